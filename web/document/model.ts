@@ -293,14 +293,15 @@ export interface DesignDocument {
   format: 1;
   head: Head;
   theme: Theme;
-  /** By name, in insertion order; the key equals the record's `name`. */
-  components: Map<string, Component>;
+  /** By name, in insertion order; the key equals the record's `name`. Read-only:
+   * a reader may hand in a plain Map, the operations give back shared maps. */
+  components: ReadonlyMap<string, Component>;
   /** The top-level statements of the source, in source order. */
   order: OrderEntry[];
   /** Canvas pages in tab order. */
   pages: Page[];
   /** Every layer of every component, by id, in insertion order. */
-  nodes: Map<NodeId, Node>;
+  nodes: ReadonlyMap<NodeId, Node>;
 }
 
 /** Where a node sits; computed from the document, never stored. */
