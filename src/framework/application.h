@@ -1,0 +1,49 @@
+// The application: its main-thread event loop, the hooks the host attaches
+// before the loop starts, and the way out of it.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/events.h"
+
+namespace framework {
+
+struct Context;
+
+// What the command line tells the framework itself.
+struct AppOptions {
+    std::vector<std::string> args;  // the process arguments without the program path
+    bool automation = false;        // `--automation`: a WebDriver session may control the windows
+    bool unique = false;            // enforce one instance per session bus (off for automation and tests)
+};
+
+// Reads `--automation` (an exact, whole argument); everything else stays in `args`.
+AppOptions parse_app_options(int argc, char** argv);
+
+// Called once on the main thread when the event loop is ready; an error ends start-up.
+using SetupHook = std::function<std::expected<void, std::string>()>;
+using RunEventHandler = std::function<void(RunEvent&)>;
+
+// Registration happens before `run`; a later call replaces the earlier handler.
+void on_setup(SetupHook hook);
+void on_run_event(RunEventHandler handler);
+void on_window_event(WindowEventHandler handler);
+
+// Runs the event loop with the context until the application exits; returns the exit code.
+// The context must outlive the call. Runs on the process's main thread only.
+int run(const Context& context, const AppOptions& options);
+
+// The context `run` was given. Reading it before `run` is a programming error.
+const Context& context();
+
+// Asks to exit with a code (an explicit quit). The run-event handler sees ExitRequested with the
+// code and may prevent it. Any thread.
+void exit(int code);
+
+// Asks to exit without a code, as when the last window closes. Any thread.
+void request_exit();
+
+}  // namespace framework
