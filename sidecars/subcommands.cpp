@@ -1,0 +1,77 @@
+#include "subcommands.h"
+
+#include <array>
+
+namespace sidecars {
+namespace {
+
+// A subcommand whose service is not built in this version says so and fails.
+template <const std::string_view& Name>
+int not_available(std::span<const std::string>, Io& io) {
+    io.err(std::string(Name) + " is not available yet.\n");
+    return 1;
+}
+
+constexpr std::string_view kDaemon = "daemon";
+constexpr std::string_view kCli = "cli";
+constexpr std::string_view kMcpStdio = "mcp-stdio";
+constexpr std::string_view kMcpHttp = "mcp-http";
+constexpr std::string_view kClaudeAcp = "claude-acp";
+constexpr std::string_view kCodexTurn = "codex-turn";
+constexpr std::string_view kAgentTrace = "agent-trace";
+constexpr std::string_view kProject = "project";
+constexpr std::string_view kCapture = "capture";
+constexpr std::string_view kSimulator = "simulator";
+constexpr std::string_view kDesignSync = "design-sync";
+constexpr std::string_view kImaging = "imaging";
+constexpr std::string_view kLaunchmark = "launchmark";
+
+constexpr std::array<Subcommand, 13> kTable = {{
+    {kDaemon, "daemon [--standalone --pair CODE]", not_available<kDaemon>},
+    {kCli, "cli [ARGS...]", not_available<kCli>},
+    {kMcpStdio, "mcp-stdio", not_available<kMcpStdio>},
+    {kMcpHttp, "mcp-http", not_available<kMcpHttp>},
+    {kClaudeAcp, "claude-acp", not_available<kClaudeAcp>},
+    {kCodexTurn, "codex-turn [OPTIONS]", not_available<kCodexTurn>},
+    {kAgentTrace, "agent-trace --environment ENV", not_available<kAgentTrace>},
+    {kProject, "project", not_available<kProject>},
+    {kCapture, "capture URL [OPTIONS]", not_available<kCapture>},
+    {kSimulator, "simulator devices | simulator capture [--device UDID]", not_available<kSimulator>},
+    {kDesignSync, "design-sync list|pull|hash|push --app APP [--file FILE] [--node NODE]", not_available<kDesignSync>},
+    {kImaging, "imaging generate|trace [OPTIONS]", not_available<kImaging>},
+    {kLaunchmark, "launchmark check|push|read --bytes N", not_available<kLaunchmark>},
+}};
+
+std::string usage() {
+    std::string text = "Usage: plovik-sidecars SUBCOMMAND [ARGS...]\nSubcommands:\n";
+    for (const auto& row : kTable) text += "  " + std::string(row.usage) + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::span<const Subcommand> table() { return kTable; }
+
+const Subcommand* find(std::string_view name) {
+    for (const auto& row : kTable)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+int dispatch(const std::vector<std::string>& argv, Io& io) {
+    if (argv.empty()) {
+        io.err(usage());
+        io.err("No subcommand was given.\n");
+        return 2;
+    }
+    const Subcommand* row = find(argv[0]);
+    if (!row) {
+        io.err(usage());
+        io.err("Unknown subcommand \"" + argv[0] + "\".\n");
+        return 2;
+    }
+    std::vector<std::string> rest(argv.begin() + 1, argv.end());
+    return row->run(rest, io);
+}
+
+}  // namespace sidecars
