@@ -27,8 +27,8 @@ export class Child {
 }
 
 /**
- * Starts a bundled program (such as "binaries/plovik-sidecars"); output and the exit arrive in order
- * through `onEvent`.
+ * Starts a bundled program (such as "binaries/plovik-sidecars"); output arrives as whole lines without
+ * their line ends, then the exit, in order through `onEvent`.
  */
 export async function spawn(program: string, args: string[], onEvent: (event: ShellEvent) => void, options: SpawnOptions = {}): Promise<Child> {
   const channel = new Channel<ShellEvent>(onEvent);
