@@ -1,3 +1,10 @@
 // What the document core offers the rest of the page: the model, its checks,
 // operations with their inverses and diffs, and the store and undo history.
 export * from "./model";
+export * from "./ids";
+export * from "./walk";
+export * from "./check";
+export * from "./equal";
+export * from "./ops";
+export * from "./diff";
+export { SharedMap } from "./shared-map";
