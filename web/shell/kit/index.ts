@@ -1,0 +1,17 @@
+export { Badge, type BadgeVariant, type BadgeSize } from "./badge";
+export { Button, buttonClass, type ButtonVariant, type ButtonSize } from "./button";
+export { cn } from "./cn";
+export { ConfirmAction, ConfirmButton } from "./confirm";
+export { Delayed } from "./delayed";
+export { Dialog } from "./dialog";
+export { EmptyState } from "./empty-state";
+export { errorText } from "./error-text";
+export { CompactFieldGroup, CompactInput, Input } from "./fields";
+export { useMinuteClock, useToasts } from "./hooks";
+export { Icon, ICON_SIZE, ICON_STROKE } from "./icon";
+export * from "./primitives";
+export { MacOnlyRow, SettingRow, SettingSection, SwitchRow } from "./setting";
+export { Heading, Text } from "./text";
+export { minuteClock, relativeTime } from "./time";
+export { Toaster } from "./toaster";
+export { closeToast, installErrorToasts, showToast, toasts, toastStore, type Toast, type ToastType } from "./toasts";
