@@ -17,5 +17,7 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**"],
     environment: "node",
+    // The class engine loads Tailwind's own style sheets as text (`?raw`).
+    css: { include: [/[\\/]tailwindcss[\\/][^\\/]+\.css/] },
   },
 });

@@ -1,0 +1,176 @@
+import { beforeAll, describe, expect, it } from "vitest";
+import { printTheme } from "../theme";
+import { classEngineFor, createClassEngine, tailwindNames, type ClassEngine } from "./index";
+
+const THEME = printTheme({
+  tokens: [
+    { name: "--color-brand", value: "#1d4ed8" },
+    { name: "--color-ink", value: "var(--color-brand)" },
+    { name: "--radius-card", value: "10px" },
+    { name: "--spacing-gutter", value: "24px" },
+  ],
+  modes: [{ attribute: "mode", defaultValue: "", modes: [{ value: "dark", overrides: [{ name: "--color-brand", value: "#93c5fd" }] }] }],
+  extraCss: "",
+});
+
+let engine: ClassEngine;
+beforeAll(async () => {
+  engine = await createClassEngine(THEME);
+}, 30_000);
+
+describe("reading classes", () => {
+  it("reads padding, a hover background and passes unknown classes through", () => {
+    expect(engine.read(["p-4", "hover:bg-red-500", "foo"])).toEqual({
+      props: { padding: { top: 16, right: 16, bottom: 16, left: 16 } },
+      byVariant: { hover: { background: { token: "--color-red-500" } } },
+      provenance: { padding: ["p-4"], background: ["hover:bg-red-500"] },
+      passthrough: ["foo"],
+    });
+  });
+
+  it.each<[string[], Record<string, unknown>]>([
+    [["p-4", "px-2"], { padding: { top: 16, right: 8, bottom: 16, left: 8 } }],
+    // class order, not list order, decides: px-2 sorts after p-4
+    [["px-2", "p-4"], { padding: { top: 16, right: 8, bottom: 16, left: 8 } }],
+    [["-mt-2", "mx-auto", "inset-x-1/2"], { margin: { top: -8, left: "auto", right: "auto" }, inset: { left: "50%", right: "50%" } }],
+    [["w-full", "h-fit", "max-w-md", "min-h-[3in]"], { width: "full", height: "fit", maxWidth: { token: "--container-md" }, minHeight: 288 }],
+    [["gap-2", "gap-x-3"], { rowGap: 8, columnGap: 12 }],
+    [["border", "border-t-2", "border-dashed", "border-brand"], {
+      borderWidth: { top: 2, right: 1, bottom: 1, left: 1 }, borderStyle: "dashed", borderColour: { token: "--color-brand" } }],
+    [["rounded-card", "rounded-br-none"], { radius: { topLeft: { token: "--radius-card" }, topRight: { token: "--radius-card" }, bottomRight: 0, bottomLeft: { token: "--radius-card" } } }],
+    [["rounded-full"], { radius: { topLeft: "full", topRight: "full", bottomRight: "full", bottomLeft: "full" } }],
+    [["flex", "flex-col", "justify-between", "items-end", "self-start", "flex-1", "flex-wrap"], {
+      display: "flex", flexDirection: "column", justifyContent: "between", alignItems: "end", alignSelf: "start", flexGrow: 1, flexWrap: "wrap" }],
+    [["hidden", "overflow-hidden", "overflow-x-auto"], { display: "none" }],
+    [["overflow-clip"], { overflow: "clip" }],
+    [["opacity-50", "rotate-45", "-z-10", "scale-75", "aspect-video", "object-cover"], {
+      opacity: 0.5, rotate: 45, zIndex: -10, scale: 0.75, aspectRatio: "16 / 9", objectFit: "cover" }],
+    [["bg-brand/50", "text-[#ff0000]", "bg-[url(/a_b.png)]"], {
+      background: "color-mix(in oklab, var(--color-brand) 50%, transparent)", colour: "#ff0000", backgroundImage: "url(/a_b.png)" }],
+    [["text-sm", "font-bold", "leading-none", "tracking-[0.1em]", "italic", "uppercase", "underline", "text-center", "whitespace-nowrap"], {
+      fontSize: { token: "--text-sm" }, fontWeight: 700, lineHeight: "100%", letterSpacing: "10%", fontStyle: "italic",
+      textTransform: "uppercase", textDecoration: "underline", textAlign: "center", whiteSpace: "nowrap" }],
+    [["font-stretch-condensed", "tabular-nums", "slashed-zero", "antialiased", "line-clamp-3"], {
+      fontStretch: 75, numericSpacing: "tabular-nums", slashedZero: "slashed-zero", fontSmoothing: "antialiased", lineClamp: 3 }],
+    [["shadow-none", "blur-sm", "backdrop-blur-[3px]"], { shadows: [], blur: 8, backdropBlur: 3 }],
+    [["outline-2", "outline-offset-4", "outline-dashed", "outline-brand"], {
+      outline: { width: 2, offset: 4, style: "dashed", colour: { token: "--color-brand" } } }],
+    // a value the engine cannot read is never composed, but its class still owns the slot
+    [["p-[min(1px,2vw)]", "pl-2"], { padding: { left: 8 } }],
+  ])("reads %j", (classes, props) => {
+    const result = engine.read(classes);
+    expect(result.props).toEqual(props);
+    expect(result.passthrough).toEqual([]);
+  });
+
+  it("keeps container variants apart and passes unsupported variants through", () => {
+    const r = engine.read(["@3xl:p-4", "@min-[400px]:gap-2", "md:p-4", "hover:focus:p-2", "p-1!", "group-hover:p-2"]);
+    expect(r.byVariant).toEqual({
+      "@3xl": { padding: { top: 16, right: 16, bottom: 16, left: 16 } },
+      "@min-[400px]": { gap: 8 },
+    });
+    expect(r.passthrough).toEqual(["md:p-4", "hover:focus:p-2", "p-1!", "group-hover:p-2"]);
+  });
+});
+
+describe("writing classes", () => {
+  it.each<[string, string[], Record<string, unknown>, string[], string?]>([
+    ["merges padding into one class", ["px-2", "py-4", "text-sm"], { padding: { top: 16, right: 16, bottom: 16, left: 16 } }, ["p-4", "text-sm"]],
+    ["writes pairs", [], { padding: { top: 16, bottom: 16, left: 8, right: 8 } }, ["px-2", "py-4"]],
+    ["splits a side off", ["p-4"], { padding: { left: 8 } }, ["py-4", "pr-4", "pl-2"]],
+    ["writes size", ["w-4", "h-8"], { width: 100, height: 100 }, ["size-25"]],
+    ["writes w-full", [], { width: "full" }, ["w-full"]],
+    ["writes 100% as an arbitrary property", [], { width: "100%" }, ["[width:100%]"]],
+    ["writes a line height ratio", [], { lineHeight: "137%" }, ["leading-[1.37]"]],
+    ["writes fractions", [], { width: "50%", height: "66.666667%" }, ["h-2/3", "w-1/2"]],
+    ["writes hex backgrounds", [], { background: "#abcdef" }, ["bg-[#abcdef]"]],
+    ["completes token names", [], { background: { token: "brand" } }, ["bg-brand"]],
+    ["writes colour mixes", [], { background: "color-mix(in oklab, var(--color-brand) 50%, transparent)" }, ["bg-brand/50"]],
+    ["writes typed tokens for unknown text colours", [], { colour: { token: "--my-ink" } }, ["text-(color:--my-ink)"]],
+    ["writes radius keys", [], { radius: 6 }, ["rounded-md"]],
+    ["writes arbitrary radii", [], { radius: 5 }, ["rounded-[5px]"]],
+    ["writes the cheaper radius pairs", [], { radius: { topLeft: 4, bottomLeft: 4, topRight: 0, bottomRight: 0 } }, ["rounded-l-sm", "rounded-r-none"]],
+    ["keeps an absolute-unit class", ["pt-[1in]"], { padding: { left: 10 } }, ["pt-[1in]", "pl-2.5"]],
+    ["writes 3pt as spacing", [], { padding: { left: 4 } }, ["pl-1"]],
+    ["negates margins", [], { margin: { top: -8, bottom: -8, left: "auto", right: "auto" } }, ["-my-2", "mx-auto"]],
+    ["writes odd pixels in brackets", [], { padding: 3 }, ["p-[3px]"]],
+    ["writes one pixel as px", [], { gap: 1 }, ["gap-px"]],
+    ["writes spacing tokens", [], { padding: { token: "gutter" } }, ["p-gutter"]],
+    ["removes a group", ["p-4", "m-2", "foo"], { padding: undefined }, ["foo", "m-2"]],
+    ["replaces grown groups", ["size-4"], { width: 8 }, ["w-2", "h-4"]],
+    ["writes keywords", [], { display: "none", justifyContent: "between", flexDirection: "column", textTransform: "none" }, ["hidden", "flex-col", "justify-between", "normal-case"]],
+    ["writes numbers", [], { opacity: 0.5, zIndex: -10, rotate: 12.5, flexGrow: 2, fontWeight: 600 }, ["-z-10", "grow-2", "rotate-[12.5deg]", "font-semibold", "opacity-50"]],
+    ["writes text", [], { fontSize: 13, lineHeight: "150%", letterSpacing: "-2.5%" }, ["text-[13px]", "leading-normal", "tracking-tight"]],
+    ["writes shadows", [], { shadows: ["0 4px 6px -1px rgb(0 0 0 / 0.1)", "0 2px 4px -2px rgb(0 0 0 / 0.1)"] }, ["shadow-md"]],
+    ["writes custom shadows", [], { shadows: ["0 1px 2px red"] }, ["shadow-[0_1px_2px_red]"]],
+    ["writes blurs and images", [], { blur: 0, backdropBlur: 8, backgroundImage: "url(/a b.png)" }, ["bg-[url(/a%20b.png)]", "blur-none", "backdrop-blur-sm"]],
+    ["writes outlines", [], { outline: { width: 1, offset: 0, style: "dashed" } }, ["outline", "outline-dashed"]],
+    ["writes aspect ratios", [], { aspectRatio: "4 / 3" }, ["aspect-4/3"]],
+    ["writes font families", [], { fontFamily: { token: "mono" } }, ["font-mono"]],
+    ["writes a state", ["p-2"], { padding: 16 }, ["p-2", "hover:p-4"], "hover"],
+    ["writes a container variant", ["@3xl:p-2"], { padding: 16 }, ["@3xl:p-4"], "@3xl"],
+  ])("%s", (_name, classes, props, expected, variant) => {
+    const out = engine.write(classes, props, variant ? { variant } : {});
+    expect(out).toEqual(engine.sort(expected));
+    // what is written reads back to the same values, so writing again changes nothing
+    if (!classes.length || props.width !== "100%") expect(engine.write(out, props, variant ? { variant } : {})).toEqual(out);
+  });
+
+  it("returns the given list when nothing changes", () => {
+    const classes = ["text-sm", "p-4", "foo"];
+    expect(engine.write(classes, { padding: 16 })).toBe(classes);
+    expect(engine.write(classes, { background: undefined })).toBe(classes);
+  });
+
+  it("refuses variants that are not containers or states", () => {
+    expect(() => engine.write([], { padding: 4 }, { variant: "md" })).toThrow(
+      "md is not a container variant or a state. Use one such as @3xl or hover.",
+    );
+    expect(() => engine.write([], { padding: 4 }, { variant: "print" })).toThrow(/^print is not a container variant/);
+  });
+
+  it("never rewrites classes with several variants", () => {
+    expect(engine.write(["hover:focus:p-2", "p-1"], { padding: 8 })).toEqual(engine.sort(["hover:focus:p-2", "p-2"]));
+  });
+});
+
+describe("theme, order and CSS", () => {
+  it("resolves tokens and sorts in Tailwind's order", () => {
+    expect(engine.token("--color-ink")).toBe("#1d4ed8");
+    expect(engine.token("--nope")).toBeUndefined();
+    expect(engine.sort(["p-4", "zzz", "m-2", "flex"])).toEqual(["zzz", "m-2", "flex", "p-4"]);
+    expect(engine.namespace("--radius")[0]).toEqual({ key: "card", value: "10px", isDefault: false });
+  });
+
+  it("compiles CSS for the theme with its modes, adding classes as they come", () => {
+    const first = engine.css(["bg-brand"]);
+    expect(first).toContain(".bg-brand");
+    expect(first).toContain('[data-mode="dark"]');
+    expect(first).toContain("--color-brand: #93c5fd");
+    expect(engine.css(["bg-brand"])).toBe(first);
+    const second = engine.css(["p-gutter"]);
+    expect(second).toContain(".bg-brand");
+    expect(second).toContain(".p-gutter");
+  });
+
+  it("refuses imports other than Tailwind and drops failed engines from the cache", async () => {
+    await expect(createClassEngine('@import "./other.css";')).rejects.toThrow(
+      'A Plovik theme can import only Tailwind itself, not "./other.css".',
+    );
+    const bad = '@import "http://x/y.css";';
+    await expect(classEngineFor(bad)).rejects.toThrow(/not "http:\/\/x\/y.css"/);
+    await expect(createClassEngine("@import url(https://example.com/x.css);")).rejects.toThrow(/not "https:\/\/example.com\/x.css"/);
+    const a = classEngineFor(THEME);
+    expect(classEngineFor(THEME)).toBe(a);
+    const withImport = await createClassEngine(`@import 'tailwindcss';\n${THEME}`);
+    expect(withImport.token("--color-brand")).toBe("#1d4ed8");
+  }, 30_000);
+
+  it("lists class and variant names", async () => {
+    const names = await tailwindNames(THEME);
+    expect(names.classes).toContain("bg-brand");
+    expect(names.classes).toContain("rounded-card");
+    expect(names.variants).toContain("hover");
+    expect(names.variants).toContain("@3xl");
+  }, 30_000);
+});

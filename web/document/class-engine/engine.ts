@@ -1,0 +1,776 @@
+// The utility-class engine: Tailwind CSS classes read into style properties and written back.
+import { resolveVars } from "../theme/css-values";
+import {
+  arbitraryProperty, colourSuffix, CSS_PROPERTY, escapeArbitrary, keywordClass, lengthSuffix, normaliseCss,
+  spacingSuffix, tokenSuffix, withRoot, type LengthRules, type ThemeFacts,
+} from "./emit";
+import { evaluate, formatNumber, type Lookup } from "./quantity";
+import { collapseShadow, makeReaders, readSlots, type Decl } from "./read-css";
+import {
+  CORNERS, groupOf, isRaw, isToken, sameValue, SIDES, slotsOfGroup, type SlotValue, type StyleProps, type WriteProps,
+} from "./slots";
+import { loadTailwind, type Compiler, type DesignSystem } from "./tailwind";
+
+type Candidate = ReturnType<DesignSystem["parseCandidate"]>[number];
+type AstNode = ReturnType<DesignSystem["candidatesToAst"]>[number][number];
+
+export interface ClassRecord {
+  raw: string;
+  /** "base", a container variant such as "@3xl", a state, or undefined when not editable as style. */
+  variant?: string;
+  slots: Map<string, SlotValue>;
+  known: boolean;
+  candidate: Candidate | null;
+  declarations: Decl[];
+}
+
+export interface ReadResult {
+  props: StyleProps;
+  byVariant: Record<string, StyleProps>;
+  provenance: Record<string, string[]>;
+  passthrough: string[];
+}
+
+export interface NamespaceEntry {
+  key: string;
+  value: string;
+  isDefault: boolean;
+}
+
+export interface ClassEngine {
+  read(classes: readonly string[]): ReadResult;
+  write(classes: readonly string[], props: WriteProps, options?: { variant?: string }): string[];
+  token(name: string): string | undefined;
+  sort(classes: readonly string[]): string[];
+  css(classes: readonly string[]): string;
+  classify(cls: string): ClassRecord;
+  namespace(namespace: string): NamespaceEntry[];
+  readonly spacing: number;
+}
+
+const STATES = new Set(["hover", "focus", "active", "disabled"]);
+const THEME_DEFAULT = 4;
+
+/** The selector text of a class, escaped as CSS.escape does. */
+export function escapeClass(cls: string): string {
+  let out = "";
+  for (let i = 0; i < cls.length; i++) {
+    const ch = cls[i];
+    const code = cls.charCodeAt(i);
+    if (code === 0) out += "\uFFFD";
+    else if ((code >= 1 && code <= 31) || code === 127 || (i === 0 && code >= 48 && code <= 57) ||
+      (i === 1 && code >= 48 && code <= 57 && cls.charCodeAt(0) === 45)) out += `\\${code.toString(16)} `;
+    else if (i === 0 && ch === "-" && cls.length === 1) out += "\\-";
+    else if (code >= 128 || ch === "-" || ch === "_" || /[0-9A-Za-z]/.test(ch)) out += ch;
+    else out += `\\${ch}`;
+  }
+  return out;
+}
+
+function tokenNamespaces(slot: string): string[] {
+  const g = groupOf(slot);
+  if (slot === "background" || slot === "colour" || slot === "borderColour" || slot === "outline.colour") return ["--color"];
+  if (["width", "height", "minWidth", "maxWidth", "minHeight", "maxHeight"].includes(slot)) return ["--container", "--spacing"];
+  if (["inset", "padding", "margin", "borderWidth", "gap"].includes(g)) return ["--spacing"];
+  const map: Record<string, string[]> = {
+    radius: ["--radius"], fontSize: ["--text"], fontFamily: ["--font"], fontWeight: ["--font-weight"],
+    lineHeight: ["--leading"], letterSpacing: ["--tracking"], shadows: ["--shadow"], blur: ["--blur"],
+    backdropBlur: ["--blur"], aspectRatio: ["--aspect"],
+  };
+  return map[g] ?? [];
+}
+
+/** Slots whose classes have no CSS property of their own to check against. */
+const UNCHECKED = new Set([
+  "shadows", "blur", "backdropBlur", "numericFigure", "numericSpacing", "numericFraction", "slashedZero",
+  "fontSmoothing", "lineClamp", "scale.x", "scale.y",
+]);
+
+const SIDE_ROOTS: Record<string, { all: string; x: string; y: string; top: string; right: string; bottom: string; left: string }> = {
+  padding: { all: "p", x: "px", y: "py", top: "pt", right: "pr", bottom: "pb", left: "pl" },
+  margin: { all: "m", x: "mx", y: "my", top: "mt", right: "mr", bottom: "mb", left: "ml" },
+  inset: { all: "inset", x: "inset-x", y: "inset-y", top: "top", right: "right", bottom: "bottom", left: "left" },
+  borderWidth: { all: "border", x: "border-x", y: "border-y", top: "border-t", right: "border-r", bottom: "border-b", left: "border-l" },
+};
+
+const SIDE_RULES: Record<string, LengthRules> = {
+  padding: { negative: false, fractions: false, keywords: [], namespaces: ["--spacing"] },
+  margin: { negative: true, fractions: false, keywords: ["auto"], namespaces: ["--spacing"] },
+  inset: { negative: true, fractions: true, keywords: ["auto", "full"], namespaces: ["--spacing"] },
+};
+const SIZE_RULES: LengthRules = { negative: false, fractions: true, keywords: ["auto", "full", "fit"], namespaces: ["--container", "--spacing"] };
+const GAP_RULES: LengthRules = { negative: false, fractions: false, keywords: [], namespaces: ["--spacing"] };
+
+type FormItem = { cls: string | undefined; slots: string[] };
+
+export async function createClassEngine(themeCss: string): Promise<ClassEngine> {
+  const { design, compiler } = await loadTailwind(themeCss);
+  return buildEngine(design, compiler);
+}
+
+function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
+  const values = new Map<string, { value: string; isDefault: boolean }>();
+  for (const [key, entry] of design.theme.entries()) {
+    values.set(key, { value: entry.value, isDefault: (entry.options & THEME_DEFAULT) !== 0 });
+  }
+  const lookup: Lookup = (name) => values.get(name)?.value;
+  const readers = makeReaders(lookup);
+  const spacingQ = evaluate("var(--spacing)", lookup);
+  const spacing = spacingQ && spacingQ.unit === "px" && spacingQ.value > 0 ? spacingQ.value : 4;
+
+  const namespaceCache = new Map<string, NamespaceEntry[]>();
+  const namespace = (ns: string): NamespaceEntry[] => {
+    const hit = namespaceCache.get(ns);
+    if (hit) return hit;
+    const own: NamespaceEntry[] = [];
+    const defaults: NamespaceEntry[] = [];
+    for (const [key, entry] of values) {
+      if (!key.startsWith(ns + "-")) continue;
+      const short = key.slice(ns.length + 1);
+      if (!short || short.includes("--")) continue;
+      (entry.isDefault ? defaults : own).push({ key: short, value: entry.value, isDefault: entry.isDefault });
+    }
+    const list = [...own, ...defaults];
+    namespaceCache.set(ns, list);
+    return list;
+  };
+
+  const token = (name: string): string | undefined => {
+    const v = lookup(name);
+    return v === undefined ? undefined : resolveVars(v, lookup).trim();
+  };
+
+  const facts: ThemeFacts = {
+    spacing,
+    defines: (name) => values.has(name),
+    keyFor(ns, matches) {
+      return namespace(ns).find((e) => matches(resolveVars(e.value, lookup).trim()))?.key;
+    },
+    quantity: (text) => evaluate(text, lookup),
+  };
+
+  // Class records, cached per class text.
+  const records = new Map<string, ClassRecord>();
+  const classify = (cls: string): ClassRecord => {
+    const hit = records.get(cls);
+    if (hit) return hit;
+    const record = classifyUncached(cls);
+    records.set(cls, record);
+    return record;
+  };
+
+  const classifyUncached = (cls: string): ClassRecord => {
+    let candidate: Candidate | null = null;
+    let ast: AstNode[] = [];
+    try {
+      candidate = design.parseCandidate(cls)[0] ?? null;
+      ast = candidate ? design.candidatesToAst([cls])[0] ?? [] : [];
+    } catch {
+      candidate = null;
+      ast = [];
+    }
+    const selector = "." + escapeClass(cls);
+    const own: Decl[] = [];
+    const declarations: Decl[] = [];
+    const walk = (nodes: AstNode[], inOwn: boolean) => {
+      for (const n of nodes) {
+        if (n.kind === "declaration") {
+          const d = { property: n.property, value: n.value ?? "" };
+          declarations.push(d);
+          if (inOwn) own.push(d);
+        } else if (n.kind === "rule") walk(n.nodes, n.selector === selector);
+        else if (n.kind === "at-rule") {
+          if (n.name !== "@property") walk(n.nodes, false);
+        } else if (n.kind === "context" || n.kind === "at-root") walk(n.nodes, false);
+      }
+    };
+    walk(ast, false);
+    const known = ast.length > 0;
+    const record: ClassRecord = { raw: cls, slots: new Map(), known, candidate, declarations };
+    if (!candidate || !known) return record;
+    const variants = candidate.variants;
+    if (!candidate.important && variants.length === 1 && variants[0].kind === "static" && STATES.has(variants[0].root)) {
+      const rest = classify(cls.slice(variants[0].root.length + 1));
+      if (rest.variant === "base") {
+        record.variant = variants[0].root;
+        record.slots = rest.slots;
+      }
+      return record;
+    }
+    if (candidate.important) return record;
+    if (variants.length === 0) record.variant = "base";
+    else if (variants.length === 1) {
+      const v = variants[0];
+      if (v.kind === "functional" && (v.root === "@" || v.root === "@min" || v.root === "@max") && v.value && !v.modifier) {
+        record.variant = design.printVariant(v);
+      }
+    }
+    if (record.variant) record.slots = readSlots(own, readers);
+    return record;
+  };
+
+  // Tailwind's class order is a total order, so ranks taken over every class seen so far
+  // order any subset the same way.
+  const ranks = new Map<string, bigint | null>();
+  const ensureRanks = (classes: readonly string[]) => {
+    const unseen = classes.filter((c) => !ranks.has(c));
+    if (!unseen.length) return;
+    const all = [...ranks.keys(), ...new Set(unseen)];
+    for (const [cls, order] of design.getClassOrder(all)) ranks.set(cls, order);
+    for (const c of all) if (!ranks.has(c)) ranks.set(c, null);
+  };
+  const sortIndexes = (classes: readonly string[]): number[] => {
+    ensureRanks(classes);
+    const idx = classes.map((_, i) => i);
+    return idx.sort((a, b) => {
+      const ra = ranks.get(classes[a]) ?? null;
+      const rb = ranks.get(classes[b]) ?? null;
+      if (ra === null || rb === null) {
+        if (ra === null && rb === null) return a - b;
+        return ra === null ? -1 : 1;
+      }
+      return ra < rb ? -1 : ra > rb ? 1 : a - b;
+    });
+  };
+  const sort = (classes: readonly string[]): string[] => sortIndexes(classes).map((i) => classes[i]);
+
+  const variantSlots = (classes: readonly string[]): Map<string, Map<string, SlotValue>> => {
+    const byVariant = new Map<string, Map<string, SlotValue>>();
+    for (const i of sortIndexes(classes)) {
+      const rec = classify(classes[i]);
+      if (!rec.variant || rec.slots.size === 0) continue;
+      let map = byVariant.get(rec.variant);
+      if (!map) byVariant.set(rec.variant, (map = new Map()));
+      for (const [slot, v] of rec.slots) map.set(slot, v);
+    }
+    return byVariant;
+  };
+
+  const read = (classes: readonly string[]): ReadResult => {
+    const byVariantSlots = variantSlots(classes);
+    const props = compose(byVariantSlots.get("base") ?? new Map());
+    const byVariant: Record<string, StyleProps> = {};
+    for (const [variant, map] of byVariantSlots) if (variant !== "base") byVariant[variant] = compose(map);
+    const provenance: Record<string, string[]> = {};
+    const passthrough: string[] = [];
+    const note = (key: string, cls: string) => {
+      const list = (provenance[key] ??= []);
+      if (!list.includes(cls)) list.push(cls);
+    };
+    for (const cls of classes) {
+      const rec = classify(cls);
+      if (!rec.variant || rec.slots.size === 0) {
+        if (!passthrough.includes(cls)) passthrough.push(cls);
+        continue;
+      }
+      for (const slot of rec.slots.keys()) {
+        if (slot === "gap.row") note("gap", cls), note("rowGap", cls);
+        else if (slot === "gap.column") note("gap", cls), note("columnGap", cls);
+        else if (slot === "width" || slot === "height") note(slot, cls);
+        else note(groupOf(slot), cls);
+      }
+    }
+    return { props, byVariant, provenance, passthrough };
+  };
+
+  /** Equality that also compares a token by the value it resolves to, read as the slot reads it. */
+  const equalFor = (slot: string, a: SlotValue | undefined, b: SlotValue | undefined): boolean => {
+    if ((slot === "outline.width" || slot === "outline.offset") && (a ?? 0) === 0 && (b ?? 0) === 0) return true;
+    if (sameValue(a, b)) return true;
+    if (a === undefined || b === undefined) return false;
+    const resolve = (v: SlotValue): SlotValue => {
+      if (!isToken(v)) return v;
+      const text = token(v.token);
+      const prop = CSS_PROPERTY[slot];
+      if (text === undefined || !prop || !readers[prop]) return v;
+      const slots = new Map<string, SlotValue>();
+      readers[prop](text, (s, val) => slots.set(s, val));
+      return slots.get(slot) ?? v;
+    };
+    if (!isToken(a) && !isToken(b)) return false;
+    return sameValue(resolve(a), resolve(b));
+  };
+
+  const completeToken = (slot: string, name: string): string => {
+    if (name.startsWith("--")) return name;
+    const candidates = tokenNamespaces(slot).map((ns) => `${ns}-${name}`);
+    return candidates.find((c) => values.has(c)) ?? candidates[0] ?? `--${name}`;
+  };
+
+  const normaliseValue = (slot: string, v: unknown): SlotValue | undefined => {
+    if (v === undefined || v === null) return undefined;
+    if (isToken(v)) return { token: completeToken(slot, v.token) };
+    if (slot === "backgroundImage" && typeof v === "string") {
+      return v.replace(/url\(([^)]*)\)/g, (_m, inner: string) => `url(${inner.trim().replace(/\s+/g, "%20")})`);
+    }
+    return v as SlotValue;
+  };
+
+  const expand = (props: WriteProps): Map<string, SlotValue | undefined> => {
+    const changes = new Map<string, SlotValue | undefined>();
+    const put = (slot: string, v: unknown) => changes.set(slot, normaliseValue(slot, v));
+    for (const key of Object.keys(props) as (keyof WriteProps)[]) {
+      const value = props[key] as unknown;
+      if (key === "size") {
+        put("width", value);
+        put("height", value);
+      } else if (key === "rowGap") put("gap.row", value);
+      else if (key === "columnGap") put("gap.column", value);
+      else if (key === "gap" || key === "overflow" || key === "scale") {
+        for (const s of slotsOfGroup(key)) put(s, value);
+      } else if (key === "outline") {
+        if (value === undefined || value === null) for (const s of slotsOfGroup("outline")) put(s, undefined);
+        else for (const [part, v] of Object.entries(value as object)) if (["width", "offset", "colour", "style"].includes(part)) put(`outline.${part}`, v);
+      } else if (["inset", "padding", "margin", "borderWidth", "radius"].includes(key)) {
+        const parts = key === "radius" ? CORNERS : SIDES;
+        if (value !== null && typeof value === "object" && !isToken(value) && !isRaw(value as SlotValue) && !Array.isArray(value)) {
+          for (const part of parts) if (part in (value as object)) put(`${key}.${part}`, (value as Record<string, unknown>)[part]);
+        } else for (const part of parts) put(`${key}.${part}`, value);
+      } else put(key, value);
+    }
+    return changes;
+  };
+
+  // ---- emitting classes for a group's target slots ----
+
+  const sideClass = (group: string, root: string, value: SlotValue): string | undefined => {
+    if (group === "borderWidth") {
+      if (typeof value === "number") {
+        if (Math.abs(value - 1) < 1e-9) return root;
+        if (value >= 0 && Number.isInteger(value)) return `${root}-${value}`;
+        return `${root}-[${formatNumber(value)}px]`;
+      }
+      if (isToken(value)) return `${root}-${tokenSuffix(value.token, ["--spacing"], facts, "length")}`;
+      if (isRaw(value)) return `${root}-[${escapeArbitrary(value.raw)}]`;
+      return undefined;
+    }
+    const s = lengthSuffix(value, SIDE_RULES[group], facts);
+    return s && withRoot(root, s);
+  };
+
+  const radiusSuffix = (value: SlotValue): string | undefined => {
+    if (typeof value === "number") {
+      if (value === 0) return "none";
+      const key = facts.keyFor("--radius", (t) => {
+        const q = facts.quantity(t);
+        return !!q && q.unit === "px" && Math.abs(q.value - value) < 1e-6;
+      });
+      return key ?? `[${formatNumber(value)}px]`;
+    }
+    if (value === "full") return "full";
+    if (isToken(value)) return tokenSuffix(value.token, ["--radius"], facts);
+    if (isRaw(value)) return `[${escapeArbitrary(value.raw)}]`;
+    if (typeof value === "string") return `[${escapeArbitrary(value)}]`;
+    return undefined;
+  };
+
+  const sizeClass = (root: string, value: SlotValue) => {
+    const s = lengthSuffix(value, SIZE_RULES, facts);
+    return s && withRoot(root, s);
+  };
+
+  const numberClass = (root: string, value: SlotValue, times: number, negative: boolean, unit = ""): string | undefined => {
+    if (typeof value !== "number") return isRaw(value) ? `${root}-[${escapeArbitrary(value.raw)}]` : undefined;
+    const n = value * times;
+    if (Math.abs(n - Math.round(n)) < 1e-9 && (n >= 0 || negative)) {
+      const r = Math.round(n);
+      return r < 0 ? `-${root}-${-r}` : `${root}-${r}`;
+    }
+    return `${root}-[${formatNumber(value)}${unit}]`;
+  };
+
+  const matchNumberKey = (ns: string, value: number, unit: string, scale = 1) =>
+    facts.keyFor(ns, (t) => {
+      const q = facts.quantity(t);
+      return !!q && q.unit === unit && Math.abs(q.value * scale - value) < 1e-6;
+    });
+
+  /** The class for one slot alone, or undefined when it has none. */
+  const slotClass = (slot: string, value: SlotValue): string | undefined => {
+    const g = groupOf(slot);
+    const part = slot.slice(g.length + 1);
+    if (SIDE_ROOTS[g]) return sideClass(g, SIDE_ROOTS[g][part as "top"], value);
+    if (g === "radius") {
+      const root = { topLeft: "rounded-tl", topRight: "rounded-tr", bottomRight: "rounded-br", bottomLeft: "rounded-bl" }[part]!;
+      const s = radiusSuffix(value);
+      return s && `${root}-${s}`;
+    }
+    if (g === "gap") {
+      const s = lengthSuffix(value, GAP_RULES, facts);
+      return s && withRoot(part === "row" ? "gap-y" : "gap-x", s);
+    }
+    if (g === "overflow") return keywordClass(`overflow-${part}-`, value);
+    if (g === "scale") return numberClass(`scale-${part}`, value, 100, true);
+    if (g === "outline") {
+      if (part === "width") {
+        if (value === 0) return undefined;
+        if (value === 1) return "outline";
+        if (typeof value === "number") return value > 0 && Number.isInteger(value) ? `outline-${value}` : `outline-[${formatNumber(value)}px]`;
+        return isRaw(value) ? `outline-[${escapeArbitrary(value.raw)}]` : undefined;
+      }
+      if (part === "offset") {
+        if (value === 0) return undefined;
+        if (typeof value === "number" && Number.isInteger(value)) return value < 0 ? `-outline-offset-${-value}` : `outline-offset-${value}`;
+        return undefined;
+      }
+      if (part === "colour") {
+        const s = colourSuffix(value, facts, "color");
+        return s && `outline-${s}`;
+      }
+      return keywordClass("outline-", value);
+    }
+    switch (slot) {
+      case "width": return sizeClass("w", value);
+      case "height": return sizeClass("h", value);
+      case "minWidth": return sizeClass("min-w", value);
+      case "maxWidth": return sizeClass("max-w", value);
+      case "minHeight": return sizeClass("min-h", value);
+      case "maxHeight": return sizeClass("max-h", value);
+      case "display": return keywordClass("", value, { none: "hidden" });
+      case "position": return keywordClass("", value);
+      case "flexDirection":
+        return typeof value === "string"
+          ? ({ row: "flex-row", column: "flex-col", "row-reverse": "flex-row-reverse", "column-reverse": "flex-col-reverse" } as Record<string, string>)[value]
+          : undefined;
+      case "flexWrap": return typeof value === "string" && /^[a-z-]+$/.test(value) ? `flex-${value}` : undefined;
+      case "justifyContent": return keywordClass("justify-", value);
+      case "alignItems": return keywordClass("items-", value);
+      case "alignSelf": return keywordClass("self-", value);
+      case "borderStyle": return keywordClass("border-", value);
+      case "blend": return keywordClass("mix-blend-", value);
+      case "objectFit": return keywordClass("object-", value);
+      case "textAlign": return keywordClass("text-", value);
+      case "whiteSpace": return keywordClass("whitespace-", value);
+      case "fontStyle": return keywordClass("", value, { italic: "italic", normal: "not-italic" });
+      case "numericFigure": case "numericSpacing": case "numericFraction": case "slashedZero": case "fontSmoothing":
+        return keywordClass("", value);
+      case "textTransform": return keywordClass("", value, { none: "normal-case" });
+      case "textDecoration": return keywordClass("", value, { none: "no-underline" });
+      case "flexGrow":
+        if (value === 1) return "flex-1";
+        if (typeof value === "number") return value >= 0 && Number.isInteger(value) ? `grow-${value}` : `grow-[${formatNumber(value)}]`;
+        return undefined;
+      case "opacity": return numberClass("opacity", value, 100, false);
+      case "zIndex": return numberClass("z", value, 1, true);
+      case "rotate": return numberClass("rotate", value, 1, true, "deg");
+      case "lineClamp":
+        if (isRaw(value)) return "line-clamp-none";
+        return typeof value === "number" ? (Number.isInteger(value) && value >= 0 ? `line-clamp-${value}` : `line-clamp-[${formatNumber(value)}]`) : undefined;
+      case "fontStretch":
+        if (typeof value !== "number") return undefined;
+        return Number.isInteger(value) ? `font-stretch-${value}%` : `font-stretch-[${formatNumber(value)}%]`;
+      case "fontWeight": {
+        if (isToken(value)) return `font-${tokenSuffix(value.token, ["--font-weight"], facts)}`;
+        if (typeof value !== "number") return undefined;
+        const key = matchNumberKey("--font-weight", value, "");
+        return key ? `font-${key}` : `font-[${formatNumber(value)}]`;
+      }
+      case "background": { const s = colourSuffix(value, facts); return s && `bg-${s}`; }
+      case "colour": { const s = colourSuffix(value, facts, "color"); return s && `text-${s}`; }
+      case "borderColour": { const s = colourSuffix(value, facts, "color"); return s && `border-${s}`; }
+      case "fontSize":
+        if (isToken(value)) return `text-${tokenSuffix(value.token, ["--text"], facts, "length")}`;
+        if (typeof value === "number") return `text-[${formatNumber(value)}px]`;
+        if (isRaw(value)) return `text-[length:${escapeArbitrary(value.raw)}]`;
+        return typeof value === "string" ? `text-[length:${escapeArbitrary(value)}]` : undefined;
+      case "fontFamily":
+        if (isToken(value)) return `font-${tokenSuffix(value.token, ["--font"], facts, "family-name")}`;
+        return typeof value === "string" ? `font-[family-name:${escapeArbitrary(value)}]` : undefined;
+      case "lineHeight": {
+        if (isToken(value)) return `leading-${tokenSuffix(value.token, ["--leading"], facts)}`;
+        if (typeof value === "number") return `leading-${spacingSuffix(value, facts)}`;
+        const pct = typeof value === "string" ? /^([\d.]+)%$/.exec(value) : null;
+        if (!pct) return undefined;
+        const ratio = Number(pct[1]) / 100;
+        if (Math.abs(ratio - 1) < 1e-9) return "leading-none";
+        const key = matchNumberKey("--leading", ratio, "");
+        return key ? `leading-${key}` : `leading-[${formatNumber(ratio)}]`;
+      }
+      case "letterSpacing": {
+        if (isToken(value)) return `tracking-${tokenSuffix(value.token, ["--tracking"], facts)}`;
+        if (typeof value === "number") return `tracking-${matchNumberKey("--tracking", value, "px") ?? `[${formatNumber(value)}px]`}`;
+        const pct = typeof value === "string" ? /^(-?[\d.]+)%$/.exec(value) : null;
+        if (!pct) return undefined;
+        const em = Number(pct[1]) / 100;
+        return `tracking-${matchNumberKey("--tracking", em, "em") ?? `[${formatNumber(em)}em]`}`;
+      }
+      case "shadows": {
+        if (isRaw(value)) return `shadow-[${escapeArbitrary(value.raw)}]`;
+        if (isToken(value)) return `shadow-${tokenSuffix(value.token, ["--shadow"], facts)}`;
+        if (!Array.isArray(value)) return undefined;
+        if (!value.length) return "shadow-none";
+        const joined = value.map(collapseShadow).join(", ");
+        const key = facts.keyFor("--shadow", (t) => normaliseCss(t) === normaliseCss(joined));
+        return key ? `shadow-${key}` : `shadow-[${escapeArbitrary(joined)}]`;
+      }
+      case "blur": case "backdropBlur": {
+        const root = slot === "blur" ? "blur" : "backdrop-blur";
+        if (value === 0) return `${root}-none`;
+        if (isToken(value)) return `${root}-${tokenSuffix(value.token, ["--blur"], facts)}`;
+        if (isRaw(value)) return `${root}-[${escapeArbitrary(value.raw)}]`;
+        if (typeof value !== "number") return undefined;
+        return `${root}-${matchNumberKey("--blur", value, "px") ?? `[${formatNumber(value)}px]`}`;
+      }
+      case "backgroundImage": {
+        if (isRaw(value)) return `bg-[${escapeArbitrary(value.raw)}]`;
+        if (typeof value !== "string") return undefined;
+        if (value === "none") return "bg-none";
+        if (/^(url\(|(repeating-)?(linear|radial|conic)-gradient\()/.test(value)) return `bg-[${escapeArbitrary(value)}]`;
+        return `bg-[image:${escapeArbitrary(value)}]`;
+      }
+      case "aspectRatio": {
+        if (value === "auto") return "aspect-auto";
+        if (isToken(value)) return `aspect-${tokenSuffix(value.token, ["--aspect"], facts)}`;
+        const m = typeof value === "string" ? /^([\d.]+)\s*\/\s*([\d.]+)$/.exec(value) : null;
+        if (!m) return undefined;
+        const [a, b] = [Number(m[1]), Number(m[2])];
+        if (a === b) return "aspect-square";
+        const key = facts.keyFor("--aspect", (t) => normaliseCss(t) === normaliseCss(`${m[1]} / ${m[2]}`));
+        if (key) return `aspect-${key}`;
+        if (Number.isInteger(a) && Number.isInteger(b)) return `aspect-${a}/${b}`;
+        return `aspect-[${formatNumber(a)}/${formatNumber(b)}]`;
+      }
+      case "fontVariationSettings": case "fontFeatureSettings":
+        return undefined;
+    }
+    return undefined;
+  };
+
+  /** The group's shortest form: classes and the slots each stands for. */
+  const shortestForm = (group: string, targets: Map<string, SlotValue>): FormItem[] => {
+    const get = (s: string) => targets.get(s);
+    const eq = (a: string, b: string) => targets.has(a) && targets.has(b) && sameValue(get(a), get(b));
+    const single = (slot: string): FormItem => ({ cls: slotClass(slot, get(slot)!), slots: [slot] });
+    const items: FormItem[] = [];
+    if (SIDE_ROOTS[group]) {
+      const r = SIDE_ROOTS[group];
+      const s = (p: string) => `${group}.${p}`;
+      const sides = SIDES.map(s);
+      if (sides.every((x) => targets.has(x)) && sides.every((x) => sameValue(get(x), get(sides[0])))) {
+        return [{ cls: sideClass(group, r.all, get(sides[0])!), slots: sides }];
+      }
+      if (eq(s("left"), s("right"))) items.push({ cls: sideClass(group, r.x, get(s("left"))!), slots: [s("left"), s("right")] });
+      else for (const p of ["left", "right"]) if (targets.has(s(p))) items.push(single(s(p)));
+      if (eq(s("top"), s("bottom"))) items.push({ cls: sideClass(group, r.y, get(s("top"))!), slots: [s("top"), s("bottom")] });
+      else for (const p of ["top", "bottom"]) if (targets.has(s(p))) items.push(single(s(p)));
+      return items;
+    }
+    if (group === "radius") {
+      const c = (p: string) => `radius.${p}`;
+      const corners = CORNERS.map(c);
+      const pair = (a: string, b: string, root: string): FormItem[] => {
+        if (eq(c(a), c(b))) {
+          const sfx = radiusSuffix(get(c(a))!);
+          return [{ cls: sfx && `${root}-${sfx}`, slots: [c(a), c(b)] }];
+        }
+        return [a, b].filter((p) => targets.has(c(p))).map((p) => single(c(p)));
+      };
+      if (corners.every((x) => targets.has(x)) && corners.every((x) => sameValue(get(x), get(corners[0])))) {
+        const sfx = radiusSuffix(get(corners[0])!);
+        return [{ cls: sfx && `rounded-${sfx}`, slots: corners }];
+      }
+      const tb = [...pair("topLeft", "topRight", "rounded-t"), ...pair("bottomRight", "bottomLeft", "rounded-b")];
+      const lr = [...pair("topLeft", "bottomLeft", "rounded-l"), ...pair("topRight", "bottomRight", "rounded-r")];
+      return lr.length < tb.length ? lr : tb;
+    }
+    if (group === "size") {
+      if (eq("width", "height")) return [{ cls: sizeClass("size", get("width")!), slots: ["width", "height"] }];
+      return ["width", "height"].filter((s) => targets.has(s)).map(single);
+    }
+    if (group === "gap") {
+      if (eq("gap.row", "gap.column")) {
+        const s = lengthSuffix(get("gap.row")!, GAP_RULES, facts);
+        return [{ cls: s && withRoot("gap", s), slots: ["gap.row", "gap.column"] }];
+      }
+      return ["gap.row", "gap.column"].filter((s) => targets.has(s)).map(single);
+    }
+    if (group === "overflow" && eq("overflow.x", "overflow.y")) {
+      return [{ cls: keywordClass("overflow-", get("overflow.x")!), slots: ["overflow.x", "overflow.y"] }];
+    }
+    if (group === "scale" && eq("scale.x", "scale.y")) {
+      return [{ cls: numberClass("scale", get("scale.x")!, 100, true), slots: ["scale.x", "scale.y"] }];
+    }
+    return [...targets.keys()].map(single);
+  };
+
+  const prefix = (variant: string, cls: string) => (variant === "base" ? cls : `${variant}:${cls}`);
+
+  /** Whether the classes, under the variant, set exactly these slots of the group to these values. */
+  const check = (classes: string[], variant: string, group: string, targets: Map<string, SlotValue>): boolean => {
+    const got = new Map<string, SlotValue>();
+    for (const cls of classes) {
+      const rec = classify(cls);
+      if (rec.variant !== variant || rec.slots.size === 0) return false;
+      for (const [slot, v] of rec.slots) {
+        if (groupOf(slot) !== group) return false;
+        got.set(slot, v);
+      }
+    }
+    for (const slot of got.keys()) if (!targets.has(slot)) return false;
+    for (const [slot, v] of targets) if (!equalFor(slot, got.get(slot), v)) return false;
+    return true;
+  };
+
+  const emitGroup = (group: string, targets: Map<string, SlotValue>, variant: string): string[] => {
+    if (!targets.size) return [];
+    const form = shortestForm(group, targets);
+    if (form.every((f) => f.cls !== undefined || f.slots.every((s) => (s === "outline.width" || s === "outline.offset") && targets.get(s) === 0))) {
+      const classes = form.filter((f) => f.cls !== undefined).map((f) => prefix(variant, f.cls!));
+      if (form.every((f) => f.slots.every((s) => UNCHECKED.has(s)))) return classes;
+      if (check(classes, variant, group, targets)) return classes;
+    }
+    const out: string[] = [];
+    for (const [slot, value] of targets) {
+      if ((slot === "outline.width" || slot === "outline.offset") && value === 0) continue;
+      const cls = slotClass(slot, value);
+      if (UNCHECKED.has(slot)) {
+        if (cls) out.push(prefix(variant, cls));
+        continue;
+      }
+      if (cls && check([prefix(variant, cls)], variant, group, new Map([[slot, value]]))) {
+        out.push(prefix(variant, cls));
+        continue;
+      }
+      const arbitrary = arbitraryProperty(slot, value);
+      if (arbitrary) out.push(prefix(variant, arbitrary));
+    }
+    return out;
+  };
+
+  const KEEP_UNITS = /\[[^\]]*?\d(?:pt|pc|in|cm|mm|q)\b[^\]]*\]/;
+
+  const write = (classes: readonly string[], props: WriteProps, options: { variant?: string } = {}): string[] => {
+    const variant = options.variant ?? "base";
+    if (variant !== "base" && classify(`${variant}:block`).variant !== variant) {
+      throw new Error(`${variant} is not a container variant or a state. Use one such as @3xl or hover.`);
+    }
+    const changes = expand(props);
+    const current = variantSlots(classes).get(variant) ?? new Map<string, SlotValue>();
+    if ([...changes].every(([slot, v]) => (v === undefined ? !current.has(slot) : equalFor(slot, current.get(slot), v)))) {
+      return classes as string[];
+    }
+    const targets = new Map(current);
+    for (const [slot, v] of changes) {
+      if (v === undefined) targets.delete(slot);
+      else targets.set(slot, v);
+    }
+    const affected: string[] = [];
+    const affect = (g: string) => {
+      if (!affected.includes(g)) affected.push(g);
+    };
+    for (const slot of changes.keys()) affect(groupOf(slot));
+    const marked = new Set<number>();
+    for (let grew = true; grew; ) {
+      grew = false;
+      classes.forEach((cls, i) => {
+        if (marked.has(i)) return;
+        const rec = classify(cls);
+        if (rec.variant !== variant) return;
+        if (![...rec.slots.keys()].some((s) => affected.includes(groupOf(s)))) return;
+        marked.add(i);
+        grew = true;
+        for (const s of rec.slots.keys()) affect(groupOf(s));
+      });
+    }
+    for (const i of [...marked]) {
+      const rec = classify(classes[i]);
+      if (rec.slots.size !== 1) continue;
+      const [[slot, value]] = [...rec.slots];
+      if (changes.has(slot) || !KEEP_UNITS.test(classes[i])) continue;
+      if (!targets.has(slot) || !equalFor(slot, value, targets.get(slot))) continue;
+      marked.delete(i);
+      targets.delete(slot);
+    }
+    const emitted: string[] = [];
+    for (const group of affected) {
+      const groupTargets = new Map([...targets].filter(([s]) => groupOf(s) === group));
+      emitted.push(...emitGroup(group, groupTargets, variant));
+    }
+    const kept = classes.filter((_, i) => !marked.has(i));
+    return sort([...new Set([...kept, ...emitted])]);
+  };
+
+  // The compiler builds incrementally: it keeps every class it was given.
+  const seen = new Set<string>();
+  let sheet: string | undefined;
+  const css = (classes: readonly string[]): string => {
+    let fresh = sheet === undefined;
+    for (const c of classes) if (!seen.has(c)) (seen.add(c), (fresh = true));
+    if (fresh) sheet = compiler.build([...seen]);
+    return sheet!;
+  };
+
+  return { read, write, token, sort, css, classify, namespace, spacing };
+}
+
+function compose(map: Map<string, SlotValue>): StyleProps {
+  const props: Record<string, unknown> = {};
+  const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);
+  for (const group of ["inset", "padding", "margin", "borderWidth"]) {
+    const obj: Record<string, SlotValue> = {};
+    for (const side of SIDES) {
+      const v = map.get(`${group}.${side}`);
+      if (readable(v) && (group !== "borderWidth" || typeof v === "number")) obj[side] = v!;
+    }
+    if (Object.keys(obj).length) props[group] = obj;
+  }
+  const radius: Record<string, SlotValue> = {};
+  for (const c of CORNERS) {
+    const v = map.get(`radius.${c}`);
+    if (readable(v)) radius[c] = v!;
+  }
+  if (Object.keys(radius).length) props.radius = radius;
+  const row = map.get("gap.row");
+  const column = map.get("gap.column");
+  if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
+  else {
+    if (readable(row)) props.rowGap = row;
+    if (readable(column)) props.columnGap = column;
+  }
+  const ox = map.get("overflow.x");
+  const oy = map.get("overflow.y");
+  if (typeof ox === "string" && ox === oy) props.overflow = ox;
+  const sx = map.get("scale.x");
+  const sy = map.get("scale.y");
+  if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) props.scale = sx;
+  if (["width", "offset", "colour", "style"].some((p) => map.has(`outline.${p}`))) {
+    const w = map.get("outline.width");
+    const o = map.get("outline.offset");
+    const c = map.get("outline.colour");
+    const s = map.get("outline.style");
+    const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
+    if (typeof c === "string" || isToken(c)) outline.colour = c;
+    if (s === "solid" || s === "dashed") outline.style = s;
+    props.outline = outline;
+  }
+  for (const [slot, v] of map) {
+    if (slot.includes(".") || !readable(v)) continue;
+    props[slot] = v;
+  }
+  return props as StyleProps;
+}
+
+/** Every class name and variant name a theme offers. */
+export async function tailwindNames(themeCss: string): Promise<{ classes: string[]; variants: string[] }> {
+  const { design } = await loadTailwind(themeCss);
+  const classes = design.getClassList().map(([name]) => name);
+  const variants: string[] = [];
+  for (const v of design.getVariants()) {
+    if (v.values.length) for (const value of v.values) variants.push(`${v.name}${v.hasDash ? "-" : ""}${value}`);
+    else variants.push(v.name);
+  }
+  return { classes, variants };
+}
+
+const engines = new Map<string, Promise<ClassEngine>>();
+
+/** One engine per theme style sheet, kept for reuse; a theme that fails to build is not kept. */
+export function classEngineFor(themeCss: string): Promise<ClassEngine> {
+  let engine = engines.get(themeCss);
+  if (!engine) {
+    engine = createClassEngine(themeCss);
+    engines.set(themeCss, engine);
+    engine.catch(() => engines.delete(themeCss));
+  }
+  return engine;
+}
