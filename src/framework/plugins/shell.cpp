@@ -61,7 +61,11 @@ json exit_status(GSubprocess* proc) {
 // The exit status goes out only once both pipes are drained, so it is always the last message.
 void finish_if_done(const ChildPtr& c) {
   if (!c->exited || c->open_streams > 0) return;
-  if (c->channel.send) c->channel.send(json{{"event", "Terminated"}, {"payload", c->status}});
+  if (c->channel.send) {
+    json m = c->status;
+    m["event"] = "terminated";
+    c->channel.send(m);
+  }
   if (c->channel.end) c->channel.end();
   if (auto table = c->table.lock()) {
     auto it = table->find(c->pid);
@@ -77,14 +81,14 @@ void on_line(GObject*, GAsyncResult* res, gpointer data) {
   GError* error = nullptr;
   char* line = g_data_input_stream_read_line_finish(job->stream, res, &len, &error);
   if (line) {
-    if (job->child->channel.send) job->child->channel.send(json{{"event", job->event}, {"payload", payload_of(*job->child, line, len)}});
+    if (job->child->channel.send) job->child->channel.send(json{{"event", job->event}, {"data", payload_of(*job->child, line, len)}});
     g_free(line);
     read_next(job);
     return;
   }
   // End of the stream (a last line without "\n" came as an ordinary line before this).
   if (error && job->child->channel.send)
-    job->child->channel.send(json{{"event", "Error"}, {"payload", std::string("Could not read the output of ") + job->child->name + ": " + error->message}});
+    job->child->channel.send(json{{"event", "error"}, {"message", std::string("Could not read the output of ") + job->child->name + ": " + error->message + "."}});
   g_clear_error(&error);
   g_object_unref(job->stream);
   ChildPtr child = std::move(job->child);
@@ -248,8 +252,8 @@ Result Plugin::spawn(const Command& command, const framework::acl::ShellEntry& e
   c->raw = command.raw;
   c->table = children_;
   (*children_)[c->pid] = c;
-  start_reading(c, g_subprocess_get_stdout_pipe(proc), "Stdout");
-  start_reading(c, g_subprocess_get_stderr_pipe(proc), "Stderr");
+  start_reading(c, g_subprocess_get_stdout_pipe(proc), "stdout");
+  start_reading(c, g_subprocess_get_stderr_pipe(proc), "stderr");
   g_subprocess_wait_async(proc, nullptr, &on_exit, new ChildPtr(c));
   return Reply(json(c->pid));
 }

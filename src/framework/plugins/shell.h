@@ -38,8 +38,8 @@ class Plugin {
   // entry's program on the search path.
   std::expected<std::string, std::string> resolve(const framework::acl::ShellEntry& entry) const;
 
-  // Starts the program; the channel gets {event: "Stdout"|"Stderr", payload: line} in order, then
-  // {event: "Terminated", payload: {code, signal}}, then its end. Answers the process id.
+  // Starts the program; the channel gets {event: "stdout"|"stderr", data: line} in order, then
+  // {event: "terminated", code, signal}, then its end. Answers the process id.
   // Runs on the calling thread's GLib main context.
   Result spawn(const Command& command, const framework::acl::ShellEntry& entry, Channel channel);
 

@@ -30,7 +30,7 @@ struct Recorder {
   }
   std::vector<std::string> lines(const char* event) const {
     std::vector<std::string> out;
-    for (const auto& m : messages) if (m["event"] == event) out.push_back(m["payload"].get<std::string>());
+    for (const auto& m : messages) if (m["event"] == event) out.push_back(m["data"].get<std::string>());
     return out;
   }
 };
@@ -60,12 +60,12 @@ TEST(ShellSpawn, ArgumentsInputOutputAndExitCodeInOrder) {
   ASSERT_TRUE(shell.stdin_write({{"pid", id}, {"buffer", json::array({'q', 'u', 'i', 't', '\n'})}}).has_value());
   ASSERT_TRUE(spin_until([&] { return rec.ended; }));
 
-  EXPECT_EQ(rec.lines("Stdout"), (std::vector<std::string>{"arg:two words", "arg:x; touch pwned", "arg:$HOME", "got:hello", "got:quit", "no newline"}));
-  EXPECT_EQ(rec.lines("Stderr"), (std::vector<std::string>{"to-stderr"}));
+  EXPECT_EQ(rec.lines("stdout"), (std::vector<std::string>{"arg:two words", "arg:x; touch pwned", "arg:$HOME", "got:hello", "got:quit", "no newline"}));
+  EXPECT_EQ(rec.lines("stderr"), (std::vector<std::string>{"to-stderr"}));
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   ASSERT_FALSE(rec.messages.empty());
-  EXPECT_EQ(rec.messages.back()["event"], "Terminated") << "the exit status comes after all output";
-  EXPECT_EQ(rec.messages.back()["payload"]["code"], 3);
+  EXPECT_EQ(rec.messages.back()["event"], "terminated") << "the exit status comes after all output";
+  EXPECT_EQ(rec.messages.back()["code"], 3);
   EXPECT_EQ(shell.running(), 0u);
   EXPECT_FALSE(shell.stdin_write({{"pid", id}, {"buffer", "late"}}).has_value()) << "an ended process takes no input";
 }
@@ -78,8 +78,8 @@ TEST(ShellSpawn, OutputIsSplitIntoWholeLinesOnNewlineOnly) {
   Recorder rec;
   ASSERT_TRUE(shell.spawn(command(), companion, rec.channel()).has_value());
   ASSERT_TRUE(spin_until([&] { return rec.ended; }));
-  EXPECT_EQ(rec.lines("Stdout"), (std::vector<std::string>{"a\r", "bc", "", "tail"}));
-  EXPECT_EQ(rec.messages.back()["payload"]["code"], 0);
+  EXPECT_EQ(rec.lines("stdout"), (std::vector<std::string>{"a\r", "bc", "", "tail"}));
+  EXPECT_EQ(rec.messages.back()["code"], 0);
 }
 
 TEST(ShellSpawn, KillEndsTheProcessWithItsSignal) {
@@ -89,11 +89,11 @@ TEST(ShellSpawn, KillEndsTheProcessWithItsSignal) {
   Recorder rec;
   auto pid = shell.spawn(command(), companion, rec.channel());
   ASSERT_TRUE(pid.has_value());
-  ASSERT_TRUE(spin_until([&] { return !rec.lines("Stdout").empty(); }));
+  ASSERT_TRUE(spin_until([&] { return !rec.lines("stdout").empty(); }));
   ASSERT_TRUE(shell.kill({{"pid", std::get<json>(*pid)}}).has_value());
   ASSERT_TRUE(spin_until([&] { return rec.ended; }));
-  EXPECT_EQ(rec.messages.back()["payload"]["signal"], 9);
-  EXPECT_TRUE(rec.messages.back()["payload"]["code"].is_null());
+  EXPECT_EQ(rec.messages.back()["signal"], 9);
+  EXPECT_TRUE(rec.messages.back()["code"].is_null());
   auto again = shell.kill({{"pid", std::get<json>(*pid)}});
   ASSERT_FALSE(again.has_value());
   EXPECT_NE(again.error().find("no running process"), std::string::npos);
@@ -109,7 +109,7 @@ TEST(ShellSpawn, WorkingFolderAndEnvironment) {
   Recorder rec;
   ASSERT_TRUE(shell.spawn(c, companion, rec.channel()).has_value());
   ASSERT_TRUE(spin_until([&] { return rec.ended; }));
-  auto lines = rec.lines("Stdout");
+  auto lines = rec.lines("stdout");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], work.path.string());
   EXPECT_EQ(lines[1], "foo=bar baz");

@@ -1,0 +1,27 @@
+// Opening links and files with the user's default applications, and showing a file in the file manager.
+#pragma once
+
+#include <string>
+
+#include "common.h"
+#include "fs.h"
+
+namespace plovik::plugins::opener {
+
+// Tells whether a link is covered by the opener's scopes for this call.
+using UrlCheck = std::function<std::expected<void, std::string>(const std::string& url)>;
+
+class Plugin {
+ public:
+  // `url`: opened with the default handler of its scheme once the check admits it.
+  Result open_url(const json& args, const UrlCheck& check);
+  // `path`: a file or folder the path scopes allow, opened with its default application.
+  Result open_path(const json& args, const fs::PathCheck& check);
+  // `path` (or `paths`): shown selected in the file manager; without one on the session bus, the folder opens.
+  Result reveal_item_in_dir(const json& args);
+
+ private:
+  fs::Plugin paths_;  // only for its path normalisation and link checks
+};
+
+}  // namespace plovik::plugins::opener
