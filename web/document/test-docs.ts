@@ -1,9 +1,9 @@
 // Small hand-built documents for the tests of the document core.
 
-import type { Component, DesignDocument, InstanceProp, Item, Node, NodeId, Page } from "./model";
+import type { Component, DesignDocument, ElementNode, InstanceProp, Item, Node, NodeId, Page } from "./model";
 import { emptyDocument } from "./model";
 
-export const el = (id: NodeId, component: string, parentId: NodeId | null, childIds: NodeId[] = [], tag = "div"): Node => ({
+export const el = (id: NodeId, component: string, parentId: NodeId | null, childIds: NodeId[] = [], tag = "div"): ElementNode => ({
   id, parentId, component, kind: "element", tag, className: { classes: [], parts: [] }, attrs: [], childIds,
 });
 
