@@ -85,7 +85,7 @@ describe("popupMenu", () => {
     const order = host.calls.map((c) => [c.cmd, c.args.rid, c.args.at]).filter(([cmd]) => cmd !== "plugin:event|listen" && cmd !== "plugin:menu|new");
     expect(order).toEqual([
       ["plugin:menu|popup", 1, { x: 10, y: 20 }],
-      ["plugin:menu|close", 1, undefined],
+      ["plugin:resources|close", 1, undefined],
       ["plugin:menu|popup", 2, null],
     ]);
     const handler = host.calls.find((c) => c.cmd === "plugin:event|listen")!.args.handler as number;
@@ -148,7 +148,7 @@ describe("runSidecar", () => {
   it("writes input in pieces of 262,144 bytes and answers the joined output lines", async () => {
     const seen: string[] = [];
     host = sidecarHost((emit, cmd, args) => {
-      if (cmd === "plugin:shell|stdin_write" && (args.buffer as number[]).length < 262_144) {
+      if (cmd === "plugin:shell|stdin_write" && atob((args.buffer as { base64: string }).base64).length < 262_144) {
         emit({ event: "stdout", data: "line 1" });
         emit({ event: "stderr", data: "warn a" });
         emit({ event: "stdout", data: "line 2" });
@@ -160,8 +160,9 @@ describe("runSidecar", () => {
     const result = await runSidecar(["render", "--bytes", String(input.length)], undefined, { input, onStderr: (c) => seen.push(c) });
     expect(result).toEqual({ code: 3, stdout: "line 1\nline 2", stderr: "warn a\nfatal: bad input" });
     expect(seen).toEqual(["warn a", "fatal: bad input"]);
-    const writes = host.calls.filter((c) => c.cmd === "plugin:shell|stdin_write").map((c) => (c.args.buffer as number[]).length);
-    expect(writes).toEqual([262_144, 262_144, 5]);
+    const writes = host.calls.filter((c) => c.cmd === "plugin:shell|stdin_write").map((c) => atob((c.args.buffer as { base64: string }).base64));
+    expect(writes.map((w) => w.length)).toEqual([262_144, 262_144, 5]);
+    expect(writes.join("")).toBe("A".repeat(input.length));
     expect(host.calls[0]).toEqual({
       cmd: "plugin:shell|spawn",
       args: { program: "binaries/plovik-sidecars", args: ["render", "--bytes", "524293"], options: {}, onEvent: expect.stringMatching(/^__CHANNEL__:\d+$/) },

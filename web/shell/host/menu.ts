@@ -19,6 +19,7 @@ export function popupMenuAt(rid: number, at?: LogicalPosition): Promise<void> {
   return invoke("plugin:menu|popup", { rid, at: at ?? null });
 }
 
+/** Closes the menu if it is still open and frees its handle. */
 export function closeMenu(rid: number): Promise<void> {
-  return invoke("plugin:menu|close", { rid });
+  return invoke("plugin:resources|close", { rid });
 }

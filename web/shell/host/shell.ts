@@ -11,13 +11,19 @@ export interface SpawnOptions {
   env?: Record<string, string>;
 }
 
+function toBase64(bytes: Uint8Array): string {
+  let binary = "";
+  for (let at = 0; at < bytes.length; at += 0x8000) binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+  return btoa(binary);
+}
+
 /** A running child of a program that the shell scope allows; it is never started through a shell. */
 export class Child {
   constructor(readonly pid: number) {}
 
-  /** Writes text as UTF-8, or the bytes as they are. */
+  /** Writes text as UTF-8, or the bytes as they are (sent as base64 to keep the request small). */
   write(data: string | Uint8Array): Promise<void> {
-    const buffer = typeof data === "string" ? data : Array.from(data);
+    const buffer = typeof data === "string" ? data : { base64: toBase64(data) };
     return invoke("plugin:shell|stdin_write", { pid: this.pid, buffer });
   }
 

@@ -1,0 +1,109 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { RouterProvider } from "@tanstack/react-router";
+import { registerActions } from "./commands";
+import { hostPresent, isSettingsWindow } from "./env";
+import { installFocusRegionKey } from "./focus-regions";
+import { installOpenIntake } from "./intake";
+import { followJobBadge } from "./jobs/store";
+import { installErrorToasts } from "./kit/toasts";
+import { createLogger } from "./log";
+import { installNativeMenuBridge } from "./menu-bridge";
+import { flushErrorReports, initErrorReporting, installGlobalErrorHandlers, installLogSink, reportReactError, type TracedRouter } from "./report";
+import { createAppRouter, type AppRouter } from "./routes";
+import { service } from "./services";
+import { activeTab, tabStore } from "./tabs";
+import { installBrowserShortcuts } from "./commands";
+import { installContextMenuHandler, installFileDropTarget, installNavigationKeys } from "./window-life";
+
+const log = createLogger("Shell");
+
+function step(name: string, run: () => unknown): void {
+  try {
+    const result = run();
+    if (result instanceof Promise) result.catch((error) => log.error(`${name} failed:`, error));
+  } catch (error) {
+    log.error(`${name} failed:`, error);
+  }
+}
+
+/** While the active tab is a design, `design.rename` starts renaming it in place. */
+function followRenameAction(): void {
+  let unregister: (() => void) | null = null;
+  const sync = () => {
+    const tab = activeTab();
+    unregister?.();
+    unregister = null;
+    if (tab.kind !== "design") return;
+    unregister = registerActions({
+      "design.rename": { label: "Rename", run: () => service("startRenamingTab")?.(tab.id) },
+    });
+  };
+  sync();
+  tabStore.subscribe((state, previous) => {
+    if (state.activeId !== previous.activeId) sync();
+  });
+}
+
+let shellStarted = false;
+
+export function startShell(): void {
+  if (shellStarted) return;
+  shellStarted = true;
+  step("Error toasts", installErrorToasts);
+  step("Navigation keys", installNavigationKeys);
+  step("File drop target", installFileDropTarget);
+  step("Rename action", followRenameAction);
+  step("Focus regions", installFocusRegionKey);
+  if (hostPresent) {
+    step("Native menu events", () => installNativeMenuBridge());
+    step("Context menu", installContextMenuHandler);
+    step("Dock badge", async () => {
+      const { getCurrentWindow } = await import("./host/window");
+      const current = getCurrentWindow();
+      followJobBadge(
+        (count) => current.setBadgeCount(count),
+        (error) => log.warn("Could not set the Dock badge:", error),
+      );
+    });
+    step("Open intake", installOpenIntake);
+  } else {
+    step("Context menu", installContextMenuHandler);
+    step("Keyboard shortcuts", installBrowserShortcuts);
+  }
+}
+
+export interface BootResult {
+  router: AppRouter;
+}
+
+export function boot(): BootResult | undefined {
+  const router = createAppRouter();
+  step("Crash reporting", () => initErrorReporting(router as unknown as TracedRouter));
+  step("Global error handlers", installGlobalErrorHandlers);
+  step("Log sink", installLogSink);
+  window.addEventListener("pagehide", () => void flushErrorReports());
+
+  const element = document.getElementById("app");
+  if (!element) throw new Error("index.html has no #app element");
+
+  const root = createRoot(element, {
+    onUncaughtError: (error, info) => reportReactError(error, info),
+    onCaughtError: (error, info) => reportReactError(error, info),
+    onRecoverableError: (error, info) => reportReactError(error, info),
+  });
+
+  if (isSettingsWindow) {
+    const Settings = service("SettingsApp");
+    if (!Settings) log.warn("The Settings interface is not in this build.");
+    root.render(<StrictMode>{Settings ? <Settings /> : null}</StrictMode>);
+    return { router };
+  }
+  root.render(
+    <StrictMode>
+      <RouterProvider router={router} />
+    </StrictMode>,
+  );
+  startShell();
+  return { router };
+}

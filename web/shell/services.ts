@@ -1,0 +1,64 @@
+import type { ComponentType } from "react";
+import { toasts } from "./kit/toasts";
+
+export interface PendingOpenFile {
+  path: string;
+}
+
+export interface ThisMacDesign {
+  deviceId: string;
+  folderId: string;
+  path: string;
+}
+
+export type Place = { kind: "design"; fileId: string } | { kind: "catalog"; id: string };
+
+/**
+ * What the shell hands on to the subsystems that open designs, perform places and draw the screens.
+ * Each subsystem provides its part when it loads; until then the shell says the feature is not there.
+ */
+export interface ShellServices {
+  openCloudDesign(fileId: string): Promise<unknown> | unknown;
+  showDesignTab(): void;
+  openDesignFromUrl(url: string): Promise<unknown> | unknown;
+  pickAndOpenDesign(): Promise<unknown>;
+  pickAndImportDesign(): Promise<unknown>;
+  openLogoTool(): void;
+  openCliTool(): void;
+  openQueuedFiles(files: PendingOpenFile[]): Promise<unknown>;
+  performLinks(links: string[]): Promise<unknown>;
+  openThisMacDesign(target: ThisMacDesign): Promise<unknown>;
+  openDroppedFiles(files: File[]): Promise<unknown> | unknown;
+  catalogPlace(id: string): string | null;
+  openPlace(place: Place): Promise<unknown> | unknown;
+  startRenamingTab(tabId: string): void;
+  SettingsApp: ComponentType;
+  HomeScreen: ComponentType;
+  DesignView: ComponentType<{ tabId: string }>;
+}
+
+const provided: Partial<ShellServices> = {};
+const listeners = new Set<() => void>();
+
+export function provideShellServices(part: Partial<ShellServices>): () => void {
+  Object.assign(provided, part);
+  for (const listener of [...listeners]) listener();
+  return () => {
+    for (const key of Object.keys(part) as Array<keyof ShellServices>) if (provided[key] === part[key]) delete provided[key];
+    for (const listener of [...listeners]) listener();
+  };
+}
+
+export function service<K extends keyof ShellServices>(key: K): ShellServices[K] | undefined {
+  return provided[key];
+}
+
+export function onServicesChange(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+/** The notice for a feature whose subsystem is not in this build. */
+export function notAvailable(what: string): void {
+  toasts.info(`${what} is not available yet.`);
+}
