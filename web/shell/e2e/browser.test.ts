@@ -1,0 +1,134 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { build } from "vite";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { serveFolder } from "./static-server";
+
+const CHROMIUM = "/usr/bin/chromium";
+const haveChromium = existsSync(CHROMIUM);
+if (!haveChromium) console.warn(`Skipping the browser tests of the page shell: ${CHROMIUM} is missing.`);
+
+const webRoot = resolve(__dirname, "../..");
+let outDir = "";
+let profile = "";
+let server: Awaited<ReturnType<typeof serveFolder>>;
+let browser: BrowserContext;
+
+describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
+  beforeAll(async () => {
+    outDir = mkdtempSync(join(tmpdir(), "plovik-shell-dist-"));
+    profile = mkdtempSync(join(tmpdir(), "plovik-shell-profile-"));
+    await build({ root: webRoot, configFile: join(webRoot, "vite.config.ts"), logLevel: "error", build: { outDir, emptyOutDir: true } });
+    server = await serveFolder(outDir);
+    browser = await chromium.launchPersistentContext(profile, {
+      executablePath: CHROMIUM,
+      headless: true,
+      viewport: { width: 1280, height: 800 },
+      args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    });
+  }, 120_000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    if (outDir) rmSync(outDir, { recursive: true, force: true });
+    if (profile) rmSync(profile, { recursive: true, force: true });
+  });
+
+  async function open(path: string): Promise<{ page: Page; errors: string[] }> {
+    const page = await browser.newPage();
+    const errors: string[] = [];
+    page.on("pageerror", (e) => errors.push(String(e)));
+    page.on("console", (m) => {
+      if (m.type() === "error") errors.push(m.text());
+    });
+    await page.goto(server.url + path);
+    return { page, errors };
+  }
+
+  it("boots into the shell with the page's own values, without loading the host modules", async () => {
+    const before = server.requests.length;
+    const { page, errors } = await open("/");
+    await page.getByRole("tablist", { name: "Tabs" }).waitFor();
+    expect(await page.locator("#boot-splash").count()).toBe(0);
+    const values = await page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      dark: document.documentElement.classList.contains("dark"),
+      title: document.title,
+      theme: document.querySelector('meta[name="theme-color"]')?.getAttribute("content"),
+      viewport: document.querySelector('meta[name="viewport"]')?.getAttribute("content"),
+      icons: [...document.querySelectorAll("link[rel~=icon], link[rel=apple-touch-icon]")].map((l) => l.getAttribute("href")),
+    }));
+    expect(values).toEqual({
+      lang: "en",
+      dark: true,
+      title: "Plovik",
+      theme: "#0b0b0b",
+      viewport: "width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=no, viewport-fit=cover",
+      icons: ["/favicon.svg", "/favicon.ico", "/apple-touch-icon.png"],
+    });
+    expect(await page.getByRole("tab", { name: "Home" }).getAttribute("aria-selected")).toBe("true");
+    await page.screenshot({ path: join(tmpdir(), "plovik-shell-home.png") });
+    const loaded = server.requests.slice(before);
+    expect(loaded.some((p) => /\/assets\/(core|event|window|shell|menu|opener)-/.test(p))).toBe(false);
+    expect(errors.filter((e) => !e.includes("favicon") && !e.includes("404"))).toEqual([]);
+    await page.close();
+  });
+
+  it("lands a /go/ link that names no place on / with its toast", async () => {
+    const { page } = await open("/go/nonsense");
+    await page.getByRole("alert").filter({ hasText: "This link does not open a place in Plovik" }).waitFor();
+    expect(new URL(page.url()).pathname).toBe("/");
+    await page.close();
+  });
+
+  it("shows the not-found state and goes back home from it", async () => {
+    const { page } = await open("/no/such/page");
+    await page.getByRole("heading", { name: "Nothing here" }).waitFor();
+    expect(await page.getByText("This address is not a page in Plovik.").count()).toBe(1);
+    await page.getByRole("link", { name: "Back to Home" }).click();
+    await page.waitForURL(server.url + "/");
+    await page.getByRole("tablist", { name: "Tabs" }).waitFor();
+    await page.close();
+  });
+
+  it("shows the open page with its two buttons", async () => {
+    const { page } = await open("/open");
+    await page.getByRole("heading", { name: "Open a design" }).waitFor();
+    expect(await page.getByRole("button", { name: "Choose a file…" }).count()).toBe(1);
+    expect(await page.getByRole("button", { name: "Open .fig, .pen or image…" }).count()).toBe(1);
+    await page.screenshot({ path: join(tmpdir(), "plovik-shell-open.png") });
+    await page.close();
+  });
+
+  it("cycles the focus regions with F6 and Shift+F6, skipping hidden and inert ones", async () => {
+    const { page } = await open("/");
+    await page.getByRole("tablist", { name: "Tabs" }).waitFor();
+    await page.evaluate(() => {
+      const add = (html: string) => document.body.insertAdjacentHTML("beforeend", html);
+      add('<div role="toolbar" aria-label="File" style="display:none"><button>Hidden</button></div>');
+      add('<div role="toolbar" aria-label="Tools"><button disabled>Off</button><button>Move</button></div>');
+      add('<div inert><aside aria-label="Layers"><button>Layer</button></aside></div>');
+      add('<section aria-label="Canvas" style="height:20px"></section>');
+    });
+    const focused = () =>
+      page.evaluate(() => {
+        const a = document.activeElement as HTMLElement | null;
+        return a ? a.getAttribute("aria-label") ?? a.textContent ?? a.tagName : null;
+      });
+    const sequence: Array<string | null> = [];
+    for (let i = 0; i < 5; i++) {
+      await page.keyboard.press("F6");
+      sequence.push(await focused());
+    }
+    expect(sequence).toEqual(["Home", "Designs", "Move", "Canvas", "Home"]);
+    await page.keyboard.press("Shift+F6");
+    expect(await focused()).toBe("Canvas");
+    await page.evaluate(() => (document.activeElement as HTMLElement).blur());
+    await page.keyboard.press("Shift+F6");
+    expect(await focused()).toBe("Canvas");
+    await page.close();
+  });
+});

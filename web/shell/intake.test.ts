@@ -1,0 +1,119 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeInternals } from "./host/fake-internals";
+import { installOpenIntake, waitingIntake } from "./intake";
+import { closeToast, toastStore } from "./kit/toasts";
+import { setLogSink, type LogEntry } from "./log";
+import { installNativeMenuBridge } from "./menu-bridge";
+import { registerActions } from "./commands";
+import { provideShellServices } from "./services";
+
+let host: ReturnType<typeof installFakeInternals> | null = null;
+let logged: LogEntry[] = [];
+let withdraw: Array<() => void> = [];
+let stop: (() => void) | null = null;
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
+beforeEach(() => {
+  logged = [];
+  setLogSink((e) => logged.push(e));
+});
+afterEach(() => {
+  stop?.();
+  stop = null;
+  host?.uninstall();
+  host = null;
+  withdraw.forEach((w) => w());
+  withdraw = [];
+  setLogSink(null);
+  for (const t of toastStore.getState().toasts) closeToast(t.id);
+});
+
+function queueHost(files: unknown[][], links: unknown[][]) {
+  let nextEvent = 0;
+  return installFakeInternals((cmd) => {
+    if (cmd === "plugin:event|listen") return ++nextEvent;
+    if (cmd === "take_pending_open") return files.shift() ?? [];
+    if (cmd === "take_pending_deep_links") return links.shift() ?? [];
+    return null;
+  });
+}
+
+function deliver(event: string, payload: unknown) {
+  const call = host!.calls.find((c) => c.cmd === "plugin:event|listen" && c.args.event === event)!;
+  host!.fake.runCallback(call.args.handler as number, { event, id: 1, payload });
+}
+
+describe("open intake", () => {
+  it("drains both queues once listening, and again on each event", async () => {
+    const opened: unknown[] = [];
+    const performed: unknown[] = [];
+    withdraw.push(provideShellServices({ openQueuedFiles: async (f) => void opened.push(f), performLinks: async (l) => void performed.push(l) }));
+    host = queueHost([[{ path: "/d/Card.html" }], [{ path: "/d/B.fig" }, { nope: 1 }]], [["plovik://new"], []]);
+    stop = await installOpenIntake();
+    const order = host.calls.map((c) => (c.cmd === "plugin:event|listen" ? c.args.event : c.cmd));
+    expect(order).toEqual(["open-associated-files", "deep-link", "open-this-mac-design", "take_pending_open", "take_pending_deep_links"]);
+    deliver("open-associated-files", null);
+    await settle();
+    expect(opened).toEqual([[{ path: "/d/Card.html" }], [{ path: "/d/B.fig" }]]);
+    expect(performed).toEqual([["plovik://new"]]);
+    expect(logged.map((e) => e.message)).toEqual(["Ignored malformed queued files:"]);
+  });
+
+  it("keeps drained files until their opener is there, saying so once", async () => {
+    host = queueHost([[{ path: "/d/Card.html" }]], []);
+    stop = await installOpenIntake();
+    expect(waitingIntake().files).toEqual([{ path: "/d/Card.html" }]);
+    expect(toastStore.getState().toasts.map((t) => t.title)).toEqual(["Opening design files is not available yet."]);
+    const opened: unknown[] = [];
+    withdraw.push(provideShellServices({ openQueuedFiles: async (f) => void opened.push(f) }));
+    await settle();
+    expect(opened).toEqual([[{ path: "/d/Card.html" }]]);
+    expect(waitingIntake().files).toEqual([]);
+  });
+
+  it("logs failures as warnings and ignores a malformed design request", async () => {
+    host = installFakeInternals((cmd) => {
+      if (cmd === "plugin:event|listen") return Promise.reject("listen refused");
+      return Promise.reject(`${cmd} is not available yet.`);
+    });
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
+    stop = await installOpenIntake();
+    quiet.mockRestore();
+    expect(logged.map((e) => [e.level, e.scope, e.message])).toEqual([
+      ["warn", "Shell", "Could not listen for designs to open:"],
+      ["warn", "Shell", "Could not open files:"],
+      ["warn", "Shell", "Could not open links:"],
+    ]);
+  });
+
+  it("hands a this-Mac design request to its opener and shows a failure", async () => {
+    host = queueHost([], []);
+    const open = vi.fn(async () => Promise.reject(new Error("gone")));
+    withdraw.push(provideShellServices({ openThisMacDesign: open }));
+    stop = await installOpenIntake();
+    deliver("open-this-mac-design", { deviceId: "d", folderId: "f" });
+    deliver("open-this-mac-design", { deviceId: "d", folderId: "f", path: "a.html" });
+    await settle();
+    expect(open).toHaveBeenCalledTimes(1);
+    expect(logged.map((e) => e.message)).toEqual(["Ignored a malformed request to open a design:"]);
+    expect(toastStore.getState().toasts.map((t) => t.title)).toEqual(["Could not open the design"]);
+  });
+});
+
+describe("native menu bridge", () => {
+  it("runs registered ids, leaves popup ids alone and says when nothing performs an id", async () => {
+    host = queueHost([], []);
+    const ran: string[] = [];
+    withdraw.push(registerActions({ "file.save": { label: "Save", run: () => ran.push("save") } }));
+    stop = await installNativeMenuBridge((id) => (id === "view.zoomIn" ? "Zoom In" : undefined));
+    deliver("menu-event", "file.save");
+    deliver("menu-event", "popup:3");
+    deliver("menu-event", "view.zoomIn");
+    deliver("menu-event", { id: "help.docs" });
+    deliver("menu-event", 42);
+    expect(ran).toEqual(["save"]);
+    expect(toastStore.getState().toasts.map((t) => t.title)).toEqual(["Zoom In is not available yet.", "help.docs is not available yet."]);
+    expect(logged.map((e) => e.message)).toEqual(["Ignored a malformed menu event:"]);
+  });
+});
