@@ -1,14 +1,14 @@
 #!/usr/bin/env node
 // Writes the application context as straight-line C++: every string, record and scope is built
 // from constants, so the program reads and parses no configuration at run time.
-// Usage: node generate.mjs <out.cpp> [--updater-endpoint URL] [--updater-pubkey KEY]
+// Usage: node generate.mjs <out.cpp> [--updater-endpoint URL] [--updater-pubkey KEY] [--config-dir DIR]
 // A wrong count or an unknown key stops the build with a sentence saying what is wrong.
 
 import { readFileSync, writeFileSync, existsSync, renameSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const here = dirname(fileURLToPath(import.meta.url));
+let configDir = dirname(fileURLToPath(import.meta.url));
 
 function fail(message) {
   console.error(`capabilities: ${message}`);
@@ -16,11 +16,12 @@ function fail(message) {
 }
 
 function parseArgs(argv) {
-  const out = { file: null, endpoint: '', pubkey: '' };
+  const out = { file: null, endpoint: '', pubkey: '', configDir: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--updater-endpoint') out.endpoint = argv[++i] ?? '';
     else if (a === '--updater-pubkey') out.pubkey = argv[++i] ?? '';
+    else if (a === '--config-dir') out.configDir = argv[++i] ?? '';
     else if (!out.file) out.file = a;
     else fail(`unexpected argument ${a}.`);
   }
@@ -29,7 +30,7 @@ function parseArgs(argv) {
 }
 
 function readJson(name) {
-  const file = join(here, name);
+  const file = join(configDir, name);
   try {
     return JSON.parse(readFileSync(file, 'utf8'));
   } catch (e) {
@@ -292,6 +293,7 @@ function defaultIcon() {
 // ---- Output ---------------------------------------------------------------------------------
 
 const args = parseArgs(process.argv.slice(2));
+if (args.configDir) configDir = args.configDir;
 const app = readJson('app.json');
 const pkg = readJson('package-info.json');
 const cap = readJson('default-capability.json');

@@ -203,6 +203,9 @@ std::expected<Grant, std::string> check(const Authority& authority, std::string_
 std::expected<void, std::string> path_allowed(const Grant& grant, const std::filesystem::path& path) {
   const std::string shown = path.string();
   if (shown.empty()) return std::unexpected(std::string("The path is empty."));
+  // A NUL would end the path early when the plugin opens it, after the check saw all of it.
+  if (shown.find('\0') != std::string::npos)
+    return std::unexpected(std::string("The path contains a NUL character."));
   if (!path.is_absolute()) return std::unexpected("The path " + shown + " is not an absolute path.");
   // ".." is resolved before matching, so no pattern can be escaped by climbing out of it.
   const std::string normal = without_trailing_slash(path.lexically_normal().string());

@@ -41,6 +41,7 @@ const Case kCases[] = {
     {"later editor window other path", "main-7", "plugin:fs|read_text_file", true, Arg::Path, home("/.plovik/other.json"), {}, false, "is outside the allowed folders"},
     {"climbing out of the allowed file", "main-7", "plugin:fs|read_text_file", true, Arg::Path, home("/.plovik/../.ssh/id_rsa"), {}, false, "is outside the allowed folders"},
     {"climbing back into the allowed file", "main", "plugin:fs|read_text_file", true, Arg::Path, home("/.ssh/../.plovik/./mcp.json"), {}, true, nullptr},
+    {"NUL inside a path refused", "main", "plugin:fs|read_text_file", true, Arg::Path, std::string("/etc/passwd\0/../../home/tester/.plovik/mcp.json", 47), {}, false, "contains a NUL character"},
     {"relative path refused", "main", "plugin:fs|read_file", true, Arg::Path, ".plovik/mcp.json", {}, false, "is not an absolute path"},
     {"settings window", "settings", "plugin:opener|open_path", true, Arg::Path, home("/.plovik/settings.json"), {}, true, nullptr},
     {"export window refused fs", "export", "plugin:fs|read_file", true, Arg::None, "", {}, false, "Command plugin:fs|read_file not allowed by ACL"},
@@ -199,6 +200,18 @@ TEST(AccessCheck, PathGlobsKeepSingleStarsWithinOneFolder) {
   EXPECT_FALSE(path_allowed(*g, "/var/tmp-testX/a.json"));
   EXPECT_TRUE(path_allowed(*g, std::string(kData) + "/com.plovik.desktop/logs/2026/host.log"));
   EXPECT_FALSE(path_allowed(*g, std::string(kData) + "/com.plovik.desktop/logs/../secrets.json"));
+}
+
+TEST(AccessCheck, MacSupportFolderPatternAlsoCoversTheXdgDataFolder) {
+  Authority a;
+  a.allowed.emplace("plugin:fs|exists", std::vector<CommandRecord>{{std::uint64_t{1}, {"main"}, {}, ExecutionContext::Local, {}}});
+  a.command_scopes.emplace(1, Scope{{nlohmann::json{{"path", "$HOME/Library/Application Support/Plovik/mcp.json"}}}, {}});
+  auto g = check(a, "plugin:fs|exists", "main", true);
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(path_allowed(*g, home("/Library/Application Support/Plovik/mcp.json")));
+  EXPECT_TRUE(path_allowed(*g, std::string(kData) + "/Plovik/mcp.json"));
+  EXPECT_FALSE(path_allowed(*g, std::string(kData) + "/Plovik/other.json"));
+  EXPECT_FALSE(path_allowed(*g, std::string(kData) + "/com.plovik.desktop/mcp.json"));
 }
 
 TEST(AccessCheck, LabelGlob) {
