@@ -69,11 +69,15 @@ describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
       viewport: "width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=no, viewport-fit=cover",
       icons: ["/favicon.svg", "/favicon.ico", "/apple-touch-icon.png"],
     });
+    for (const href of values.icons) {
+      const icon = await page.request.get(server.url + href!);
+      expect([href, icon.status(), icon.headers()["content-type"]]).toEqual([href, 200, expect.stringMatching(/^image\//)]);
+    }
     expect(await page.getByRole("tab", { name: "Home" }).getAttribute("aria-selected")).toBe("true");
     await page.screenshot({ path: join(tmpdir(), "plovik-shell-home.png") });
     const loaded = server.requests.slice(before);
     expect(loaded.some((p) => /\/assets\/(core|event|window|shell|menu|opener)-/.test(p))).toBe(false);
-    expect(errors.filter((e) => !e.includes("favicon") && !e.includes("404"))).toEqual([]);
+    expect(errors).toEqual([]);
     await page.close();
   });
 
