@@ -490,42 +490,92 @@ function applyOrder(w: Working, op: Extract<Operation, { op: "order" }>): Operat
 }
 
 // Shapes that fail here are not operations at all, so they get the unknown-op error
-// instead of an exception from deep inside.
+// instead of an exception from deep inside or a broken record in the document.
+type Rec = Record<string, unknown>;
+const isObj = (v: unknown): v is Rec => typeof v === "object" && v !== null && !Array.isArray(v);
+const isStr = (v: unknown) => typeof v === "string";
+const isNum = (v: unknown) => typeof v === "number" && Number.isFinite(v);
+const isArr = (v: unknown, each: (x: unknown) => boolean = () => true) => Array.isArray(v) && v.every(each);
+const isLiteral = (v: unknown) => isStr(v) || isNum(v) || typeof v === "boolean";
+const isClassName = (v: unknown) => isObj(v) && isArr(v.classes, isStr) && isArr(v.parts, isObj);
+const isCondition = (v: unknown): boolean =>
+  isObj(v) && isStr(v.prop) && ["truthy", "falsy", "eq", "neq"].includes(v.op as string) &&
+  (v.and === undefined || isArr(v.and, isCondition)) && (v.or === undefined || isArr(v.or, isCondition));
+const isValue = (v: unknown) => isObj(v) && isStr(v.kind);
+const isNamedValue = (v: unknown) => isObj(v) && isStr(v.name) && isValue(v.value);
+
+function isNode(v: unknown): boolean {
+  if (!isObj(v) || !isStr(v.id) || !(v.parentId === null || v.parentId === undefined || isStr(v.parentId))) return false;
+  switch (v.kind) {
+    case "element":
+      return isStr(v.tag) && isClassName(v.className) && isArr(v.attrs, isNamedValue) && isArr(v.childIds, isStr);
+    case "instance":
+      return isStr(v.of) && isArr(v.props, isNamedValue) && isArr(v.childIds, isStr);
+    case "if":
+      return isCondition(v.when) && isArr(v.childIds, isStr);
+    case "fragment":
+      return isArr(v.childIds, isStr);
+    case "text":
+      return isStr(v.value);
+    case "ref":
+      return isStr(v.prop);
+    case "comment":
+      return isStr(v.text);
+    default:
+      return false;
+  }
+}
+
+function isPatch(v: unknown): boolean {
+  if (!isObj(v)) return false;
+  return (v.tag === undefined || isStr(v.tag)) && (v.className === undefined || isClassName(v.className)) &&
+    (v.attrs === undefined || isArr(v.attrs, isNamedValue)) && (v.props === undefined || isArr(v.props, isNamedValue)) &&
+    (v.value === undefined || isStr(v.value)) && (v.when === undefined || isCondition(v.when));
+}
+
+const isComponent = (v: unknown) =>
+  isObj(v) && isStr(v.name) && isArr(v.props, (p) => isObj(p) && isStr(p.name) && isObj(p.type)) &&
+  isArr(v.variantMaps, (m) => isObj(m) && isStr(m.name) && isObj(m.classes)) && (v.rootId === null || isStr(v.rootId));
+const isItem = (v: unknown) =>
+  isObj(v) && isStr(v.id) && isStr(v.component) && isObj(v.props) && Object.values(v.props).every(isLiteral) && isNum(v.x) && isNum(v.y) &&
+  (v.width === undefined || isNum(v.width)) && (v.height === undefined || isNum(v.height));
+const isPage = (v: unknown) => isObj(v) && isStr(v.id) && isStr(v.name) && (v.kind === "canvas" || v.kind === "components") && isArr(v.items, isItem);
+const isOrderEntry = (v: unknown) => isObj(v) && ((v.kind === "component" && isStr(v.name)) || (v.kind === "raw" && isStr(v.id) && isStr(v.source)));
+const isTheme = (v: unknown) => isObj(v) && isArr(v.tokens, isObj) && isArr(v.modes, isObj) && isStr(v.extraCss);
+const isHead = (v: unknown) => isObj(v) && isStr(v.title) && isStr(v.lang) && isArr(v.fonts, isObj) && isArr(v.extra, isStr);
+
 function wellShaped(op: Operation): boolean {
-  const o = op as unknown as Record<string, unknown>;
-  const str = (k: string) => typeof o[k] === "string";
-  const num = (k: string) => typeof o[k] === "number";
-  const obj = (k: string) => typeof o[k] === "object" && o[k] !== null;
+  const o = op as unknown as Rec;
   switch (op.op) {
     case "insert":
-      return str("component") && (o.parentId === null || str("parentId")) && num("index") && Array.isArray(o.nodes) &&
-        (o.nodes as unknown[]).every((n) => typeof n === "object" && n !== null && typeof (n as Node).id === "string" && typeof (n as Node).kind === "string");
+      return isStr(o.component) && (o.parentId === null || isStr(o.parentId)) && isNum(o.index) && isArr(o.nodes, isNode);
     case "remove":
-      return str("id");
+      return isStr(o.id);
     case "move":
-      return str("id") && str("parentId") && num("index");
+      return isStr(o.id) && isStr(o.parentId) && isNum(o.index);
     case "patch":
-      return str("id") && obj("set");
+      return isStr(o.id) && isPatch(o.set);
     case "component":
-      return str("name") && (o.set === null || (obj("set") && Array.isArray((o.set as Component).props)));
+      return isStr(o.name) && (o.set === null || isComponent(o.set));
     case "rename":
-      return str("from") && str("to");
+      return isStr(o.from) && isStr(o.to);
     case "page":
-      return num("index") && (o.set === null || (obj("set") && Array.isArray((o.set as Page).items)));
+      return isNum(o.index) && (o.set === null || isPage(o.set));
     case "item":
-      return str("pageId") && num("index") && (o.set === null || obj("set"));
+      return isStr(o.pageId) && isNum(o.index) && (o.set === null || isItem(o.set));
     case "order":
-      return Array.isArray(o.set);
+      return isArr(o.set, isOrderEntry);
     case "theme":
+      return isTheme(o.set);
     case "head":
-      return obj("set");
+      return isHead(o.set);
     default:
       return false;
   }
 }
 
 function applyOne(w: Working, op: Operation): Operation[] {
-  if (typeof op !== "object" || op === null || !wellShaped(op)) {
+  if (!isObj(op) || !wellShaped(op)) {
     throw new OpError("bad-field", `Unknown op ${JSON.stringify(op)}.`, op);
   }
   switch (op.op) {
