@@ -39,9 +39,12 @@ function patchCost(doc: DesignDocument, count: number): number {
   const targets = [...doc.nodes.values()].filter((n) => n.kind === "text" || n.kind === "element");
   const rand = seededRandom(7);
   const ops = Array.from({ length: count }, (_, i) => patchOf(targets[Math.floor(rand() * targets.length)], i)!);
-  let cur = doc;
+  // A document read from a file holds plain maps that the first edit turns into
+  // shared ones; the store holds shared ones from then on, so start from there.
+  const shared = applyOps(doc, [patchOf(targets[0], -1)!]).doc;
+  let cur = shared;
   const ms = time(1, () => {
-    cur = doc;
+    cur = shared;
     for (const op of ops) cur = applyOps(cur, [op]).doc;
   });
   if (checkDocument(cur).length) throw new Error("patched document is unsound");
@@ -55,6 +58,7 @@ export async function main(): Promise<void> {
   if (checkDocument(doc).length) throw new Error("generated document is unsound");
 
   const deepCopyMs = time(20, () => void deepCopy(doc));
+  const firstEditMs = time(5, () => void applyOps(doc, [patchOf([...doc.nodes.values()].find((n) => n.kind === "text")!, 0)!]));
   const mapCopyUs = time(200, () => void new Map(doc.nodes)) * 1000;
   // Warm up, then 1,000 single patches in a row, each on the result of the one before.
   patchCost(doc, 1000);
@@ -80,6 +84,7 @@ export async function main(): Promise<void> {
   console.log(`document: ${nodes} nodes (and ${big.nodes.size} for scaling)`);
   console.log(`deep copy of the document: ${deepCopyMs.toFixed(2)} ms`);
   console.log(`plain Map copy of the node map: ${mapCopyUs.toFixed(1)} µs`);
+  console.log(`first edit of a document with plain maps (turns them into shared ones): ${firstEditMs.toFixed(2)} ms`);
   console.log(`single patch (mean of 1,000 in a row): ${patchUs.toFixed(2)} µs, ${patchBigUs.toFixed(2)} µs at ${big.nodes.size} nodes`);
   console.log(`deep copy / single patch: ${ratio.toFixed(0)}×`);
   console.log(`diffOps of two ${nodes}-node documents 50 edits apart: ${diffMs.toFixed(2)} ms (${diff.length} ops)`);
@@ -91,6 +96,7 @@ export async function main(): Promise<void> {
         nodes,
         deep_copy_ms: +deepCopyMs.toFixed(3),
         map_copy_us: +mapCopyUs.toFixed(2),
+        first_edit_ms: +firstEditMs.toFixed(3),
         patch_us: +patchUs.toFixed(3),
         patch_us_20000: +patchBigUs.toFixed(3),
         deep_copy_over_patch: +ratio.toFixed(1),

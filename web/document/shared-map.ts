@@ -1,63 +1,96 @@
-// An insertion-ordered read-only map whose new versions share the old one's entries.
-// Copying a Map of a few thousand nodes for every edit costs as much as the edit is
-// worth many times over, so a version keeps a flat base that is never written and a
-// small overlay of what changed since; the overlay is folded into a new base once it
-// grows past about the square root of the base, which keeps both lookups and writes
-// cheap while iteration still follows Map order exactly.
+// An insertion-ordered read-only map whose new versions share almost everything with
+// the old one. Copying a Map of a few thousand nodes for every edit would cost far
+// more than the edit, so entries live in slots of a 32-way trie in insertion order:
+// changing a value copies one path of the trie, adding appends a slot, deleting
+// empties one. A registry shared by all versions of one lineage says in which slots
+// a key has lived; a slot counts for a version only when it holds that key there.
+
+const BITS = 5;
+const WIDTH = 1 << BITS;
+const MASK = WIDTH - 1;
+
+type Slot<K, V> = readonly [K, V] | undefined;
+type Trie = unknown[];
+
+/** Slot numbers a key has had in one lineage, newest last. */
+type Registry<K> = Map<K, number | number[]>;
+
+interface Shape<K> {
+  root: Trie;
+  shift: number;
+  length: number;
+  holes: number;
+  registry: Registry<K>;
+}
+
+function slotAt<K, V>(root: Trie, shift: number, i: number): Slot<K, V> {
+  let node: Trie | undefined = root;
+  for (let s = shift; s > 0 && node; s -= BITS) node = node[(i >>> s) & MASK] as Trie | undefined;
+  return node?.[i & MASK] as Slot<K, V>;
+}
+
+/** The slot where a key lives in this shape, or -1. */
+function find<K>(shape: Shape<K>, key: K): number {
+  const seqs = shape.registry.get(key);
+  if (seqs === undefined) return -1;
+  if (typeof seqs === "number") {
+    return seqs < shape.length && slotAt<K, unknown>(shape.root, shape.shift, seqs)?.[0] === key ? seqs : -1;
+  }
+  for (let i = seqs.length - 1; i >= 0; i--) {
+    const s = seqs[i];
+    if (s < shape.length && slotAt<K, unknown>(shape.root, shape.shift, s)?.[0] === key) return s;
+  }
+  return -1;
+}
+
+function collect<K, V>(node: Trie, shift: number, out: [K, V][]): void {
+  if (shift === 0) {
+    for (const slot of node) if (slot !== undefined) out.push(slot as [K, V]);
+    return;
+  }
+  for (const child of node) if (child !== undefined) collect(child as Trie, shift - BITS, out);
+}
 
 export class SharedMap<K, V> implements ReadonlyMap<K, V> {
-  /** @internal */ readonly base: ReadonlyMap<K, V>;
-  /** @internal Base keys with a new value; they keep their place. */
-  readonly changed: ReadonlyMap<K, V>;
-  /** @internal Base keys that are gone. */
-  readonly removed: ReadonlySet<K>;
-  /** @internal Keys after the base, in insertion order. */
-  readonly added: ReadonlyMap<K, V>;
+  /** @internal */ readonly shape: Shape<K>;
   readonly size: number;
+  private list?: [K, V][];
 
   /** @internal */
-  constructor(
-    base: ReadonlyMap<K, V>,
-    changed: ReadonlyMap<K, V>,
-    removed: ReadonlySet<K>,
-    added: ReadonlyMap<K, V>,
-  ) {
-    this.base = base;
-    this.changed = changed;
-    this.removed = removed;
-    this.added = added;
-    this.size = base.size - removed.size + added.size;
+  constructor(shape: Shape<K>) {
+    this.shape = shape;
+    this.size = shape.length - shape.holes;
   }
 
   get(key: K): V | undefined {
-    const a = this.added.get(key);
-    if (a !== undefined || this.added.has(key)) return a;
-    if (this.removed.has(key)) return undefined;
-    const c = this.changed.get(key);
-    if (c !== undefined || this.changed.has(key)) return c;
-    return this.base.get(key);
+    const s = find(this.shape, key);
+    return s < 0 ? undefined : slotAt<K, V>(this.shape.root, this.shape.shift, s)![1];
   }
 
   has(key: K): boolean {
-    if (this.added.has(key)) return true;
-    return !this.removed.has(key) && this.base.has(key);
+    return find(this.shape, key) >= 0;
+  }
+
+  // A version never changes, so its entry list can be kept once it was built.
+  private all(): [K, V][] {
+    if (!this.list) {
+      const out: [K, V][] = [];
+      collect(this.shape.root, this.shape.shift, out);
+      this.list = out;
+    }
+    return this.list;
   }
 
   *entries(): MapIterator<[K, V]> {
-    const { changed, removed } = this;
-    for (const [k, v] of this.base) {
-      if (removed.has(k)) continue;
-      yield [k, changed.has(k) ? (changed.get(k) as V) : v];
-    }
-    yield* this.added;
+    for (const [k, v] of this.all()) yield [k, v];
   }
 
   *keys(): MapIterator<K> {
-    for (const [k] of this.entries()) yield k;
+    for (const e of this.all()) yield e[0];
   }
 
   *values(): MapIterator<V> {
-    for (const [, v] of this.entries()) yield v;
+    for (const e of this.all()) yield e[1];
   }
 
   [Symbol.iterator](): MapIterator<[K, V]> {
@@ -65,7 +98,7 @@ export class SharedMap<K, V> implements ReadonlyMap<K, V> {
   }
 
   forEach(fn: (value: V, key: K, map: ReadonlyMap<K, V>) => void, thisArg?: unknown): void {
-    for (const [k, v] of this.entries()) fn.call(thisArg, v, k, this);
+    for (const [k, v] of this.all()) fn.call(thisArg, v, k, this);
   }
 
   get [Symbol.toStringTag](): string {
@@ -75,85 +108,105 @@ export class SharedMap<K, V> implements ReadonlyMap<K, V> {
 
 /** Builds the next version of a map; the map it starts from stays as it was. */
 export class MapWriter<K, V> {
-  private base: ReadonlyMap<K, V>;
-  private changed: Map<K, V>;
-  private removed: Set<K>;
-  private added: Map<K, V>;
   private readonly from: ReadonlyMap<K, V>;
+  private shape: Shape<K>;
+  // Trie nodes made by this writer, which it may change in place.
+  private readonly owned = new Set<Trie>();
   private dirty = false;
 
   constructor(from: ReadonlyMap<K, V>) {
     this.from = from;
     if (from instanceof SharedMap) {
-      this.base = from.base;
-      this.changed = new Map(from.changed);
-      this.removed = new Set(from.removed);
-      this.added = new Map(from.added);
+      this.shape = { ...(from.shape as Shape<K>) };
     } else {
-      // Documents are immutable, so a plain map handed in can serve as the base.
-      this.base = from;
-      this.changed = new Map();
-      this.removed = new Set();
-      this.added = new Map();
+      this.shape = { root: [], shift: 0, length: 0, holes: 0, registry: new Map() };
+      for (const [k, v] of from) this.append(k, v);
     }
   }
 
+  get size(): number {
+    return this.shape.length - this.shape.holes;
+  }
+
   get(key: K): V | undefined {
-    const a = this.added.get(key);
-    if (a !== undefined || this.added.has(key)) return a;
-    if (this.removed.has(key)) return undefined;
-    const c = this.changed.get(key);
-    if (c !== undefined || this.changed.has(key)) return c;
-    return this.base.get(key);
+    const s = find(this.shape, key);
+    return s < 0 ? undefined : slotAt<K, V>(this.shape.root, this.shape.shift, s)![1];
   }
 
   has(key: K): boolean {
-    if (this.added.has(key)) return true;
-    return !this.removed.has(key) && this.base.has(key);
-  }
-
-  get size(): number {
-    return this.base.size - this.removed.size + this.added.size;
+    return find(this.shape, key) >= 0;
   }
 
   set(key: K, value: V): void {
     this.dirty = true;
-    if (this.added.has(key) || this.removed.has(key) || !this.base.has(key)) {
-      this.added.set(key, value);
-    } else {
-      this.changed.set(key, value);
-    }
+    const s = find(this.shape, key);
+    if (s >= 0) this.put(s, [key, value]);
+    else this.append(key, value);
   }
 
   delete(key: K): void {
-    if (this.added.has(key)) {
-      this.added.delete(key);
-      this.dirty = true;
-    } else if (this.base.has(key) && !this.removed.has(key)) {
-      this.removed.add(key);
-      this.changed.delete(key);
-      this.dirty = true;
-    }
+    const s = find(this.shape, key);
+    if (s < 0) return;
+    this.dirty = true;
+    this.put(s, undefined);
+    this.shape.holes++;
   }
 
-  *entries(): IterableIterator<[K, V]> {
-    for (const [k, v] of this.base) {
-      if (this.removed.has(k)) continue;
-      yield [k, this.changed.has(k) ? (this.changed.get(k) as V) : v];
-    }
-    yield* this.added;
+  entries(): IterableIterator<[K, V]> {
+    const out: [K, V][] = [];
+    collect(this.shape.root, this.shape.shift, out);
+    return out[Symbol.iterator]();
   }
 
   /** The new version; the same map when nothing was written. */
   finish(): ReadonlyMap<K, V> {
     if (!this.dirty) return this.from;
-    const overlay = this.changed.size + this.removed.size + this.added.size;
-    if (overlay > 2 * Math.ceil(Math.sqrt(this.base.size)) + 16) {
-      return new SharedMap(new Map(this.entries()), EMPTY_MAP, EMPTY_SET, EMPTY_MAP);
+    const { holes, length } = this.shape;
+    if (holes > WIDTH && holes * 2 > length) {
+      // Mostly empty slots: start a fresh lineage with the live entries packed.
+      const live = [...this.entries()];
+      this.owned.clear();
+      this.shape = { root: [], shift: 0, length: 0, holes: 0, registry: new Map() };
+      for (const [k, v] of live) this.append(k, v);
     }
-    return new SharedMap(this.base, this.changed, this.removed, this.added);
+    this.owned.clear();
+    return new SharedMap<K, V>({ ...this.shape });
+  }
+
+  private own(node: Trie | undefined): Trie {
+    if (node && this.owned.has(node)) return node;
+    const copy = node ? node.slice() : [];
+    this.owned.add(copy);
+    return copy;
+  }
+
+  private put(i: number, slot: Slot<K, V>): void {
+    const shape = this.shape;
+    shape.root = this.own(shape.root);
+    let node = shape.root;
+    for (let s = shape.shift; s > 0; s -= BITS) {
+      const j = (i >>> s) & MASK;
+      const child = this.own(node[j] as Trie | undefined);
+      node[j] = child;
+      node = child;
+    }
+    node[i & MASK] = slot;
+  }
+
+  private append(key: K, value: V): void {
+    const shape = this.shape;
+    if (shape.length === 1 << (shape.shift + BITS)) {
+      const root: Trie = [shape.root];
+      this.owned.add(root);
+      shape.root = root;
+      shape.shift += BITS;
+    }
+    const s = shape.length;
+    this.put(s, [key, value]);
+    shape.length++;
+    const seqs = shape.registry.get(key);
+    if (seqs === undefined) shape.registry.set(key, s);
+    else if (typeof seqs === "number") shape.registry.set(key, [seqs, s]);
+    else seqs.push(s);
   }
 }
-
-const EMPTY_MAP: ReadonlyMap<never, never> = new Map<never, never>();
-const EMPTY_SET: ReadonlySet<never> = new Set<never>();
