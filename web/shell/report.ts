@@ -234,7 +234,7 @@ function routeSpan(router: TracedRouter) {
   return { name: match.routeId, attributes };
 }
 
-export function initErrorReporting(router: TracedRouter, address: string = crashReportAddress): boolean {
+export function initErrorReporting(router: TracedRouter, address: string = crashReportAddress, transport?: Sentry.BrowserOptions["transport"]): boolean {
   if (!address || crashReportingStarted) return false;
   let forced = false;
   try {
@@ -267,6 +267,7 @@ export function initErrorReporting(router: TracedRouter, address: string = crash
     },
     initialScope: { tags: { runtime: hostPresent ? "desktop" : "web" } },
     beforeSend: (event) => scrubEvent(event),
+    ...(transport ? { transport } : {}),
   });
   const client = Sentry.getClient();
   let first = true;

@@ -1,0 +1,58 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, screen } from "@testing-library/react";
+import { installFakeInternals } from "./host/fake-internals";
+
+let host: ReturnType<typeof installFakeInternals> | null = null;
+beforeEach(() => {
+  vi.resetModules();
+  document.body.innerHTML = "";
+});
+afterEach(() => {
+  host?.uninstall();
+  host = null;
+  delete (window as { __plovikSettingsWindow?: unknown }).__plovikSettingsWindow;
+});
+
+describe("boot", () => {
+  it("stops when the page has no app element", async () => {
+    const { boot } = await import("./boot");
+    expect(() => boot()).toThrow("index.html has no #app element");
+  });
+
+  it("mounts only the Settings interface in the Settings window", async () => {
+    host = installFakeInternals(() => null, "settings");
+    (window as { __plovikSettingsWindow?: unknown }).__plovikSettingsWindow = true;
+    document.body.innerHTML = '<div id="app"></div>';
+    const { provideShellServices } = await import("./services");
+    provideShellServices({ SettingsApp: () => <h1>Settings</h1> });
+    const { boot } = await import("./boot");
+    await act(async () => void boot());
+    expect(screen.getByRole("heading", { name: "Settings" })).toBeTruthy();
+    expect(screen.queryByRole("tablist")).toBeNull();
+    expect(screen.queryByRole("main")).toBeNull();
+    expect(host.calls.map((c) => c.cmd)).toEqual([]);
+  });
+
+  it("starts the shell once, and in the host drains the queues and follows the badge", async () => {
+    host = installFakeInternals((cmd) => (cmd === "plugin:event|listen" ? 1 : cmd.startsWith("take_pending") ? [] : null));
+    const { startShell } = await import("./boot");
+    startShell();
+    startShell();
+    await vi.waitFor(() => expect(host!.calls.length).toBeGreaterThanOrEqual(7), { timeout: 5000 });
+    await act(async () => new Promise((r) => setTimeout(r, 20)));
+    const cmds = host.calls.map((c) => (c.cmd === "plugin:event|listen" ? `listen ${c.args.event}` : c.cmd));
+    expect(cmds.sort()).toEqual(
+      [
+        "listen menu-event",
+        "listen open-associated-files",
+        "listen deep-link",
+        "listen open-this-mac-design",
+        "take_pending_open",
+        "take_pending_deep_links",
+        "plugin:window|set_badge_count",
+      ].sort(),
+    );
+    expect(host.calls.find((c) => c.cmd === "plugin:window|set_badge_count")!.args).toEqual({ label: "main", value: null });
+  });
+});
