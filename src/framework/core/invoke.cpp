@@ -24,11 +24,11 @@ struct Responder::Shared {
 
 Responder::Responder(Deliver deliver) : shared_(std::make_shared<Shared>()) { shared_->deliver = std::move(deliver); }
 
-bool Responder::answer(Reply reply) const { return shared_->give(std::move(reply)); }
+bool Responder::answer(Reply reply) const { return shared_ && shared_->give(std::move(reply)); }
 bool Responder::resolve(nlohmann::json value) const { return answer(std::move(value)); }
 bool Responder::resolve_bytes(std::vector<std::uint8_t> bytes) const { return answer(Bytes{std::move(bytes)}); }
 bool Responder::reject(nlohmann::json error) const { return answer(Rejection{std::move(error)}); }
-bool Responder::answered() const { return shared_->done.load(); }
+bool Responder::answered() const { return !shared_ || shared_->done.load(); }
 
 struct Channel::Shared {
     std::uint64_t view_id = 0;

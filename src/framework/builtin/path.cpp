@@ -1,0 +1,72 @@
+// The `path` plugin.
+#include <filesystem>
+
+#include "framework/application.h"
+#include "framework/context.h"
+#include "framework/core/args.h"
+#include "framework/plugin.h"
+#include "framework/builtin/path_ops.h"
+
+namespace framework::plugins {
+namespace {
+
+template <class T>
+void answer(Invocation& invocation, const std::expected<T, std::string>& result) {
+    if (result) invocation.responder.resolve(*result);
+    else invocation.responder.reject(result.error());
+}
+
+std::expected<std::vector<std::string>, std::string> paths_arg(const Invocation& invocation) {
+    return args::required<std::vector<std::string>>(invocation, "paths");
+}
+
+void with_path(Invocation& invocation, auto then) {
+    auto path = args::required<std::string>(invocation, "path");
+    if (!path) return void(invocation.responder.reject(path.error()));
+    then(*path);
+}
+
+}  // namespace
+
+void register_path_plugin() {
+    register_plugin_command("plugin:path|basename", [](Invocation& i, const acl::Grant&) {
+        with_path(i, [&](const std::string& path) {
+            auto ext = args::optional<std::string>(i, "ext");
+            if (!ext) return void(i.responder.reject(ext.error()));
+            answer(i, path_ops::basename(path, *ext ? std::optional<std::string_view>(**ext) : std::nullopt));
+        });
+    });
+    register_plugin_command("plugin:path|dirname", [](Invocation& i, const acl::Grant&) {
+        with_path(i, [&](const std::string& path) { answer(i, path_ops::dirname(path)); });
+    });
+    register_plugin_command("plugin:path|extname", [](Invocation& i, const acl::Grant&) {
+        with_path(i, [&](const std::string& path) { i.responder.resolve(path_ops::extname(path)); });
+    });
+    register_plugin_command("plugin:path|is_absolute", [](Invocation& i, const acl::Grant&) {
+        with_path(i, [&](const std::string& path) { i.responder.resolve(path_ops::is_absolute(path)); });
+    });
+    register_plugin_command("plugin:path|normalize", [](Invocation& i, const acl::Grant&) {
+        with_path(i, [&](const std::string& path) { i.responder.resolve(path_ops::normalize(path)); });
+    });
+    register_plugin_command("plugin:path|join", [](Invocation& i, const acl::Grant&) {
+        auto paths = paths_arg(i);
+        if (!paths) return void(i.responder.reject(paths.error()));
+        i.responder.resolve(path_ops::join(*paths));
+    });
+    register_plugin_command("plugin:path|resolve", [](Invocation& i, const acl::Grant&) {
+        auto paths = paths_arg(i);
+        if (!paths) return void(i.responder.reject(paths.error()));
+        std::error_code error;
+        auto cwd = std::filesystem::current_path(error);
+        i.responder.resolve(path_ops::resolve(*paths, error ? "/" : cwd.string()));
+    });
+    register_plugin_command("plugin:path|resolve_directory", [](Invocation& i, const acl::Grant&) {
+        auto directory = args::required<std::string>(i, "directory");
+        if (!directory) return void(i.responder.reject(directory.error()));
+        auto path = args::optional<std::string>(i, "path");
+        if (!path) return void(i.responder.reject(path.error()));
+        answer(i, path_ops::resolve_directory(*directory, context().identifier, path->value_or("")));
+    });
+}
+
+}  // namespace framework::plugins

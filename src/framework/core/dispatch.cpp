@@ -1,0 +1,80 @@
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <mutex>
+
+#include "framework/application.h"
+#include "framework/context.h"
+#include "framework/invoke.h"
+#include "framework/plugin.h"
+
+namespace framework {
+namespace {
+std::mutex hook_mutex;
+CommandHook command_hook;
+
+std::map<std::string, PluginCommand, std::less<>>& plugin_commands() {
+    static std::map<std::string, PluginCommand, std::less<>> commands;
+    return commands;
+}
+
+std::string not_found(const std::string& name) { return "Command " + name + " not found"; }
+
+template <class F>
+void guarded(Invocation& invocation, F run) {
+    // A command that throws answers with its message rather than taking the host down.
+    try {
+        run();
+    } catch (const std::exception& e) {
+        invocation.responder.reject(std::string(e.what()));
+    } catch (...) {
+        invocation.responder.reject("The command " + invocation.command + " failed.");
+    }
+}
+}  // namespace
+
+void set_command_hook(CommandHook hook) {
+    std::lock_guard lock(hook_mutex);
+    command_hook = std::move(hook);
+}
+
+bool has_command_hook() {
+    std::lock_guard lock(hook_mutex);
+    return static_cast<bool>(command_hook);
+}
+
+void register_plugin_command(std::string key, PluginCommand command) {
+    if (!plugin_commands().emplace(key, std::move(command)).second) {
+        std::fprintf(stderr, "programming error: plugin command %s registered twice\n", key.c_str());
+        std::abort();
+    }
+}
+
+void dispatch(Invocation invocation) {
+    if (invocation.command.starts_with("plugin:")) {
+        // Every page that reaches the bridge is of the app's own origin, so the call is local.
+        auto grant = acl::check(context().authority, invocation.command, invocation.window_label, true);
+        if (!grant) {
+            invocation.responder.reject(grant.error());
+            return;
+        }
+        auto found = plugin_commands().find(invocation.command);
+        if (found == plugin_commands().end()) {
+            invocation.responder.reject(not_found(invocation.command));
+            return;
+        }
+        guarded(invocation, [&] { found->second(invocation, *grant); });
+        return;
+    }
+    CommandHook hook;
+    {
+        std::lock_guard lock(hook_mutex);
+        hook = command_hook;
+    }
+    guarded(invocation, [&] {
+        if (!hook || !hook(invocation)) invocation.responder.reject(not_found(invocation.command));
+    });
+}
+
+}  // namespace framework

@@ -1,0 +1,214 @@
+// Starts the host under WebKitWebDriver with throwaway folders and drives its pages over raw
+// WebDriver HTTP. Every test starts its own host and always stops what it started.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync, chmodSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
+
+export function plovikFromArgs() {
+  const binary = process.argv[2];
+  if (!binary) throw new Error("usage: node <test> <path to the built plovik>");
+  return binary;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function withTimeout(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} took longer than ${ms} ms`)), ms);
+  });
+  try {
+    return await Promise.race([promise, timeout]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// A home of its own: data, config, cache and runtime folders the host may fill.
+export function makeHome() {
+  const root = mkdtempSync(join(tmpdir(), "plovik-e2e-"));
+  for (const dir of ["data", "config", "cache", "runtime"]) mkdirSync(join(root, dir));
+  chmodSync(join(root, "runtime"), 0o700);
+  return {
+    root,
+    env: {
+      XDG_DATA_HOME: join(root, "data"),
+      XDG_CONFIG_HOME: join(root, "config"),
+      XDG_CACHE_HOME: join(root, "cache"),
+      XDG_RUNTIME_DIR: join(root, "runtime"),
+    },
+    remove: () => rmSync(root, { recursive: true, force: true }),
+  };
+}
+
+export class Session {
+  constructor(base, id, driver) {
+    this.base = base;
+    this.id = id;
+    this.driver = driver;
+  }
+
+  async request(method, path, body) {
+    const response = await withTimeout(
+      fetch(`${this.base}/session/${this.id}${path}`, {
+        method,
+        headers: body === undefined ? {} : { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      }),
+      60000,
+      `${method} ${path}`,
+    );
+    const reply = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply.value)}`);
+    return reply.value;
+  }
+
+  // Runs `body` as an async function of `args` in the current page and returns its JSON result.
+  // A rejection comes back as {rejected: value} so that tests can look at what the page got.
+  async run(body, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1))
+        .then((value) => done({ value: value === undefined ? null : value }),
+              (error) => done({ rejected: error instanceof Error ? { error: String(error.message) } : error }));`;
+    return this.request("POST", "/execute/async", { script, args });
+  }
+
+  async invoke(cmd, args) {
+    return this.run("return await window.__PLOVIK_INTERNALS__.invoke(args[0], args[1]);", cmd, args);
+  }
+
+  title() {
+    return this.request("GET", "/title");
+  }
+
+  async waitFor(body, ms = 20000) {
+    const end = Date.now() + ms;
+    for (;;) {
+      const got = await this.run(body);
+      if (got.value) return got.value;
+      if (Date.now() > end) throw new Error(`waited ${ms} ms for: ${body}`);
+      await sleep(100);
+    }
+  }
+
+  windowHandle() {
+    return this.request("GET", "/window");
+  }
+  async newWindow() {
+    const { handle } = await this.request("POST", "/window/new", { type: "window" });
+    return handle;
+  }
+  switchTo(handle) {
+    return this.request("POST", "/window", { handle });
+  }
+}
+
+// Starts WebKitWebDriver, which starts the host with `--automation`, and opens a session whose
+// first window has loaded the app page.
+export async function startHost({ plovik, home, env = {} }) {
+  const port = await freePort();
+  const driver = spawn(DRIVER, [`--port=${port}`], {
+    env: { ...process.env, ...home.env, PLOVIK_TEST_COMMANDS: "1", ...env },
+    stdio: ["ignore", "inherit", "inherit"],
+    detached: true,
+  });
+  const base = `http://127.0.0.1:${port}`;
+  let stopped = false;
+  const stop = async () => {
+    if (stopped) return;
+    stopped = true;
+    try {
+      process.kill(-driver.pid, "SIGTERM");
+    } catch {}
+    await Promise.race([new Promise((r) => driver.once("exit", r)), sleep(3000)]);
+    try {
+      process.kill(-driver.pid, "SIGKILL");
+    } catch {}
+  };
+  try {
+    const end = Date.now() + 15000;
+    for (;;) {
+      try {
+        const status = await fetch(`${base}/status`);
+        if (status.ok) break;
+      } catch {}
+      if (Date.now() > end) throw new Error("WebKitWebDriver did not start");
+      await sleep(100);
+    }
+    const response = await withTimeout(
+      fetch(`${base}/session`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({
+          capabilities: {
+            alwaysMatch: { "webkitgtk:browserOptions": { binary: plovik, args: ["--automation"] } },
+          },
+        }),
+      }),
+      60000,
+      "starting a session",
+    );
+    const reply = await response.json();
+    if (!response.ok) throw new Error(`no session: ${JSON.stringify(reply.value)}`);
+    const session = new Session(base, reply.value.sessionId, driver);
+    session.stop = async () => {
+      try {
+        await withTimeout(fetch(`${base}/session/${session.id}`, { method: "DELETE" }), 10000, "ending the session");
+      } catch {}
+      await stop();
+    };
+    await session.waitFor("return document.readyState === 'complete' && location.href.startsWith('plovik-app://');");
+    return session;
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+// A screenshot of the X display as a PNG file, and the mean colour of a region of it (0–255).
+export function screenshot(file) {
+  execFileSync("import", ["-window", "root", file], { timeout: 20000 });
+  return file;
+}
+
+export function meanColour(file, { x, y, width, height }) {
+  const out = execFileSync(
+    "convert",
+    [file, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-scale", "1x1!", "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"],
+    { timeout: 20000 },
+  ).toString();
+  const [r, g, b] = out.trim().split(/\s+/).map(Number);
+  return { r, g, b };
+}
+
+// Runs named cases in order; a failure is printed and makes the process exit non-zero.
+export async function runCases(name, cases) {
+  let failed = 0;
+  for (const [title, fn] of cases) {
+    const started = Date.now();
+    try {
+      await fn();
+      console.log(`ok   ${name}: ${title} (${Date.now() - started} ms)`);
+    } catch (error) {
+      failed++;
+      console.log(`FAIL ${name}: ${title}\n     ${error && error.stack ? error.stack : error}`);
+    }
+  }
+  return failed;
+}

@@ -1,0 +1,4 @@
+// The host: the whole start-up is lib::run.
+#include "lib/run.h"
+
+int main(int argc, char** argv) { return lib::run(argc, argv); }
