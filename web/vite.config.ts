@@ -17,6 +17,9 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**"],
     environment: "node",
+    // CI runs every suite at once on two cores: first renders and browser starts need room.
+    testTimeout: 30_000,
+    hookTimeout: 60_000,
     // The class engine loads Tailwind's own style sheets as text (`?raw`).
     css: { include: [/[\\/]tailwindcss[\\/][^\\/]+\.css/] },
   },
