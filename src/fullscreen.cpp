@@ -1,0 +1,8 @@
+#include "fullscreen.h"
+
+namespace fullscreen {
+
+void prepare() {}
+void restore_frames_for_quit() {}
+
+}  // namespace fullscreen

@@ -1,0 +1,112 @@
+#pragma once
+// Readers that turn the JSON arguments of a command into typed values, with the reason a value
+// is refused.
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/invoke.h"
+
+namespace lib {
+
+// A keychain item named by the page: three parts, each checked by the credentials module.
+struct CredentialRef {
+    std::string integration_id;
+    std::string profile_id;
+    std::string field;
+};
+
+enum class RenderFormat { Png, Jpg, Webp, Pdf };
+
+struct RenderRequest {
+    std::string html;
+    std::vector<std::string> frames;
+    std::uint8_t scale = 1;
+    RenderFormat format = RenderFormat::Png;
+};
+
+struct ProxyHttpHeader {
+    std::string name;
+    std::string value;
+};
+
+struct ProxyHttpRequest {
+    std::string id;
+    std::string url;
+    std::optional<std::string> method;
+    std::optional<std::vector<ProxyHttpHeader>> headers;
+    std::optional<std::vector<std::uint8_t>> body;
+    std::optional<std::uint64_t> max_response_bytes;
+    std::optional<bool> follow_redirects;
+    std::optional<std::uint64_t> timeout_ms;
+};
+
+struct AllowedFolder {
+    std::optional<std::string> id;
+    std::string name;
+    std::string path;
+};
+
+struct DaemonConfig {
+    std::string device_name;
+    std::vector<AllowedFolder> allowed_folders;
+    bool allow_remote_agent_runs = false;
+    bool allow_remote_control = false;
+};
+
+// A window frame in screen coordinates.
+struct Frame {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Activity {
+    std::string title;
+    std::string url;
+};
+
+// A rectangle in the page's CSS pixels.
+struct Anchor {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+enum class ArgType {
+    Text,
+    Boolean,
+    Number,
+    U16,
+    U32,
+    TextList,
+    BoolMap,
+    TextMap,
+    CredentialRef,
+    RenderRequest,
+    ProxyHttpRequest,
+    DaemonConfig,
+    Frame,
+    Activity,
+    Anchor,
+    Channel,
+};
+
+std::string_view type_name(ArgType type);
+
+using Value = std::variant<std::monostate, std::string, bool, double, std::uint16_t, std::uint32_t,
+                           std::vector<std::string>, std::map<std::string, bool>, std::map<std::string, std::string>,
+                           CredentialRef, RenderRequest, ProxyHttpRequest, DaemonConfig, Frame, Activity, Anchor,
+                           framework::Channel>;
+
+// Reads `value` as `type`. A channel is read from the invocation's web view.
+std::expected<Value, std::string> read_value(ArgType type, const nlohmann::json& value, std::uint64_t view_id);
+
+// The words a refusal uses for a JSON value ("a number", "null", ...).
+std::string describe(const nlohmann::json& value);
+
+}  // namespace lib

@@ -1,0 +1,95 @@
+// The command table: one row per command the page may call, in one place.
+#include "lib/commands.h"
+
+#include "background/mod.h"
+#include "framework/state.h"
+
+namespace lib {
+namespace {
+
+using enum ArgType;
+constexpr Runs M = Runs::Main;
+constexpr Runs A = Runs::Async;
+constexpr Answer J = Answer::Json;
+constexpr Failure T = Failure::Text;
+constexpr Failure C = Failure::Credential;
+constexpr bool opt = true;
+
+framework::Reply remote_status(const Call&) {
+    return nlohmann::json(framework::state<background::Remote>().status().to_json());
+}
+
+// Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
+const std::vector<Command> kTable = {
+    {"take_pending_open", M, {}, kPending, J, T, not_available},
+    {"take_pending_deep_links", M, {}, kPending, J, T, not_available},
+    {"note_recent_document", M, {{"path", Text}}, kApp, J, T, not_available},
+    {"set_design_icon", A, {{"path", Text}, {"png", Text}}, kNone, J, T, not_available},
+    {"tag_design_file", M, {{"path", Text}, {"keywords", TextList}, {"description", Text}}, kApp, J, T, not_available},
+    {"popup_text_menu", M, {}, kWindow, J, T, not_available},
+    {"open_settings_window", M, {{"pane", Text, opt}, {"accountForm", Text, opt}}, kApp, J, T, not_available},
+    {"native_menu_checked", M, {{"id", Text}}, kApp, J, T, not_available},
+    {"set_native_menu_checked", M, {{"id", Text}, {"checked", Boolean}}, kApp, J, T, not_available},
+    {"set_native_menu_enabled", M, {{"items", BoolMap}}, kApp, J, T, not_available},
+    {"set_native_menu_text", M, {{"items", TextMap}}, kApp, J, T, not_available},
+    {"show_font_panel", M, {{"family", Text}, {"size", Number}}, kApp | kWindow, J, T, not_available},
+    {"show_color_panel", M, {{"red", Number}, {"green", Number}, {"blue", Number}, {"alpha", Number}}, kApp | kWindow, J, T, not_available},
+    {"list_system_fonts", A, {}, kNone, J, T, not_available},
+    {"title_bar_double_click", M, {}, kWindow, J, T, not_available},
+    {"title_bar_height", M, {}, kNone, J, T, not_available},
+    {"is_full_screen", M, {}, kWindow, J, T, not_available},
+    {"toggle_full_screen", M, {}, kWindow, J, T, not_available},
+    {"app_is_active", M, {}, kNone, J, T, not_available},
+    {"show_restored_window", M, {}, kWindow | kRestored, J, T, not_available},
+    {"set_window_frame", M, {{"frame", Frame}}, kWindow | kRestored, J, T, not_available},
+    {"window_frame", M, {}, kWindow, J, T, not_available},
+    {"open_restored_window", M, {{"frame", Frame, opt}, {"record", Text}}, kApp | kRestored, J, T, not_available},
+    {"take_window_restore", M, {}, kApp | kWindow | kRestored, J, T, not_available},
+    {"save_window_restore", M, {{"record", Text}}, kApp, J, T, not_available},
+    {"set_window_document", M, {{"path", Text, opt}, {"edited", Boolean}}, kWindow, J, T, not_available},
+    {"system_accent_color", M, {}, kNone, J, T, not_available},
+    {"reduce_transparency", M, {}, kNone, J, T, not_available},
+    {"set_user_activity", M, {{"activity", Activity, opt}}, kWindow, J, T, not_available},
+    {"perform_alignment_haptic", M, {}, kApp, J, T, not_available},
+    {"render_frames", A, {{"request", RenderRequest}}, kApp, Answer::Bytes, T, not_available},
+    {"render_frames_to_files", A, {{"request", RenderRequest}, {"names", TextList}}, kApp, J, T, not_available},
+    {"share_files", A, {{"paths", TextList}, {"anchor", Anchor, opt}}, kWindow, J, T, not_available},
+    {"drag_files_out", A, {{"paths", TextList}}, kWindow, J, T, not_available},
+    {"detect_coding_agents", M, {}, kNone, J, T, not_available},
+    {"sync_agent_mcp_configs", M, {}, kNone, J, T, not_available},
+    {"mcp_stdio_command", M, {}, kNone, J, T, not_available},
+    {"stop_orphan_mcp_server", A, {{"port", U16}}, kNone, J, T, not_available},
+    {"safari_tabs", A, {}, kNone, J, T, not_available},
+    {"safari_page", A, {{"index", U32}}, kNone, J, T, not_available},
+    {"proxy_http_stream", A, {{"request", ProxyHttpRequest}, {"onEvent", Channel}}, kNone, J, T, not_available},
+    {"proxy_http_cancel", M, {{"id", Text}}, kNone, J, T, not_available},
+    {"read_clipboard", M, {}, kNone, J, T, not_available},
+    {"credential_read", A, {{"reference", CredentialRef}}, kNone, J, C, not_available},
+    {"credential_write", A, {{"reference", CredentialRef}, {"value", Text}}, kNone, J, C, not_available},
+    {"credential_remove", A, {{"reference", CredentialRef}}, kNone, J, C, not_available},
+    {"credential_status", A, {{"reference", CredentialRef}}, kNone, J, C, not_available},
+    {"credential_store_availability", A, {}, kNone, J, C, not_available},
+    {"oauth_loopback_start", M, {{"doneUrl", Text, opt}}, kWindow, J, T, not_available},
+    {"install_cli", A, {}, kNone, J, T, not_available},
+    {"cli_status", M, {}, kNone, J, T, not_available},
+    {"cli_sign_in", M, {{"key", Text}}, kNone, J, T, not_available},
+    {"login_agent_register", A, {}, kNone, J, T, not_available},
+    {"login_agent_status", A, {}, kNone, J, T, not_available},
+    {"login_agent_unregister", A, {}, kNone, J, T, not_available},
+    {"open_login_items_settings", M, {}, kNone, J, T, not_available},
+    {"remote_status", M, {}, kRemote, J, T, remote_status},
+    {"remote_set_enabled", A, {{"enabled", Boolean}}, kApp, J, T, not_available},
+    {"remote_restart", M, {}, kApp, J, T, not_available},
+    {"remote_pause", M, {{"paused", Boolean}}, kApp, J, T, not_available},
+    {"device_key_exists", A, {}, kNone, J, C, not_available},
+    {"device_key_store", A, {{"key", Text}}, kApp, J, C, not_available},
+    {"device_key_remove", A, {}, kApp, J, C, not_available},
+    {"daemon_config_read", M, {}, kNone, J, T, not_available},
+    {"daemon_config_write", M, {{"config", DaemonConfig}}, kNone, J, T, not_available},
+};
+
+}  // namespace
+
+std::span<const Command> command_table() { return kTable; }
+
+}  // namespace lib

@@ -1,0 +1,88 @@
+#pragma once
+// The program's 65 commands: the table (name, thread, argument keys and types, what the host
+// supplies, handler) and the dispatcher that carries a page's invocation to a row.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/invoke.h"
+#include "lib/arguments.h"
+
+namespace lib {
+
+enum class Runs { Main, Async };
+
+struct ArgSpec {
+    std::string_view key;
+    ArgType type;
+    bool optional = false;
+};
+
+// Parameters the host supplies itself, never read from the page's JSON.
+enum Supplies : unsigned {
+    kNone = 0,
+    kApp = 1,
+    kWindow = 2,
+    kPending = 4,    // open::Pending
+    kRestored = 8,   // restore::Restored
+    kRemote = 16,    // background::Remote
+};
+
+// How a successful answer travels: JSON, or the raw bytes of `render_frames`.
+enum class Answer { Json, Bytes };
+// How a failure travels: a text, or the `CredentialError` record {code, message}.
+enum class Failure { Text, Credential };
+
+// What a handler gets: the row, the arguments in table order (absent optional ones are
+// std::monostate), and the calling window.
+struct Call {
+    std::string_view command;
+    std::vector<Value> args;
+    std::string window_label;
+    std::uint64_t view_id = 0;
+
+    template <class T>
+    const T& arg(std::size_t i) const { return std::get<T>(args.at(i)); }
+    template <class T>
+    const T* optional_arg(std::size_t i) const { return std::get_if<T>(&args.at(i)); }
+};
+
+using Handler = framework::Reply (*)(const Call&);
+
+struct Command {
+    std::string_view name;
+    Runs runs;
+    std::vector<ArgSpec> args;
+    unsigned supplies;
+    Answer answer;
+    Failure failure;
+    Handler handler;
+};
+
+std::span<const Command> command_table();
+const Command* find_command(std::string_view name);
+
+// Reads the arguments in table order; the failure is the whole invalid-args sentence.
+std::expected<std::vector<Value>, std::string> read_arguments(const Command& command, const nlohmann::json& args,
+                                                              std::uint64_t view_id);
+
+// The command hook: false when the name is none of the 65 (the framework then answers
+// "Command {} not found"). Main commands answer before it returns; async ones run on the runtime.
+bool dispatch(framework::Invocation& invocation);
+
+// Runs one row to its reply on the calling thread (arguments read first).
+framework::Reply run_command(const Command& command, const framework::Invocation& invocation);
+
+// The rejection of a command whose feature is not built in this version.
+framework::Reply not_available(const Call& call);
+
+namespace testing {
+// Replaces a row's handler; nullptr puts the row's own back.
+void override_handler(std::string_view name, Handler handler);
+}
+
+}  // namespace lib

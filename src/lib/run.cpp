@@ -1,0 +1,124 @@
+#include "lib/run.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "background/mod.h"
+#include "framework/application.h"
+#include "framework/context.h"
+#include "framework/context_thread.h"
+#include "framework/invoke.h"
+#include "framework/main_thread.h"
+#include "framework/state.h"
+#include "framework/testing/test_commands.h"
+#include "framework/window.h"
+#include "fullscreen.h"
+#include "lib/commands.h"
+#include "lib/main_window.h"
+#include "lib/shell_path.h"
+#include "menu.h"
+#include "open.h"
+#include "recent.h"
+#include "restore.h"
+#include "text_menu.h"
+
+namespace lib {
+namespace {
+
+bool env_is(const char* name, const char* value) {
+    const char* v = std::getenv(name);
+    return v && std::string_view(v) == value;
+}
+
+int run_app(const std::vector<std::string>& args, int argc, char** argv) {
+    const bool background = has_switch(args, "--background");
+
+    if (framework::is_main_thread()) recent::create_controller();
+    // Moving the app into an applications folder has no counterpart on Linux.
+
+    framework::AppOptions options = framework::parse_app_options(argc, argv);
+    set_driver_creates_windows(options.automation);
+    // One instance per session; test runs start many hosts on one bus side by side.
+    options.unique = !options.automation && !std::getenv("PLOVIK_TEST_SESSION") && !std::getenv("PLOVIK_TEST_COMMANDS");
+
+    framework::manage<opening::Pending>();
+    framework::manage<restore::Restored>();
+    framework::manage<background::Remote>();
+
+    // The bridge's own end-to-end fixture replaces the command table when it is asked for.
+    if (!framework::testing::install_test_commands_if_asked()) framework::set_command_hook(dispatch);
+
+    framework::on_window_event([](const framework::Window&, framework::WindowEvent& event) {
+        // Focus and destruction have no per-window native objects to look after yet.
+        (void)event;
+    });
+    framework::on_setup([background, args]() { return setup(background, args); });
+    framework::on_run_event(on_run_event);
+
+    const framework::Context& context = framework::load_context();
+    return framework::run(context, options);
+}
+
+}  // namespace
+
+bool has_switch(const std::vector<std::string>& args, std::string_view name) {
+    for (const auto& a : args)
+        if (a == name) return true;
+    return false;
+}
+
+std::expected<void, std::string> setup(bool background, const std::vector<std::string>& args) {
+    fullscreen::prepare();
+    text_menu::prepare();
+    recent::attach();
+    if (auto installed = menu::install_app_menu(); !installed) {
+        reporting::report("install_app_menu", installed.error());
+        return std::unexpected(installed.error());
+    }
+    if (!background) restore::launch();
+    opening::setup(args);
+    background::setup(background);
+    return {};
+}
+
+void handle_run_event(framework::RunEvent& event) {
+    if (std::holds_alternative<framework::run_event::Exit>(event)) {
+        framework::state<background::Remote>().supervisor().shutdown();
+    } else if (auto* asked = std::get_if<framework::run_event::ExitRequested>(&event)) {
+        if (!asked->code && background::keep_running_without_windows()) asked->prevent = true;
+    } else if (auto* opened = std::get_if<framework::run_event::Opened>(&event)) {
+        std::vector<std::string> paths;
+        for (const auto& url : opened->urls)
+            if (auto path = opening::opened(url)) paths.push_back(*path);
+        opening::open_files(paths);
+    } else if (auto* reopen = std::get_if<framework::run_event::Reopen>(&event)) {
+        if (!reopen->has_visible_windows) show_main_window();
+    }
+}
+
+void on_run_event(framework::RunEvent& event) {
+    if (std::holds_alternative<framework::run_event::ExitRequested>(event)) fullscreen::restore_frames_for_quit();
+    handle_run_event(event);
+}
+
+int run_with(int argc, char** argv, const reporting::Settings& reporting_settings) {
+    // Held until the loop returns; dropping it flushes what is still queued.
+    std::optional<reporting::Reporting> guard = [&]() -> std::optional<reporting::Reporting> {
+        if (env_is("PLOVIK_SENTRY_DISABLED", "1")) return std::nullopt;
+        return reporting::init_with(reporting_settings);
+    }();
+
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+    if (has_switch(args, "--sentry-test")) {
+        reporting::report("verification", "Plovik Sentry verification (desktop)");
+        return 0;  // the guard flushes the report on the way out
+    }
+
+    import_login_shell_path();
+    return run_app(args, argc, argv);
+}
+
+int run(int argc, char** argv) { return run_with(argc, argv, reporting::build_settings()); }
+
+}  // namespace lib

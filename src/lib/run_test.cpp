@@ -1,0 +1,277 @@
+#include "lib/run.h"
+
+#include <gio/gio.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "background/mod.h"
+#include "framework/application.h"
+#include "framework/state.h"
+#include "framework/window.h"
+#include "open.h"
+#include "reporting_test_listener.h"
+#include "restore.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/plovik-run-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Switches, OnlyTheExactWholeArgumentCounts) {
+    struct Case {
+        std::vector<std::string> args;
+        bool sentry_test, background;
+    } cases[] = {
+        {{"--sentry-test"}, true, false},
+        {{"a.html", "--background", "--sentry-test"}, true, true},
+        {{"--Sentry-test", "--sentry-test=1", "--sentry-test "}, false, false},
+        {{"--Background"}, false, false},
+        {{"--background=1"}, false, false},
+        {{"--background "}, false, false},
+        {{"-background", "background"}, false, false},
+        {{"doc.html", "--background"}, false, true},
+        {{}, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lib::has_switch(c.args, "--sentry-test"), c.sentry_test);
+        EXPECT_EQ(lib::has_switch(c.args, "--background"), c.background);
+    }
+}
+
+TEST(SentryTest, SendsOneVerificationReportAndEndsBeforeAnyWindow) {
+    testing_support::HttpListener listener;
+    TempDir dir;
+    ::unsetenv("PLOVIK_SENTRY_DISABLED");
+    reporting::Settings settings;
+    settings.dsn = listener.dsn();
+    settings.crash_dir = dir.path;
+    settings.catch_crashes = false;
+    const char* argv[] = {"plovik", "design.html", "--background", "--sentry-test"};
+    // A run that went on to the event loop would never come back here.
+    int code = lib::run_with(4, const_cast<char**>(argv), settings);
+    EXPECT_EQ(code, 0);
+    auto requests = listener.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    auto event = nlohmann::json::parse(testing_support::envelope_event(requests[0].body));
+    EXPECT_EQ(event["message"]["formatted"], "verification: Plovik Sentry verification (desktop)");
+    EXPECT_EQ(event["tags"]["context"], "verification");
+    EXPECT_EQ(event["release"], "plovik@0.0.1-122");
+}
+
+// Runs the host executable with the environment given on top of this one; its exit code.
+int run_host(const std::vector<std::string>& args, const std::vector<std::string>& env_changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const auto& change : env_changes) {
+            auto name = change.substr(0, change.find('=') + 1);
+            if (entry.rfind(name, 0) == 0 || entry.rfind(change, 0) == 0) replaced = true;
+        }
+        if (!replaced) env.push_back(entry);
+    }
+    for (const auto& change : env_changes)
+        if (change.find('=') != std::string::npos) env.push_back(change);
+    std::vector<char*> envp, argv;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = PLOVIK_HOST_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(SentryTest, WithReportingOffTheHostStillEndsAtOnceWithoutADisplay) {
+    TempDir dir;
+    // Without a display any window would fail to open, so success shows none was tried.
+    int code = run_host({"one.html", "--sentry-test"},
+                        {"DISPLAY", "WAYLAND_DISPLAY", "PLOVIK_SENTRY_DISABLED=1", "XDG_CONFIG_HOME=" + dir.path.string(),
+                         "XDG_DATA_HOME=" + dir.path.string(), "XDG_CACHE_HOME=" + dir.path.string()});
+    EXPECT_EQ(code, 0);
+}
+
+// ---- whole start-ups, each in a child process of its own ----
+
+struct Startup {
+    int code = -1;
+    std::string notes;  // what the child observed, one word a line
+};
+
+struct ChildPlan {
+    std::vector<std::string> args;
+    std::optional<std::string> remote_json;
+    // Called every 100 ms on the main loop with the elapsed milliseconds; writes notes, may quit.
+    std::function<void(int elapsed_ms, std::ofstream& notes)> tick;
+};
+
+Startup start_up(const ChildPlan& plan) {
+    TempDir dir;
+    fs::path config = dir.path / "config";
+    fs::create_directories(config / "com.plovik.desktop");
+    if (plan.remote_json) std::ofstream(config / "com.plovik.desktop" / "remote.json") << *plan.remote_json;
+    fs::path notes_path = dir.path / "notes";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (dir.path / "cache").c_str(), 1);
+        ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
+        ::setenv("PLOVIK_TEST_SESSION", "1", 1);
+        ::setenv("SHELL", "/bin/sh", 1);
+        ::unsetenv("PLOVIK_TEST_COMMANDS");
+        static std::ofstream notes;
+        notes.open(notes_path);
+        static const ChildPlan* current = nullptr;
+        static int elapsed = 0;
+        current = &plan;
+        g_timeout_add(100, [](gpointer) -> gboolean {
+            elapsed += 100;
+            current->tick(elapsed, notes);
+            notes.flush();
+            // A start-up that neither ends nor is ended by the plan fails instead of hanging.
+            if (elapsed >= 20000) framework::exit(3);
+            return G_SOURCE_CONTINUE;
+        }, nullptr);
+        std::vector<std::string> args = {"plovik"};
+        args.insert(args.end(), plan.args.begin(), plan.args.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int code = lib::run(static_cast<int>(args.size()), argv.data());
+        notes << "returned\n";
+        notes.flush();
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Startup out;
+    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    out.notes = slurp(notes_path);
+    return out;
+}
+
+bool has_display() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
+
+TEST(Startup, BackgroundModeWithTheRemoteServiceOffEndsWithZeroAfterSetUp) {
+    if (!has_display()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    for (std::optional<std::string> remote : {std::optional<std::string>{}, std::optional<std::string>(R"({"enabled": false})"),
+                                              std::optional<std::string>("{not json")}) {
+        // The plan only watches; a start-up that does not end by itself is stopped with code 3.
+        Startup s = start_up({{"--background"}, remote, [](int, std::ofstream& notes) {
+                                  if (!framework::window_labels().empty()) notes << "a window opened\n";
+                              }});
+        EXPECT_EQ(s.code, 0) << remote.value_or("(no remote.json)");
+        EXPECT_EQ(s.notes, "returned\n") << remote.value_or("(no remote.json)");
+    }
+}
+
+TEST(Startup, BackgroundModeWithTheRemoteServiceOnStaysUpWithoutAWindow) {
+    if (!has_display()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    Startup s = start_up({{"--background"}, R"({"enabled": true})", [](int ms, std::ofstream& notes) {
+                              if (ms != 1500) return;
+                              notes << "alive windows=" << framework::window_labels().size() << "\n";
+                              notes << "status enabled=" << framework::state<background::Remote>().status().enabled
+                                    << " chosen=" << framework::state<background::Remote>().status().chosen << "\n";
+                              framework::exit(0);
+                          }});
+    EXPECT_EQ(s.code, 0);
+    EXPECT_EQ(s.notes, "alive windows=0\nstatus enabled=1 chosen=1\nreturned\n");
+}
+
+TEST(Startup, SwitchLookalikesAreDocumentsSoTheMainWindowOpens) {
+    if (!has_display()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    for (const char* arg : {"--Background", "--background=1"}) {
+        Startup s = start_up({{arg}, std::nullopt, [](int ms, std::ofstream& notes) {
+                                  auto main = framework::get_window("main");
+                                  if (main && main->is_visible()) {
+                                      notes << "main window shown\n";
+                                      framework::exit(0);
+                                  }
+                              }});
+        EXPECT_EQ(s.code, 0) << arg;
+        EXPECT_EQ(s.notes, "main window shown\nreturned\n") << arg;
+    }
+}
+
+TEST(Startup, ClosingTheLastWindowKeepsTheProcessOnlyWhileRemoteIsEnabled) {
+    if (!has_display()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    struct Case {
+        const char* remote;
+        const char* notes;
+    } cases[] = {
+        {R"({"enabled": true})", "closed\nalive after close\nreturned\n"},
+        {R"({"enabled": false})", "closed\nreturned\n"},
+    };
+    for (const auto& c : cases) {
+        static int closed_at;
+        closed_at = 0;
+        Startup s = start_up({{}, c.remote, [](int ms, std::ofstream& notes) {
+                                  if (closed_at == 0) {
+                                      auto main = framework::get_window("main");
+                                      if (main && main->is_visible()) {
+                                          main->close();
+                                          closed_at = ms;
+                                          notes << "closed\n";
+                                      }
+                                  } else if (ms == closed_at + 1000) {
+                                      notes << "alive after close\n";
+                                      // An explicit quit ends it even while Remote keeps it alive.
+                                      framework::exit(0);
+                                  }
+                              }});
+        EXPECT_EQ(s.code, 0) << c.remote;
+        EXPECT_EQ(s.notes, c.notes) << c.remote;
+    }
+}
+
+TEST(RunEvents, AnExitWithoutACodeIsPreventedOnlyWhileRemoteIsEnabled) {
+    framework::manage<background::Remote>();
+    struct Case {
+        bool enabled;
+        std::optional<int> code;
+        bool prevented;
+    } cases[] = {{true, std::nullopt, true}, {true, 0, false}, {true, 2, false}, {false, std::nullopt, false}, {false, 0, false}};
+    for (const auto& c : cases) {
+        framework::state<background::Remote>().update([&](background::RemoteStatus& s) { s.enabled = c.enabled; });
+        framework::RunEvent event = framework::run_event::ExitRequested{c.code};
+        lib::on_run_event(event);
+        EXPECT_EQ(std::get<framework::run_event::ExitRequested>(event).prevent, c.prevented)
+            << c.enabled << " " << c.code.value_or(-1);
+    }
+    // The exit itself shuts the supervisor down; with no companion running it returns at once.
+    framework::RunEvent exit = framework::run_event::Exit{0};
+    lib::on_run_event(exit);
+    EXPECT_FALSE(framework::state<background::Remote>().supervisor().running());
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#include "menu.h"
+
+namespace menu {
+
+std::expected<void, std::string> install_app_menu() { return {}; }
+
+}  // namespace menu
