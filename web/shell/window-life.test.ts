@@ -1,0 +1,116 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { installBrowserShortcuts, registerActions, shortcutBindings, hasAction, runAction } from "./commands";
+import { closeToast, toastStore } from "./kit/toasts";
+import { setLogSink, type LogEntry } from "./log";
+import { provideShellServices } from "./services";
+import { addQuitCleanup, addQuitGuard, installContextMenuHandler, installFileDropTarget, installNavigationKeys, provideContextMenu, requestQuit } from "./window-life";
+
+const stops: Array<() => void> = [];
+afterEach(() => {
+  stops.splice(0).forEach((s) => s());
+  document.body.innerHTML = "";
+  setLogSink(null);
+  for (const t of toastStore.getState().toasts) closeToast(t.id);
+});
+
+function key(target: EventTarget, init: KeyboardEventInit): KeyboardEvent {
+  const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+  target.dispatchEvent(event);
+  return event;
+}
+
+describe("quit", () => {
+  it("quits when every guard agrees, running each clean-up, and a failing clean-up does not stop it", async () => {
+    const logged: LogEntry[] = [];
+    setLogSink((e) => logged.push(e));
+    const ran: string[] = [];
+    stops.push(addQuitCleanup(() => void ran.push("save windows")));
+    stops.push(addQuitCleanup(() => Promise.reject(new Error("disk"))));
+    expect(await requestQuit()).toBe(true);
+    expect(ran).toEqual(["save windows"]);
+    expect(logged.map((e) => e.message)).toEqual(["A quit cleanup failed:"]);
+    const guard = vi.fn(({ quiet }: { quiet: boolean }) => !quiet);
+    stops.push(addQuitGuard(guard));
+    expect(await requestQuit({ quiet: true })).toBe(false);
+    expect(ran).toEqual(["save windows"]);
+  });
+});
+
+describe("navigation keys", () => {
+  it("stops Backspace and history keys outside text fields only", () => {
+    stops.push(installNavigationKeys());
+    const input = document.createElement("input");
+    document.body.append(input);
+    expect(key(document.body, { key: "Backspace" }).defaultPrevented).toBe(true);
+    expect(key(document.body, { key: "BrowserBack" }).defaultPrevented).toBe(true);
+    expect(key(input, { key: "Backspace" }).defaultPrevented).toBe(false);
+    expect(key(document.body, { key: "Backspace", ctrlKey: true }).defaultPrevented).toBe(false);
+    expect(key(document.body, { key: "ArrowLeft", altKey: true }).defaultPrevented).toBe(true);
+  });
+});
+
+describe("context menus", () => {
+  it("leaves text fields to the browser and runs the provider of a surface", () => {
+    stops.push(installContextMenuHandler());
+    document.body.innerHTML = '<input id="t" type="text"><div data-context-menu="layers"><span id="row">Row</span></div><p id="plain">x</p>';
+    const seen: string[] = [];
+    stops.push(provideContextMenu("layers", (_e, el) => seen.push(el.getAttribute("data-context-menu")!)));
+    const menu = (id: string) => {
+      const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+      document.getElementById(id)!.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(menu("t")).toBe(false);
+    expect(menu("row")).toBe(true);
+    expect(menu("plain")).toBe(true);
+    expect(seen).toEqual(["layers"]);
+  });
+});
+
+describe("file drop target", () => {
+  function drop(files: File[]) {
+    const event = new Event("drop", { bubbles: true, cancelable: true }) as DragEvent;
+    Object.defineProperty(event, "dataTransfer", { value: { types: ["Files"], files } });
+    window.dispatchEvent(event);
+    return event;
+  }
+
+  it("says so without an opener, hands files to it, and shows a failure as a sentence", async () => {
+    stops.push(installFileDropTarget());
+    const file = new File(["<html>"], "Card.html");
+    expect(drop([file]).defaultPrevented).toBe(true);
+    expect(toastStore.getState().toasts.map((t) => t.title)).toEqual(["Opening dropped files is not available yet."]);
+    const opened: File[][] = [];
+    stops.push(provideShellServices({ openDroppedFiles: (files) => void opened.push(files) }));
+    drop([file]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(opened).toEqual([[file]]);
+    stops.push(provideShellServices({ openDroppedFiles: () => Promise.reject(new Error("bad")) }));
+    drop([file]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(toastStore.getState().toasts.map((t) => t.title)).toContain("Could not open the dropped files");
+  });
+});
+
+describe("command registry and browser shortcuts", () => {
+  it("lets the latest registration win and binds shortcuts outside text fields", () => {
+    const ran: string[] = [];
+    const first = registerActions({ "file.save": { shortcut: "Mod+S", run: () => ran.push("first") } });
+    const second = registerActions({ "file.save": { shortcut: "Mod+S", run: () => ran.push("second") }, "view.grid": { run: () => ran.push("grid") } });
+    stops.push(first, installBrowserShortcuts());
+    expect(shortcutBindings()).toEqual([["Mod+S", "file.save"]]);
+    const input = document.createElement("input");
+    document.body.append(input);
+    expect(key(document.body, { key: "s", ctrlKey: true }).defaultPrevented).toBe(true);
+    expect(key(document.body, { key: "s", ctrlKey: true, repeat: true }).defaultPrevented).toBe(false);
+    expect(key(document.body, { key: "s" }).defaultPrevented).toBe(false);
+    expect(key(input, { key: "s" }).defaultPrevented).toBe(false);
+    expect(ran).toEqual(["second"]);
+    second();
+    key(document.body, { key: "s", ctrlKey: true });
+    expect(ran).toEqual(["second", "first"]);
+    expect(hasAction("view.grid")).toBe(false);
+    expect(runAction("view.grid")).toBe(false);
+  });
+});
