@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <thread>
 
 #include "framework/acl.h"
 #include "framework/context.h"
@@ -130,80 +128,11 @@ TEST(Opener, OpenPathOnlyInsideItsScope) {
   std::filesystem::remove(log_file());
 }
 
-// A stand-in file manager on the session bus, answering ShowItems from its own thread.
-class FakeFileManager {
- public:
-  bool start() {
-    GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!address) return g_clear_error(&error), false;
-    conn_ = g_dbus_connection_new_for_address_sync(
-        address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_free(address);
-    if (!conn_) return g_clear_error(&error), false;
-    thread_ = std::thread([this] { serve(); });
-    return spin_until([this] { return owned_.load(); }, std::chrono::seconds(5));
-  }
-  ~FakeFileManager() {
-    if (loop_) g_main_loop_quit(loop_);
-    if (thread_.joinable()) thread_.join();
-    if (conn_) g_object_unref(conn_);
-  }
-  std::vector<std::string> shown() {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
+const char* kFileManagerXml =
+    "<node><interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
+    "<arg type='as' name='uris' direction='in'/><arg type='s' name='startup' direction='in'/></method></interface></node>";
 
- private:
-  void serve() {
-    GMainContext* ctx = g_main_context_new();
-    g_main_context_push_thread_default(ctx);
-    loop_ = g_main_loop_new(ctx, FALSE);
-    static const char* xml =
-        "<node><interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
-        "<arg type='as' name='uris' direction='in'/><arg type='s' name='startup' direction='in'/></method></interface></node>";
-    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
-    static const GDBusInterfaceVTable vtable = {
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, GDBusMethodInvocation* call, gpointer self) {
-          auto* me = static_cast<FakeFileManager*>(self);
-          GVariantIter* iter = nullptr;
-          const gchar* startup = nullptr;
-          g_variant_get(params, "(as&s)", &iter, &startup);
-          const gchar* uri = nullptr;
-          {
-            std::lock_guard lock(me->mutex_);
-            while (g_variant_iter_next(iter, "&s", &uri)) me->shown_.push_back(uri);
-          }
-          g_variant_iter_free(iter);
-          g_dbus_method_invocation_return_value(call, nullptr);
-        },
-        nullptr, nullptr, {}};
-    g_dbus_connection_register_object(conn_, "/org/freedesktop/FileManager1", info->interfaces[0], &vtable, this, nullptr, nullptr);
-    g_dbus_node_info_unref(info);
-    g_bus_own_name_on_connection(conn_, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                 [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeFileManager*>(self)->owned_ = true; }, nullptr,
-                                 this, nullptr);
-    g_main_loop_run(loop_);
-    g_main_loop_unref(loop_);
-    g_main_context_pop_thread_default(ctx);
-    g_main_context_unref(ctx);
-  }
-
-  GDBusConnection* conn_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  std::thread thread_;
-  std::atomic<bool> owned_{false};
-  std::mutex mutex_;
-  std::vector<std::string> shown_;
-};
-
-bool have_session_bus() {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return false;
-  g_object_unref(bus);
-  return true;
-}
+bool have_session_bus() { return plovik::plugins::testing::FakeBusService::bus_available(); }
 
 TEST(Opener, RevealFallsBackToTheFolderWithoutAFileManager) {
   if (!have_session_bus()) GTEST_SKIP() << "needs a session bus (scripts/test runs under dbus-run-session)";
@@ -223,7 +152,8 @@ TEST(Opener, RevealFallsBackToTheFolderWithoutAFileManager) {
 
 TEST(Opener, RevealAsksTheFileManagerToShowTheItem) {
   if (!have_session_bus()) GTEST_SKIP() << "needs a session bus (scripts/test runs under dbus-run-session)";
-  FakeFileManager manager;
+  plovik::plugins::testing::FakeBusService manager("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kFileManagerXml,
+                                                 [](const std::string&, GVariant*) -> GVariant* { return nullptr; });
   ASSERT_TRUE(manager.start());
   auto file = root().path / "reveal b" / "my doc.plovik";
   std::filesystem::create_directories(file.parent_path());
@@ -231,7 +161,10 @@ TEST(Opener, RevealAsksTheFileManagerToShowTheItem) {
   Plugin opener;
   auto r = opener.reveal_item_in_dir({{"path", file.string()}});
   ASSERT_TRUE(r.has_value()) << r.error();
-  EXPECT_EQ(manager.shown(), (std::vector<std::string>{"file://" + (root().path / "reveal%20b/my%20doc.plovik").string()}));
+  auto calls = manager.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, "ShowItems");
+  EXPECT_EQ(calls[0].second, "(['file://" + (root().path / "reveal%20b/my%20doc.plovik").string() + "'], '')");
   g_usleep(200000);
   EXPECT_TRUE(opened().empty()) << "the folder is not opened as well";
 }

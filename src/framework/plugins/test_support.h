@@ -56,3 +56,98 @@ inline void spin_for(std::chrono::milliseconds time) {
 }
 
 }  // namespace plovik::plugins::testing
+
+#include <gio/gio.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace plovik::plugins::testing {
+
+// A stand-in service on the session bus, answering from its own thread so that code under test
+// may call it synchronously. Records every call as (method, parameters in GVariant text form).
+class FakeBusService {
+ public:
+  using Handler = std::function<GVariant*(const std::string& method, GVariant* params)>;
+
+  FakeBusService(std::string name, std::string path, std::string xml, Handler handler)
+      : name_(std::move(name)), path_(std::move(path)), xml_(std::move(xml)), handler_(std::move(handler)) {}
+
+  static bool bus_available() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    g_object_unref(bus);
+    return true;
+  }
+
+  bool start() {
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!address) return g_clear_error(&error), false;
+    conn_ = g_dbus_connection_new_for_address_sync(
+        address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_free(address);
+    if (!conn_) return g_clear_error(&error), false;
+    thread_ = std::thread([this] { serve(); });
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!owned_ && std::chrono::steady_clock::now() < end) g_usleep(5000);
+    return owned_;
+  }
+
+  ~FakeBusService() {
+    if (loop_) g_main_loop_quit(loop_);
+    if (thread_.joinable()) thread_.join();
+    // Closing gives the name back at once; the name owner still holds a reference.
+    if (conn_) g_dbus_connection_close_sync(conn_, nullptr, nullptr);
+    if (conn_) g_object_unref(conn_);
+  }
+
+  std::vector<std::pair<std::string, std::string>> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
+                      GDBusMethodInvocation* call, gpointer self) {
+    auto* me = static_cast<FakeBusService*>(self);
+    gchar* text = g_variant_print(params, FALSE);
+    {
+      std::lock_guard lock(me->mutex_);
+      me->calls_.emplace_back(method, text);
+    }
+    g_free(text);
+    g_dbus_method_invocation_return_value(call, me->handler_(method, params));
+  }
+
+  void serve() {
+    GMainContext* ctx = g_main_context_new();
+    g_main_context_push_thread_default(ctx);
+    loop_ = g_main_loop_new(ctx, FALSE);
+    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml_.c_str(), nullptr);
+    static const GDBusInterfaceVTable vtable = {&FakeBusService::on_call, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(conn_, path_.c_str(), info->interfaces[0], &vtable, this, nullptr, nullptr);
+    g_dbus_node_info_unref(info);
+    g_bus_own_name_on_connection(conn_, name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                 [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeBusService*>(self)->owned_ = true; },
+                                 nullptr, this, nullptr);
+    g_main_loop_run(loop_);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(ctx);
+    g_main_context_unref(ctx);
+  }
+
+  std::string name_, path_, xml_;
+  Handler handler_;
+  GDBusConnection* conn_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> owned_{false};
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> calls_;
+};
+
+}  // namespace plovik::plugins::testing
