@@ -109,50 +109,56 @@ export class SharedMap<K, V> implements ReadonlyMap<K, V> {
 /** Builds the next version of a map; the map it starts from stays as it was. */
 export class MapWriter<K, V> {
   private readonly from: ReadonlyMap<K, V>;
-  private shape: Shape<K>;
+  // Made on the first write: a plain map handed in is only copied when it changes.
+  private shape?: Shape<K>;
   // Trie nodes made by this writer, which it may change in place.
   private readonly owned = new Set<Trie>();
-  private dirty = false;
 
   constructor(from: ReadonlyMap<K, V>) {
     this.from = from;
-    if (from instanceof SharedMap) {
-      this.shape = { ...(from.shape as Shape<K>) };
+  }
+
+  private start(): Shape<K> {
+    if (this.shape) return this.shape;
+    if (this.from instanceof SharedMap) {
+      this.shape = { ...(this.from.shape as Shape<K>) };
     } else {
       this.shape = { root: [], shift: 0, length: 0, holes: 0, registry: new Map() };
-      for (const [k, v] of from) this.append(k, v);
+      for (const [k, v] of this.from) this.append(k, v);
     }
+    return this.shape;
   }
 
   get size(): number {
-    return this.shape.length - this.shape.holes;
+    return this.shape ? this.shape.length - this.shape.holes : this.from.size;
   }
 
   get(key: K): V | undefined {
+    if (!this.shape) return this.from.get(key);
     const s = find(this.shape, key);
     return s < 0 ? undefined : slotAt<K, V>(this.shape.root, this.shape.shift, s)![1];
   }
 
   has(key: K): boolean {
-    return find(this.shape, key) >= 0;
+    return this.shape ? find(this.shape, key) >= 0 : this.from.has(key);
   }
 
   set(key: K, value: V): void {
-    this.dirty = true;
-    const s = find(this.shape, key);
+    const shape = this.start();
+    const s = find(shape, key);
     if (s >= 0) this.put(s, [key, value]);
     else this.append(key, value);
   }
 
   delete(key: K): void {
-    const s = find(this.shape, key);
-    if (s < 0) return;
-    this.dirty = true;
-    this.put(s, undefined);
-    this.shape.holes++;
+    if (!this.has(key)) return;
+    const shape = this.start();
+    this.put(find(shape, key), undefined);
+    shape.holes++;
   }
 
   entries(): IterableIterator<[K, V]> {
+    if (!this.shape) return this.from.entries();
     const out: [K, V][] = [];
     collect(this.shape.root, this.shape.shift, out);
     return out[Symbol.iterator]();
@@ -160,7 +166,7 @@ export class MapWriter<K, V> {
 
   /** The new version; the same map when nothing was written. */
   finish(): ReadonlyMap<K, V> {
-    if (!this.dirty) return this.from;
+    if (!this.shape) return this.from;
     const { holes, length } = this.shape;
     if (holes > WIDTH && holes * 2 > length) {
       // Mostly empty slots: start a fresh lineage with the live entries packed.
@@ -170,7 +176,10 @@ export class MapWriter<K, V> {
       for (const [k, v] of live) this.append(k, v);
     }
     this.owned.clear();
-    return new SharedMap<K, V>({ ...this.shape });
+    const done = new SharedMap<K, V>({ ...this.shape });
+    // Later writes start again from the version just made.
+    this.shape = { ...this.shape };
+    return done;
   }
 
   private own(node: Trie | undefined): Trie {
@@ -181,7 +190,7 @@ export class MapWriter<K, V> {
   }
 
   private put(i: number, slot: Slot<K, V>): void {
-    const shape = this.shape;
+    const shape = this.shape!;
     shape.root = this.own(shape.root);
     let node = shape.root;
     for (let s = shape.shift; s > 0; s -= BITS) {
@@ -194,7 +203,7 @@ export class MapWriter<K, V> {
   }
 
   private append(key: K, value: V): void {
-    const shape = this.shape;
+    const shape = this.shape!;
     if (shape.length === 1 << (shape.shift + BITS)) {
       const root: Trie = [shape.root];
       this.owned.add(root);
