@@ -5,6 +5,8 @@ import { diffOps } from "./diff";
 import { checkDocument } from "./check";
 import { equalDocuments } from "./equal";
 import { generateDocument, randomBatch, seededRandom } from "./generate";
+import { createStore } from "./store";
+import { createHistory } from "./history";
 
 const docArb = fc
   .record({ seed: fc.integer(), nodes: fc.integer({ min: 1, max: 60 }), components: fc.integer({ min: 1, max: 4 }) })
@@ -53,6 +55,41 @@ describe("operations over generated documents", () => {
         expect(equalDocuments(result, b)).toBe(true);
       }),
       { numRuns: 100 },
+    );
+  });
+
+  it("undoing every entry gives back the first document, redoing them the last", () => {
+    const action = fc.record({
+      kind: fc.constantFrom("apply", "apply", "apply", "undo", "redo", "seal"),
+      seed: fc.integer(),
+      size: fc.integer({ min: 1, max: 4 }),
+      gap: fc.constantFrom(0, 100, 700),
+      key: fc.constantFrom(undefined, "drag:1", "drag:2"),
+    });
+    fc.assert(
+      fc.property(docArb, fc.array(action, { maxLength: 30 }), (doc, actions) => {
+        let clock = 0;
+        const store = createStore(doc);
+        const history = createHistory(store, { now: () => clock });
+        for (const a of actions) {
+          clock += a.gap;
+          if (a.kind === "undo") history.undo();
+          else if (a.kind === "redo") history.redo();
+          else if (a.kind === "seal") history.seal();
+          else {
+            const ops = randomBatch(store.document(), seededRandom(a.seed), a.size);
+            history.apply({ label: "Edit", origin: "user", ops }, a.key === undefined ? {} : { key: a.key });
+          }
+          expect(checkDocument(store.document())).toEqual([]);
+        }
+        while (history.canRedo()) history.redo();
+        const last = store.document();
+        while (history.canUndo()) history.undo();
+        expect(equalDocuments(store.document(), doc)).toBe(true);
+        while (history.canRedo()) history.redo();
+        expect(equalDocuments(store.document(), last)).toBe(true);
+      }),
+      { numRuns: 60 },
     );
   });
 });
