@@ -14,6 +14,7 @@ import { createAppRouter, type AppRouter } from "./routes";
 import { service } from "./services";
 import { activeTab, tabStore } from "./tabs";
 import { installBrowserShortcuts } from "./commands";
+import { installAutomationProbe } from "./automation-probe";
 import { installContextMenuHandler, installFileDropTarget, installNavigationKeys } from "./window-life";
 
 const log = createLogger("Shell");
@@ -82,6 +83,7 @@ export function boot(): BootResult | undefined {
   step("Crash reporting", () => initErrorReporting(router as unknown as TracedRouter));
   step("Global error handlers", installGlobalErrorHandlers);
   step("Log sink", installLogSink);
+  step("Automation probe", installAutomationProbe);
   window.addEventListener("pagehide", () => void flushErrorReports());
 
   const element = document.getElementById("app");

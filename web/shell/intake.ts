@@ -60,7 +60,15 @@ export async function drainLinks(): Promise<void> {
   }
 }
 
+let drains = 0;
+
+/** How many times the page has drained the host's queues. */
+export function intakeDrains(): number {
+  return drains;
+}
+
 function drainAll(): Promise<void> {
+  drains += 1;
   return Promise.all([drainFiles(), drainLinks()]).then(() => {});
 }
 
