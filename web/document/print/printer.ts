@@ -250,7 +250,8 @@ class LayerPrinter {
   }
 
   condText(conds: Condition[]): string {
-    return conds.map((c) => (c.or?.length && conds.length > 1 ? `(${conditionText(c, quote)})` : conditionText(c, quote))).join(" && ");
+    // Every condition is followed by "&&", which binds tighter than "||".
+    return conds.map((c) => (c.or?.length ? `(${conditionText(c, quote)})` : conditionText(c, quote))).join(" && ");
   }
 
   ifOneLine(n: Extract<Node, { kind: "if" }>, depth: number): string | undefined {
@@ -608,7 +609,8 @@ export function printSource(doc: DesignDocument, options: PrintOptions = {}): st
     pieces.push(...componentPieces(c, lp, printedMaps));
   }
   const rawCanvas = doc.order.some((e) => e.kind === "raw" && /export\s+const\s+canvas\b/.test(e.source));
-  if (!rawCanvas) pieces.push(printCanvas(doc));
+  // A document without pages comes from source that did not parse; a canvas would only grow its raw text.
+  if (!rawCanvas && doc.pages.length) pieces.push(printCanvas(doc));
   return pieces.join("\n\n") + "\n";
 }
 

@@ -161,6 +161,8 @@ class Reader {
   usedLists = new Set<string>();
   usedTypes = new Set<string>();
   lockedSources: string[] = [];
+  /** Where each component's variant maps stand in the source, to keep them in source order. */
+  mapAt = new Map<string, Map<string, number>>();
   /** Maps made from nested ternaries or hoisted from bodies, for parseFragment. */
   madeMaps: VariantMap[] = [];
 
@@ -184,9 +186,10 @@ class Reader {
   }
 
   /** The top-level name a body map or made map prints under. */
-  hoistName(component: string, name: string, classes: Record<string, string>): string {
+  hoistName(component: string, name: string, classes: Record<string, string>, props: ReadonlyMap<string, unknown> = new Map()): string {
     const key = JSON.stringify(classes);
-    const free = (n: string) => !this.isReserved(n) && (!this.hoisted.has(n) || this.hoisted.get(n) === key);
+    // A prop of the component would shadow the map inside it.
+    const free = (n: string) => !this.isReserved(n) && !props.has(n) && (!this.hoisted.has(n) || this.hoisted.get(n) === key);
     let chosen = name;
     if (!free(name)) {
       const base = lowerFirst(component) + upperFirst(name);
@@ -302,6 +305,27 @@ export function readSource(text: string, options: ReadOptions = {}): ReadResult 
     rd.components.set(comp.name, comp);
   }
 
+  // Body maps print at the top level just before their component; an otherwise unused map
+  // standing there belongs to that component, so printing and reading again keeps it.
+  tops.forEach((top, i) => {
+    if (top.kind !== "map" || rd.usedMaps.has(top.name!)) return;
+    let j = i + 1;
+    while (j < tops.length && (tops[j].kind === "map" || tops[j].kind === "type")) j++;
+    const next = tops[j];
+    const comp = next?.kind === "component" ? rd.components.get(next.name!) : undefined;
+    if (!comp || comp.locked) return;
+    const at = rd.mapAt.get(comp.name)!;
+    for (const info of rd.topMaps.values()) {
+      if (info.start !== top.stmt.start || comp.variantMaps.some((m) => m.name === info.name)) continue;
+      const keys = Object.keys(info.classes);
+      const prop = comp.props.find((p) => p.type.kind === "variant" && keys.every((k) => (p.type as { options: string[] }).options.includes(k)))?.name ?? "";
+      comp.variantMaps.push({ name: info.name, prop, classes: info.classes });
+      at.set(info.name, info.start);
+    }
+    comp.variantMaps.sort((a, b) => at.get(a.name)! - at.get(b.name)!);
+    rd.usedMaps.add(top.name!);
+  });
+
   // The canvas.
   const pages: Page[] = [];
   let canvasRead = false;
@@ -375,7 +399,7 @@ export function readSource(text: string, options: ReadOptions = {}): ReadResult 
 }
 
 function stripPosition(message: string): string {
-  return message.replace(/\s*\(\d+:\d+\)\s*$/, "");
+  return message.replace(/\s*\(\d+:\d+\)\s*$/, "").replace(/\.+$/, "");
 }
 
 function endLoc(text: string) {
@@ -593,6 +617,7 @@ function readComponent(
   }
   for (const m of ctx.made) if (!variantMaps.some((v) => v.name === m.name)) variantMaps.push({ ...m, at: Number.MAX_SAFE_INTEGER });
   variantMaps.sort((a, b) => a.at - b.at);
+  rd.mapAt.set(name, new Map(variantMaps.map((m) => [m.name, m.at])));
   const comp: Component = {
     name,
     props,
@@ -765,7 +790,7 @@ function readBodyStatement(ctx: Ctx, s: t.Statement, props: Prop[], localMaps: M
     if (d.id.type === "Identifier" && init?.type === "ObjectExpression") {
       const m = readMapObject(init);
       if (m?.classes) {
-        const name = rd.hoistName(ctx.component, d.id.name, m.classes);
+        const name = rd.hoistName(ctx.component, d.id.name, m.classes, ctx.props);
         if (name !== d.id.name) rd.r.report("info", "subset/variant-map", M.renamedMap(d.id.name, name), spanOf(d.id), name);
         const info: MapInfo = { name, classes: m.classes, start: s.start!, local: true };
         ctx.maps.set(d.id.name, info);
@@ -775,7 +800,7 @@ function readBodyStatement(ctx: Ctx, s: t.Statement, props: Prop[], localMaps: M
       if (m?.axes) {
         for (const [axis, classes] of Object.entries(m.axes)) {
           const wanted = `${d.id.name}_${axis}`;
-          const name = rd.hoistName(ctx.component, wanted, classes);
+          const name = rd.hoistName(ctx.component, wanted, classes, ctx.props);
           if (name !== wanted) rd.r.report("info", "subset/variant-map", M.renamedMap(wanted, name), spanOf(d.id), name);
           const info: MapInfo = { name, classes, start: s.start!, local: true };
           ctx.maps.set(wanted, info);
@@ -1279,7 +1304,7 @@ function readNestedTernary(ctx: Ctx, x: t.ConditionalExpression): ClassPart | un
   let made = ctx.made.find((m) => m.prop === prop && JSON.stringify(m.classes) === key) ??
     ctx.rd.madeMaps.find((m) => m.prop === prop && JSON.stringify(m.classes) === key && ctx.rd.hoisted.get(m.name) === key);
   if (!made) {
-    const name = ctx.rd.hoistName(ctx.component, prop!, classes);
+    const name = ctx.rd.hoistName(ctx.component, lowerFirst(ctx.component) + upperFirst(prop!), classes, ctx.props);
     made = { name, prop: prop!, classes };
     ctx.rd.madeMaps.push(made);
   }
