@@ -51,8 +51,8 @@ function canonical(doc: DesignDocument) {
 }
 
 const DESIGNS: [string, string][] = [
-  ["kitchen sink", fixture("kitchen-sink.tsx")],
-  ["small", fixture("small.tsx")],
+  ["kitchen sink", fixture("kitchen-sink.tsx.txt")],
+  ["small", fixture("small.tsx.txt")],
   ["empty", ""],
   ["no canvas", "export function A() {\n  return <div />\n}\n"],
   ["only comments", "// one\n\n// two\n"],
@@ -70,7 +70,7 @@ describe("read, print, read", () => {
   });
 
   it("keeps comments holding the end of a block comment", () => {
-    const doc = docOf(fixture("kitchen-sink.tsx"));
+    const doc = docOf(fixture("kitchen-sink.tsx.txt"));
     expect(doc.components.get("Button")!.comment).toBe('A button with a tone.\nIt says "*/" in its comment, and "*\\\\/" too.');
     const printed = printSource(doc);
     expect(printed).toContain('It says "*\\/" in its comment, and "*\\\\\\/" too.');
@@ -81,7 +81,7 @@ describe("read, print, read", () => {
   });
 
   it("prints the kitchen sink in the fixed layout", () => {
-    const printed = printSource(docOf(fixture("kitchen-sink.tsx")));
+    const printed = printSource(docOf(fixture("kitchen-sink.tsx.txt")));
     for (const line of [
       "import type { ReactNode } from 'react'",
       "import type { Icon } from './icons'",
