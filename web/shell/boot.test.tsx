@@ -15,6 +15,16 @@ afterEach(() => {
 });
 
 describe("boot", () => {
+  it("takes the host's entry address /index.html as /, keeping the query and fragment", async () => {
+    window.history.replaceState(null, "", "/index.html?x=1#src=a");
+    const { normaliseEntryAddress } = await import("./boot");
+    normaliseEntryAddress();
+    expect(`${location.pathname}${location.search}${location.hash}`).toBe("/?x=1#src=a");
+    window.history.replaceState(null, "", "/open");
+    normaliseEntryAddress();
+    expect(location.pathname).toBe("/open");
+  });
+
   it("stops when the page has no app element", async () => {
     const { boot } = await import("./boot");
     expect(() => boot()).toThrow("index.html has no #app element");

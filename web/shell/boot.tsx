@@ -78,7 +78,15 @@ export interface BootResult {
   router: AppRouter;
 }
 
+/** The host loads the page as "/index.html"; the routes know it as "/". */
+export function normaliseEntryAddress(): void {
+  if (window.location.pathname === "/index.html") {
+    window.history.replaceState(window.history.state, "", `/${window.location.search}${window.location.hash}`);
+  }
+}
+
 export function boot(): BootResult | undefined {
+  normaliseEntryAddress();
   const router = createAppRouter();
   step("Crash reporting", () => initErrorReporting(router as unknown as TracedRouter));
   step("Global error handlers", installGlobalErrorHandlers);

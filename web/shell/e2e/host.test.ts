@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { existsSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { resolve } from "node:path";
 
 // The shell inside the real host window, driven through WebKitWebDriver. It needs the built host
 // (PLOVIK_BINARY, else the integrator's build/plovik), the driver and a display.
@@ -31,14 +30,14 @@ describe.skipIf(missing.length > 0)("page shell in the host window", () => {
     const harness = (await import(harnessPath)) as {
       makeHome(): { remove(): void; env: Record<string, string> };
       startHost(o: { plovik: string; home: unknown }): Promise<Session>;
-      screenshot(file: string): string;
     };
     const home = harness.makeHome();
     const session = await harness.startHost({ plovik: binary, home });
     try {
       await session.waitFor(`return !!document.querySelector('[role="tablist"][aria-label="Tabs"]') && !document.getElementById("boot-splash") && !!window.__plovikShellProbe;`);
       expect(await session.title()).toBe("Plovik");
-      harness.screenshot(join(tmpdir(), "plovik-shell-host.png"));
+      const shown = await session.run(`return { path: location.pathname, notFound: document.body.textContent.includes("Nothing here") };`);
+      expect(shown.value).toEqual({ path: "/", notFound: false });
 
       const echoed = await session.run("return await window.__plovikShellProbe.invokeHost('test_echo', { value: { a: [1, 'é'] } });");
       expect(echoed.value).toEqual({ value: { a: [1, "é"] } });
