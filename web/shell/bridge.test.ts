@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { decodeText, invokeHost, joinMenuGroups, popupMenu, runSidecar, sidecarError, withAbort, type PopupMenuItem } from "./bridge";
+import { decodeText, HostCommandError, invokeHost, joinMenuGroups, popupMenu, runSidecar, sidecarError, withAbort, type PopupMenuItem } from "./bridge";
 import { installFakeInternals } from "./host/fake-internals";
 import { queuedReports, resetReportingForTests } from "./report";
 import { setLogSink, type LogEntry } from "./log";
@@ -42,6 +42,13 @@ describe("invokeHost", () => {
     expect(queuedReports()).toHaveLength(1);
     expect(queuedReports()[0].message).toBe(reported);
     expect(queuedReports()[0].context).toEqual({ subsystem: "host_bridge", command: "save_design" });
+  });
+
+  it("wraps the failure in a HostCommandError naming the command", () => {
+    const record = { code: "locked", message: "The keyring is locked." };
+    const error = new HostCommandError("get_credential", record);
+    expect([error.name, error.command, error.message, error.cause]).toEqual(["HostCommandError", "get_credential", "get_credential: The keyring is locked.", record]);
+    expect(new HostCommandError("x", new Error("boom")).message).toBe("x: boom");
   });
 
   it("rejects without a report when the page is not in the host", async () => {
@@ -89,6 +96,7 @@ describe("popupMenu", () => {
       ["plugin:menu|popup", 2, null],
     ]);
     const handler = host.calls.find((c) => c.cmd === "plugin:event|listen")!.args.handler as number;
+    host.fake.runCallback(handler, { event: "menu-event", id: 7, payload: `popup:${n}` });
     host.fake.runCallback(handler, { event: "menu-event", id: 7, payload: `popup:${n + 2}` });
     host.fake.runCallback(handler, { event: "menu-event", id: 7, payload: "file.save" });
     expect(ran).toEqual(["b copy"]);

@@ -21,7 +21,11 @@ export class HostCommandError extends Error {
 
 let corePromise: Promise<typeof import("./host/core")> | null = null;
 function loadCore() {
-  corePromise ??= import("./host/core");
+  // A failed load is not kept, so that a later call tries again.
+  corePromise ??= import("./host/core").catch((error) => {
+    corePromise = null;
+    throw error;
+  });
   return corePromise;
 }
 
@@ -98,7 +102,8 @@ export type PopupMenuItem =
 
 let popupCounter = 0;
 let currentPopup: number | null = null;
-const popupActions = new Map<string, () => void>();
+// Only the items of the menu shown last can still be chosen.
+let popupActions = new Map<string, () => void>();
 let popupListener: Promise<unknown> | null = null;
 
 function ensurePopupListener(): Promise<unknown> {
@@ -123,10 +128,11 @@ function ensurePopupListener(): Promise<unknown> {
 export async function popupMenu(items: PopupMenuItem[], position?: { x: number; y: number }): Promise<void> {
   try {
     const [menu] = await Promise.all([import("./host/menu"), ensurePopupListener()]);
+    const actions = new Map<string, () => void>();
     const native = items.map((item) => {
       if (item.type === "separator") return { kind: "separator" as const };
       const id = `popup:${++popupCounter}`;
-      popupActions.set(id, item.run);
+      actions.set(id, item.run);
       return {
         kind: "item" as const,
         id,
@@ -139,6 +145,7 @@ export async function popupMenu(items: PopupMenuItem[], position?: { x: number; 
     const rid = await menu.createMenu(native);
     const previous = currentPopup;
     currentPopup = rid;
+    popupActions = actions;
     if (previous !== null) await menu.closeMenu(previous).catch(() => {});
     await menu.popupMenuAt(rid, position);
   } catch (error) {
