@@ -119,7 +119,7 @@ nlohmann::json loaded_images() {
     return images;
 }
 
-nlohmann::json system_contexts() {
+nlohmann::json read_system_contexts() {
     struct utsname u {};
     ::uname(&u);
     std::string pretty;
@@ -136,6 +136,11 @@ nlohmann::json system_contexts() {
     return {{"os", os},
             {"device", {{"arch", u.machine}, {"processor_count", std::thread::hardware_concurrency()}}},
             {"runtime", {{"name", "plovik-host"}, {"version", kAppVersion}}}};
+}
+
+const nlohmann::json& system_contexts() {
+    static const nlohmann::json contexts = read_system_contexts();
+    return contexts;
 }
 
 // ---- transport ----

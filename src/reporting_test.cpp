@@ -103,8 +103,10 @@ TEST(Reporting, AServiceThatNeverAnswersDoesNotHoldTheCaller) {
     TempDir dir;
     auto guard = reporting::init_with(settings_for(silent.dsn(), dir.path));
     for (int i = 0; i < 5; ++i) reporting::report("emit_to_window", "window gone");
-    // Reaching this line at all, and the guard's bounded flush below, is the behaviour under test.
-    SUCCEED();
+    // Every call has returned while the first report is still being sent on the client's own thread.
+    EXPECT_EQ(silent.wait_accepted(1), 1);
+    EXPECT_TRUE(silent.requests().empty());
+    // Dropping the guard gives up after its bounded flush instead of waiting for the service.
 }
 
 TEST(Reporting, AddressForms) {

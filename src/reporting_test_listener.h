@@ -59,6 +59,12 @@ public:
         cv_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
         return requests_;
     }
+    // Waits until `count` connections were accepted (answered or not).
+    int wait_accepted(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, limit, [&] { return accepted_.load() >= count; });
+        return accepted_.load();
+    }
     std::vector<HttpRequest> requests() {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -69,6 +75,8 @@ private:
         while (!stop_) {
             int c = ::accept(fd_, nullptr, nullptr);
             if (c < 0) return;
+            ++accepted_;
+            cv_.notify_all();
             if (!answer_) {
                 held_.push_back(c);
                 continue;
@@ -141,6 +149,7 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_ {false};
+    std::atomic<int> accepted_ {0};
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable cv_;
