@@ -69,6 +69,7 @@ export async function main(): Promise<void> {
   const diff = diffOps(doc, edited);
   if (!equalDocuments(applyOps(doc, diff).doc, edited)) throw new Error("diff does not reproduce the edited document");
   const diffMs = time(10, () => void diffOps(doc, edited));
+  const checkMs = time(10, () => void checkDocument(edited));
 
   let clock = 0;
   const store = createStore(doc);
@@ -88,6 +89,7 @@ export async function main(): Promise<void> {
   console.log(`single patch (mean of 1,000 in a row): ${patchUs.toFixed(2)} µs, ${patchBigUs.toFixed(2)} µs at ${big.nodes.size} nodes`);
   console.log(`deep copy / single patch: ${ratio.toFixed(0)}×`);
   console.log(`diffOps of two ${nodes}-node documents 50 edits apart: ${diffMs.toFixed(2)} ms (${diff.length} ops)`);
+  console.log(`checkDocument of a ${nodes}-node document (diffOps runs it on both sides): ${checkMs.toFixed(2)} ms`);
   console.log(`undo then redo of 200 entries: ${undoRedoMs.toFixed(2)} ms (${((undoRedoMs * 1000) / 400).toFixed(1)} µs a step)`);
   console.log(
     JSON.stringify({
@@ -102,6 +104,7 @@ export async function main(): Promise<void> {
         deep_copy_over_patch: +ratio.toFixed(1),
         diff_50_ms: +diffMs.toFixed(3),
         diff_ops: diff.length,
+        check_ms: +checkMs.toFixed(3),
         undo_redo_200_ms: +undoRedoMs.toFixed(3),
       },
       goal: "a single patch on a 5,000-node document at least 100× cheaper than a deep copy of it",

@@ -11,6 +11,8 @@ export function checkDocument(doc: DesignDocument): string[] {
   // Links from parents to children and from instances to prop values.
   const listed = new Set<NodeId>();
   const held = new Set<NodeId>();
+  // Every (parent, child) link as written, so that a parent's lists need not be searched.
+  const links = new Set<string>();
   for (const [key, node] of nodes) {
     if (key !== node.id) problems.push(`node ${key} has the id ${node.id}`);
     if (!components.has(node.component)) {
@@ -20,6 +22,7 @@ export function checkDocument(doc: DesignDocument): string[] {
       problems.push(`instance ${key} uses a missing component ${node.of}`);
     }
     for (const c of childIdsOf(node)) {
+      links.add(`${key}\u0000${c}`);
       const child = nodes.get(c);
       if (!child) {
         problems.push(`node ${key} refers to a missing node ${c}`);
@@ -36,6 +39,7 @@ export function checkDocument(doc: DesignDocument): string[] {
       if (child.parentId !== key) problems.push(`child ${c} of ${key} has another parent`);
     }
     for (const c of propValueIds(node)) {
+      links.add(`${key}\u0000${c}`);
       const value = nodes.get(c);
       if (!value) {
         problems.push(`node ${key} refers to a missing node ${c}`);
@@ -69,11 +73,7 @@ export function checkDocument(doc: DesignDocument): string[] {
         problems.push(`node ${key} has no parent and is not a root, a default or a prop value`);
       }
     } else {
-      const parent = nodes.get(node.parentId);
-      const linked =
-        parent !== undefined &&
-        (childIdsOf(parent).includes(key) || propValueIds(parent).includes(key));
-      if (!linked) problems.push(`node ${key} is not listed or held by its parent ${node.parentId}`);
+      if (!links.has(`${node.parentId}\u0000${key}`)) problems.push(`node ${key} is not listed or held by its parent ${node.parentId}`);
     }
   }
 

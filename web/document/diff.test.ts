@@ -110,3 +110,13 @@ describe("shared maps", () => {
     expect(w.finish()).toBeInstanceOf(SharedMap);
   });
 });
+
+describe("diffOps of a broken document", () => {
+  it("refuses a document whose tree is broken with a sentence", () => {
+    const before = cardDoc();
+    const nodes = new Map(before.nodes);
+    nodes.delete("a");
+    expect(() => diffOps(before, { ...before, nodes })).toThrow("The changed document is not sound: node r refers to a missing node a.");
+    expect(() => diffOps({ ...before, nodes }, before)).toThrow("The current document is not sound: node r refers to a missing node a.");
+  });
+});

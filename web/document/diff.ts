@@ -1,10 +1,11 @@
 // The batch of operations that turns one document into another.
 
-import type { DesignDocument, Item, Node, NodeId, NodePatch, Operation, Page } from "./model";
+import type { DesignDocument, Item, Node, NodeId, NodePatch, Operation, Page, Slot } from "./model";
 import { hasChildren } from "./model";
 import { deepEqual } from "./equal";
 import { applyOps, patchableFields } from "./ops";
-import { childIdsOf, propValueIds, slotOf, subtreeNodes, topNodesByComponent } from "./walk";
+import { checkDocument } from "./check";
+import { childIdsOf, propValueIds, subtreeNodes, topNodesByComponent } from "./walk";
 
 // Applies every produced operation at once, so each step sees the earlier ones and
 // every operation is checked against the document it will meet.
@@ -97,10 +98,25 @@ function diffRenames(r: Recorder, after: DesignDocument): void {
   }
 }
 
+/** The ids that some node lists as a child. */
+function listedChildren(doc: DesignDocument): Set<NodeId> {
+  const listed = new Set<NodeId>();
+  for (const n of doc.nodes.values()) for (const c of childIdsOf(n)) listed.add(c);
+  return listed;
+}
+
+/** The kind of slot of a node (root, default, child or prop value), without searching its parent's list. */
+function slotKind(doc: DesignDocument, node: Node, listed: Set<NodeId>): Slot["kind"] {
+  if (node.parentId === null) return doc.components.get(node.component)?.rootId === node.id ? "root" : "default";
+  return listed.has(node.id) && childIdsOf(doc.nodes.get(node.parentId) ?? node).includes(node.id) ? "child" : "prop";
+}
+
 function diffReidentified(r: Recorder, after: DesignDocument): void {
   const cur = r.doc;
   const heldCur = holders(cur);
   const heldAfter = holders(after);
+  const listedCur = listedChildren(cur);
+  const listedAfter = listedChildren(after);
   const doomed: NodeId[] = [];
   for (const node of cur.nodes.values()) {
     const other = after.nodes.get(node.id);
@@ -118,9 +134,8 @@ function diffReidentified(r: Recorder, after: DesignDocument): void {
       const ha = heldAfter.get(node.id);
       if (h !== ha) gone = true;
       else if (h === undefined) {
-        const slot = slotOf(cur, node);
-        const slotAfter = slotOf(after, other);
-        gone = slot.kind !== slotAfter.kind || (slot.kind !== "child" && node.component !== other.component);
+        const slot = slotKind(cur, node, listedCur);
+        gone = slot !== slotKind(after, other, listedAfter) || (slot !== "child" && node.component !== other.component);
       }
     }
     if (gone) doomed.push(node.id);
@@ -178,7 +193,7 @@ function diffStructure(r: Recorder, after: DesignDocument): void {
         }
         pos++;
       }
-      const kids = [...propValueIds(node), ...wanted];
+      const kids = [...propValueIds(node).filter((v) => after.nodes.has(v)), ...wanted];
       for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
     }
   }
@@ -269,6 +284,11 @@ function diffPages(r: Recorder, after: DesignDocument): void {
 /** Operations that, applied to `before`, give a document equal to `after`. */
 export function diffOps(before: DesignDocument, after: DesignDocument): Operation[] {
   if (before === after) return [];
+  // The steps below walk both trees; a broken one gets a sentence, not a crash.
+  const broken = checkDocument(before);
+  if (broken.length > 0) throw new Error(`The current document is not sound: ${broken[0]}.`);
+  const problems = checkDocument(after);
+  if (problems.length > 0) throw new Error(`The changed document is not sound: ${problems[0]}.`);
   const r = new Recorder(before);
   if (!deepEqual(before.head, after.head)) r.emit({ op: "head", set: after.head });
   if (!deepEqual(before.theme, after.theme)) r.emit({ op: "theme", set: after.theme });
