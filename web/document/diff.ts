@@ -98,25 +98,25 @@ function diffRenames(r: Recorder, after: DesignDocument): void {
   }
 }
 
-/** The ids that some node lists as a child. */
-function listedChildren(doc: DesignDocument): Set<NodeId> {
-  const listed = new Set<NodeId>();
-  for (const n of doc.nodes.values()) for (const c of childIdsOf(n)) listed.add(c);
-  return listed;
+/** Every (parent, child) link of the child lists. */
+function childLinks(doc: DesignDocument): Set<string> {
+  const links = new Set<string>();
+  for (const n of doc.nodes.values()) for (const c of childIdsOf(n)) links.add(`${n.id}\u0000${c}`);
+  return links;
 }
 
 /** The kind of slot of a node (root, default, child or prop value), without searching its parent's list. */
-function slotKind(doc: DesignDocument, node: Node, listed: Set<NodeId>): Slot["kind"] {
+function slotKind(doc: DesignDocument, node: Node, links: Set<string>): Slot["kind"] {
   if (node.parentId === null) return doc.components.get(node.component)?.rootId === node.id ? "root" : "default";
-  return listed.has(node.id) && childIdsOf(doc.nodes.get(node.parentId) ?? node).includes(node.id) ? "child" : "prop";
+  return links.has(`${node.parentId}\u0000${node.id}`) ? "child" : "prop";
 }
 
 function diffReidentified(r: Recorder, after: DesignDocument): void {
   const cur = r.doc;
   const heldCur = holders(cur);
   const heldAfter = holders(after);
-  const listedCur = listedChildren(cur);
-  const listedAfter = listedChildren(after);
+  const listedCur = childLinks(cur);
+  const listedAfter = childLinks(after);
   const doomed: NodeId[] = [];
   for (const node of cur.nodes.values()) {
     const other = after.nodes.get(node.id);
