@@ -37,6 +37,7 @@ describe("applyOps refusals", () => {
     ["root at another index", [{ op: "insert", component: "Card", parentId: null, index: 2, nodes: [n("x")] }], "bad-index", "A component root is inserted at index 0."],
     ["child index past the end", [{ op: "insert", component: "Card", parentId: "r", index: 4, nodes: [n("x")] }], "bad-index", "Index 4 is outside 0 to 3."],
     ["children under text", [{ op: "insert", component: "Card", parentId: "t", index: 0, nodes: [n("x")] }], "bad-parent", "A text node has no children."],
+    ["a parent of another component", [{ op: "component", name: "Other", set: comp("Other", null) }, { op: "insert", component: "Other", parentId: "r", index: 0, nodes: [el("x", "Other", null)] }], "bad-parent", "Node r belongs to another component."],
     ["prop value under an element", [{ op: "insert", component: "Card", parentId: "r", index: -1, nodes: [n("x")] }], "bad-parent", "Only an instance holds prop value nodes."],
     ["move of a root", [{ op: "move", id: "r", parentId: "a", index: 0 }], "bad-parent", "Node r is not in a child list, so it cannot move."],
     ["move into itself", [{ op: "move", id: "a", parentId: "a", index: 0 }], "cycle", "Node a cannot move inside itself."],
