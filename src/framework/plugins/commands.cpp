@@ -1,0 +1,62 @@
+#include "commands.h"
+
+#include "framework/application.h"
+#include "framework/context.h"
+#include "framework/runtime.h"
+
+namespace plovik::plugins {
+
+Services::Services()
+    : process([](int code) { framework::exit(code); }),
+      updater([]() -> updater::Plugin& {
+        static updater::Plugin plugin(updater::settings_from(framework::context()));
+        return plugin;
+      }),
+      channel([](const json& arg, std::uint64_t view_id) -> std::optional<Channel> {
+        auto c = framework::Channel::parse(arg, view_id);
+        if (!c) return std::nullopt;
+        framework::Channel ch = *c;
+        return Channel{[ch](const json& m) { ch.send(m); }, [ch] { ch.close(); }};
+      }),
+      blocking([](std::function<void()> job) { framework::spawn_blocking(std::move(job)); }) {}
+
+Services& services() {
+  static Services shared;
+  return shared;
+}
+
+void answer(const framework::Invocation& invocation, Result result) {
+  if (!result) {
+    invocation.responder.reject(result.error());
+    return;
+  }
+  if (auto* bytes = std::get_if<Bytes>(&*result)) {
+    invocation.responder.resolve_bytes(std::move(*bytes));
+    return;
+  }
+  invocation.responder.resolve(std::move(std::get<json>(*result)));
+}
+
+std::optional<Channel> channel_arg(Services& s, const framework::Invocation& invocation, const char* name) {
+  auto it = invocation.args.find(name);
+  if (it == invocation.args.end()) return std::nullopt;
+  return s.channel(*it, invocation.view_id);
+}
+
+Commands all_commands(Services& s) {
+  Commands out;
+  add_fs_commands(out, s);
+  add_shell_commands(out, s);
+  add_opener_commands(out, s);
+  add_clipboard_commands(out, s);
+  add_notification_commands(out, s);
+  add_process_commands(out, s);
+  add_updater_commands(out, s);
+  return out;
+}
+
+void register_plugins() {
+  for (auto& entry : all_commands(services())) framework::register_plugin_command(entry.key, std::move(entry.run));
+}
+
+}  // namespace plovik::plugins

@@ -1,0 +1,66 @@
+// The plugin commands as the framework registers them: each key with the handler that reads the
+// invocation, applies the scopes of its grant and answers through the responder.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/plugin.h"
+#include "clipboard.h"
+#include "fs.h"
+#include "notification.h"
+#include "opener.h"
+#include "process.h"
+#include "shell.h"
+#include "updater.h"
+
+namespace plovik::plugins {
+
+struct CommandEntry {
+  std::string key;  // "plugin:fs|read_file"
+  framework::PluginCommand run;
+};
+using Commands = std::vector<CommandEntry>;
+
+// The plugin state one process shares between its windows.
+struct Services {
+  fs::Plugin fs;
+  shell::Plugin shell;
+  opener::Plugin opener;
+  clipboard::Plugin clipboard;
+  notification::Plugin notification;
+  process::Plugin process;
+  // Made on first use: its settings come from the application context, which exists once `run` started.
+  std::function<updater::Plugin&()> updater;
+  // Makes the channel for an argument sent by the web view `view_id`; the framework's bridge channel
+  // unless a test puts its own here.
+  std::function<std::optional<Channel>(const json& arg, std::uint64_t view_id)> channel;
+  // Where blocking work runs; the framework's blocking pool unless a test runs it inline.
+  std::function<void(std::function<void()>)> blocking;
+
+  Services();
+};
+
+Services& services();
+
+// Answers an invocation with a plugin result.
+void answer(const framework::Invocation& invocation, Result result);
+// The channel of argument `name`, or empty.
+std::optional<Channel> channel_arg(Services& s, const framework::Invocation& invocation, const char* name);
+
+void add_fs_commands(Commands& out, Services& s);
+void add_shell_commands(Commands& out, Services& s);
+void add_opener_commands(Commands& out, Services& s);
+void add_clipboard_commands(Commands& out, Services& s);
+void add_notification_commands(Commands& out, Services& s);
+void add_process_commands(Commands& out, Services& s);
+void add_updater_commands(Commands& out, Services& s);
+
+// Every command of this folder's plugins.
+Commands all_commands(Services& s);
+
+// Registers every command with the framework. Main thread, before `run`.
+void register_plugins();
+
+}  // namespace plovik::plugins

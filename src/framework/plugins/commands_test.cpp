@@ -1,0 +1,191 @@
+// The registered commands behind the real capability set: one allowed and one refused call per scoped command.
+#include "commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "framework/context.h"
+#include "test_support.h"
+
+namespace plovik::plugins {
+namespace {
+
+using plovik::plugins::testing::spin_until;
+using plovik::plugins::testing::TempDir;
+using plovik::plugins::testing::write_text;
+
+// $HOME is read once by GLib, so the throwaway home is set before any test asks for it.
+TempDir& home() {
+  static TempDir dir;
+  return dir;
+}
+const bool home_set = [] { return ::setenv("HOME", home().path.c_str(), 1) == 0; }();
+
+struct Outcome {
+  std::optional<framework::Reply> reply;
+  bool ok() const { return reply && !std::holds_alternative<framework::Rejection>(*reply); }
+  std::string error() const {
+    if (!reply || !std::holds_alternative<framework::Rejection>(*reply)) return "";
+    auto& e = std::get<framework::Rejection>(*reply).error;
+    return e.is_string() ? e.get<std::string>() : e.dump();
+  }
+  json value() const { return reply && std::holds_alternative<json>(*reply) ? std::get<json>(*reply) : json(); }
+};
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_set);
+    services.blocking = [](std::function<void()> job) { job(); };
+    services.channel = [this](const json& arg, std::uint64_t) -> std::optional<Channel> {
+      if (!arg.is_string() || !arg.get<std::string>().starts_with("__CHANNEL__:")) return std::nullopt;
+      return Channel{[this](const json& m) { messages.push_back(m); }, [this] { ended = true; }};
+    };
+    for (auto& c : all_commands(services)) table.emplace(c.key, std::move(c.run));
+  }
+
+  // Runs a call the way the dispatcher does: the access check for the window first, then the plugin.
+  Outcome call(const std::string& key, json args, const std::string& window = "main-7") {
+    auto out = std::make_shared<Outcome>();
+    framework::Invocation inv{key, std::move(args), window, 1, framework::Responder([out](framework::Reply r) { out->reply = std::move(r); })};
+    auto grant = framework::acl::check(framework::authority(), key, window, true);
+    if (!grant) {
+      inv.responder.reject(grant.error());
+    } else {
+      auto it = table.find(key);
+      if (it == table.end()) ADD_FAILURE() << key << " is granted but not registered";
+      else it->second(inv, *grant);
+    }
+    spin_until([&] { return out->reply.has_value(); }, std::chrono::seconds(5));
+    return *out;
+  }
+
+  Services services;
+  std::map<std::string, framework::PluginCommand> table;
+  std::vector<json> messages;
+  bool ended = false;
+};
+
+TEST_F(Commands, EveryGrantedKeyOfTheseSevenPluginsIsRegisteredAndNothingElse) {
+  const std::string plugins[] = {"fs", "shell", "opener", "clipboard-manager", "notification", "process", "updater"};
+  auto ours = [&](const std::string& key) {
+    for (const auto& p : plugins)
+      if (key.starts_with("plugin:" + p + "|")) return true;
+    return false;
+  };
+  int granted = 0;
+  for (const auto& [key, records] : framework::authority().allowed) {
+    if (!ours(key)) continue;
+    ++granted;
+    EXPECT_TRUE(table.contains(key)) << key;
+  }
+  EXPECT_EQ(granted, 50);
+  for (const auto& [key, run] : table) EXPECT_TRUE(framework::authority().allowed.contains(key)) << key << " is registered but never granted";
+}
+
+TEST_F(Commands, OpenerRefusesWhatItsScopesDoNotCover) {
+  struct Case {
+    const char* key;
+    json args;
+    const char* text;
+  } cases[] = {
+      {"plugin:opener|open_url", {{"url", "file:///etc/passwd"}}, "file:///etc/passwd"},
+      {"plugin:opener|open_url", {{"url", "vscode://file/x"}}, "vscode://file/x"},
+      {"plugin:opener|open_path", {{"path", "/etc/passwd"}}, "/etc/passwd is outside the allowed folders."},
+  };
+  for (const auto& c : cases) {
+    auto r = call(c.key, c.args);
+    EXPECT_FALSE(r.ok()) << c.args.dump();
+    EXPECT_NE(r.error().find(c.text), std::string::npos) << r.error();
+  }
+}
+
+TEST_F(Commands, FsScopesAllowAndRefuse) {
+  std::string home_dir = home().path.string();
+  std::filesystem::create_directories(home().path / ".plovik");
+  write_text(home().path / ".plovik/mcp.json", "{\"port\":1}");
+  write_text(home().path / "notes.txt", "n");
+  struct Case {
+    const char* key;
+    json allowed;
+    json refused;  // null: the scope is "**", nothing to refuse by path
+  } cases[] = {
+      {"plugin:fs|read_text_file", {{"path", home_dir + "/.plovik/mcp.json"}}, {{"path", home_dir + "/notes.txt"}}},
+      {"plugin:fs|read_text_file", {{"path", home_dir + "/.plovik/x/../mcp.json"}}, {{"path", home_dir + "/.plovik/../notes.txt"}}},
+      {"plugin:fs|exists", {{"path", home_dir + "/.plovik/mcp.json"}}, {{"path", home_dir + "/notes.txt"}}},
+      {"plugin:fs|read_file", {{"path", home_dir + "/notes.txt"}}, nullptr},
+      {"plugin:fs|stat", {{"path", home_dir + "/notes.txt"}}, nullptr},
+      {"plugin:fs|read_dir", {{"path", home_dir}}, nullptr},
+      {"plugin:fs|write_file", {{"path", home_dir + "/w.txt"}, {"data", "w"}}, nullptr},
+      {"plugin:fs|mkdir", {{"path", home_dir + "/made"}}, nullptr},
+      {"plugin:fs|copy_file", {{"fromPath", home_dir + "/notes.txt"}, {"toPath", home_dir + "/c.txt"}}, nullptr},
+      {"plugin:fs|rename", {{"oldPath", home_dir + "/c.txt"}, {"newPath", home_dir + "/d.txt"}}, nullptr},
+      {"plugin:fs|remove", {{"path", home_dir + "/d.txt"}}, nullptr},
+      {"plugin:fs|open", {{"path", home_dir + "/notes.txt"}}, nullptr},
+      {"plugin:fs|watch", {{"paths", {home_dir}}, {"onEvent", "__CHANNEL__:3"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto good = call(c.key, c.allowed);
+    EXPECT_TRUE(good.ok()) << c.key << " " << c.allowed.dump() << ": " << good.error();
+    if (c.refused.is_null()) continue;
+    auto bad = call(c.key, c.refused);
+    EXPECT_FALSE(bad.ok()) << c.key << " " << c.refused.dump();
+    EXPECT_NE(bad.error().find("outside the allowed folders"), std::string::npos) << bad.error();
+  }
+  EXPECT_EQ(call("plugin:fs|read_text_file", {{"path", home_dir + "/.plovik/mcp.json"}}).value(), "{\"port\":1}");
+  EXPECT_TRUE(call("plugin:fs|exists", {{"path", home_dir + "/.plovik/mcp.json"}}).value().get<bool>());
+}
+
+TEST_F(Commands, WindowsOutsideThePatternsAndUngrantedCommandsAreRefused) {
+  std::string path = (home().path / "notes.txt").string();
+  write_text(path, "n");
+  EXPECT_TRUE(call("plugin:fs|read_file", {{"path", path}}, "settings").ok());
+  auto exported = call("plugin:fs|read_file", {{"path", path}}, "export");
+  EXPECT_EQ(exported.error(), "Command plugin:fs|read_file not allowed by ACL");
+  EXPECT_EQ(call("plugin:fs|write_text_file", {{"path", path}, {"data", "x"}}).error(), "Command plugin:fs|write_text_file not allowed by ACL");
+  EXPECT_EQ(call("plugin:fs|lstat", {{"path", path}}).error(), "Command plugin:fs|lstat not allowed by ACL");
+}
+
+TEST_F(Commands, ShellScopeDecidesWhichProgramsStart) {
+  TempDir bin;
+  auto companion = bin.path / "plovik-sidecars";
+  write_text(companion, "#!/bin/sh\necho \"ran $*\"\n");
+  ::chmod(companion.c_str(), 0755);
+  services.shell = shell::Plugin(bin.path);
+
+  auto spawned = call("plugin:shell|spawn", {{"program", "binaries/plovik-sidecars"}, {"args", {"project", "--x"}}, {"onEvent", "__CHANNEL__:9"}});
+  ASSERT_TRUE(spawned.ok()) << spawned.error();
+  ASSERT_TRUE(spin_until([&] { return ended; }));
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0], (json{{"event", "stdout"}, {"data", "ran project --x"}}));
+  EXPECT_EQ(messages.back()["event"], "terminated");
+
+  auto executed = call("plugin:shell|execute", {{"program", "binaries/plovik-sidecars"}, {"args", {"a"}}});
+  ASSERT_TRUE(executed.ok()) << executed.error();
+  EXPECT_EQ(executed.value()["stdout"], "ran a\n");
+
+  struct Refusal {
+    const char* key;
+    json args;
+    const char* text;
+  } refusals[] = {
+      {"plugin:shell|spawn", {{"program", "plovik-harness"}, {"args", {"--any"}}, {"onEvent", "__CHANNEL__:1"}},
+       "The program plovik-harness may not be started with arguments."},
+      {"plugin:shell|spawn", {{"program", "bash"}, {"args", {"-c", "id"}}, {"onEvent", "__CHANNEL__:1"}}, "The program bash may not be started."},
+      {"plugin:shell|spawn", {{"program", "/bin/sh"}, {"onEvent", "__CHANNEL__:1"}}, "The program /bin/sh may not be started."},
+      {"plugin:shell|execute", {{"program", "cmd"}, {"args", {"x"}}}, "The program cmd may not be started."},
+      {"plugin:shell|execute", {{"program", "claude-agent-acp"}}, "The program claude-agent-acp may not be started."},
+  };
+  for (const auto& r : refusals) EXPECT_EQ(call(r.key, r.args).error(), r.text) << r.args.dump();
+
+  // Granted but not installed here: the spawn fails naming the program.
+  auto absent = call("plugin:shell|spawn", {{"program", "plovik-harness"}, {"onEvent", "__CHANNEL__:1"}});
+  if (!absent.ok()) {
+    EXPECT_NE(absent.error().find("plovik-harness"), std::string::npos) << absent.error();
+  }
+}
+
+}  // namespace
+}  // namespace plovik::plugins

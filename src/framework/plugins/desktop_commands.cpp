@@ -1,0 +1,82 @@
+// The `opener`, `clipboard-manager`, `notification`, `process` and `updater` commands.
+#include "commands.h"
+
+#include "framework/application.h"
+#include "framework/context.h"
+#include "framework/main_thread.h"
+
+namespace plovik::plugins {
+
+void add_opener_commands(Commands& out, Services& s) {
+  out.push_back({"plugin:opener|open_url", [&s](framework::Invocation& inv, const framework::acl::Grant& grant) {
+                   answer(inv, s.opener.open_url(inv.args, [grant](const std::string& url) { return framework::acl::url_allowed(grant, url); }));
+                 }});
+  out.push_back({"plugin:opener|open_path", [&s](framework::Invocation& inv, const framework::acl::Grant& grant) {
+                   answer(inv, s.opener.open_path(inv.args, [grant](const std::string& p) { return framework::acl::path_allowed(grant, p).has_value(); }));
+                 }});
+  out.push_back({"plugin:opener|reveal_item_in_dir", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+                   // Waits for the file manager's answer, so it runs off the main thread.
+                   s.blocking([&s, inv] { answer(inv, s.opener.reveal_item_in_dir(inv.args)); });
+                 }});
+}
+
+void add_clipboard_commands(Commands& out, Services& s) {
+  out.push_back({"plugin:clipboard-manager|write_text",
+                 [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.clipboard.write_text(inv.args)); }});
+  out.push_back({"plugin:clipboard-manager|write_html",
+                 [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.clipboard.write_html(inv.args)); }});
+  out.push_back({"plugin:clipboard-manager|read_text", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+                   s.clipboard.read_text([inv](Result r) { answer(inv, std::move(r)); });
+                 }});
+}
+
+void add_notification_commands(Commands& out, Services& s) {
+  using Method = Result (notification::Plugin::*)(const json&);
+  const std::pair<const char*, Method> methods[] = {
+      {"notify", &notification::Plugin::notify},
+      {"show", &notification::Plugin::notify},
+      {"batch", &notification::Plugin::batch},
+      {"cancel", &notification::Plugin::cancel},
+      {"is_permission_granted", &notification::Plugin::is_permission_granted},
+      {"request_permission", &notification::Plugin::request_permission},
+      {"permission_state", &notification::Plugin::permission_state},
+      {"check_permissions", &notification::Plugin::check_permissions},
+      {"register_listener", &notification::Plugin::register_listener},
+      {"remove_listener", &notification::Plugin::remove_listener},
+      {"list_channels", &notification::Plugin::list_channels},
+      {"create_channel", &notification::Plugin::create_channel},
+      {"delete_channel", &notification::Plugin::delete_channel},
+      {"get_pending", &notification::Plugin::get_pending},
+      {"get_active", &notification::Plugin::get_active},
+      {"remove_active", &notification::Plugin::remove_active},
+      {"register_action_types", &notification::Plugin::register_action_types},
+  };
+  for (auto [name, method] : methods)
+    out.push_back({std::string("plugin:notification|") + name,
+                   [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.notification.*method)(inv.args)); }});
+}
+
+void add_process_commands(Commands& out, Services& s) {
+  out.push_back({"plugin:process|exit", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.process.exit(inv.args)); }});
+  out.push_back({"plugin:process|restart", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.process.restart(inv.args)); }});
+}
+
+void add_updater_commands(Commands& out, Services& s) {
+  // Network work never runs on the main thread.
+  out.push_back({"plugin:updater|check", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+                   s.blocking([&s, inv] { answer(inv, s.updater().check(inv.args)); });
+                 }});
+  out.push_back({"plugin:updater|download", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+                   auto progress = channel_arg(s, inv, "onEvent");
+                   s.blocking([&s, inv, progress] { answer(inv, s.updater().download(inv.args, progress)); });
+                 }});
+  out.push_back({"plugin:updater|install", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+                   s.blocking([&s, inv] { answer(inv, s.updater().install(inv.args)); });
+                 }});
+  out.push_back({"plugin:updater|download_and_install", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+                   auto progress = channel_arg(s, inv, "onEvent");
+                   s.blocking([&s, inv, progress] { answer(inv, s.updater().download_and_install(inv.args, progress)); });
+                 }});
+}
+
+}  // namespace plovik::plugins
