@@ -48,6 +48,7 @@ export function subtreeNodes(nodes: NodeLookup, id: NodeId): Node[] {
     out.push(node);
     const kids = childIdsOf(node);
     for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+    if (node.kind !== "instance") continue;
     const held = propValueIds(node);
     for (let i = held.length - 1; i >= 0; i--) stack.push(held[i]);
   }
