@@ -78,12 +78,26 @@ std::string hex_addr(uintptr_t a) {
     return s.str();
 }
 
-// Frames oldest first, as the service expects.
-nlohmann::json current_frames(int skip) {
+// What the caller's thread records of a report; the rest is built on the client's thread.
+struct Captured {
+    std::string context, message, level, event_id, timestamp;
+    std::vector<void*> addrs;
+    long thread_id = 0;
+};
+
+Captured capture(std::string_view context, std::string_view message, std::string_view level, int skip) {
+    Captured c{std::string(context), std::string(message), std::string(level), hex_id(), rfc3339_now(), {}, 0};
     void* addrs[64];
     int n = ::backtrace(addrs, 64);
+    for (int i = skip; i < n; ++i) c.addrs.push_back(addrs[i]);
+    c.thread_id = static_cast<long>(::syscall(SYS_gettid));
+    return c;
+}
+
+// Frames oldest first, as the service expects.
+nlohmann::json frames_of(const std::vector<void*>& addrs) {
     nlohmann::json frames = nlohmann::json::array();
-    for (int i = n - 1; i >= skip; --i) {
+    for (int i = static_cast<int>(addrs.size()) - 1; i >= 0; --i) {
         nlohmann::json frame = {{"instruction_addr", hex_addr(reinterpret_cast<uintptr_t>(addrs[i]))}};
         Dl_info info {};
         if (::dladdr(addrs[i], &info)) {
@@ -97,7 +111,7 @@ nlohmann::json current_frames(int skip) {
     return frames;
 }
 
-nlohmann::json loaded_images() {
+nlohmann::json read_loaded_images() {
     nlohmann::json images = nlohmann::json::array();
     ::dl_iterate_phdr(
         [](struct dl_phdr_info* info, size_t, void* data) -> int {
@@ -117,6 +131,26 @@ nlohmann::json loaded_images() {
         },
         &images);
     return images;
+}
+
+// The list is rebuilt only when a library was loaded or unloaded since the last report.
+nlohmann::json loaded_images() {
+    static std::mutex mutex;
+    static unsigned long long seen = ~0ULL;
+    static nlohmann::json cached;
+    unsigned long long changes = 0;
+    ::dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* data) -> int {
+            *static_cast<unsigned long long*>(data) = info->dlpi_adds * 1000003ULL + info->dlpi_subs;
+            return 1;
+        },
+        &changes);
+    std::lock_guard lock(mutex);
+    if (changes != seen) {
+        cached = read_loaded_images();
+        seen = changes;
+    }
+    return cached;
 }
 
 nlohmann::json read_system_contexts() {
@@ -143,9 +177,32 @@ const nlohmann::json& system_contexts() {
     return contexts;
 }
 
+nlohmann::json build_event(const Captured& c) {
+    return {
+        {"event_id", c.event_id},
+        {"timestamp", c.timestamp},
+        {"platform", "native"},
+        {"level", c.level},
+        {"logger", "plovik"},
+        {"message", {{"formatted", c.message}}},
+        {"release", release()},
+        {"environment", "production"},
+        {"tags", {{"runtime", "desktop"}, {"os", "linux"}, {"context", c.context}}},
+        {"contexts", system_contexts()},
+        {"sdk", {{"name", "plovik.host"}, {"version", kAppVersion}}},
+        {"threads",
+         {{"values", nlohmann::json::array({{{"id", c.thread_id},
+                                              {"current", true},
+                                              {"crashed", false},
+                                              {"stacktrace", {{"frames", frames_of(c.addrs)}}}}})}}},
+        {"debug_meta", {{"images", loaded_images()}}},
+    };
+}
+
 // ---- transport ----
 
 struct Item {
+    std::optional<Captured> captured;  // a report of this run, turned into its envelope when sent
     std::string envelope;
     fs::path remove_when_sent;  // a crash report from an earlier run
 };
@@ -205,6 +262,14 @@ bool post(Client& client, const std::string& envelope) {
     return rc == CURLE_OK && status >= 200 && status < 300;
 }
 
+std::string envelope_for(const Client& client, const nlohmann::json& event) {
+    std::string payload = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::json head = {{"event_id", event.value("event_id", "")}, {"sent_at", rfc3339_now()}};
+    if (client.dsn) head["dsn"] = client.dsn->text;
+    nlohmann::json item = {{"type", "event"}, {"length", payload.size()}, {"content_type", "application/json"}};
+    return head.dump() + "\n" + item.dump() + "\n" + payload + "\n";
+}
+
 void worker_loop(Client* client) {
     std::unique_lock lock(client->mutex);
     for (;;) {
@@ -214,6 +279,7 @@ void worker_loop(Client* client) {
         client->queue.pop_front();
         client->busy = true;
         lock.unlock();
+        if (item.captured) item.envelope = envelope_for(*client, build_event(*item.captured));
         bool sent = post(*client, item.envelope);
         if (sent && !item.remove_when_sent.empty()) ::unlink(item.remove_when_sent.c_str());
         lock.lock();
@@ -222,20 +288,20 @@ void worker_loop(Client* client) {
     }
 }
 
-std::string envelope_for(const Client& client, const nlohmann::json& event) {
-    std::string payload = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    nlohmann::json head = {{"event_id", event.value("event_id", "")}, {"sent_at", rfc3339_now()}};
-    if (client.dsn) head["dsn"] = client.dsn->text;
-    nlohmann::json item = {{"type", "event"}, {"length", payload.size()}, {"content_type", "application/json"}};
-    return head.dump() + "\n" + item.dump() + "\n" + payload + "\n";
-}
-
 void enqueue(Client& client, const nlohmann::json& event, fs::path remove_when_sent = {}) {
     if (!client.dsn) return;
     std::string envelope = envelope_for(client, event);
     std::lock_guard lock(client.mutex);
     if (client.stopping || client.queue.size() >= kQueueLimit) return;
-    client.queue.push_back({std::move(envelope), std::move(remove_when_sent)});
+    client.queue.push_back({std::nullopt, std::move(envelope), std::move(remove_when_sent)});
+    client.wake.notify_one();
+}
+
+void enqueue_captured(Client& client, Captured captured) {
+    if (!client.dsn) return;
+    std::lock_guard lock(client.mutex);
+    if (client.stopping || client.queue.size() >= kQueueLimit) return;
+    client.queue.push_back({std::move(captured), {}, {}});
     client.wake.notify_one();
 }
 
@@ -434,27 +500,7 @@ const std::string& release() {
 }
 
 nlohmann::json event_for(std::string_view context, std::string_view message, std::string_view level) {
-    nlohmann::json event = {
-        {"event_id", hex_id()},
-        {"timestamp", rfc3339_now()},
-        {"platform", "native"},
-        {"level", level},
-        {"logger", "plovik"},
-        {"message", {{"formatted", message}}},
-        {"release", release()},
-        {"environment", "production"},
-        {"tags", {{"runtime", "desktop"}, {"os", "linux"}, {"context", context}}},
-        {"contexts", system_contexts()},
-        {"sdk", {{"name", "plovik.host"}, {"version", kAppVersion}}},
-        {"threads",
-         {{"values",
-           nlohmann::json::array({{{"id", static_cast<long>(::syscall(SYS_gettid))},
-                                   {"current", true},
-                                   {"crashed", false},
-                                   {"stacktrace", {{"frames", current_frames(2)}}}}})}}},
-        {"debug_meta", {{"images", loaded_images()}}},
-    };
-    return event;
+    return build_event(capture(context, message, level, 1));
 }
 
 Settings build_settings() {
@@ -521,7 +567,7 @@ void report(std::string_view context, std::string_view error) {
     std::string message = std::string(context) + ": " + std::string(error);
     auto client = current();
     if (!client || !client->dsn) return;
-    enqueue(*client, event_for(context, message, "error"));
+    enqueue_captured(*client, capture(context, message, "error", 1));
 }
 
 }  // namespace reporting
