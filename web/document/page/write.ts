@@ -1,0 +1,139 @@
+// Writing a design as one .html page: the head, the theme, the TSX source and the runtime.
+import { classEngineFor } from "../class-engine";
+import type { DesignDocument } from "../model";
+import { printSource } from "../print";
+import { googleFontsURL, printFontFaces, printTheme } from "../theme";
+import { CDN, RUNTIME_VERSION } from "../../render/runtime/constants";
+import { LOADER_JS } from "../../render/runtime/loader";
+import {
+  assetBaseName, assetExtension, base64, downloadAsset, findAssetAddresses, sha256Hex, withTimeout, type Asset, type FetchAsset,
+} from "./assets";
+import { escapeAttribute, escapeScript, escapeSource, escapeStyle, escapeText } from "./escape";
+import { isSafeHeadElement } from "./head-extra";
+
+export type WriteMode = "cdn" | "single-file" | "inline-assets" | "sibling-assets";
+
+export interface WriteOptions {
+  mode?: WriteMode;
+  /** The runtime's offline text (the vendor pack); needed for "single-file". */
+  vendor?: string;
+  fetchAsset?: FetchAsset;
+  /** "keep" leaves the address of an asset that fails to download. */
+  missingAssets?: "fail" | "keep";
+  /** Names the folder of sibling asset files. */
+  baseName?: string;
+}
+
+export interface WrittenFile {
+  path: string;
+  bytes: Uint8Array;
+}
+
+export interface WriteResult {
+  html: string;
+  files: WrittenFile[];
+}
+
+async function sortClassesFor(doc: DesignDocument): Promise<(classes: string[]) => string[]> {
+  try {
+    const engine = await classEngineFor(printTheme(doc.theme));
+    return (classes) => engine.sort(classes);
+  } catch {
+    // A theme that does not compile still saves; its classes keep Tailwind's default order.
+    const engine = await classEngineFor("");
+    return (classes) => engine.sort(classes);
+  }
+}
+
+/** The page text of a document, before any asset is fetched. */
+export function pageText(doc: DesignDocument, source: string, parts: { fontLine: string; runtime: string }): string {
+  const head = doc.head;
+  const extra = head.extra.filter(isSafeHeadElement);
+  const faces = printFontFaces(head.fonts);
+  const theme = printTheme(doc.theme) + (faces ? "\n" + faces : "");
+  const lines = [
+    "<!doctype html>",
+    `<html lang="${escapeAttribute(head.lang)}">`,
+    "<head>",
+    '  <meta charset="utf-8" />',
+    '  <meta name="viewport" content="width=device-width, initial-scale=1" />',
+    '  <meta name="generator" content="Plovik" />',
+    '  <meta name="plovik-format" content="1" />',
+    `  <title>${escapeText(head.title)}</title>`,
+    `  ${parts.fontLine}`,
+    `  ${extra.join("\n  ")}`,
+    `  <style type="text/tailwindcss" id="plovik-theme">${escapeStyle(theme)}</style>`,
+  ];
+  if (!parts.runtime) lines.push(`  <script defer src="${escapeAttribute(CDN.tailwindBrowser)}"></script>`);
+  lines.push(
+    "</head>",
+    "<body>",
+    `  <script type="text/tsx" id="plovik-source">\n${escapeSource(source)}</script>`,
+    '  <div id="plovik-root"></div>',
+    `  ${parts.runtime ? `<script>${escapeScript(parts.runtime)}</script>` : ""}`,
+  );
+  lines.push(
+    `  <script type="module" id="plovik-runtime" data-plovik-runtime="${RUNTIME_VERSION}">${escapeScript(LOADER_JS)}</script>`,
+    "</body>",
+    "</html>",
+  );
+  return lines.join("\n") + "\n";
+}
+
+async function downloadFontSheet(address: string, fetchAsset: FetchAsset | undefined): Promise<string> {
+  const failed = () => new Error("Google Fonts could not be downloaded for offline export.");
+  return withTimeout(async (signal) => {
+    let response: Response;
+    try {
+      response = await (fetchAsset ?? ((a, init) => fetch(a, init)))(address, { signal });
+    } catch {
+      throw failed();
+    }
+    if (!response.ok) throw failed();
+    return response.text();
+  }, failed);
+}
+
+/** Writes a design page; fails only when the mode's assets or runtime cannot be had. */
+export async function writeDesign(doc: DesignDocument, options: WriteOptions = {}): Promise<WriteResult> {
+  const mode = options.mode ?? "cdn";
+  if (mode === "single-file" && !options.vendor) throw new Error("Single-file export requires the bundled runtime.");
+  const sortClasses = await sortClassesFor(doc);
+  const source = printSource(doc, { sortClasses });
+  const fontsAddress = googleFontsURL(doc.head.fonts);
+  let fontLine = fontsAddress ? `<link rel="stylesheet" href="${escapeAttribute(fontsAddress)}" />` : "";
+  if (mode === "single-file" && fontsAddress) {
+    // The address rides along so that reading the page gives the head fonts back.
+    const sheet = await downloadFontSheet(fontsAddress, options.fetchAsset);
+    fontLine = `<style data-plovik-fonts="${escapeAttribute(fontsAddress)}">${escapeStyle(sheet)}</style>`;
+  }
+  let html = pageText(doc, source, { fontLine, runtime: mode === "single-file" ? options.vendor! : "" });
+  const files: WrittenFile[] = [];
+  if (mode === "cdn") return { html, files };
+
+  const fetched = new Map<string, Asset>();
+  for (const address of findAssetAddresses(html)) {
+    try {
+      fetched.set(address, await downloadAsset(address, options.fetchAsset));
+    } catch (err) {
+      if (options.missingAssets === "keep") continue;
+      throw err;
+    }
+  }
+  const base = assetBaseName(options.baseName);
+  const replacements = new Map<string, string>();
+  for (const [address, asset] of fetched) {
+    if (mode === "sibling-assets") {
+      const path = `${base}.assets/${await sha256Hex(asset.bytes)}.${assetExtension(address)}`;
+      if (!files.some((f) => f.path === path)) files.push({ path, bytes: asset.bytes });
+      replacements.set(address, `./${path}`);
+    } else replacements.set(address, `data:${asset.type};base64,${base64(asset.bytes)}`);
+  }
+  if (replacements.size) {
+    // Longer addresses first, so an address that begins another is not replaced inside it.
+    const ordered = [...replacements.keys()].sort((a, b) => b.length - a.length);
+    const re = new RegExp(ordered.map((a) => a.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")).join("|"), "g");
+    html = html.replace(re, (m) => replacements.get(m) ?? m);
+  }
+  return { html, files };
+}

@@ -1,0 +1,30 @@
+import { createHash } from "node:crypto";
+import { describe, expect, it } from "vitest";
+import { CDN, frameAttributes, frameProps, LOADER_JS, LOADER_SHA256, PINS, RUNTIME_VERSION } from ".";
+
+describe("runtime constants", () => {
+  it("keeps the loader digest in step with the loader", () => {
+    expect(createHash("sha256").update(LOADER_JS, "utf8").digest("base64")).toBe(LOADER_SHA256);
+  });
+
+  it("gives the loader the same version and module addresses as the writer", () => {
+    expect(LOADER_JS).toContain(`const VERSION = "${RUNTIME_VERSION}";`);
+    for (const key of ["react", "reactDomClient", "sucrase"] as const) expect(LOADER_JS).toContain(`${key}: "${CDN[key]}"`);
+    expect(CDN.reactDomClient).toMatch(new RegExp(`/react-dom@${PINS.react}/client\\?deps=react@${PINS.react}$`));
+    expect(CDN.tailwindBrowser).toMatch(/\/npm\/@tailwindcss\/browser@4\.3\.3\/dist\/index\.global\.js$/);
+  });
+
+  it.each([
+    [{ component: "Home", x: 10, y: -5, width: 390, height: 844, modes: { theme: "dark" } },
+      { "data-plovik-frame": "Home", "data-theme": "dark", style: "position: absolute; left: 10px; top: -5px; width: 390px; container-type: inline-size; height: 844px" },
+      { position: "absolute", left: "10px", top: "-5px", width: "390px", containerType: "inline-size", height: "844px" }],
+    [{ component: "Card", x: 0, y: 0 },
+      { "data-plovik-frame": "Card", style: "position: absolute; left: 0px; top: 0px; width: max-content" },
+      { position: "absolute", left: "0px", top: "0px", width: "max-content" }],
+  ])("places the frame of %o", (item, attrs, style) => {
+    expect(frameAttributes(item)).toEqual(attrs);
+    const props = frameProps(item);
+    expect(props.style).toEqual(style);
+    expect(props["data-plovik-frame"]).toBe(item.component);
+  });
+});
