@@ -3,9 +3,10 @@ import { existsSync } from "node:fs";
 import { resolve } from "node:path";
 
 // The shell inside the real host window, driven through WebKitWebDriver. It needs the built host
-// (PLOVIK_BINARY, else the integrator's build/plovik), the driver and a display.
+// (PLOVIK_BINARY, else plovik in the build folder named by BUILD, "build" by default), the driver
+// and a display.
 const repo = resolve(__dirname, "../../..");
-const binary = process.env.PLOVIK_BINARY ?? resolve(repo, "build/plovik");
+const binary = process.env.PLOVIK_BINARY ?? resolve(repo, process.env.BUILD ?? "build", "plovik");
 const harnessPath = resolve(repo, "src/framework/e2e/harness.mjs");
 const driver = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 const missing = [
