@@ -57,13 +57,14 @@ export async function main(): Promise<void> {
   const nodes = doc.nodes.size;
   if (checkDocument(doc).length) throw new Error("generated document is unsound");
 
-  const deepCopyMs = time(20, () => void deepCopy(doc));
+  const deepCopyMs = Math.min(...Array.from({ length: 5 }, () => time(4, () => void deepCopy(doc))));
   const firstEditMs = time(5, () => void applyOps(doc, [patchOf([...doc.nodes.values()].find((n) => n.kind === "text")!, 0)!]));
   const mapCopyUs = time(200, () => void new Map(doc.nodes)) * 1000;
-  // Warm up, then 1,000 single patches in a row, each on the result of the one before.
-  patchCost(doc, 1000);
-  const patchUs = patchCost(doc, 1000);
-  const patchBigUs = patchCost(big, 1000);
+  // 1,000 single patches in a row, each on the result of the one before; the best of
+  // five rounds, so that a busy machine or a late compile does not decide the figure.
+  const best = (d: DesignDocument) => Math.min(...Array.from({ length: 5 }, () => patchCost(d, 1000)));
+  const patchUs = best(doc);
+  const patchBigUs = best(big);
 
   const edited = applyOps(doc, randomBatch(doc, seededRandom(3), 50)).doc;
   const diff = diffOps(doc, edited);
