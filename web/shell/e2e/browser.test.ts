@@ -81,6 +81,18 @@ describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
     await page.close();
   });
 
+  it("keeps the boot splash until the application renders", async () => {
+    const page = await browser.newPage();
+    await page.route(/\/assets\/index-[^/]*\.js$/, (route) => route.abort());
+    await page.goto(server.url + "/");
+    const splash = page.locator("#app #boot-splash");
+    await splash.waitFor();
+    expect(await splash.locator("svg").isVisible()).toBe(true);
+    expect(await page.evaluate(() => getComputedStyle(document.getElementById("boot-splash")!).backgroundColor)).toBe("rgb(11, 11, 11)");
+    await page.screenshot({ path: join(tmpdir(), "plovik-shell-splash.png") });
+    await page.close();
+  });
+
   it("lands a /go/ link that names no place on / with its toast", async () => {
     const { page } = await open("/go/nonsense");
     await page.getByRole("alert").filter({ hasText: "This link does not open a place in Plovik" }).waitFor();
