@@ -47,6 +47,7 @@ Commands all_commands(Services& s) {
   Commands out;
   add_fs_commands(out, s);
   add_shell_commands(out, s);
+  add_dialog_commands(out, s);
   add_opener_commands(out, s);
   add_clipboard_commands(out, s);
   add_notification_commands(out, s);

@@ -8,6 +8,7 @@
 
 #include "framework/plugin.h"
 #include "clipboard.h"
+#include "dialog.h"
 #include "fs.h"
 #include "notification.h"
 #include "opener.h"
@@ -29,6 +30,7 @@ struct Services {
   shell::Plugin shell;
   opener::Plugin opener;
   clipboard::Plugin clipboard;
+  dialog::Plugin dialog;
   notification::Plugin notification;
   process::Plugin process;
   // Made on first use: its settings come from the application context, which exists once `run` started.
@@ -51,6 +53,7 @@ std::optional<Channel> channel_arg(Services& s, const framework::Invocation& inv
 
 void add_fs_commands(Commands& out, Services& s);
 void add_shell_commands(Commands& out, Services& s);
+void add_dialog_commands(Commands& out, Services& s);
 void add_opener_commands(Commands& out, Services& s);
 void add_clipboard_commands(Commands& out, Services& s);
 void add_notification_commands(Commands& out, Services& s);

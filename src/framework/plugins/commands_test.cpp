@@ -68,8 +68,8 @@ class Commands : public ::testing::Test {
   bool ended = false;
 };
 
-TEST_F(Commands, EveryGrantedKeyOfTheseSevenPluginsIsRegisteredAndNothingElse) {
-  const std::string plugins[] = {"fs", "shell", "opener", "clipboard-manager", "notification", "process", "updater"};
+TEST_F(Commands, EveryGrantedKeyOfThesePluginsIsRegisteredAndNothingElse) {
+  const std::string plugins[] = {"fs", "shell", "dialog", "opener", "clipboard-manager", "notification", "process", "updater"};
   auto ours = [&](const std::string& key) {
     for (const auto& p : plugins)
       if (key.starts_with("plugin:" + p + "|")) return true;
@@ -81,7 +81,7 @@ TEST_F(Commands, EveryGrantedKeyOfTheseSevenPluginsIsRegisteredAndNothingElse) {
     ++granted;
     EXPECT_TRUE(table.contains(key)) << key;
   }
-  EXPECT_EQ(granted, 50);
+  EXPECT_EQ(granted, 53);
   for (const auto& [key, run] : table) EXPECT_TRUE(framework::authority().allowed.contains(key)) << key << " is registered but never granted";
 }
 

@@ -1,11 +1,25 @@
-// The `opener`, `clipboard-manager`, `notification`, `process` and `updater` commands.
+// The `dialog`, `opener`, `clipboard-manager`, `notification`, `process` and `updater` commands.
 #include "commands.h"
 
 #include "framework/application.h"
 #include "framework/context.h"
 #include "framework/main_thread.h"
+#include "framework/window.h"
 
 namespace plovik::plugins {
+
+void add_dialog_commands(Commands& out, Services& s) {
+  using Method = void (dialog::Plugin::*)(const json&, GtkWindow*, std::function<void(Result)>);
+  const std::pair<const char*, Method> methods[] = {
+      {"open", &dialog::Plugin::open}, {"save", &dialog::Plugin::save}, {"message", &dialog::Plugin::message}};
+  for (auto [name, method] : methods)
+    out.push_back({std::string("plugin:dialog|") + name, [&s, method](framework::Invocation& inv, const framework::acl::Grant&) {
+                     // The calling window owns the dialog, so it stays above it.
+                     GtkWindow* parent = nullptr;
+                     if (auto w = framework::get_window(inv.window_label)) parent = static_cast<GtkWindow*>(w->native_window());
+                     (s.dialog.*method)(inv.args, parent, [inv](Result r) { answer(inv, std::move(r)); });
+                   }});
+}
 
 void add_opener_commands(Commands& out, Services& s) {
   out.push_back({"plugin:opener|open_url", [&s](framework::Invocation& inv, const framework::acl::Grant& grant) {
