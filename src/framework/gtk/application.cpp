@@ -38,7 +38,7 @@ bool started = false;
 bool exiting = false;
 int exit_code = 0;
 
-void deliver(RunEvent event) {
+void deliver(RunEvent& event) {
     if (hooks().run_event) hooks().run_event(event);
 }
 

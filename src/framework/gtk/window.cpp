@@ -266,7 +266,10 @@ void Window::focus() {
 }
 void Window::close() {
     require_main_thread("Window::close");
-    if (state_->window) gtk_window_close(state_->window);
+    // Asked directly rather than through a delete event, which GTK drops for a window never shown.
+    if (!state_->window) return;
+    if (detail::on_window_close_requested(*this)) return;
+    if (state_->window) gtk_widget_destroy(GTK_WIDGET(state_->window));
 }
 void Window::destroy() {
     require_main_thread("Window::destroy");

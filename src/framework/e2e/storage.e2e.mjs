@@ -1,0 +1,88 @@
+// Website data of the shared web context: shared by every window and kept across a restart.
+import assert from "node:assert/strict";
+import { makeHome, plovikFromArgs, runCases, startHost } from "./harness.mjs";
+
+const plovik = plovikFromArgs();
+const home = makeHome();
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let session;
+let failed = 1;
+
+const openDb = `const db = await new Promise((resolve, reject) => {
+    const request = indexedDB.open("plovik-e2e", 1);
+    request.onupgradeneeded = () => request.result.createObjectStore("kv");
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });`;
+
+try {
+  failed = await runCases("storage", [
+    ["windows share local storage, storage events and Web Locks", async () => {
+      session = await startHost({ plovik, home });
+      const first = await session.windowHandle();
+      const second = await session.newWindow();
+      await session.switchTo(second);
+      await session.waitFor("return document.readyState === 'complete' && !!window.__PLOVIK_INTERNALS__;");
+      await session.run(`window.__storage = []; addEventListener("storage", (e) => window.__storage.push([e.key, e.newValue])); return true;`);
+      await session.switchTo(first);
+      await session.run(`localStorage.setItem("shared-key", "from main");
+        window.__release = null;
+        navigator.locks.request("design-lock", () => new Promise((resolve) => (window.__release = resolve)));
+        await new Promise((r) => setTimeout(r, 200));
+        return true;`);
+      await session.switchTo(second);
+      await sleep(300);
+      const seen = (await session.run(`const held = await navigator.locks.request("design-lock", { ifAvailable: true }, (lock) => lock !== null);
+        return { value: localStorage.getItem("shared-key"), events: window.__storage, held: !held };`)).value;
+      assert.deepEqual(seen, { value: "from main", events: [["shared-key", "from main"]], held: true });
+      await session.switchTo(first);
+      await session.run("window.__release(); return true;");
+    }],
+    ["IndexedDB and local storage survive a restart of the host", async () => {
+      const written = await session.run(`${openDb}
+        await new Promise((resolve, reject) => {
+          const tx = db.transaction("kv", "readwrite");
+          tx.objectStore("kv").put({ name: "Landing page", frames: [1, 2, 3] }, "design");
+          tx.oncomplete = resolve;
+          tx.onerror = () => reject(tx.error);
+        });
+        db.close();
+        localStorage.setItem("kept", "yes");
+        return true;`);
+      assert.deepEqual(written, { value: true });
+      // Quit as a person does; local storage is written behind, on the way out at the latest.
+      await session.run(`window.__PLOVIK_INTERNALS__.invoke("test_exit", { code: 0 }); return true;`);
+      await sleep(1500);
+      await session.stop();
+      session = null;
+
+      session = await startHost({ plovik, home });
+      const read = await session.run(`${openDb}
+        const value = await new Promise((resolve, reject) => {
+          const request = db.transaction("kv").objectStore("kv").get("design");
+          request.onsuccess = () => resolve(request.result);
+          request.onerror = () => reject(request.error);
+        });
+        return { value, kept: localStorage.getItem("kept") };`);
+      assert.deepEqual(read.value, { value: { name: "Landing page", frames: [1, 2, 3] }, kept: "yes" });
+    }],
+    ["a fresh home starts with no data", async () => {
+      const fresh = makeHome();
+      const other = await startHost({ plovik, home: fresh });
+      try {
+        const read = await other.run(`return { kept: localStorage.getItem("kept"), dbs: (await indexedDB.databases()).map((d) => d.name) };`);
+        assert.deepEqual(read.value, { kept: null, dbs: [] });
+      } finally {
+        await other.stop();
+        fresh.remove();
+      }
+    }],
+  ]);
+} catch (error) {
+  console.log(`FAIL storage: ${error.stack || error}`);
+  failed = 1;
+} finally {
+  if (session) await session.stop();
+  home.remove();
+}
+process.exit(failed ? 1 : 0);
