@@ -23,5 +23,5 @@ export const appVersion = "0.0.1-122";
 
 export const toolServerPort = 7600;
 
-export const webAppAddress: string = (import.meta.env?.VITE_PLOVIK_WEB_APP_URL as string | undefined) ?? "https://app.plovik.com";
-export const documentationAddress: string = (import.meta.env?.VITE_PLOVIK_DOCS_URL as string | undefined) ?? "https://plovik.com/docs";
+export const webAppAddress: string = (import.meta.env.VITE_PLOVIK_WEB_APP_URL as string | undefined) ?? "https://app.plovik.com";
+export const documentationAddress: string = (import.meta.env.VITE_PLOVIK_DOCS_URL as string | undefined) ?? "https://plovik.com/docs";

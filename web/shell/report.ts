@@ -224,7 +224,7 @@ export interface TracedRouter {
 }
 
 /** The page's crash-report address; none in a build without one, and then nothing is sent. */
-export const crashReportAddress: string = (import.meta.env?.VITE_PLOVIK_SENTRY_DSN as string | undefined) ?? "";
+export const crashReportAddress: string = (import.meta.env.VITE_PLOVIK_SENTRY_DSN as string | undefined) ?? "";
 
 function routeSpan(router: TracedRouter) {
   const match = router.state.matches[router.state.matches.length - 1];
