@@ -66,3 +66,21 @@ describe("boot", () => {
     expect(host.calls.find((c) => c.cmd === "plugin:window|set_badge_count")!.args).toEqual({ label: "main", value: null });
   });
 });
+
+describe("rename action", () => {
+  it("offers design.rename only while a design tab is active, renaming that tab", async () => {
+    const { followRenameAction } = await import("./boot");
+    const { hasAction, runAction } = await import("./commands");
+    const { provideShellServices } = await import("./services");
+    const { tabStore } = await import("./tabs");
+    const renamed: string[] = [];
+    provideShellServices({ startRenamingTab: (id) => void renamed.push(id) });
+    followRenameAction();
+    expect(hasAction("design.rename")).toBe(false);
+    tabStore.setState({ tabs: [{ id: "home", kind: "home" }, { id: "d1", kind: "design" }], activeId: "d1" });
+    expect(runAction("design.rename")).toBe(true);
+    expect(renamed).toEqual(["d1"]);
+    tabStore.setState({ activeId: "home" });
+    expect(hasAction("design.rename")).toBe(false);
+  });
+});

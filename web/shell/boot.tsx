@@ -29,7 +29,7 @@ function step(name: string, run: () => unknown): void {
 }
 
 /** While the active tab is a design, `design.rename` starts renaming it in place. */
-function followRenameAction(): void {
+export function followRenameAction(): void {
   let unregister: (() => void) | null = null;
   const sync = () => {
     const tab = activeTab();
