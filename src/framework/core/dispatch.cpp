@@ -54,7 +54,7 @@ void register_plugin_command(std::string key, PluginCommand command) {
 void dispatch(Invocation invocation) {
     if (invocation.command.starts_with("plugin:")) {
         // Every page that reaches the bridge is of the app's own origin, so the call is local.
-        auto grant = acl::check(context().authority, invocation.command, invocation.window_label, true);
+        auto grant = acl::check(authority(), invocation.command, invocation.window_label, true);
         if (!grant) {
             invocation.responder.reject(grant.error());
             return;

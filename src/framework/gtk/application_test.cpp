@@ -11,6 +11,8 @@
 #include <future>
 #include <thread>
 
+#include <gio/gio.h>
+
 #include "framework/context.h"
 #include "framework/context_thread.h"
 #include "framework/main_thread.h"
@@ -72,7 +74,14 @@ TEST(Application, WindowsEventsAndExitFollowTheRules) {
                                   if (!exit.code && keep_without_windows) exit.prevent = true;
                               },
                               [&](run_event::Exit& exit) { log.push_back("exit " + std::to_string(exit.code)); },
-                              [&](auto&) {}},
+                              [&](run_event::Opened& opened) {
+                                  std::string line = "opened";
+                                  for (auto& url : opened.urls) line += " " + url;
+                                  log.push_back(line);
+                              },
+                              [&](run_event::Reopen& reopen) {
+                                  log.push_back(std::string("reopen ") + (reopen.has_visible_windows ? "visible" : "none"));
+                              }},
                    event);
     });
     on_setup([&]() -> std::expected<void, std::string> {
@@ -94,6 +103,7 @@ TEST(Application, WindowsEventsAndExitFollowTheRules) {
         spawn([&] {
             auto answer = run_on_main([] { return is_main_thread() ? 42 : 0; });
             if (!answer || *answer != 42) problems.push_back("run_on_main answers from the main thread");
+            (void)run_on_main([] { g_application_activate(g_application_get_default()); });  // a second launch
             (void)run_on_main([] { get_window("main-2")->close(); });  // refused once
             settle();
             (void)run_on_main([] { get_window("main")->close(); });
@@ -109,10 +119,14 @@ TEST(Application, WindowsEventsAndExitFollowTheRules) {
         return {};
     });
 
-    int code = run(context, AppOptions{});
+    // Files and links given at launch arrive as URLs once the set-up has run; switches do not.
+    AppOptions options;
+    options.args = {"/tmp/a design.plovik", "--background", "plovik://open/abc"};
+    int code = run(context, options);
     EXPECT_EQ(code, 7);
     EXPECT_EQ(problems, std::vector<std::string>{});
-    EXPECT_EQ(log, (std::vector<std::string>{"close-requested main-2", "close-requested main", "destroyed main",
+    EXPECT_EQ(log, (std::vector<std::string>{"opened file:///tmp/a%20design.plovik plovik://open/abc", "reopen visible",
+                                             "close-requested main-2", "close-requested main", "destroyed main",
                                              "destroyed main-2", "exit-requested none", "exit-requested 7", "exit 7"}));
     auto late = std::async(std::launch::async, [] { return run_on_main([] { return 1; }); }).get();
     ASSERT_FALSE(late);

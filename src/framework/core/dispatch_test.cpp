@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "framework/invoke.h"
+#include "framework/plugin.h"
+
+using namespace framework;
+
+namespace {
+// Dispatches one invocation and returns what the page would get.
+Reply call(std::string command, std::string label, nlohmann::json args = nlohmann::json::object()) {
+    Reply got = Rejection{"no answer delivered"};
+    bool delivered = false;
+    {
+        Responder responder([&](Reply r) {
+            got = std::move(r);
+            delivered = true;
+        });
+        dispatch(Invocation{std::move(command), std::move(args), std::move(label), 1, responder});
+    }
+    EXPECT_TRUE(delivered);
+    return got;
+}
+nlohmann::json rejection(const Reply& reply) {
+    auto* r = std::get_if<Rejection>(&reply);
+    return r ? r->error : nlohmann::json("(not a rejection)");
+}
+}  // namespace
+
+TEST(Dispatch, AppCommandsGoToTheHookAndUnknownNamesAreNotFound) {
+    set_command_hook(nullptr);
+    EXPECT_EQ(rejection(call("remote_status", "main")), "Command remote_status not found");
+    set_command_hook([](Invocation& i) {
+        if (i.command == "echo") return i.responder.resolve(i.args), true;
+        if (i.command == "explode") throw std::runtime_error("the command broke");
+        return false;
+    });
+    EXPECT_EQ(std::get<nlohmann::json>(call("echo", "export", {{"a", 1}})), (nlohmann::json{{"a", 1}}));
+    for (const char* name : {"Echo", "echo ", "", "plugin"}) EXPECT_EQ(rejection(call(name, "main")), std::string("Command ") + name + " not found");
+    EXPECT_EQ(rejection(call("explode", "main")), "the command broke");
+    set_command_hook(nullptr);
+}
+
+TEST(Dispatch, PluginCommandsPassTheAccessCheckWithTheirScopes) {
+    std::string seen_key;
+    register_plugin_command("plugin:opener|open_url", [&](Invocation& i, const acl::Grant& grant) {
+        seen_key = grant.key;
+        i.responder.resolve(grant.global_scope.has_value());
+    });
+    EXPECT_EQ(std::get<nlohmann::json>(call("plugin:opener|open_url", "main-7")), true);
+    EXPECT_EQ(seen_key, "plugin:opener|open_url");
+    struct Case {
+        const char* key;
+        const char* label;
+        const char* error;
+    };
+    const Case refused[] = {
+        {"plugin:opener|open_url", "export", "Command plugin:opener|open_url not allowed by ACL"},
+        {"plugin:opener|open_url", "mainx", "Command plugin:opener|open_url not allowed by ACL"},
+        {"plugin:window|show", "main", "Command plugin:window|show not allowed by ACL"},
+        {"plugin:fs|seek", "main", "Command plugin:fs|seek not found"},  // granted, but no plugin here
+    };
+    for (const auto& c : refused) EXPECT_EQ(rejection(call(c.key, c.label)), c.error) << c.key << " " << c.label;
+}
+
+TEST(DispatchDeathTest, APluginCommandRegisteredTwiceStopsTheProcess) {
+    EXPECT_DEATH(
+        {
+            register_plugin_command("plugin:app|name", [](Invocation&, const acl::Grant&) {});
+            register_plugin_command("plugin:app|name", [](Invocation&, const acl::Grant&) {});
+        },
+        "registered twice");
+}
