@@ -135,6 +135,13 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     return list;
   };
 
+  const resolvedCache = new Map<string, NamespaceEntry[]>();
+  const resolvedNamespace = (ns: string): NamespaceEntry[] => {
+    let list = resolvedCache.get(ns);
+    if (!list) resolvedCache.set(ns, (list = namespace(ns).map((e) => ({ ...e, value: resolveVars(e.value, lookup).trim() }))));
+    return list;
+  };
+
   const token = (name: string): string | undefined => {
     const v = lookup(name);
     return v === undefined ? undefined : resolveVars(v, lookup).trim();
@@ -144,7 +151,7 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     spacing,
     defines: (name) => values.has(name),
     keyFor(ns, matches) {
-      return namespace(ns).find((e) => matches(resolveVars(e.value, lookup).trim()))?.key;
+      return resolvedNamespace(ns).find((e) => matches(e.value))?.key;
     },
     quantity: (text) => evaluate(text, lookup),
   };
@@ -209,6 +216,13 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     return record;
   };
 
+  const groupsCache = new WeakMap<ClassRecord, string[]>();
+  const groupsOf = (rec: ClassRecord): string[] => {
+    let g = groupsCache.get(rec);
+    if (!g) groupsCache.set(rec, (g = [...new Set([...rec.slots.keys()].map(groupOf))]));
+    return g;
+  };
+
   // Tailwind's class order is a total order, so ranks taken over every class seen so far
   // order any subset the same way.
   const ranks = new Map<string, bigint | null>();
@@ -234,7 +248,31 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
   };
   const sort = (classes: readonly string[]): string[] => sortIndexes(classes).map((i) => classes[i]);
 
+  // Reading is pure for an engine, so results are kept per class list; callers treat them as read-only.
+  const listKey = (classes: readonly string[]) => classes.join("\u0000");
+  const slotCache = new Map<string, Map<string, Map<string, SlotValue>>>();
+  const readCache = new Map<string, ReadResult>();
+  const emitCache = new Map<string, string[]>();
+  const remember = <T,>(cache: Map<string, T>, key: string, value: T): T => {
+    if (cache.size >= 20_000) cache.clear();
+    cache.set(key, value);
+    return value;
+  };
+
+  const recordCache = new Map<string, ClassRecord[]>();
+  const recordsOf = (classes: readonly string[]): ClassRecord[] => {
+    const key = listKey(classes);
+    return recordCache.get(key) ?? remember(recordCache, key, classes.map((c) => classify(c)));
+  };
+
   const variantSlots = (classes: readonly string[]): Map<string, Map<string, SlotValue>> => {
+    const key = listKey(classes);
+    const hit = slotCache.get(key);
+    if (hit) return hit;
+    return remember(slotCache, key, variantSlotsUncached(classes));
+  };
+
+  const variantSlotsUncached = (classes: readonly string[]): Map<string, Map<string, SlotValue>> => {
     const byVariant = new Map<string, Map<string, SlotValue>>();
     for (const i of sortIndexes(classes)) {
       const rec = classify(classes[i]);
@@ -247,6 +285,13 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
   };
 
   const read = (classes: readonly string[]): ReadResult => {
+    const key = listKey(classes);
+    const hit = readCache.get(key);
+    if (hit) return hit;
+    return remember(readCache, key, readUncached(classes));
+  };
+
+  const readUncached = (classes: readonly string[]): ReadResult => {
     const byVariantSlots = variantSlots(classes);
     const props = compose(byVariantSlots.get("base") ?? new Map());
     const byVariant: Record<string, StyleProps> = {};
@@ -613,6 +658,14 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
 
   const emitGroup = (group: string, targets: Map<string, SlotValue>, variant: string): string[] => {
     if (!targets.size) return [];
+    let key = `${variant}\u0000${group}`;
+    for (const [slot, v] of targets) key += `\u0000${slot}=${valueKey(v)}`;
+    const hit = emitCache.get(key);
+    if (hit) return hit;
+    return remember(emitCache, key, emitGroupUncached(group, targets, variant));
+  };
+
+  const emitGroupUncached = (group: string, targets: Map<string, SlotValue>, variant: string): string[] => {
     const form = shortestForm(group, targets);
     if (form.every((f) => f.cls !== undefined || f.slots.every((s) => (s === "outline.width" || s === "outline.offset") && targets.get(s) === 0))) {
       const classes = form.filter((f) => f.cls !== undefined).map((f) => prefix(variant, f.cls!));
@@ -655,21 +708,22 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       else targets.set(slot, v);
     }
     const affected: string[] = [];
+    const affectedSet = new Set<string>();
     const affect = (g: string) => {
-      if (!affected.includes(g)) affected.push(g);
+      if (!affectedSet.has(g)) (affectedSet.add(g), affected.push(g));
     };
     for (const slot of changes.keys()) affect(groupOf(slot));
     const marked = new Set<number>();
+    const records = recordsOf(classes);
     for (let grew = true; grew; ) {
       grew = false;
-      classes.forEach((cls, i) => {
-        if (marked.has(i)) return;
-        const rec = classify(cls);
-        if (rec.variant !== variant) return;
-        if (![...rec.slots.keys()].some((s) => affected.includes(groupOf(s)))) return;
+      records.forEach((rec, i) => {
+        if (marked.has(i) || rec.variant !== variant) return;
+        const groups = groupsOf(rec);
+        if (!groups.some((g) => affectedSet.has(g))) return;
         marked.add(i);
         grew = true;
-        for (const s of rec.slots.keys()) affect(groupOf(s));
+        for (const g of groups) affect(g);
       });
     }
     for (const i of [...marked]) {
@@ -681,11 +735,11 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       marked.delete(i);
       targets.delete(slot);
     }
+    const byGroup = new Map<string, Map<string, SlotValue>>();
+    for (const g of affected) byGroup.set(g, new Map());
+    for (const [slot, v] of targets) byGroup.get(groupOf(slot))?.set(slot, v);
     const emitted: string[] = [];
-    for (const group of affected) {
-      const groupTargets = new Map([...targets].filter(([s]) => groupOf(s) === group));
-      emitted.push(...emitGroup(group, groupTargets, variant));
-    }
+    for (const group of affected) emitted.push(...emitGroup(group, byGroup.get(group)!, variant));
     const kept = classes.filter((_, i) => !marked.has(i));
     return sort([...new Set([...kept, ...emitted])]);
   };
@@ -701,6 +755,14 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
   };
 
   return { read, write, token, sort, css, classify, namespace, spacing };
+}
+
+/** A short text that tells slot values apart, for cache keys. */
+function valueKey(v: SlotValue): string {
+  if (typeof v === "number") return `n${v}`;
+  if (typeof v === "string") return `s${v}`;
+  if (Array.isArray(v)) return `l${JSON.stringify(v)}`;
+  return isToken(v) ? `t${v.token}` : `r${(v as { raw: string }).raw}`;
 }
 
 function compose(map: Map<string, SlotValue>): StyleProps {

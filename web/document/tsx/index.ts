@@ -1,4 +1,4 @@
-export { cleanJsxText, isScriptAddress, parseFragment, readSource } from "./reader";
+export { cleanJsxText, isScriptAddress, parseDesignSource, parseFragment, readSource } from "./reader";
 export type { FragmentOptions, FragmentResult, ReadOptions, ReadResult } from "./reader";
 export { MESSAGES, Reporter } from "./diagnostics";
 export type { SourceFrame } from "./diagnostics";

@@ -2,7 +2,8 @@
 import { parse, parseExpression, type ParseResult } from "@babel/parser";
 import type * as t from "@babel/types";
 import { bothConditions, eitherCondition, negateCondition } from "../conditions";
-import { createIdSource, type IdSource } from "../ids";
+import type { IdSource } from "../ids";
+import { createBatchIdSource } from "./ids";
 import type {
   Attr, AttrValue, ClassName, ClassPart, Component, Condition, DesignDocument, Diagnostic, InstanceProp, Item,
   Literal, Node, NodeId, OrderEntry, Page, Prop, PropType, VariantMap,
@@ -168,7 +169,7 @@ class Reader {
 
   constructor(readonly text: string, options: { frame?: SourceFrame; ids?: IdSource; autofix?: boolean }) {
     this.r = new Reporter(options.frame);
-    this.ids = options.ids ?? createIdSource();
+    this.ids = options.ids ?? createBatchIdSource();
     this.autofix = options.autofix ?? false;
   }
 
@@ -236,11 +237,16 @@ function singleConst(stmt: t.Node): t.VariableDeclarator | undefined {
   return stmt.declarations[0];
 }
 
+/** The Babel parse that reading starts with, with the same options. */
+export function parseDesignSource(text: string): ParseResult<t.File> {
+  return parse(text, PARSER_OPTIONS as never) as ParseResult<t.File>;
+}
+
 export function readSource(text: string, options: ReadOptions = {}): ReadResult {
   const rd = new Reader(text, options);
   let ast: ParseResult<t.File>;
   try {
-    ast = parse(text, PARSER_OPTIONS as never) as ParseResult<t.File>;
+    ast = parseDesignSource(text);
   } catch (err) {
     const e = err as { message: string; loc?: { line: number; column: number } };
     const loc = e.loc ?? { line: 1, column: 0 };
@@ -1860,7 +1866,7 @@ export interface FragmentResult {
 export function parseFragment(text: string, options: FragmentOptions): FragmentResult {
   const { doc, component } = options;
   const taken = (id: string) => doc.nodes.has(id);
-  const rd = new Reader(text, { ids: createIdSource(taken), autofix: options.autofix });
+  const rd = new Reader(text, { ids: createBatchIdSource(taken), autofix: options.autofix });
   const fail = (): FragmentResult => ({ rootId: null, nodes: [], maps: [], diagnostics: rd.r.sorted() });
   const comp = doc.components.get(component);
   if (!comp) {

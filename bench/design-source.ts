@@ -1,0 +1,147 @@
+// The benchmark behind bench/design-source.
+
+import { createClassEngine } from "../web/document/class-engine";
+import { loadTailwind } from "../web/document/class-engine/tailwind";
+import { emptyDocument, type DesignDocument } from "../web/document/model";
+import { printSource } from "../web/document/print";
+import { parseDesignSource, readSource } from "../web/document/tsx";
+
+const POOL = [
+  "flex", "grid", "block", "items-center", "justify-between", "gap-2", "gap-4", "p-2", "p-4", "px-3", "py-1",
+  "m-0", "mt-2", "mx-auto", "w-full", "h-10", "size-8", "min-w-0", "max-w-md", "rounded", "rounded-lg",
+  "rounded-full", "border", "border-gray-200", "bg-white", "bg-brand", "bg-red-500/50", "text-sm", "text-lg",
+  "font-bold", "font-medium", "leading-6", "tracking-wide", "text-gray-700", "text-center", "uppercase",
+  "shadow-md", "opacity-90", "overflow-hidden", "relative", "absolute", "top-0", "left-1/2", "z-10",
+  "hover:bg-gray-100", "focus:ring-2", "@3xl:p-8", "@md:flex-row", "w-[327px]", "bg-[#0f172a]", "p-[7px]",
+  "text-[13px]", "grow", "flex-col", "italic", "underline", "truncate", "md:hidden", "blur-sm",
+];
+
+function rand(seed: number) {
+  let s = seed >>> 0;
+  return () => ((s = (s * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+}
+
+/** A design of `layers` layers over several components with variants and conditions. */
+function generate(layers: number): string {
+  const r = rand(42);
+  const classes = () => {
+    const out = new Set<string>();
+    while (out.size < 20) out.add(POOL[Math.floor(r() * POOL.length)]);
+    return [...out].join(" ");
+  };
+  const parts: string[] = [];
+  const components = 8;
+  const per = Math.floor(layers / components);
+  for (let c = 0; c < components; c++) {
+    const name = `Section${c}`;
+    parts.push(`const section${c}Tone = { primary: '${classes()}', ghost: '${classes()}' }`);
+    let count = 0;
+    const tree = (depth: number): string => {
+      const kids: string[] = [];
+      while (count < per && kids.length < 4) {
+        count++;
+        const k = r();
+        if (depth < 4 && k < 0.35) kids.push(`<div className="${classes()}">${tree(depth + 1)}</div>`);
+        else if (k < 0.5) kids.push(`{show && <p className="${classes()}">Shown text</p>}`);
+        else if (k < 0.6) kids.push(`<span className={\`${classes()} \${section${c}Tone[tone]}\`}>{label}</span>`);
+        else if (k < 0.7) kids.push(`{tone === 'ghost' ? <b className="${classes()}">Ghost</b> : <i className="${classes()}">Solid</i>}`);
+        else kids.push(`<p className="${classes()}">Some words of text for layer ${count}</p>`);
+      }
+      return kids.join("\n");
+    };
+    const body = [];
+    while (count < per) body.push(`<div className="${classes()}">${tree(1)}</div>`);
+    parts.push(
+      `type ${name}Props = { label: string; tone?: 'primary' | 'ghost'; show?: boolean }\n\nexport function ${name}({ label, tone = 'primary', show = true }: ${name}Props) {\n  return (\n    <section className="${classes()}">\n${body.join("\n")}\n    </section>\n  )\n}`,
+    );
+  }
+  parts.push(`export const canvas = { pages: [{ name: 'Web', items: [${Array.from({ length: components }, (_, c) => `{ render: Section${c}, x: ${c * 1600}, y: 0, props: { label: 'L' } }`).join(", ")}] }] }`);
+  return parts.join("\n\n") + "\n";
+}
+
+/** One timed run from a collected heap (when node runs with --expose-gc), so garbage left by one contender does not bill the next. */
+function timed(fn: () => void): number {
+  (globalThis as { gc?: () => void }).gc?.();
+  const start = performance.now();
+  fn();
+  return performance.now() - start;
+}
+
+const THEME = "@theme {\n  --color-brand: #1d4ed8;\n}";
+
+export async function main() {
+  const text = generate(780);
+  const read = readSource(text);
+  const doc: DesignDocument = { ...emptyDocument(), components: read.components, order: read.order, pages: read.pages, nodes: read.nodes };
+  const layers = read.nodes.size;
+  const errors = read.diagnostics.filter((d) => d.severity === "error");
+  if (errors.length) throw new Error(`the generated design does not read: ${errors[0].message}`);
+
+  // Interleaved rounds after a warm-up, so a busy machine slows all three alike.
+  for (let i = 0; i < 5; i++) (parseDesignSource(text), readSource(text), printSource(doc));
+  const rounds: [number, number, number][] = [];
+  for (let i = 0; i < 25; i++) {
+    rounds.push([timed(() => parseDesignSource(text)), timed(() => readSource(text)), timed(() => printSource(doc))]);
+  }
+  const mid = (k: 0 | 1 | 2) => rounds.map((r) => r[k]).sort((a, b) => a - b)[Math.floor(rounds.length / 2)];
+  const [parseMs, readMs, printMs] = [mid(0), mid(1), mid(2)];
+
+  // Class lists of the design, cycled to 10,000.
+  const lists: string[][] = [];
+  for (const n of read.nodes.values()) if (n.kind === "element" && n.className.classes.length) lists.push(n.className.classes);
+  const work = Array.from({ length: 10_000 }, (_, i) => lists[i % lists.length]);
+
+  const engineStart = performance.now();
+  const engine = await createClassEngine(THEME);
+  const engineBuildMs = performance.now() - engineStart;
+  // Written back as read, then again with one property changed, which rewrites the group.
+  const engineStartRun = performance.now();
+  for (let i = 0; i < work.length; i++) engine.write(work[i], engine.read(work[i]).props);
+  const engineMs = performance.now() - engineStartRun;
+  const editStart = performance.now();
+  for (let i = 0; i < work.length; i++) engine.write(work[i], { ...engine.read(work[i]).props, padding: (i % 8) * 4 });
+  const editMs = performance.now() - editStart;
+
+  const { compiler } = await loadTailwind(THEME);
+  const compilerStart = performance.now();
+  for (const list of work) compiler.build(list);
+  const compilerMs = performance.now() - compilerStart;
+  const { compiler: fresh } = await loadTailwind(THEME);
+  const unionStart = performance.now();
+  fresh.build([...new Set(work.flat())]);
+  const unionMs = performance.now() - unionStart;
+
+  const readRatio = readMs / parseMs;
+  const printRatio = printMs / parseMs;
+  const engineRatio = engineMs / compilerMs;
+  console.log(`design: ${layers} layers, ${read.components.size} components, ${text.length} characters`);
+  console.log(`Babel parse alone: ${parseMs.toFixed(2)} ms`);
+  console.log(`readSource: ${readMs.toFixed(2)} ms (${readRatio.toFixed(2)}× the parse; goal ≤ 2×)`);
+  console.log(`printSource: ${printMs.toFixed(2)} ms (${printRatio.toFixed(2)}× the parse; goal ≤ 1×)`);
+  console.log(`class engine built in ${engineBuildMs.toFixed(0)} ms; 10,000 class lists read and written back: ${engineMs.toFixed(1)} ms`);
+  console.log(`the same with the padding changed on every write: ${editMs.toFixed(1)} ms (${(editMs / compilerMs).toFixed(2)}× Tailwind's builds)`);
+  console.log(`Tailwind build per class list, 10,000 builds: ${compilerMs.toFixed(1)} ms (engine ${engineRatio.toFixed(2)}× of it; goal ≤ 1×)`);
+  console.log(`Tailwind build of the ${new Set(work.flat()).size} distinct classes at once, fresh compiler: ${unionMs.toFixed(1)} ms`);
+  console.log(
+    JSON.stringify({
+      bench: "design-source",
+      figures: {
+        layers,
+        parse_ms: +parseMs.toFixed(3),
+        read_ms: +readMs.toFixed(3),
+        print_ms: +printMs.toFixed(3),
+        read_over_parse: +readRatio.toFixed(3),
+        print_over_parse: +printRatio.toFixed(3),
+        engine_10000_lists_ms: +engineMs.toFixed(2),
+        tailwind_10000_builds_ms: +compilerMs.toFixed(2),
+        engine_over_tailwind: +engineRatio.toFixed(3),
+        engine_10000_edits_ms: +editMs.toFixed(2),
+        engine_edits_over_tailwind: +(editMs / compilerMs).toFixed(3),
+        tailwind_union_build_ms: +unionMs.toFixed(2),
+        engine_create_ms: +engineBuildMs.toFixed(1),
+      },
+      goal: "read at most 2× and print at most 1× Babel's parse of the same text; the class engine at least as fast as Tailwind's build of the same classes",
+    }),
+  );
+}
+
