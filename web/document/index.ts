@@ -15,3 +15,4 @@ export * from "./safety";
 export * from "./store";
 export * from "./history";
 export { SharedMap } from "./shared-map";
+export * from "./theme"; export * from "./tsx"; export * from "./print"; // the class engine loads Tailwind, so it is imported from "./class-engine" directly

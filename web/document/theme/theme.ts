@@ -204,6 +204,11 @@ export function googleFontsURL(fonts: readonly HeadFont[]): string {
   return `${GOOGLE_FONTS_CSS2}?${params.join("&")}&display=swap`;
 }
 
+/** The style sheet address for the head's web fonts, or undefined when none is served from the web. */
+export function webFontStylesheet(fonts: readonly HeadFont[]): string | undefined {
+  return googleFontsURL(fonts) || undefined;
+}
+
 /** Reads the head fonts back out of a Google Fonts style sheet address. */
 export function readGoogleFontsURL(address: string): HeadFont[] {
   let url: URL;
