@@ -34,7 +34,8 @@ export interface WriteResult {
   files: WrittenFile[];
 }
 
-async function sortClassesFor(doc: DesignDocument): Promise<(classes: string[]) => string[]> {
+/** The class order of a document's theme (Tailwind's own order). */
+export async function classSorter(doc: DesignDocument): Promise<(classes: string[]) => string[]> {
   try {
     const engine = await classEngineFor(printTheme(doc.theme));
     return (classes) => engine.sort(classes);
@@ -98,7 +99,7 @@ async function downloadFontSheet(address: string, fetchAsset: FetchAsset | undef
 export async function writeDesign(doc: DesignDocument, options: WriteOptions = {}): Promise<WriteResult> {
   const mode = options.mode ?? "cdn";
   if (mode === "single-file" && !options.vendor) throw new Error("Single-file export requires the bundled runtime.");
-  const sortClasses = await sortClassesFor(doc);
+  const sortClasses = await classSorter(doc);
   const source = printSource(doc, { sortClasses });
   const fontsAddress = googleFontsURL(doc.head.fonts);
   let fontLine = fontsAddress ? `<link rel="stylesheet" href="${escapeAttribute(fontsAddress)}" />` : "";

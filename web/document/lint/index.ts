@@ -1,0 +1,2 @@
+export { lintDocument, lintThemeText } from "./lint";
+export { osaDistance, suggest } from "./suggest";
