@@ -246,7 +246,9 @@ Result Plugin::spawn(const Command& command, const framework::acl::ShellEntry& e
   auto c = std::make_shared<Child>();
   c->proc = proc;
   c->name = command.program;
-  c->pid = std::atoi(g_subprocess_get_identifier(proc));
+  // The system's process id is gone once a quick program has ended and been reaped, so the page
+  // gets a number of this table's own, never reused while the host runs.
+  c->pid = next_id_++;
   c->input = g_subprocess_get_stdin_pipe(proc);
   c->channel = std::move(channel);
   c->raw = command.raw;

@@ -39,7 +39,7 @@ class Plugin {
   std::expected<std::string, std::string> resolve(const framework::acl::ShellEntry& entry) const;
 
   // Starts the program; the channel gets {event: "stdout"|"stderr", data: line} in order, then
-  // {event: "terminated", code, signal}, then its end. Answers the process id.
+  // {event: "terminated", code, signal}, then its end. Answers the number by which stdin_write and kill name the process.
   // Runs on the calling thread's GLib main context.
   Result spawn(const Command& command, const framework::acl::ShellEntry& entry, Channel channel);
 
@@ -57,6 +57,7 @@ class Plugin {
 
  private:
   std::filesystem::path companion_dir_;
+  int next_id_ = 1;
   std::shared_ptr<std::map<int, std::shared_ptr<Child>>> children_;
 };
 
