@@ -254,7 +254,7 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
   const readCache = new Map<string, ReadResult>();
   const emitCache = new Map<string, string[]>();
   const remember = <T,>(cache: Map<string, T>, key: string, value: T): T => {
-    if (cache.size >= 20_000) cache.clear();
+    if (cache.size >= 4096) cache.clear();
     cache.set(key, value);
     return value;
   };
@@ -294,9 +294,10 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
   const readUncached = (classes: readonly string[]): ReadResult => {
     const byVariantSlots = variantSlots(classes);
     const props = compose(byVariantSlots.get("base") ?? new Map());
-    const byVariant: Record<string, StyleProps> = {};
+    const byVariant: Record<string, StyleProps> = Object.create(null);
     for (const [variant, map] of byVariantSlots) if (variant !== "base") byVariant[variant] = compose(map);
-    const provenance: Record<string, string[]> = {};
+    // Property sets differ from list to list; records without a fixed shape stay fast for that.
+    const provenance: Record<string, string[]> = Object.create(null);
     const passthrough: string[] = [];
     const note = (key: string, cls: string) => {
       const list = (provenance[key] ??= []);
@@ -766,7 +767,7 @@ function valueKey(v: SlotValue): string {
 }
 
 function compose(map: Map<string, SlotValue>): StyleProps {
-  const props: Record<string, unknown> = {};
+  const props: Record<string, unknown> = Object.create(null);
   const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);
   for (const group of ["inset", "padding", "margin", "borderWidth"]) {
     const obj: Record<string, SlotValue> = {};
