@@ -53,6 +53,7 @@ Commands all_commands(Services& s) {
   add_notification_commands(out, s);
   add_process_commands(out, s);
   add_updater_commands(out, s);
+  add_resources_commands(out, s);
   return out;
 }
 

@@ -59,6 +59,7 @@ void add_clipboard_commands(Commands& out, Services& s);
 void add_notification_commands(Commands& out, Services& s);
 void add_process_commands(Commands& out, Services& s);
 void add_updater_commands(Commands& out, Services& s);
+void add_resources_commands(Commands& out, Services& s);
 
 // Every command of this folder's plugins.
 Commands all_commands(Services& s);

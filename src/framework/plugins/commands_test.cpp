@@ -69,7 +69,7 @@ class Commands : public ::testing::Test {
 };
 
 TEST_F(Commands, EveryGrantedKeyOfThesePluginsIsRegisteredAndNothingElse) {
-  const std::string plugins[] = {"fs", "shell", "dialog", "opener", "clipboard-manager", "notification", "process", "updater"};
+  const std::string plugins[] = {"fs", "shell", "dialog", "opener", "clipboard-manager", "notification", "process", "updater", "resources"};
   auto ours = [&](const std::string& key) {
     for (const auto& p : plugins)
       if (key.starts_with("plugin:" + p + "|")) return true;
@@ -81,8 +81,20 @@ TEST_F(Commands, EveryGrantedKeyOfThesePluginsIsRegisteredAndNothingElse) {
     ++granted;
     EXPECT_TRUE(table.contains(key)) << key;
   }
-  EXPECT_EQ(granted, 53);
+  EXPECT_EQ(granted, 54);
   for (const auto& [key, run] : table) EXPECT_TRUE(framework::authority().allowed.contains(key)) << key << " is registered but never granted";
+}
+
+TEST_F(Commands, HandlesOpenedByFsAreClosedThroughResources) {
+  std::string path = (home().path / "handle.txt").string();
+  write_text(path, "abc");
+  auto rid = call("plugin:fs|open", {{"path", path}});
+  ASSERT_TRUE(rid.ok()) << rid.error();
+  EXPECT_TRUE(call("plugin:fs|fstat", {{"rid", rid.value()}}).ok());
+  EXPECT_TRUE(call("plugin:resources|close", {{"rid", rid.value()}}).ok());
+  auto closed = call("plugin:fs|fstat", {{"rid", rid.value()}});
+  EXPECT_FALSE(closed.ok());
+  EXPECT_EQ(call("plugin:resources|close", {{"rid", rid.value()}}).error(), "There is no resource with the id " + rid.value().dump() + ".");
 }
 
 TEST_F(Commands, OpenerRefusesWhatItsScopesDoNotCover) {

@@ -75,6 +75,16 @@ void add_process_commands(Commands& out, Services& s) {
   out.push_back({"plugin:process|restart", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.process.restart(inv.args)); }});
 }
 
+void add_resources_commands(Commands& out, Services&) {
+  out.push_back({"plugin:resources|close", [](framework::Invocation& inv, const framework::acl::Grant&) {
+                   auto rid = uint_arg(inv.args, "rid");
+                   if (!rid) return answer(inv, std::unexpected(rid.error()));
+                   if (*rid > UINT32_MAX || !ResourceTable::shared().close(static_cast<std::uint32_t>(*rid)))
+                     return answer(inv, std::unexpected("There is no resource with the id " + std::to_string(*rid) + "."));
+                   answer(inv, Reply(json(nullptr)));
+                 }});
+}
+
 void add_updater_commands(Commands& out, Services& s) {
   // Network work never runs on the main thread.
   out.push_back({"plugin:updater|check", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
