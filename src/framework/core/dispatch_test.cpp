@@ -4,6 +4,7 @@
 
 #include "framework/invoke.h"
 #include "framework/plugin.h"
+#include "framework/window.h"
 
 using namespace framework;
 
@@ -71,4 +72,12 @@ TEST(DispatchDeathTest, APluginCommandRegisteredTwiceStopsTheProcess) {
             register_plugin_command("plugin:app|name", [](Invocation&, const acl::Grant&) {});
         },
         "registered twice");
+}
+
+TEST(Bridge, OnlyEditorAndSettingsWindowsReachIt) {
+    const std::pair<const char*, bool> cases[] = {
+        {"main", true},      {"main-2", true},  {"main-anything", true}, {"settings", true}, {"export", false},
+        {"Main", false},     {"mainx", false},  {"main-", true},         {"settings-2", false}, {"", false},
+    };
+    for (auto [label, allowed] : cases) EXPECT_EQ(framework::bridge_allowed(label), allowed) << label;
 }

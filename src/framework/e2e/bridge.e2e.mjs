@@ -149,14 +149,14 @@ try {
           const f = document.createElement("iframe");
           f.setAttribute("sandbox", "allow-scripts");
           window.addEventListener("message", (e) => { f.remove(); resolve(e.data); }, { once: true });
-          f.srcdoc = "<script>fetch('plovik-app://localhost/__plovik/invoke', { method: 'POST', headers: { 'Plovik-Command': 'test_echo' }, body: JSON.stringify({ value: 'leak' }) })" +
+          f.srcdoc = "<script>fetch('plovik-app://localhost/__plovik/invoke', { method: 'POST', headers: { 'Plovik-Command': 'test_touch' }, body: '{}' })" +
             ".then((r) => r.text().then((t) => parent.postMessage({ status: r.status, body: t }, '*')), (e) => parent.postMessage({ failed: String(e) }, '*'));<\\/script>";
           document.body.appendChild(f);
           setTimeout(() => resolve({ timeout: true }), 8000);
         });`);
       assert.ok(!got.value.timeout, "the frame should report back");
-      assert.notEqual(got.value.body, '"leak"');
       assert.ok(got.value.failed || got.value.status === 403, JSON.stringify(got.value));
+      assert.equal(await resolved("test_touch", {}), 1, "the refused request never ran");
     }],
     ["an async command whose page went away is dropped and the host carries on", async () => {
       await session.run(`window.__PLOVIK_INTERNALS__.invoke("test_slow", { ms: 800 });
@@ -164,6 +164,20 @@ try {
       await sleep(1500);
       await session.waitFor("return document.readyState === 'complete' && !!window.__PLOVIK_INTERNALS__;");
       assert.equal(await resolved("test_echo", { value: "after reload" }), "after reload");
+    }],
+    ["a page of another origin in an editor window gets no bridge and is refused", async () => {
+      await session.request("POST", "/url", { url: "about:blank" });
+      const got = await session.run(`let status;
+        try {
+          const r = await fetch("plovik-app://localhost/__plovik/invoke", { method: "POST", headers: { "Plovik-Command": "test_touch" }, body: "{}" });
+          status = r.status;
+        } catch (e) { status = "refused"; }
+        return { bridge: typeof window.__PLOVIK_INTERNALS__, status };`);
+      assert.equal(got.value.bridge, "undefined");
+      assert.ok(got.value.status === "refused" || got.value.status === 403, JSON.stringify(got.value));
+      await session.request("POST", "/url", { url: "plovik-app://localhost/" });
+      await session.waitFor("return document.readyState === 'complete' && !!window.__PLOVIK_INTERNALS__;");
+      assert.equal(await resolved("test_touch", {}), 2, "the refused request never ran");
     }],
     ["events: emit reaches every window, emit_to only its window", async () => {
       const first = await session.windowHandle();

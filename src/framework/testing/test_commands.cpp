@@ -142,6 +142,10 @@ bool test_command(Invocation& i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             responder.resolve("done");
         });
+    } else if (name == "test_touch") {
+        // Counts its calls, so a test can tell whether a refused request ever ran.
+        static int touched = 0;
+        i.responder.resolve(++touched);
     } else if (name == "test_answer_twice") {
         bool first = i.responder.resolve("first");
         bool second = i.responder.resolve("second");
