@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -55,10 +56,13 @@ TEST(Application, WindowsEventsAndExitFollowTheRules) {
     const Context& context = load_context();
     std::vector<std::string> log;
     std::vector<std::string> problems;
+    std::vector<std::string> focused;
     bool keep_without_windows = true;
 
     on_window_event([&](const Window& window, WindowEvent& event) {
-        std::visit(overloaded{[&](window_event::Focused&) {},
+        std::visit(overloaded{[&](window_event::Focused& focus) {
+                                  if (focus.focused) focused.push_back(window.label());
+                              },
                               [&](window_event::CloseRequested& close) {
                                   log.push_back("close-requested " + window.label());
                                   if (window.label() == "main-2" && !window.alive()) problems.push_back("dead window asked");
@@ -96,6 +100,7 @@ TEST(Application, WindowsEventsAndExitFollowTheRules) {
         auto second = create_window(*entry, next_editor_label());
         if (!second || second->label() != "main-2") problems.push_back("second window is main-2");
         main->show();
+        main->focus();
         if (!main->is_visible() || main->title() != "Plovik") problems.push_back("shown window is visible and titled");
         if (window_labels() != std::vector<std::string>{"main", "main-2"}) problems.push_back("labels");
 
@@ -125,6 +130,7 @@ TEST(Application, WindowsEventsAndExitFollowTheRules) {
     int code = run(context, options);
     EXPECT_EQ(code, 7);
     EXPECT_EQ(problems, std::vector<std::string>{});
+    EXPECT_NE(std::find(focused.begin(), focused.end(), "main"), focused.end()) << "focus gained reaches the handler";
     EXPECT_EQ(log, (std::vector<std::string>{"opened file:///tmp/a%20design.plovik plovik://open/abc", "reopen visible",
                                              "close-requested main-2", "close-requested main", "destroyed main",
                                              "destroyed main-2", "exit-requested none", "exit-requested 7", "exit 7"}));
