@@ -1,2 +1,1 @@
 export { lintDocument, lintThemeText } from "./lint";
-export { osaDistance, suggest } from "./suggest";
