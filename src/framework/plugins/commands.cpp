@@ -2,12 +2,14 @@
 
 #include "framework/application.h"
 #include "framework/context.h"
+#include "framework/events.h"
 #include "framework/runtime.h"
 
 namespace plovik::plugins {
 
 Services::Services()
-    : process([](int code) { framework::exit(code); }),
+    : menu([](const std::string& window, const std::string& id) { framework::emit_to(window, "menu-event", id); }),
+      process([](int code) { framework::exit(code); }),
       updater([]() -> updater::Plugin& {
         static updater::Plugin plugin(updater::settings_from(framework::context()));
         return plugin;
@@ -54,6 +56,7 @@ Commands all_commands(Services& s) {
   add_process_commands(out, s);
   add_updater_commands(out, s);
   add_resources_commands(out, s);
+  add_menu_commands(out, s);
   return out;
 }
 

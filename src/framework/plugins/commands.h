@@ -10,6 +10,7 @@
 #include "clipboard.h"
 #include "dialog.h"
 #include "fs.h"
+#include "menu.h"
 #include "notification.h"
 #include "opener.h"
 #include "process.h"
@@ -31,6 +32,7 @@ struct Services {
   opener::Plugin opener;
   clipboard::Plugin clipboard;
   dialog::Plugin dialog;
+  menu::Plugin menu;
   notification::Plugin notification;
   process::Plugin process;
   // Made on first use: its settings come from the application context, which exists once `run` started.
@@ -60,6 +62,7 @@ void add_notification_commands(Commands& out, Services& s);
 void add_process_commands(Commands& out, Services& s);
 void add_updater_commands(Commands& out, Services& s);
 void add_resources_commands(Commands& out, Services& s);
+void add_menu_commands(Commands& out, Services& s);
 
 // Every command of this folder's plugins.
 Commands all_commands(Services& s);

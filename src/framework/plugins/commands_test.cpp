@@ -69,7 +69,7 @@ class Commands : public ::testing::Test {
 };
 
 TEST_F(Commands, EveryGrantedKeyOfThesePluginsIsRegisteredAndNothingElse) {
-  const std::string plugins[] = {"fs", "shell", "dialog", "opener", "clipboard-manager", "notification", "process", "updater", "resources"};
+  const std::string plugins[] = {"fs", "shell", "dialog", "opener", "clipboard-manager", "notification", "process", "updater", "resources", "menu"};
   auto ours = [&](const std::string& key) {
     for (const auto& p : plugins)
       if (key.starts_with("plugin:" + p + "|")) return true;
@@ -81,7 +81,7 @@ TEST_F(Commands, EveryGrantedKeyOfThesePluginsIsRegisteredAndNothingElse) {
     ++granted;
     EXPECT_TRUE(table.contains(key)) << key;
   }
-  EXPECT_EQ(granted, 54);
+  EXPECT_EQ(granted, 76);
   for (const auto& [key, run] : table) EXPECT_TRUE(framework::authority().allowed.contains(key)) << key << " is registered but never granted";
 }
 

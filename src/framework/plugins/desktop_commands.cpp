@@ -3,6 +3,7 @@
 
 #include "framework/application.h"
 #include "framework/context.h"
+#include "framework/events.h"
 #include "framework/main_thread.h"
 #include "framework/window.h"
 
@@ -73,6 +74,38 @@ void add_notification_commands(Commands& out, Services& s) {
 void add_process_commands(Commands& out, Services& s) {
   out.push_back({"plugin:process|exit", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.process.exit(inv.args)); }});
   out.push_back({"plugin:process|restart", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.process.restart(inv.args)); }});
+}
+
+void add_menu_commands(Commands& out, Services& s) {
+  using Method = Result (menu::Plugin::*)(const json&);
+  const std::pair<const char*, Method> methods[] = {
+      {"new", &menu::Plugin::create},          {"create_default", &menu::Plugin::create_default},
+      {"append", &menu::Plugin::append},       {"prepend", &menu::Plugin::prepend},
+      {"insert", &menu::Plugin::insert},       {"remove", &menu::Plugin::remove},
+      {"remove_at", &menu::Plugin::remove_at}, {"items", &menu::Plugin::items},
+      {"get", &menu::Plugin::get},             {"text", &menu::Plugin::text},
+      {"set_text", &menu::Plugin::set_text},   {"is_enabled", &menu::Plugin::is_enabled},
+      {"set_enabled", &menu::Plugin::set_enabled}, {"is_checked", &menu::Plugin::is_checked},
+      {"set_checked", &menu::Plugin::set_checked}, {"set_accelerator", &menu::Plugin::set_accelerator},
+      {"set_icon", &menu::Plugin::set_icon},
+  };
+  for (auto [name, method] : methods)
+    out.push_back({std::string("plugin:menu|") + name,
+                   [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.menu.*method)(inv.args)); }});
+  out.push_back({"plugin:menu|popup", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+                   std::string label = inv.args.value("window", inv.window_label);
+                   auto w = framework::get_window(label);
+                   if (!w) return answer(inv, std::unexpected("There is no window " + label + " to show the menu in."));
+                   answer(inv, s.menu.popup(inv.args, static_cast<GtkWidget*>(w->native_web_view()), label));
+                 }});
+  // The app builds its own menu bar on Linux; a page menu does not replace it.
+  for (const char* name : {"set_as_app_menu", "set_as_window_menu"})
+    out.push_back({std::string("plugin:menu|") + name, [](framework::Invocation& inv, const framework::acl::Grant&) {
+                     answer(inv, std::unexpected(std::string("On Linux the app's menu bar is made by the app itself; a page menu cannot replace it.")));
+                   }});
+  // Menus of the Mac's application menu bar: nothing to set on Linux.
+  for (const char* name : {"set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"})
+    out.push_back({std::string("plugin:menu|") + name, [](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, Reply(json(nullptr))); }});
 }
 
 void add_resources_commands(Commands& out, Services&) {
