@@ -95,14 +95,18 @@ export async function main() {
   const engine = await createClassEngine(THEME);
   const engineBuildMs = performance.now() - engineStart;
   // Written back as read, then again with one property changed, which rewrites the group.
+  const collect = () => (globalThis as { gc?: () => void }).gc?.();
+  collect();
   const engineStartRun = performance.now();
   for (let i = 0; i < work.length; i++) engine.write(work[i], engine.read(work[i]).props);
   const engineMs = performance.now() - engineStartRun;
+  collect();
   const editStart = performance.now();
   for (let i = 0; i < work.length; i++) engine.write(work[i], { ...engine.read(work[i]).props, padding: (i % 8) * 4 });
   const editMs = performance.now() - editStart;
 
   const { compiler } = await loadTailwind(THEME);
+  collect();
   const compilerStart = performance.now();
   for (const list of work) compiler.build(list);
   const compilerMs = performance.now() - compilerStart;

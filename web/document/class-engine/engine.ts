@@ -216,6 +216,23 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     return record;
   };
 
+  // The property names a class counts for: the gap slots for `gap` and their own name, sizes for themselves.
+  const provenanceCache = new WeakMap<ClassRecord, string[]>();
+  const provenanceKeys = (rec: ClassRecord): string[] => {
+    let keys = provenanceCache.get(rec);
+    if (!keys) {
+      const set = new Set<string>();
+      for (const slot of rec.slots.keys()) {
+        if (slot === "gap.row") set.add("gap").add("rowGap");
+        else if (slot === "gap.column") set.add("gap").add("columnGap");
+        else if (slot === "width" || slot === "height") set.add(slot);
+        else set.add(groupOf(slot));
+      }
+      provenanceCache.set(rec, (keys = [...set]));
+    }
+    return keys;
+  };
+
   const groupsCache = new WeakMap<ClassRecord, string[]>();
   const groupsOf = (rec: ClassRecord): string[] => {
     let g = groupsCache.get(rec);
@@ -299,21 +316,16 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     // Property sets differ from list to list; records without a fixed shape stay fast for that.
     const provenance: Record<string, string[]> = Object.create(null);
     const passthrough: string[] = [];
-    const note = (key: string, cls: string) => {
-      const list = (provenance[key] ??= []);
-      if (!list.includes(cls)) list.push(cls);
-    };
     for (const cls of classes) {
       const rec = classify(cls);
       if (!rec.variant || rec.slots.size === 0) {
         if (!passthrough.includes(cls)) passthrough.push(cls);
         continue;
       }
-      for (const slot of rec.slots.keys()) {
-        if (slot === "gap.row") note("gap", cls), note("rowGap", cls);
-        else if (slot === "gap.column") note("gap", cls), note("columnGap", cls);
-        else if (slot === "width" || slot === "height") note(slot, cls);
-        else note(groupOf(slot), cls);
+      for (const key of provenanceKeys(rec)) {
+        const list = provenance[key];
+        if (!list) provenance[key] = [cls];
+        else if (list[list.length - 1] !== cls && !list.includes(cls)) list.push(cls);
       }
     }
     return { props, byVariant, provenance, passthrough };
