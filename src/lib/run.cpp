@@ -12,6 +12,7 @@
 #include "framework/state.h"
 #include "framework/testing/test_commands.h"
 #include "framework/window.h"
+#include "framework/plugins/commands.h"
 #include "fullscreen.h"
 #include "lib/commands.h"
 #include "lib/main_window.h"
@@ -28,6 +29,22 @@ namespace {
 bool env_is(const char* name, const char* value) {
     const char* v = std::getenv(name);
     return v && std::string_view(v) == value;
+}
+
+// Opener, dialogs, clipboard, file system, shell, updater, process and notifications, in this order.
+void register_plugins() {
+    namespace plugins = plovik::plugins;
+    auto& services = plugins::services();
+    plugins::Commands commands;
+    plugins::add_opener_commands(commands, services);
+    plugins::add_dialog_commands(commands, services);
+    plugins::add_clipboard_commands(commands, services);
+    plugins::add_fs_commands(commands, services);
+    plugins::add_shell_commands(commands, services);
+    plugins::add_updater_commands(commands, services);
+    plugins::add_process_commands(commands, services);
+    plugins::add_notification_commands(commands, services);
+    for (auto& entry : commands) framework::register_plugin_command(entry.key, std::move(entry.run));
 }
 
 int run_app(const std::vector<std::string>& args, int argc, char** argv) {
@@ -47,6 +64,7 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
 
     // The bridge's own end-to-end fixture replaces the command table when it is asked for.
     if (!framework::testing::install_test_commands_if_asked()) framework::set_command_hook(dispatch);
+    register_plugins();
 
     framework::on_window_event([](const framework::Window&, framework::WindowEvent& event) {
         // Focus and destruction have no per-window native objects to look after yet.

@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "background/mod.h"
 #include "framework/application.h"
+#include "framework/invoke.h"
 #include "framework/state.h"
 #include "framework/window.h"
 #include "open.h"
@@ -252,6 +255,52 @@ TEST(Startup, ClosingTheLastWindowKeepsTheProcessOnlyWhileRemoteIsEnabled) {
         EXPECT_EQ(s.code, 0) << c.remote;
         EXPECT_EQ(s.notes, c.notes) << c.remote;
     }
+}
+
+// What the page of the main window reaches once start-up is done: the command table and the
+// plugins registered at start-up (answers other than "not found").
+TEST(Startup, ThePageReachesTheCommandTableAndThePlugins) {
+    if (!has_display()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    static std::mutex mutex;
+    static std::vector<std::string> answers;
+    static bool sent = false;
+    Startup s = start_up({{}, std::nullopt, [](int ms, std::ofstream& notes) {
+                              auto main = framework::get_window("main");
+                              if (!sent && main && main->is_visible()) {
+                                  sent = true;
+                                  std::vector<std::pair<std::string, nlohmann::json>> calls = {
+                                      {"remote_status", nlohmann::json::object()},
+                                      {"Remote_status", nlohmann::json::object()},
+                                      {"plugin:fs|exists", {{"path", "/no/such/plovik/file"}}},
+                                      {"plugin:clipboard-manager|read_text", nlohmann::json::object()},
+                                      {"plugin:notification|is_permission_granted", nlohmann::json::object()},
+                                  };
+                                  for (auto& [name, args] : calls) {
+                                      framework::dispatch(framework::Invocation{
+                                          name, args, "main", main->view_id(),
+                                          framework::Responder([name = name](framework::Reply r) {
+                                              std::string kind = std::holds_alternative<framework::Rejection>(r)
+                                                                     ? std::get<framework::Rejection>(r).error.dump()
+                                                                     : "answered";
+                                              std::lock_guard lock(mutex);
+                                              answers.push_back(name + " -> " + kind);
+                                          })});
+                                  }
+                              }
+                              std::lock_guard lock(mutex);
+                              if (answers.size() == 5) {
+                                  std::sort(answers.begin(), answers.end());
+                                  for (const auto& a : answers) notes << a << "\n";
+                                  answers.clear();
+                                  framework::exit(0);
+                              }
+                          }});
+    EXPECT_EQ(s.code, 0);
+    EXPECT_NE(s.notes.find("remote_status -> answered\n"), std::string::npos) << s.notes;
+    EXPECT_NE(s.notes.find("Remote_status -> \"Command Remote_status not found\"\n"), std::string::npos) << s.notes;
+    EXPECT_EQ(s.notes.find("plugin:fs|exists -> \"Command"), std::string::npos) << s.notes;
+    EXPECT_EQ(s.notes.find("plugin:clipboard-manager|read_text -> \"Command"), std::string::npos) << s.notes;
+    EXPECT_EQ(s.notes.find("plugin:notification|is_permission_granted -> \"Command"), std::string::npos) << s.notes;
 }
 
 TEST(RunEvents, AnExitWithoutACodeIsPreventedOnlyWhileRemoteIsEnabled) {
