@@ -196,6 +196,24 @@ describe("design folders on disk", () => {
     expect(fs.files.get("/w/shop/notes.md")).toBe("my notes");
   });
 
+  it("does not copy the statements of a user's own file into its files on each save", async () => {
+    const fs = memoryFS();
+    const { html } = await writeDesign(docOf(BUTTON_CARD));
+    await writeFolderDesign(fs, "/w/shop", html);
+    const mine = "// Notes for the team.\n\ntype Brand = 'a' | 'b'\n";
+    fs.files.set("/w/shop/helpers.tsx", mine);
+    const opened = await readFolderDesign(fs, "/w/shop");
+    const raws = readDesign(opened).doc.order.filter((e) => e.kind === "raw").map((e) => (e as { source: string }).source);
+    expect(raws).toEqual(expect.arrayContaining(["// Notes for the team.", "type Brand = 'a' | 'b'"]));
+    await writeFolderDesign(fs, "/w/shop", opened);
+    expect(fs.files.get("/w/shop/helpers.tsx")).toBe(mine);
+    for (const [path, text] of fs.files) if (path !== "/w/shop/helpers.tsx") expect(text).not.toContain("Notes for the team");
+    // Opening and saving again changes nothing.
+    const again = await readFolderDesign(fs, "/w/shop");
+    expect(again).toBe(opened);
+    expect(await writeFolderDesign(fs, "/w/shop", again)).toEqual([]);
+  });
+
   it("checks a folder with the lint, findings on their component's file, errors first and no info", async () => {
     const fs = memoryFS();
     const source = "export function Card() {\n  return <img src=\"a.png\" className=\"flx\" />\n}\n\nexport const canvas = { pages: [] }\n";

@@ -135,7 +135,8 @@ async function readIfExists(fs: FolderFS, path: string): Promise<string | undefi
  */
 export async function writeFolderDesign(fs: FolderFS, folder: string, html: string): Promise<string[]> {
   const { doc } = readDesign(html);
-  const files = splitDocument(doc, { sortClasses: await classSorter(doc) });
+  const sortClasses = await classSorter(doc);
+  let files = splitDocument(doc, { sortClasses });
   const changed: string[] = [];
   if (!(await fs.exists(folder))) await fs.makeDirectory(folder);
   let written: string[] = [];
@@ -148,13 +149,21 @@ export async function writeFolderDesign(fs: FolderFS, folder: string, html: stri
       written = [];
     }
   }
+  const present = (await fs.list(folder)).filter((e) => !e.directory).map((e) => e.name);
+  // A user's own TSX file stays, and the design read it in; statements it still holds are not
+  // written a second time into the app's files, or every save would copy them again.
+  const own = present.filter((name) => name.endsWith(".tsx") && !files.has(name) && !written.includes(name) && name !== "canvas.tsx");
+  if (own.length) {
+    const texts = await Promise.all(own.map((name) => fs.read(join(folder, name))));
+    const order = doc.order.filter((e) => e.kind !== "raw" || !texts.some((t) => t.includes(e.source.trim())));
+    if (order.length !== doc.order.length) files = splitDocument({ ...doc, order }, { sortClasses });
+  }
   for (const [name, text] of files) {
     const path = join(folder, name);
     if ((await readIfExists(fs, path)) === text) continue;
     await fs.write(path, text);
     changed.push(path);
   }
-  const present = (await fs.list(folder)).filter((e) => !e.directory).map((e) => e.name);
   for (const name of present) {
     if (!name.endsWith(".tsx") || files.has(name) || !written.includes(name)) continue;
     const path = join(folder, name);
