@@ -104,6 +104,18 @@ describe("routes", () => {
     expect(router.state.location.pathname).toBe("/");
   });
 
+  it("loads an on-demand page with its subsystem, and is not a page without it", async () => {
+    await show("/connect/cli");
+    expect(screen.getByRole("heading", { name: "Nothing here" })).toBeTruthy();
+    cleanup();
+    const loader = vi.fn(async () => ({ default: () => <h1>Connect the CLI</h1> }));
+    withdraw.push(provideShellServices({ loadConnectCLIRoute: loader }));
+    await show("/connect/cli");
+    expect(await screen.findByRole("heading", { name: "Connect the CLI" })).toBeTruthy();
+    expect(screen.queryByRole("tablist", { name: "Tabs" })).toBeNull();
+    expect(loader).toHaveBeenCalledTimes(1);
+  });
+
   it("hides the top bar on sign-in pages", async () => {
     await show("/");
     expect(screen.getByRole("tablist", { name: "Tabs" })).toBeTruthy();

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { lazy, Suspense, useEffect, useRef, useSyncExternalStore, type ComponentType, type LazyExoticComponent } from "react";
 import { createRootRoute, createRoute, createRouter, Outlet, useNavigate, useParams, useRouter, useRouterState, useSearch, type RouterHistory } from "@tanstack/react-router";
 import { useStore } from "zustand";
 import { FileSearch } from "lucide-react";
@@ -10,7 +10,7 @@ import { EmptyState } from "./kit/empty-state";
 import { Toaster } from "./kit/toaster";
 import { toasts } from "./kit/toasts";
 import { parsePlace } from "./places";
-import { notAvailable, service } from "./services";
+import { notAvailable, onServicesChange, service, type ShellServices } from "./services";
 import { addressToTab, followActiveTab, samePath } from "./tab-sync";
 import { activeTab, tabPath, tabStore } from "./tabs";
 import { TopBar } from "./top-bar";
@@ -122,6 +122,27 @@ function GoPage() {
 
 const Nothing = () => null;
 
+type RouteLoader = "loadOAuthRoute" | "loadConnectCLIRoute" | "loadResetPasswordRoute";
+const loadedRoutes = new Map<ShellServices[RouteLoader], LazyExoticComponent<ComponentType>>();
+
+/** A page whose code comes with its own subsystem; an address without it is not a page here. */
+function onDemand(key: RouteLoader) {
+  return function OnDemandRoute() {
+    const loader = useSyncExternalStore(onServicesChange, () => service(key));
+    if (!loader) return <NotFound />;
+    let Page = loadedRoutes.get(loader);
+    if (!Page) {
+      Page = lazy(loader);
+      loadedRoutes.set(loader, Page);
+    }
+    return (
+      <Suspense fallback={null}>
+        <Page />
+      </Suspense>
+    );
+  };
+}
+
 export function buildRouteTree() {
   const root = createRootRoute({ component: RootLayout, notFoundComponent: NotFound });
   const tabs = createRoute({ getParentRoute: () => root, id: "tabs", component: TabsLayout });
@@ -137,7 +158,10 @@ export function buildRouteTree() {
     validateSearch: (search: Record<string, unknown>): { src?: string } => (typeof search.src === "string" ? { src: search.src } : {}),
   });
   const go = createRoute({ getParentRoute: () => root, path: "/go/$", component: GoPage });
-  return root.addChildren([tabs.addChildren([home, design, cloud, logos, cli]), open, go]);
+  const oauth = createRoute({ getParentRoute: () => root, path: "/oauth/authorize", component: onDemand("loadOAuthRoute") });
+  const connect = createRoute({ getParentRoute: () => root, path: "/connect/cli", component: onDemand("loadConnectCLIRoute") });
+  const reset = createRoute({ getParentRoute: () => root, path: "/reset-password", component: onDemand("loadResetPasswordRoute") });
+  return root.addChildren([tabs.addChildren([home, design, cloud, logos, cli]), open, go, oauth, connect, reset]);
 }
 
 export function createAppRouter(history?: RouterHistory) {

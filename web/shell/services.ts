@@ -33,6 +33,10 @@ export interface ShellServices {
   openPlace(place: Place): Promise<unknown> | unknown;
   startRenamingTab(tabId: string): void;
   SettingsApp: ComponentType;
+  /** Pages of their own subsystems, fetched the first time their address is shown. */
+  loadOAuthRoute: () => Promise<{ default: ComponentType }>;
+  loadConnectCLIRoute: () => Promise<{ default: ComponentType }>;
+  loadResetPasswordRoute: () => Promise<{ default: ComponentType }>;
   HomeScreen: ComponentType;
   DesignView: ComponentType<{ tabId: string }>;
 }
