@@ -25,7 +25,7 @@ TEST(EmbeddedPage, HoldsEveryFileOfTheWebBuild) {
     if (ext == ".js" || ext == ".mjs") ++scripts;
     std::string path = "/" + std::filesystem::relative(e.path(), root).generic_string();
     auto asset = lookup_exact(path);
-    ASSERT_TRUE(asset) << path;
+    ASSERT_TRUE(asset) << path << " is in web/dist but not embedded: the web page was rebuilt after this build.";
     EXPECT_EQ(asset->bytes, file_bytes(e.path())) << path;
   }
   EXPECT_EQ(asset_count(), files);
