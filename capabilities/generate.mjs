@@ -200,8 +200,12 @@ function substituteUpdater(plugins, endpoint, pubkey) {
   if (!updater) return plugins;
   if (endpoint && !/^https:\/\/[^\s/]+\/\S*$/.test(endpoint))
     fail(`the update feed ${JSON.stringify(endpoint)} must be an https:// address.`);
-  if (pubkey && !/^[A-Za-z0-9+/]+={0,2}$/.test(pubkey))
-    fail('the updater public key must be Base64 text.');
+  if (pubkey) {
+    if (!/^[A-Za-z0-9+/]+={0,2}$/.test(pubkey) || pubkey.length % 4 !== 0) fail('the updater public key must be Base64 text.');
+    // The key file is a comment line and the key line; anything else fails every update's signature check.
+    const lines = Buffer.from(pubkey, 'base64').toString('utf8').split('\n').filter((l) => l !== '');
+    if (lines.length !== 2) fail('the updater public key must decode to a comment line and a key line.');
+  }
   const fill = (s) => s.replaceAll('${PLOVIK_UPDATER_ENDPOINT}', endpoint).replaceAll('${PLOVIK_UPDATER_PUBKEY}', pubkey);
   return {
     ...plugins,

@@ -67,8 +67,16 @@ test('refuses an update feed that is not https', () => {
   assert.match(r.stderr, /must be an https:\/\/ address/);
 });
 
+test('refuses an updater key that is not a two-line key file', () => {
+  for (const key of ['not base64!', Buffer.from('one line only\n').toString('base64')]) {
+    const r = run({}, ['--updater-pubkey', key]);
+    assert.equal(r.status, 1, key);
+    assert.match(r.stderr, /updater public key must/);
+  }
+});
+
 test('carries the update feed and key of the build', () => {
-  const key = 'dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkK';
+  const key = Buffer.from('untrusted comment: plovik update key\nRWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3\n').toString('base64');
   const r = run({}, ['--updater-endpoint', 'https://plovik.example/download/latest.json', '--updater-pubkey', key]);
   assert.equal(r.status, 0, r.stderr);
   assert.match(r.text, /"https:\/\/plovik\.example\/download\/latest\.json"/);
