@@ -57,6 +57,9 @@ Commands all_commands(Services& s) {
   add_updater_commands(out, s);
   add_resources_commands(out, s);
   add_menu_commands(out, s);
+  add_window_commands(out, s);
+  add_webview_commands(out, s);
+  add_deep_link_commands(out, s);
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "framework/plugin.h"
 #include "clipboard.h"
+#include "deep_link.h"
 #include "dialog.h"
 #include "fs.h"
 #include "menu.h"
@@ -16,6 +17,7 @@
 #include "process.h"
 #include "shell.h"
 #include "updater.h"
+#include "window_ext.h"
 
 namespace plovik::plugins {
 
@@ -33,6 +35,7 @@ struct Services {
   clipboard::Plugin clipboard;
   dialog::Plugin dialog;
   menu::Plugin menu;
+  deep_link::Plugin deep_link;
   notification::Plugin notification;
   process::Plugin process;
   // Made on first use: its settings come from the application context, which exists once `run` started.
@@ -63,6 +66,9 @@ void add_process_commands(Commands& out, Services& s);
 void add_updater_commands(Commands& out, Services& s);
 void add_resources_commands(Commands& out, Services& s);
 void add_menu_commands(Commands& out, Services& s);
+void add_window_commands(Commands& out, Services& s);
+void add_webview_commands(Commands& out, Services& s);
+void add_deep_link_commands(Commands& out, Services& s);
 
 // Every command of this folder's plugins.
 Commands all_commands(Services& s);

@@ -69,7 +69,7 @@ class Commands : public ::testing::Test {
 };
 
 TEST_F(Commands, EveryGrantedKeyOfThesePluginsIsRegisteredAndNothingElse) {
-  const std::string plugins[] = {"fs", "shell", "dialog", "opener", "clipboard-manager", "notification", "process", "updater", "resources", "menu"};
+  const std::string plugins[] = {"fs", "shell", "dialog", "opener", "clipboard-manager", "notification", "process", "updater", "resources", "menu", "webview", "deep-link"};
   auto ours = [&](const std::string& key) {
     for (const auto& p : plugins)
       if (key.starts_with("plugin:" + p + "|")) return true;
@@ -81,8 +81,19 @@ TEST_F(Commands, EveryGrantedKeyOfThesePluginsIsRegisteredAndNothingElse) {
     ++granted;
     EXPECT_TRUE(table.contains(key)) << key;
   }
-  EXPECT_EQ(granted, 76);
+  EXPECT_EQ(granted, 81);
   for (const auto& [key, run] : table) EXPECT_TRUE(framework::authority().allowed.contains(key)) << key << " is registered but never granted";
+  // The window commands are shared with the framework's own queries: together they cover the 37 granted ones, once each.
+  const std::string builtin[] = {"close", "destroy", "get_all_windows", "inner_size", "is_focused", "is_visible", "scale_factor", "set_focus", "set_title", "title"};
+  int window_keys = 0;
+  for (const auto& [key, records] : framework::authority().allowed) {
+    if (!key.starts_with("plugin:window|")) continue;
+    ++window_keys;
+    std::string name = key.substr(std::string("plugin:window|").size());
+    bool framework_has = std::find(std::begin(builtin), std::end(builtin), name) != std::end(builtin);
+    EXPECT_NE(framework_has, table.contains(key)) << key;
+  }
+  EXPECT_EQ(window_keys, 37);
 }
 
 TEST_F(Commands, HandlesOpenedByFsAreClosedThroughResources) {

@@ -7,6 +7,8 @@
 #include "framework/main_thread.h"
 #include "framework/window.h"
 
+#include <webkit2/webkit2.h>
+
 namespace plovik::plugins {
 
 void add_dialog_commands(Commands& out, Services& s) {
@@ -106,6 +108,62 @@ void add_menu_commands(Commands& out, Services& s) {
   // Menus of the Mac's application menu bar: nothing to set on Linux.
   for (const char* name : {"set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"})
     out.push_back({std::string("plugin:menu|") + name, [](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, Reply(json(nullptr))); }});
+}
+
+namespace {
+// The window named by `label`, or the caller's own.
+std::optional<framework::Window> target_window(const framework::Invocation& inv, std::string& label) {
+  label = inv.args.contains("label") && inv.args["label"].is_string() ? inv.args["label"].get<std::string>() : inv.window_label;
+  return framework::get_window(label);
+}
+}  // namespace
+
+void add_window_commands(Commands& out, Services&) {
+  for (const auto& name : window_ext::commands())
+    out.push_back({"plugin:window|" + name, [name](framework::Invocation& inv, const framework::acl::Grant&) {
+                     std::string label;
+                     auto w = target_window(inv, label);
+                     if (!w || !w->native_window()) return answer(inv, std::unexpected("There is no window labelled " + label + "."));
+                     answer(inv, window_ext::run(name, static_cast<GtkWindow*>(w->native_window()), inv.args));
+                   }});
+}
+
+void add_webview_commands(Commands& out, Services&) {
+  out.push_back({"plugin:webview|get_all_webviews", [](framework::Invocation& inv, const framework::acl::Grant&) {
+                   json list = json::array();
+                   for (const auto& label : framework::window_labels()) list.push_back(json{{"label", label}, {"windowLabel", label}});
+                   answer(inv, Reply(list));
+                 }});
+  auto geometry = [](bool size) {
+    return [size](framework::Invocation& inv, const framework::acl::Grant&) {
+      std::string label;
+      auto w = target_window(inv, label);
+      auto* view = w ? static_cast<GtkWidget*>(w->native_web_view()) : nullptr;
+      if (!view) return answer(inv, std::unexpected("There is no web view labelled " + label + "."));
+      GtkAllocation box;
+      gtk_widget_get_allocation(view, &box);
+      int scale = gtk_widget_get_scale_factor(view);
+      answer(inv, Reply(size ? json{{"width", box.width * scale}, {"height", box.height * scale}} : json{{"x", box.x * scale}, {"y", box.y * scale}}));
+    };
+  };
+  out.push_back({"plugin:webview|webview_size", geometry(true)});
+  out.push_back({"plugin:webview|webview_position", geometry(false)});
+  out.push_back({"plugin:webview|internal_toggle_devtools", [](framework::Invocation& inv, const framework::acl::Grant&) {
+                   std::string label;
+                   auto w = target_window(inv, label);
+                   auto* view = w ? static_cast<WebKitWebView*>(w->native_web_view()) : nullptr;
+                   if (!view) return answer(inv, std::unexpected("There is no web view labelled " + label + "."));
+                   if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view)))
+                     return answer(inv, std::unexpected(std::string("The developer tools are off in this build.")));
+                   WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+                   if (webkit_web_inspector_get_web_view(inspector)) webkit_web_inspector_close(inspector);
+                   else webkit_web_inspector_show(inspector);
+                   answer(inv, Reply(json(nullptr)));
+                 }});
+}
+
+void add_deep_link_commands(Commands& out, Services& s) {
+  out.push_back({"plugin:deep-link|get_current", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.deep_link.get_current(inv.args)); }});
 }
 
 void add_resources_commands(Commands& out, Services&) {
