@@ -145,6 +145,33 @@ describe("design page layout and escapes", () => {
   });
 });
 
+describe("reading options and odd pages", () => {
+  const page = (source: string, head = "") =>
+    `<html><head><meta name="generator" content="Plovik">${head}</head><body><script type="text/tsx" id="plovik-source">\n${source}</script></body></html>`;
+  const handler = "export function A() {\n  return <button onClick={() => 1}>Go</button>\n}\n\nexport const canvas = { pages: [] }\n";
+
+  it("passes autofix to the source reader", () => {
+    const plain = readDesign(page(handler));
+    expect(plain.doc.components.get("A")?.locked).toBeDefined();
+    const fixed = readDesign(page(handler), { autofix: true });
+    expect(fixed.doc.components.get("A")?.locked).toBeUndefined();
+  });
+
+  it("takes the first title and the language of the html element, defaulting to en", () => {
+    const r = readDesign(page("export const canvas = { pages: [] }\n", "<title>One &amp; only</title><title>Two</title>"));
+    expect(r.doc.head.title).toBe("One & only");
+    expect(r.doc.head.lang).toBe("en");
+  });
+
+  it("points source diagnostics into the file", () => {
+    const html = `<html>\n<head><meta name="generator" content="Plovik"></head>\n<body>\n  <script type="text/tsx" id="plovik-source">export function A() {\n  return <div>{useX()}</div>\n}\n</script></body></html>`;
+    const d = readDesign(html).diagnostics.filter((x) => x.severity === "error");
+    expect(d.length).toBeGreaterThan(0);
+    // The source starts on line 4 of the file, right after the script tag; the call is on the next line.
+    expect(d[0].line).toBe(5);
+  });
+});
+
 describe("head elements from other files", () => {
   const page = (extra: string) =>
     `<!doctype html><html><head><meta name="generator" content="Plovik" />${extra}</head><body><script type="text/tsx" id="plovik-source">export const canvas = { pages: [] }</script></body></html>`;

@@ -92,6 +92,7 @@ export function readDesign(html: string, options: ReadDesignOptions = {}): ReadD
   const head: Head = emptyHead();
   let theme: Theme = emptyTheme();
   let themeSeen = false;
+  let titleSeen = false;
   let inHead = false;
   let headSeen = false;
   let htmlSeen = false;
@@ -118,7 +119,8 @@ export function readDesign(html: string, options: ReadDesignOptions = {}): ReadD
     }
     const content = html.slice(el.contentStart, el.contentEnd);
     if (el.name === "title") {
-      head.title = decodeText(content);
+      if (!titleSeen) head.title = decodeText(content);
+      titleSeen = true;
       continue;
     }
     if (el.name === "style" && !themeSeen && (attr(el, "id") === "plovik-theme" || attr(el, "type") === "text/tailwindcss")) {
