@@ -60,6 +60,7 @@ Commands all_commands(Services& s) {
   add_window_commands(out, s);
   add_webview_commands(out, s);
   add_deep_link_commands(out, s);
+  add_image_commands(out, s);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "deep_link.h"
 #include "dialog.h"
 #include "fs.h"
+#include "image.h"
 #include "menu.h"
 #include "notification.h"
 #include "opener.h"
@@ -36,6 +37,7 @@ struct Services {
   dialog::Plugin dialog;
   menu::Plugin menu;
   deep_link::Plugin deep_link;
+  image::Plugin image;
   notification::Plugin notification;
   process::Plugin process;
   // Made on first use: its settings come from the application context, which exists once `run` started.
@@ -69,6 +71,7 @@ void add_menu_commands(Commands& out, Services& s);
 void add_window_commands(Commands& out, Services& s);
 void add_webview_commands(Commands& out, Services& s);
 void add_deep_link_commands(Commands& out, Services& s);
+void add_image_commands(Commands& out, Services& s);
 
 // Every command of this folder's plugins.
 Commands all_commands(Services& s);

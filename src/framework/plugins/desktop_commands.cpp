@@ -162,6 +162,16 @@ void add_webview_commands(Commands& out, Services&) {
                  }});
 }
 
+void add_image_commands(Commands& out, Services& s) {
+  using Method = Result (image::Plugin::*)(const json&);
+  const std::pair<const char*, Method> methods[] = {{"new", &image::Plugin::create}, {"from_bytes", &image::Plugin::from_bytes},
+                                                    {"from_path", &image::Plugin::from_path}, {"rgba", &image::Plugin::rgba},
+                                                    {"size", &image::Plugin::size}};
+  for (auto [name, method] : methods)
+    out.push_back({std::string("plugin:image|") + name,
+                   [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.image.*method)(inv.args)); }});
+}
+
 void add_deep_link_commands(Commands& out, Services& s) {
   out.push_back({"plugin:deep-link|get_current", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.deep_link.get_current(inv.args)); }});
 }
