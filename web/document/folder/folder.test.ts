@@ -170,6 +170,20 @@ describe("joining damaged folders", () => {
   });
 });
 
+describe("folders that cannot be read", () => {
+  it("reports a missing folder and an unreadable file instead of failing", async () => {
+    const fs = memoryFS();
+    await expect(readFolderDesign(fs, "/w/none")).rejects.toThrow("none/canvas.tsx:1:1: The design folder has no canvas.tsx. Restore it.");
+    const files = Object.fromEntries([...splitDocument(docOf(BUTTON_CARD))].map(([k, v]) => [`/w/shop/${k}`, v]));
+    const broken = memoryFS(files);
+    const read = broken.read;
+    broken.read = async (p) => (p.endsWith("Card.tsx") ? Promise.reject(new Error("permission denied")) : read(p));
+    const check = await checkFolder(broken, "/w/shop", { lint: false });
+    expect(check.diagnostics[0]).toMatchObject({ code: "folder/file", file: "Card.tsx", message: "Plovik could not read Card.tsx: permission denied" });
+    expect(check.html).toBeUndefined();
+  });
+});
+
 describe("design folders on disk", () => {
   it("writes a folder, writes nothing the second time, and reads it back", async () => {
     const fs = memoryFS();

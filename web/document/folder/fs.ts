@@ -45,10 +45,24 @@ export async function listDesignFolders(fs: FolderFS, workspace: string): Promis
 }
 
 export async function readFolderFiles(fs: FolderFS, folder: string): Promise<Map<string, string>> {
+  return (await readFolderFilesReporting(fs, folder)).files;
+}
+
+/** The folder's files, with a diagnostic for each one that could not be read. */
+async function readFolderFilesReporting(fs: FolderFS, folder: string): Promise<{ files: Map<string, string>; problems: FolderDiagnostic[] }> {
   const files = new Map<string, string>();
+  const problems: FolderDiagnostic[] = [];
+  if (!(await fs.exists(folder))) return { files, problems };
   const entries = (await fs.list(folder)).filter((e) => !e.directory && FOLDER_FILE.test(e.name));
-  for (const e of entries) files.set(e.name, await fs.read(join(folder, e.name)));
-  return files;
+  for (const e of entries) {
+    try {
+      files.set(e.name, await fs.read(join(folder, e.name)));
+    } catch (err) {
+      const message = `Plovik could not read ${e.name}: ${err instanceof Error ? err.message : String(err)}`;
+      problems.push({ severity: "error", code: "folder/file", message, line: 1, column: 1, endLine: 1, endColumn: 1, file: e.name });
+    }
+  }
+  return { files, problems };
 }
 
 export interface FolderCheck {
@@ -60,9 +74,9 @@ export interface FolderCheck {
 const RANK = { error: 0, warning: 1, info: 2 } as const;
 
 export async function checkFolder(fs: FolderFS, folder: string, options: { lint?: boolean } = {}): Promise<FolderCheck> {
-  const files = await readFolderFiles(fs, folder);
+  const { files, problems } = await readFolderFilesReporting(fs, folder);
   const { doc, diagnostics } = joinFiles(files);
-  const all: FolderDiagnostic[] = [...diagnostics];
+  const all: FolderDiagnostic[] = [...problems, ...diagnostics];
   if (options.lint !== false) {
     for (const finding of await lintDocument(doc)) {
       const file = finding.component !== undefined ? `${finding.component}.tsx` : undefined;
