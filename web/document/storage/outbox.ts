@@ -64,14 +64,20 @@ export class Outbox {
 
   /** Every job, in the order they run. */
   list(): Promise<OutboxJob[]> {
-    return this.run(async (tx) => (await tx.getAll<OutboxJob>("jobs")).sort((a, b) => a.createdAt - b.createdAt || (a.id < b.id ? -1 : 1)));
+    return this.run(async (tx) => (await tx.getAll<OutboxJob>("jobs")).sort((a, b) => a.createdAt - b.createdAt));
   }
 
   /** Adds a job, first removing the ones it makes unnecessary. */
   add(job: Pick<OutboxJob, "canvasId" | "type" | "revision">, now: number): Promise<OutboxJob> {
     return this.run(async (tx) => {
-      for (const old of await tx.getAll<OutboxJob>("jobs")) if (replaces(job, old)) await tx.delete("jobs", old.id);
-      const full: OutboxJob = { ...job, id: jobId(), createdAt: now, attempts: 0, nextAttemptAt: now };
+      let latest = -Infinity;
+      for (const old of await tx.getAll<OutboxJob>("jobs")) {
+        latest = Math.max(latest, old.createdAt);
+        if (replaces(job, old)) await tx.delete("jobs", old.id);
+      }
+      // Jobs run in creation order, so two added in the same millisecond must not tie.
+      const createdAt = Math.max(now, latest + 1);
+      const full: OutboxJob = { ...job, id: jobId(), createdAt, attempts: 0, nextAttemptAt: now };
       await tx.put("jobs", full);
       return full;
     });

@@ -164,6 +164,12 @@ describe("outbox", () => {
     expect(jobs.every((j) => /^[0-9a-f]{16}$/.test(j.id))).toBe(true);
   });
 
+  it("jobs added in the same millisecond run in the order they were added", async () => {
+    const box = new Outbox();
+    for (const id of ["c", "a", "b", "d", "e"]) await box.add({ canvasId: id, type: "putCanvas", revision: 1 }, 1000);
+    expect((await box.list()).map((j) => j.canvasId)).toEqual(["c", "a", "b", "d", "e"]);
+  });
+
   it("wakes for the earliest due job, at least 250 ms away, never for parked ones", () => {
     const job = (nextAttemptAt: number) => ({ id: "x", canvasId: "d", type: "putCanvas" as const, revision: 1, createdAt: 0, attempts: 0, nextAttemptAt });
     expect(nextSyncWakeDelay([], 0)).toBeNull();
