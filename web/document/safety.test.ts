@@ -5,6 +5,7 @@ describe("rendering safety rule", () => {
   it.each([
     ["script", false], ["sCript", false], ["IFRAME", false], ["object", false], ["embed", false], ["base", false],
     ["meta", false], ["link", false], ["style", false], ["div", true], ["svg", true],
+    ["frame", false], ["FrameSet", false], ["applet", false], ["PORTAL", false], ["frameborder", true],
   ])("tag %s rendered: %s", (tag, rendered) => expect(isTagRendered(tag as string)).toBe(rendered));
 
   it.each<[string, unknown, boolean]>([

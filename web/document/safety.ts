@@ -1,7 +1,11 @@
 // What every renderer of designs leaves out, so that a design can never run code or
 // load a page of its own. Tag and attribute names are compared in lower case.
 
-export const BLOCKED_TAGS: ReadonlySet<string> = new Set(["script", "iframe", "object", "embed", "base", "meta", "link", "style"]);
+export const BLOCKED_TAGS: ReadonlySet<string> = new Set([
+  "script", "iframe", "object", "embed", "base", "meta", "link", "style",
+  // Other ways of embedding a page or a plug-in.
+  "frame", "frameset", "applet", "portal",
+]);
 
 const BLOCKED_ATTRS: ReadonlySet<string> = new Set(["dangerouslysetinnerhtml", "ref", "key", "children", "classname", "srcdoc"]);
 
