@@ -222,6 +222,47 @@ describe("mergeFromDisk", () => {
     },
   ];
 
+  it("a component deleted on disk stays deleted; a local edit inside it is reported", () => {
+    const base = makeDoc(
+      [comp("Card", "r"), comp("Badge", "g")],
+      [el("r", "Card", null, ["t"]), text("t", "Card", "r", "Title"), el("g", "Badge", null, ["gt"]), text("gt", "Badge", "g", "New")],
+      [page("p1", [item("i1", "Card"), item("i2", "Badge")])],
+    );
+    const current = edit(base, [{ op: "patch", id: "gt", set: { value: "Fresh" } }]);
+    const disk = reid(edit(base, [{ op: "item", pageId: "p1", index: 1, set: null }, { op: "component", name: "Badge", set: null }]));
+    const r = mergeFromDisk(base, current, disk);
+    expect(checkDocument(r.doc)).toEqual([]);
+    expect([...r.doc.components.keys()]).toEqual(["Card"]);
+    expect(r.report.replaced).toEqual(expect.arrayContaining(["gt"]));
+    expect(r.doc.pages[0].items.map((i) => i.id)).toEqual(["i1"]);
+  });
+
+  it("a merge that cannot be sound gives the disk version and lists every local change", () => {
+    // The open document places a new instance of a component the disk deleted.
+    const base = makeDoc([comp("Card", "r"), comp("Badge", "g")], [el("r", "Card", null, []), el("g", "Badge", null, [])]);
+    const current = edit(base, [
+      { op: "insert", component: "Card", parentId: "r", index: 0, nodes: [{ id: "use", parentId: null, component: "Card", kind: "instance", of: "Badge", props: [], childIds: [] }] },
+    ]);
+    const disk = reid(edit(base, [{ op: "component", name: "Badge", set: null }]));
+    const r = mergeFromDisk(base, current, disk);
+    expect(checkDocument(r.doc)).toEqual([]);
+    expect(r.doc.nodes.has("use")).toBe(false);
+    expect([...r.doc.components.keys()]).toEqual(["Card"]);
+    expect(r.report.replaced).toContain("use");
+    expect(equalDocuments(applyOps(current, r.ops).doc, r.doc)).toBe(true);
+  });
+
+  it("renames on both sides: the disk name wins and a clash with a local name is numbered", () => {
+    const base = makeDoc([comp("Card", "r"), comp("Note", "n")], [el("r", "Card", null, []), el("n", "Note", null, ["nt"]), text("nt", "Note", "n", "x")]);
+    const current = edit(base, [{ op: "rename", from: "Note", to: "Tile" }]);
+    const disk = reid(edit(base, [{ op: "rename", from: "Card", to: "Tile" }]));
+    const r = mergeFromDisk(base, current, disk);
+    expect(checkDocument(r.doc)).toEqual([]);
+    expect([...r.doc.components.keys()].sort()).toEqual(["Tile", "Tile2"]);
+    expect(r.doc.components.get("Tile")!.rootId).toBe("r");
+    expect(r.doc.components.get("Tile2")!.rootId).toBe("n");
+  });
+
   it.each(cases)("$name", (c) => {
     const base = card();
     const current = edit(base, c.local);

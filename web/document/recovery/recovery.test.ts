@@ -14,6 +14,7 @@ import { CLOSED_KEY, INSTANCE_LOCK_PREFIX, WindowInstance, type LockManagerLike 
 import { recoveryOffers, restoreSnapshot, sameDesign } from "./offers";
 import type { SnapshotMeta, SnapshotOrigin } from "./snapshots";
 import { SnapshotStore } from "./snapshots";
+import { memoryKv, type Kv } from "../storage/kv";
 import { documentKey, keepVersion, restoreVersion, revertToSaved, REVERT_TEXTS, VersionStore, type RevertHooks, type VersionSession } from "./versions";
 
 const utf8 = new TextEncoder();
@@ -78,6 +79,37 @@ describe("window instances", () => {
     expect(JSON.parse(prefs.getItem(CLOSED_KEY)!)).toEqual(["me"]);
     me.pruneClosed(new Set(["someone"]));
     expect(me.closedIds()).toEqual([]);
+  });
+});
+
+describe("snapshot store", () => {
+  it("on the first IndexedDB failure copies the readable snapshots into memory and stays there", async () => {
+    const disk = memoryKv([{ name: "meta", keyPath: "id" }, { name: "fig" }]);
+    await disk.run(["meta", "fig"], "readwrite", async (tx) => {
+      await tx.put("meta", meta("kept", "dead", "2026-03-01T10:00:00Z"));
+      await tx.put("fig", utf8.encode("page"), "kept");
+    });
+    let writes = 0;
+    const failing: Kv = {
+      kind: "indexeddb",
+      run: (stores, mode, work) => (mode === "readwrite" ? (writes++, Promise.reject(new Error("QuotaExceededError"))) : disk.run(stores, mode, work)),
+      close: () => undefined,
+    };
+    const warn = vi.fn();
+    const store = new SnapshotStore({ openKv: async () => failing, warn });
+    await store.write(meta("new", "me", "2026-03-01T11:00:00Z"), utf8.encode("newer page"));
+    await store.write(meta("newer", "me", "2026-03-01T12:00:00Z"), utf8.encode("x"));
+    expect((await store.list()).map((m) => m.id)).toEqual(["newer", "new", "kept"]);
+    expect(new TextDecoder().decode((await store.read("kept"))!.bytes)).toBe("page");
+    expect(writes).toBe(1);
+    expect(warn.mock.calls.map((c) => c[0])).toEqual(["[Recovery] IndexedDB unavailable; crash recovery is limited to this session"]);
+  });
+
+  it("keeps snapshots in IndexedDB across store objects", async () => {
+    await new SnapshotStore().write(meta("s", "w", "2026-03-01T10:00:00Z"), utf8.encode("abc"));
+    const again = new SnapshotStore();
+    expect(await again.backendKind()).toBe("indexeddb");
+    expect((await again.list())[0]).toMatchObject({ id: "s", byteLength: 3 });
   });
 });
 

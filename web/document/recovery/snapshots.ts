@@ -30,6 +30,8 @@ export interface Snapshot {
 
 export interface SnapshotStoreOptions {
   memoryOnly?: boolean;
+  /** Opens the database; the IndexedDB one unless given. */
+  openKv?: () => Promise<Kv>;
   warn?: (message: string, error?: unknown) => void;
 }
 
@@ -48,7 +50,7 @@ export class SnapshotStore {
     if (!this.kv) {
       this.kv = this.options.memoryOnly
         ? Promise.resolve(memoryKv(STORES))
-        : openIndexedKv({ name: RECOVERY_DB, version: 1, stores: STORES }).catch(async (e) => {
+        : (this.options.openKv?.() ?? openIndexedKv({ name: RECOVERY_DB, version: 1, stores: STORES })).catch(async (e) => {
             this.fellBack = true;
             this.warn("[Recovery] IndexedDB unavailable; crash recovery is limited to this session", e);
             return memoryKv(STORES);

@@ -305,6 +305,30 @@ describe("sync engine", () => {
     expect(log).toHaveBeenCalledWith("[Storage] Evicted 2 cached fig(s) to fit cache budget");
   });
 
+  it("follows the browser going offline and online, and tells listeners when the account changes", async () => {
+    const scripted = scriptedProvider();
+    const connectivity = new EventTarget();
+    const events = new StorageEvents();
+    const heard: string[] = [];
+    events.subscribe((e) => heard.push(`${e.kind} ${e.providerId}`));
+    const engine = new SyncEngine({ mirror: new Mirror(), outbox: new Outbox(), providers: new ProviderRegistry([scripted.provider]), events, connectivity, online: () => online, preferred: () => "plovik-cloud", warn: () => undefined });
+    await engine.pump();
+    online = false;
+    connectivity.dispatchEvent(new Event("offline"));
+    expect(engine.state().state).toBe("offline");
+    await engine.writeAndQueue({ providerId: "plovik-cloud", canvasId: "d", name: "D", figBytes: bytes("d") });
+    await engine.whenIdle();
+    expect(scripted.calls).toEqual([]);
+    online = true;
+    connectivity.dispatchEvent(new Event("online"));
+    await engine.whenIdle();
+    expect(scripted.calls).toEqual(["put d d D"]);
+    expect(engine.state().state).toBe("idle");
+    engine.accountChanged();
+    await engine.whenIdle();
+    expect(heard).toEqual(["changed plovik-cloud", "synced plovik-cloud", "changed plovik-cloud"]);
+  });
+
   it("a built-in provider that needs an account says so and parks the upload", async () => {
     const registry = new ProviderRegistry(builtInProviders());
     const engine = new SyncEngine({ mirror: new Mirror(), outbox: new Outbox(), providers: registry, online: () => true, warn: () => undefined });
