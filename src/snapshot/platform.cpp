@@ -1,0 +1,195 @@
+#include "snapshot/platform.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/window.h"
+
+namespace snapshot::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::binary_semaphore& export_permit() {
+    static std::binary_semaphore permit(1);
+    return permit;
+}
+std::atomic<std::uint64_t> view_counter{0};
+
+// Waits for `window.__plovik` and its `ready`, or fails with the page's visible text.
+constexpr const char* kRuntimeWait = R"JS(const __plovikStart = Date.now();
+while (!window.__plovik) {
+  if (Date.now() - __plovikStart > 45000) {
+    const text = ((document.body && document.body.innerText) || '').trim().slice(0, 300);
+    throw new Error('The design runtime did not start' + (text ? ': ' + text : '.'));
+  }
+  await new Promise((resolve) => setTimeout(resolve, 20));
+}
+await window.__plovik.ready;)JS";
+
+struct PermitHold {
+    PermitHold() { export_permit().acquire(); }
+    ~PermitHold() { export_permit().release(); }
+};
+
+std::expected<void, std::string> clear_leftover_view() {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (true) {
+        auto present = framework::run_on_main([] {
+            auto window = framework::get_window(webkit::kExportLabel);
+            if (!window) return false;
+            window->destroy();
+            return true;
+        });
+        if (!present) return std::unexpected(present.error());
+        if (!*present) return {};
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::unexpected(std::string("The last export view did not close."));
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::expected<std::vector<std::string>, std::string> list_frames(webkit::ExportView& view) {
+    auto answer = view.eval("Listing the frames", 60, list_script());
+    if (!answer) return std::unexpected(answer.error());
+    try {
+        auto parsed = nlohmann::json::parse(*answer);
+        return parsed.get<std::vector<std::string>>();
+    } catch (const std::exception& error) {
+        return std::unexpected("The design listed its frames oddly: " + std::string(error.what()));
+    }
+}
+
+std::expected<std::pair<double, double>, std::string> show_frame(webkit::ExportView& view, const std::string& route) {
+    auto answer = view.eval("Showing frame " + route, 60, show_script(route));
+    if (!answer) return std::unexpected(answer.error());
+    try {
+        auto info = nlohmann::json::parse(*answer);
+        return std::pair{info.at("width").get<double>(), info.at("height").get<double>()};
+    } catch (const std::exception& error) {
+        return std::unexpected("Frame " + route + " has no size: " + error.what());
+    }
+}
+
+std::expected<void, std::string> size_view(webkit::ExportView& view, std::uint32_t width, std::uint32_t height, double device_per_css) {
+    if (auto sized = view.resize(width, height, device_per_css); !sized) return sized;
+    const std::string wanted = "[" + std::to_string(width) + "," + std::to_string(height) + "]";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (true) {
+        auto seen = view.eval("Reading the viewport size", 10, kViewportScript);
+        if (!seen) return std::unexpected(seen.error());
+        if (*seen == wanted) return {};
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::unexpected("The export view did not take the size " + std::to_string(width) + " x " +
+                                   std::to_string(height) + " (the page sees " + *seen + ").");
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> produce(webkit::ExportView& view, const raster::Frame& frame,
+                                                              RenderFormat format, double backing_scale) {
+    if (format == RenderFormat::Pdf) return view.pdf(webkit::Rect{0, 0, double(frame.width), double(frame.height)});
+    auto picture = capture(view, frame, backing_scale);
+    if (!picture) return std::unexpected(picture.error());
+    switch (format) {
+        case RenderFormat::Png: return raster::encode_png(*picture);
+        case RenderFormat::Jpg: return raster::encode_jpg(*picture);
+        case RenderFormat::Webp: return raster::encode_webp(*picture);
+        case RenderFormat::Pdf: break;
+    }
+    return std::unexpected(std::string("Unknown format."));
+}
+
+std::expected<std::vector<RenderedFile>, std::string> run(const RenderRequest& request) {
+    if (auto cleared = clear_leftover_view(); !cleared) return std::unexpected(cleared.error());
+    auto opened = webkit::ExportView::open(identity_address(static_cast<unsigned long>(getpid()), ++view_counter));
+    if (!opened) return std::unexpected(opened.error());
+    auto& view = **opened;
+    if (auto placed = view.place(); !placed) return std::unexpected(placed.error());
+    if (auto loaded = view.load(request.html); !loaded) return std::unexpected(loaded.error());
+
+    std::vector<std::string> routes = request.frames;
+    if (routes.empty()) {
+        auto listed = list_frames(view);
+        if (!listed) return std::unexpected(listed.error());
+        routes = std::move(*listed);
+    }
+    if (routes.empty()) return std::unexpected(std::string("The design has no frames to export."));
+
+    auto backing = view.backing_scale();
+    if (!backing) return std::unexpected(backing.error());
+
+    std::vector<RenderedFile> files;
+    for (const auto& route : routes) {
+        auto size = show_frame(view, route);
+        if (!size) return std::unexpected(size.error());
+        auto frame = raster::Frame::create(route, request.scale, size->first, size->second);
+        if (!frame) return std::unexpected(frame.error());
+        auto checked = request.format == RenderFormat::Pdf ? frame->check_pdf(route) : frame->check_raster(route);
+        if (!checked) return std::unexpected(checked.error());
+        auto [x, y] = frame->viewport(*backing);
+        // A PDF keeps CSS pixels; pictures draw at the request's scale.
+        const double device_per_css = request.format == RenderFormat::Pdf ? *backing : double(request.scale);
+        if (auto sized = size_view(view, x, y, device_per_css); !sized) return std::unexpected(sized.error());
+        auto bytes = produce(view, *frame, request.format, *backing);
+        if (!bytes) return std::unexpected(bytes.error());
+        files.push_back(RenderedFile{route, std::move(*bytes), request.format});
+    }
+    return files;
+}
+
+}  // namespace
+
+std::string list_script() {
+    return std::string(kRuntimeWait) + "\nreturn JSON.stringify(window.__plovik.frames().map((frame) => frame.route))";
+}
+
+std::string show_script(std::string_view route) {
+    return std::string(kRuntimeWait) + "\nreturn JSON.stringify(await window.__plovik.showFrame(" +
+           nlohmann::json(std::string(route)).dump() + "))";
+}
+
+std::string identity_address(unsigned long process_id, unsigned long long counter) {
+    return "https://" + std::string(webkit::kIdentityHost) + "/" + std::to_string(process_id) + "-" +
+           std::to_string(counter) + "/";
+}
+
+std::expected<raster::Picture, std::string> capture(webkit::ExportView& view, const raster::Frame& frame,
+                                                    double backing_scale) {
+    raster::Picture picture = raster::Picture::blank(frame.width * frame.scale, frame.height * frame.scale);
+    for (const auto& strip : frame.strips()) {
+        auto scrolled = view.eval("Scrolling the frame", 10,
+                                  "window.scrollTo(0, " + std::to_string(strip.offset) + "); return String(window.scrollY)");
+        if (!scrolled) return std::unexpected(scrolled.error());
+        double scroll_y = 0;
+        try {
+            std::size_t used = 0;
+            scroll_y = std::stod(*scrolled, &used);
+            if (used != scrolled->size()) throw std::invalid_argument("trailing text");
+        } catch (const std::exception&) {
+            return std::unexpected("The page scrolled to " + *scrolled + ".");
+        }
+        auto [x, yk] = frame.strip_viewport(strip.height, backing_scale);
+        auto shot = view.snapshot(webkit::Rect{0, strip.offset - scroll_y, double(x), double(yk)});
+        if (!shot) return std::unexpected(shot.error());
+        raster::Picture fitted = raster::fit(*shot, x * frame.scale, yk * frame.scale, frame.width * frame.scale,
+                                             strip.height * frame.scale);
+        if (auto placed = raster::stitch(picture, fitted, strip.offset * frame.scale); !placed)
+            return std::unexpected(placed.error());
+    }
+    return picture;
+}
+
+std::expected<std::vector<RenderedFile>, std::string> render(const RenderRequest& request) {
+    PermitHold permit;
+    // The view is gone (its window asked to close) before the permit is released.
+    return run(request);
+}
+
+}  // namespace snapshot::platform
