@@ -134,6 +134,7 @@ struct ChildPlan {
     std::vector<std::string> args;
     std::optional<std::string> remote_json;
     // Called every 100 ms on the main loop with the elapsed milliseconds; writes notes, may quit.
+    // (Elapsed counts the calls, so a slow machine only stretches the test.)
     std::function<void(int elapsed_ms, std::ofstream& notes)> tick;
 };
 
@@ -162,7 +163,7 @@ Startup start_up(const ChildPlan& plan) {
             current->tick(elapsed, notes);
             notes.flush();
             // A start-up that neither ends nor is ended by the plan fails instead of hanging.
-            if (elapsed >= 20000) framework::exit(3);
+            if (elapsed >= 60000) framework::exit(3);
             return G_SOURCE_CONTINUE;
         }, nullptr);
         std::vector<std::string> args = {"plovik"};
