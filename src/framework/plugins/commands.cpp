@@ -8,7 +8,12 @@
 namespace plovik::plugins {
 
 Services::Services()
-    : menu([](const std::string& window, const std::string& id) { framework::emit_to(window, "menu-event", id); }),
+    : menu([](const std::string& window, const std::string& id) {
+        // A tray menu belongs to no window: every window hears its picks.
+        if (window.empty()) framework::emit_all("menu-event", id);
+        else framework::emit_to(window, "menu-event", id);
+      }),
+      tray(menu),
       process([](int code) { framework::exit(code); }),
       updater([]() -> updater::Plugin& {
         static updater::Plugin plugin(updater::settings_from(framework::context()));
@@ -61,6 +66,7 @@ Commands all_commands(Services& s) {
   add_webview_commands(out, s);
   add_deep_link_commands(out, s);
   add_image_commands(out, s);
+  add_tray_commands(out, s);
   return out;
 }
 

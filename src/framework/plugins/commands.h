@@ -17,6 +17,7 @@
 #include "opener.h"
 #include "process.h"
 #include "shell.h"
+#include "tray.h"
 #include "updater.h"
 #include "window_ext.h"
 
@@ -38,6 +39,7 @@ struct Services {
   menu::Plugin menu;
   deep_link::Plugin deep_link;
   image::Plugin image;
+  tray::Plugin tray;
   notification::Plugin notification;
   process::Plugin process;
   // Made on first use: its settings come from the application context, which exists once `run` started.
@@ -72,6 +74,7 @@ void add_window_commands(Commands& out, Services& s);
 void add_webview_commands(Commands& out, Services& s);
 void add_deep_link_commands(Commands& out, Services& s);
 void add_image_commands(Commands& out, Services& s);
+void add_tray_commands(Commands& out, Services& s);
 
 // Every command of this folder's plugins.
 Commands all_commands(Services& s);

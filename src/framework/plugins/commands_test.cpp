@@ -69,7 +69,7 @@ class Commands : public ::testing::Test {
 };
 
 TEST_F(Commands, EveryGrantedKeyOfThesePluginsIsRegisteredAndNothingElse) {
-  const std::string plugins[] = {"fs", "shell", "dialog", "opener", "clipboard-manager", "notification", "process", "updater", "resources", "menu", "webview", "deep-link", "image"};
+  const std::string plugins[] = {"fs", "shell", "dialog", "opener", "clipboard-manager", "notification", "process", "updater", "resources", "menu", "webview", "deep-link", "image", "tray"};
   auto ours = [&](const std::string& key) {
     for (const auto& p : plugins)
       if (key.starts_with("plugin:" + p + "|")) return true;
@@ -81,7 +81,7 @@ TEST_F(Commands, EveryGrantedKeyOfThesePluginsIsRegisteredAndNothingElse) {
     ++granted;
     EXPECT_TRUE(table.contains(key)) << key;
   }
-  EXPECT_EQ(granted, 86);
+  EXPECT_EQ(granted, 98);
   for (const auto& [key, run] : table) EXPECT_TRUE(framework::authority().allowed.contains(key)) << key << " is registered but never granted";
   // The window commands are shared with the framework's own queries: together they cover the 37 granted ones, once each.
   const std::string builtin[] = {"close", "destroy", "get_all_windows", "inner_size", "is_focused", "is_visible", "scale_factor", "set_focus", "set_title", "title"};

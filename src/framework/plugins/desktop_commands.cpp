@@ -172,6 +172,27 @@ void add_image_commands(Commands& out, Services& s) {
                    [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.image.*method)(inv.args)); }});
 }
 
+void add_tray_commands(Commands& out, Services& s) {
+  using Method = Result (tray::Plugin::*)(const json&);
+  const std::pair<const char*, Method> methods[] = {
+      {"new", &tray::Plugin::create},
+      {"get_by_id", &tray::Plugin::get_by_id},
+      {"remove_by_id", &tray::Plugin::remove_by_id},
+      {"set_icon", &tray::Plugin::set_icon},
+      {"set_icon_as_template", &tray::Plugin::set_icon_as_template},
+      {"set_icon_with_as_template", &tray::Plugin::set_icon_with_as_template},
+      {"set_menu", &tray::Plugin::set_menu},
+      {"set_show_menu_on_left_click", &tray::Plugin::set_show_menu_on_left_click},
+      {"set_temp_dir_path", &tray::Plugin::set_temp_dir_path},
+      {"set_title", &tray::Plugin::set_title},
+      {"set_tooltip", &tray::Plugin::set_tooltip},
+      {"set_visible", &tray::Plugin::set_visible},
+  };
+  for (auto [name, method] : methods)
+    out.push_back({std::string("plugin:tray|") + name,
+                   [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.tray.*method)(inv.args)); }});
+}
+
 void add_deep_link_commands(Commands& out, Services& s) {
   out.push_back({"plugin:deep-link|get_current", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.deep_link.get_current(inv.args)); }});
 }

@@ -346,6 +346,12 @@ Result Plugin::set_icon(const json& args) {
   return Reply(json(nullptr));
 }
 
+std::expected<GtkWidget*, std::string> Plugin::gtk_menu(const json& rid, const std::string& window) {
+  auto menu = menu_arg(resources_, json{{"rid", rid}});
+  if (!menu) return std::unexpected(menu.error());
+  return build((*menu)->items, &chosen_, window);
+}
+
 Result Plugin::popup(const json& args, GtkWidget* widget, const std::string& window_label) {
   auto menu = menu_arg(resources_, args);
   if (!menu) return std::unexpected(menu.error());

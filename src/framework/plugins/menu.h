@@ -53,6 +53,8 @@ class Plugin {
   Result set_checked(const json& args);
   Result set_accelerator(const json& args);
   Result set_icon(const json& args);
+  // A GTK menu of menu `rid`, for the tray; picks report `window` (empty: no window).
+  std::expected<GtkWidget*, std::string> gtk_menu(const json& rid, const std::string& window);
   // Shows menu `rid` at `at` {x, y} (logical pixels in `widget`), or at the pointer.
   Result popup(const json& args, GtkWidget* widget, const std::string& window_label);
 

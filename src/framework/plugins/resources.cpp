@@ -40,3 +40,14 @@ std::size_t ResourceTable::size() const {
 }
 
 }  // namespace plovik::plugins
+
+namespace plovik::plugins {
+
+std::vector<std::uint32_t> ResourceTable::ids() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint32_t> out;
+  for (const auto& [rid, r] : items_) out.push_back(rid);
+  return out;
+}
+
+}  // namespace plovik::plugins

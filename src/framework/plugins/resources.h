@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace plovik::plugins {
 
@@ -34,6 +35,7 @@ class ResourceTable {
   // Closes and removes the entry; false when there was none.
   bool close(std::uint32_t rid);
   std::size_t size() const;
+  std::vector<std::uint32_t> ids() const;
 
  private:
   mutable std::mutex mutex_;

@@ -72,8 +72,11 @@ class FakeBusService {
  public:
   using Handler = std::function<GVariant*(const std::string& method, GVariant* params)>;
 
-  FakeBusService(std::string name, std::string path, std::string xml, Handler handler)
-      : name_(std::move(name)), path_(std::move(path)), xml_(std::move(xml)), handler_(std::move(handler)) {}
+  // Properties answer `property(name)`; return null for an unknown one.
+  using Property = std::function<GVariant*(const std::string& name)>;
+
+  FakeBusService(std::string name, std::string path, std::string xml, Handler handler, Property property = nullptr)
+      : name_(std::move(name)), path_(std::move(path)), xml_(std::move(xml)), handler_(std::move(handler)), property_(std::move(property)) {}
 
   static bool bus_available() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -128,7 +131,16 @@ class FakeBusService {
     g_main_context_push_thread_default(ctx);
     loop_ = g_main_loop_new(ctx, FALSE);
     GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml_.c_str(), nullptr);
-    static const GDBusInterfaceVTable vtable = {&FakeBusService::on_call, nullptr, nullptr, {}};
+    static const GDBusInterfaceVTable vtable = {
+        &FakeBusService::on_call,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* prop, GError** error, gpointer self) -> GVariant* {
+          auto* me = static_cast<FakeBusService*>(self);
+          GVariant* v = me->property_ ? me->property_(prop) : nullptr;
+          if (!v) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", prop);
+          return v;
+        },
+        nullptr,
+        {}};
     g_dbus_connection_register_object(conn_, path_.c_str(), info->interfaces[0], &vtable, this, nullptr, nullptr);
     g_dbus_node_info_unref(info);
     g_bus_own_name_on_connection(conn_, name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
@@ -142,6 +154,7 @@ class FakeBusService {
 
   std::string name_, path_, xml_;
   Handler handler_;
+  Property property_;
   GDBusConnection* conn_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::thread thread_;
