@@ -1,0 +1,265 @@
+import "fake-indexeddb/auto";
+import { IDBFactory } from "fake-indexeddb";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { DesignDocument, Node, Operation } from "../model";
+import { applyOps } from "../ops";
+import { createStore } from "../store";
+import { createHistory } from "../history";
+import { equalDocuments } from "../equal";
+import { cleanDocument } from "../page/fixtures";
+import { readDesign, writeDesign } from "../page";
+import { Mirror, Outbox, ProviderRegistry, SyncEngine } from "../storage";
+import { addressName, checkDesignAddress, fetchDesignAddress, isLocalHost, ADDRESS_TEXTS } from "./address";
+import { closePrompt, designName, NOT_A_DESIGN, readDesignText, renameTarget, suggestedFileName } from "./read";
+import { applyUpdate, updateNotice, type FollowedSession } from "./update";
+import { SaveQueue, saveSession, type SaveSession } from "./save";
+
+let page: string;
+let doc: DesignDocument;
+const texts = (d: DesignDocument) => [...d.nodes.values()].filter((n): n is Node & { kind: "text" } => n.kind === "text");
+
+beforeAll(async () => {
+  doc = cleanDocument();
+  page = (await writeDesign(doc)).html;
+});
+beforeEach(() => {
+  (globalThis as { indexedDB?: unknown }).indexedDB = new IDBFactory();
+});
+
+describe("reading a design for an open", () => {
+  it("an ordinary web page is not a design", () => {
+    expect(readDesignText("<!doctype html><html><head><title>Shop</title></head><body><h1>Hi</h1></body></html>")).toEqual({ ok: false, message: NOT_A_DESIGN });
+  });
+
+  it("a design with two subset errors fails with two lines", () => {
+    const start = page.indexOf('id="plovik-source"');
+    const open = page.indexOf(">", start) + 1;
+    const close = page.indexOf("</script>", open);
+    const source = "import React from 'react'\nexport function A({ p }: { p?: boolean }) {\n  return <div {...p} />\n}\nexport const canvas = { pages: [] }\n";
+    const broken = page.slice(0, open) + source + page.slice(close);
+    const r = readDesignText(broken);
+    expect(r.ok).toBe(false);
+    const lines = (r as { message: string }).message.split("\n");
+    expect(lines).toHaveLength(2);
+    expect(lines[0]).toMatch(/^\d+:\d+ subset\/import: Value imports are not allowed/);
+    expect(lines[1]).toMatch(/^\d+:\d+ subset\/spread: Spreads are not allowed/);
+  });
+
+  it("a request title replaces the document's", () => {
+    const r = readDesignText(page, "Launch page");
+    expect(r.ok && r.doc.head.title).toBe("Launch page");
+  });
+});
+
+describe("names", () => {
+  it.each([
+    [{ kind: "path" as const, path: "/home/ana/Shop.HTM" }, "Title", "Shop"],
+    [{ kind: "handle" as const, handle: { name: "landing.html" } }, "Title", "landing"],
+    [null, "  My site ", "My site"],
+    [null, "", "Untitled"],
+  ])("the name of %o titled %j is %s", (location, title, name) => {
+    expect(designName(location, title)).toBe(name);
+  });
+
+  it.each([
+    ['Q1: "plans" / <draft>', 'Q1- -plans- - -draft-.html'],
+    ["a//b\\\\c", "a-b-c.html"],
+    ["  ***  ", "-.html"],
+    ["   ", "design.html"],
+  ])("%j is saved as %j", (name, file) => {
+    expect(suggestedFileName(name)).toBe(file);
+  });
+
+  it("renames keep the folder and the extension's letter case and never replace a file", async () => {
+    const existing = new Set(["/d/Landing.html", "/d/landing.HTM"]);
+    const exists = async (p: string) => existing.has(p);
+    expect(await renameTarget("/d/Home.HTM", "Landing", exists)).toEqual({ kind: "path", path: "/d/Landing.HTM" });
+    expect(await renameTarget("/d/Home.html", "Landing", exists)).toEqual({ kind: "error", message: "There is already a file called “Landing.html” there." });
+    // Linux tells names apart by case: "home.html" is a free name next to "Home.html".
+    expect(await renameTarget("/d/Home.html", "home", exists)).toEqual({ kind: "path", path: "/d/home.html" });
+    expect(await renameTarget("/d/Home.txt", "Notes", exists)).toEqual({ kind: "path", path: "/d/Notes.html" });
+    expect(await renameTarget("/d/Home.html", "  Home ", exists)).toEqual({ kind: "none" });
+    expect(await renameTarget("/d/Home.html", " / ", exists)).toEqual({ kind: "path", path: "/d/-.html" });
+  });
+
+  it("the close prompt asks to save on the desktop and to discard in a browser", () => {
+    expect(closePrompt("Shop", true)).toEqual({ title: "Do you want to save the changes you made to “Shop”?", message: "Your changes will be lost if you don’t save them.", buttons: ["Save", "Don’t Save", "Cancel"] });
+    expect(closePrompt("Shop", false).title).toBe("Discard the unsaved changes to “Shop”?");
+  });
+});
+
+describe("opening from an address", () => {
+  it.each([
+    ["file:///etc/passwd", ADDRESS_TEXTS.scheme],
+    ["javascript:alert(1)", ADDRESS_TEXTS.scheme],
+    ["not an address", ADDRESS_TEXTS.scheme],
+    ["http://localhost:1420/x.html", ADDRESS_TEXTS.local],
+    ["http://127.1.2.3/", ADDRESS_TEXTS.local],
+    ["http://10.0.0.8/d.html", ADDRESS_TEXTS.local],
+    ["http://172.20.1.1/", ADDRESS_TEXTS.local],
+    ["http://192.168.1.10/", ADDRESS_TEXTS.local],
+    ["http://169.254.169.254/latest/meta-data", ADDRESS_TEXTS.local],
+    ["http://[::1]/", ADDRESS_TEXTS.local],
+    ["http://[::ffff:127.0.0.1]/", ADDRESS_TEXTS.local],
+    ["http://[fd00::1]/", ADDRESS_TEXTS.local],
+    ["http://0.0.0.0/", ADDRESS_TEXTS.local],
+    ["http://printer.local/", ADDRESS_TEXTS.local],
+  ])("%s is refused", (address, message) => {
+    expect(checkDesignAddress(address)).toEqual({ ok: false, message });
+  });
+
+  it.each(["https://example.com/designs/My%20Shop.html", "http://172.32.0.1/", "https://[2001:db8::1]/x"])("%s is allowed", (address) => {
+    expect(checkDesignAddress(address).ok).toBe(true);
+    expect(isLocalHost(new URL(address).hostname)).toBe(false);
+  });
+
+  it("names the design after the last path segment, else the host", () => {
+    expect(addressName(new URL("https://example.com/designs/My%20Shop.HTML"))).toBe("My Shop");
+    expect(addressName(new URL("https://example.com/"))).toBe("example.com");
+  });
+
+  it("goes through the proxy when there is one, and says what failed", async () => {
+    const proxy = vi.fn(async () => ({ ok: true, status: 200, url: "https://example.com/a.html", text: async () => page }));
+    const direct = vi.fn();
+    expect(await fetchDesignAddress("https://example.com/a.html", { proxy, fetch: direct })).toEqual({ ok: true, text: page, name: "a" });
+    expect(direct).not.toHaveBeenCalled();
+    const missing = async () => ({ ok: false, status: 404, text: async () => "" });
+    expect(await fetchDesignAddress("https://example.com/a.html", { fetch: missing })).toEqual({ ok: false, message: "The design could not be downloaded (404)." });
+    const redirected = async () => ({ ok: true, status: 200, url: "http://127.0.0.1/admin", text: async () => "secret" });
+    expect(await fetchDesignAddress("https://example.com/a.html", { fetch: redirected })).toEqual({ ok: false, message: ADDRESS_TEXTS.local });
+  });
+
+  it("gives up after the time-out", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const hang = (_u: string, init: { signal: AbortSignal }) =>
+        new Promise<never>((_r, reject) => init.signal.addEventListener("abort", () => reject(new Error("aborted"))));
+      const pending = fetchDesignAddress("https://example.com/a.html", { fetch: hang });
+      await vi.advanceTimersByTimeAsync(30_000);
+      expect(await pending).toEqual({ ok: false, message: "The design could not be downloaded (timed out)." });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe("following the saved file", () => {
+  function followed(): FollowedSession {
+    const opened = readDesign(page).doc;
+    const store = createStore(opened);
+    const history = createHistory(store);
+    history.markSaved();
+    return { store, history, base: { html: page, doc: opened, saved: true } };
+  }
+  async function diskPage(edits: (d: DesignDocument) => Operation[]): Promise<string> {
+    const d = readDesign(page).doc;
+    return (await writeDesign(applyOps(d, edits(d)).doc)).html;
+  }
+
+  it("the same text is unchanged; an unreadable one keeps the open version", () => {
+    const s = followed();
+    expect(applyUpdate(s, page)).toEqual({ kind: "unchanged" });
+    const r = applyUpdate(s, "<html><body>oops</body></html>");
+    expect(updateNotice(r, "disk")).toBe(`The file changed on disk but could not be read, so your version stays. ${NOT_A_DESIGN}`);
+  });
+
+  it("with no unsaved changes the design is replaced and the notice counts the changed layers", async () => {
+    const s = followed();
+    const changedPage = await diskPage((d) => texts(d).slice(0, 3).map((t) => ({ op: "patch", id: t.id, set: { value: `${t.value} (new)` } })));
+    const before = s.store.document();
+    const r = applyUpdate(s, changedPage);
+    expect(r).toEqual({ kind: "replaced", changed: 3 });
+    expect(updateNotice(r, "disk")).toBe("Updated from disk: 3 layers changed");
+    expect(s.history.isSaved()).toBe(true);
+    expect(s.base.html).toBe(changedPage);
+    expect(s.history.peekUndo()).toMatchObject({ label: "Update from disk", origin: "disk" });
+    // Unchanged layers keep their ids and records.
+    const kept = [...before.nodes.values()].filter((n) => s.store.document().nodes.get(n.id) === n);
+    expect(kept.length).toBe(before.nodes.size - 3);
+    expect(updateNotice({ kind: "replaced", changed: 1 }, "Plovik")).toBe("Updated from Plovik: 1 layer changed");
+    expect(updateNotice({ kind: "replaced", changed: 0 }, "disk")).toBeNull();
+  });
+
+  it("with unsaved changes the disk version merges in, conflicts are reported and undo restores yours", async () => {
+    const s = followed();
+    const [first, second] = texts(s.store.document());
+    s.history.apply({ label: "Edit text", origin: "user", ops: [{ op: "patch", id: first.id, set: { value: "Mine" } }, { op: "patch", id: second.id, set: { value: "Mine too" } }] });
+    const mine = s.store.document();
+    const firstIndex = texts(readDesign(page).doc).findIndex((t) => t.value === first.value);
+    const changedPage = await diskPage((d) => [{ op: "patch", id: texts(d)[firstIndex].id, set: { value: "Theirs" } }]);
+    const r = applyUpdate(s, changedPage);
+    expect(r).toMatchObject({ kind: "merged", changed: 1, conflicts: 1 });
+    expect(updateNotice(r, "disk")).toBe("Updated from disk: 1 layer changed, 1 conflict. Undo restores yours");
+    const merged = s.store.document();
+    expect((merged.nodes.get(first.id) as { value: string }).value).toBe("Theirs");
+    expect((merged.nodes.get(second.id) as { value: string }).value).toBe("Mine too");
+    expect(s.history.isSaved()).toBe(false);
+    s.history.undo();
+    expect(equalDocuments(s.store.document(), mine)).toBe(true);
+  });
+});
+
+describe("saving", () => {
+  function session(over: Partial<SaveSession> = {}): SaveSession {
+    const store = createStore(doc);
+    const history = createHistory(store);
+    return { store, history, base: { html: "", doc, saved: false }, storage: null, location: null, status: { saving: false, lastSavedVersion: null }, ...over };
+  }
+  const print = async (d: DesignDocument) => `<page ${d.head.title}>`;
+
+  it("a stored design is written to the mirror and queued", async () => {
+    const mirror = new Mirror();
+    const outbox = new Outbox();
+    const engine = new SyncEngine({ mirror, outbox, providers: new ProviderRegistry([]), online: () => false, warn: () => undefined });
+    const s = session({ storage: { providerId: "plovik-cloud", documentId: "doc-1" } });
+    expect(await saveSession(new SaveQueue(), s, {}, { print, engine })).toBe("saved");
+    expect(await mirror.getMeta("doc-1")).toMatchObject({ revision: 1, syncStatus: "pending" });
+    expect((await outbox.list()).map((j) => j.type)).toEqual(["putCanvas"]);
+    expect(s.history.isSaved()).toBe(true);
+    expect(await saveSession(new SaveQueue(), s, {}, { print: () => Promise.reject(new Error("must not print")), engine })).toBe("saved");
+  });
+
+  it("a save during which the user keeps typing leaves the history unsaved", async () => {
+    const s = session({ location: { kind: "path", path: "/d/shop.html" } });
+    const id = texts(doc)[0].id;
+    const writeFile = async () => {
+      s.history.apply({ label: "Type", origin: "user", ops: [{ op: "patch", id, set: { value: "typed during the save" } }] });
+    };
+    expect(await saveSession(new SaveQueue(), s, {}, { print, writeFile })).toBe("saved");
+    expect(s.history.isSaved()).toBe(false);
+    expect(s.status.lastSavedVersion).toBe(0);
+  });
+
+  it("without a save picker the page is downloaded and the design stays unbound", async () => {
+    const s = session();
+    const download = vi.fn(async () => undefined);
+    expect(await saveSession(new SaveQueue(), s, {}, { print, download })).toBe("downloaded");
+    expect(download).toHaveBeenCalledWith(suggestedFileName(doc.head.title), `<page ${doc.head.title}>`);
+    expect(s.location).toBeNull();
+    expect(s.storage).toBeNull();
+  });
+
+  it("a dismissed dialog cancels; a failed write keeps the old saved page and does not stop the next save", async () => {
+    const queue = new SaveQueue();
+    const s = session({ base: { html: "old page", doc, saved: true }, location: { kind: "path", path: "/d/shop.html" } });
+    const id = texts(doc)[0].id;
+    s.history.apply({ label: "Type", origin: "user", ops: [{ op: "patch", id, set: { value: "x" } }] });
+    expect(await saveSession(queue, session(), { as: true }, { print, pickSavePath: async () => null })).toBe("cancelled");
+    const writes: string[] = [];
+    let fail = true;
+    const writeFile = async (path: string) => {
+      writes.push(path);
+      if (fail) {
+        fail = false;
+        throw new Error("No space left on device");
+      }
+    };
+    const first = saveSession(queue, s, {}, { print, writeFile });
+    const second = saveSession(queue, s, { as: true }, { print, writeFile, pickSavePath: async () => "/d/copy.html" });
+    await expect(first).rejects.toThrow("No space left on device");
+    expect(await second).toBe("saved");
+    expect(writes).toEqual(["/d/shop.html", "/d/copy.html"]);
+    expect(s.location).toEqual({ kind: "path", path: "/d/copy.html" });
+    expect(s.status.saving).toBe(false);
+  });
+});

@@ -1,0 +1,82 @@
+// Reading the text of a design page for an open, and naming designs and their files.
+
+import type { DesignDocument } from "../model";
+import { detectDesign, readDesign } from "../page";
+
+export const NOT_A_DESIGN = "This HTML file is not a Plovik design. Importing web pages comes later.";
+
+export type ReadOutcome = { ok: true; doc: DesignDocument } | { ok: false; message: string };
+
+/** The document of a design page; an ordinary web page or read errors fail with a sentence, one line per error. */
+export function readDesignText(text: string, title?: string): ReadOutcome {
+  if (detectDesign(text).kind !== "design") return { ok: false, message: NOT_A_DESIGN };
+  const { doc, diagnostics } = readDesign(text);
+  const errors = diagnostics.filter((d) => d.severity === "error");
+  if (errors.length > 0) return { ok: false, message: errors.map((d) => `${d.line}:${d.column} ${d.code}: ${d.message}`).join("\n") };
+  if (title !== undefined && title !== doc.head.title) return { ok: true, doc: { ...doc, head: { ...doc.head, title } } };
+  return { ok: true, doc };
+}
+
+export type Location = { kind: "path"; path: string } | { kind: "handle"; handle: { name: string } };
+
+const DESIGN_EXTENSION = /\.html?$/i;
+
+export function fileNameOf(path: string): string {
+  return path.split("/").filter(Boolean).at(-1) ?? "";
+}
+
+/** A design's name: its file name without ".html" or ".htm", else its title, else "Untitled". */
+export function designName(location: Location | null, title: string): string {
+  const file = location ? (location.kind === "path" ? fileNameOf(location.path) : location.handle.name) : "";
+  const bare = file.replace(DESIGN_EXTENSION, "");
+  return bare || title.trim() || "Untitled";
+}
+
+/** The file name a save dialog suggests. */
+export function suggestedFileName(name: string): string {
+  const cleaned = name.replace(/[/\\:*?"<>|]+/g, "-").trim();
+  return `${cleaned || "design"}.html`;
+}
+
+/** The identity of a saved design: "path:{path}", "{provider}:{document}", or null. */
+export function identityKey(binding: { path?: string | null; storage?: { providerId: string; documentId: string } | null }): string | null {
+  if (binding.path) return `path:${binding.path}`;
+  if (binding.storage) return `${binding.storage.providerId}:${binding.storage.documentId}`;
+  return null;
+}
+
+export const FILE_TYPE = { description: "Plovik design", mimeType: "text/html", extensions: ["html", "htm"] } as const;
+
+export const renameTexts = {
+  handle: "The browser cannot rename this file. Rename it in your file manager",
+  exists: (name: string) => `There is already a file called “${name}” there.`,
+  failed: "Could not rename the design",
+  moveOnlyFiles: "Move To is for designs saved as files on this Mac. Save As keeps a copy in a folder",
+  moveTitle: (file: string) => `Move “${file}” to`,
+  moved: (folder: string) => `Moved to ${folder}`,
+  moveFailed: "Could not move the design",
+} as const;
+
+export type RenameTarget = { kind: "none" } | { kind: "path"; path: string } | { kind: "error"; message: string };
+
+/**
+ * Where a design file goes when renamed: the same folder, the cleaned name and the
+ * old extension in its own letter case. File names differ by case on Linux, so only
+ * a file of exactly that name is in the way, and it is never replaced.
+ */
+export async function renameTarget(oldPath: string, newName: string, exists: (path: string) => Promise<boolean>): Promise<RenameTarget> {
+  const cleaned = newName.replace(/[/\\:*?"<>|]+/g, "-").trim();
+  const file = fileNameOf(oldPath);
+  const ext = /\.html?$/i.exec(file)?.[0] ?? ".html";
+  if (!cleaned || cleaned === file.replace(DESIGN_EXTENSION, "")) return { kind: "none" };
+  const folder = oldPath.slice(0, oldPath.length - file.length);
+  const target = `${folder}${cleaned}${ext}`;
+  if (target !== oldPath && (await exists(target))) return { kind: "error", message: renameTexts.exists(`${cleaned}${ext}`) };
+  return { kind: "path", path: target };
+}
+
+/** The question asked when a tab with unsaved changes closes. */
+export function closePrompt(name: string, desktop: boolean): { title: string; message?: string; buttons: string[] } {
+  if (!desktop) return { title: `Discard the unsaved changes to “${name}”?`, buttons: ["Discard", "Cancel"] };
+  return { title: `Do you want to save the changes you made to “${name}”?`, message: "Your changes will be lost if you don’t save them.", buttons: ["Save", "Don’t Save", "Cancel"] };
+}
