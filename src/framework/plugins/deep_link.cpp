@@ -1,5 +1,7 @@
 #include "deep_link.h"
 
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 #include <glib.h>
 
 #include "process.h"
@@ -14,6 +16,55 @@ std::vector<std::string> links_in(const std::vector<std::string>& args) {
     g_free(scheme);
   }
   return out;
+}
+
+std::expected<std::filesystem::path, std::string> install_desktop_entry(const std::filesystem::path& applications_dir, const std::string& identifier,
+                                                                       const std::filesystem::path& executable) {
+  std::error_code ec;
+  std::filesystem::create_directories(applications_dir, ec);
+  if (ec) return std::unexpected("Could not create " + applications_dir.string() + ": " + ec.message() + ".");
+  // The program path is quoted as the desktop-entry rules ask, so a path with spaces still starts.
+  std::string exec = executable.string(), quoted;
+  for (char c : exec) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  std::string entry =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Plovik\n"
+      "Comment=Design the screens of web sites and apps\n"
+      "Exec=\"" + quoted + "\" %U\n"
+      "Icon=" + identifier + "\n"
+      "Terminal=false\n"
+      "Categories=Graphics;Development;\n"
+      "MimeType=x-scheme-handler/plovik;\n"
+      "StartupNotify=true\n"
+      "StartupWMClass=" + identifier + "\n";
+  auto file = applications_dir / (identifier + ".desktop");
+  gchar* old = nullptr;
+  gsize old_len = 0;
+  bool same = g_file_get_contents(file.c_str(), &old, &old_len, nullptr) && std::string(old, old_len) == entry;
+  g_free(old);
+  if (!same) {
+    GError* error = nullptr;
+    if (!g_file_set_contents(file.c_str(), entry.c_str(), static_cast<gssize>(entry.size()), &error)) {
+      std::string msg = "Could not write " + file.string() + ": " + (error ? error->message : "unknown error") + ".";
+      g_clear_error(&error);
+      return std::unexpected(msg);
+    }
+  }
+  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
+  if (!info) return std::unexpected("The desktop entry " + file.string() + " could not be read back.");
+  GError* error = nullptr;
+  bool ok = g_app_info_set_as_default_for_type(G_APP_INFO(info), "x-scheme-handler/plovik", &error);
+  g_object_unref(info);
+  if (!ok) {
+    std::string msg = std::string("Could not make Plovik open plovik: links: ") + (error ? error->message : "unknown error") + ".";
+    g_clear_error(&error);
+    return std::unexpected(msg);
+  }
+  return file;
 }
 
 Result Plugin::get_current(const json&) {

@@ -1,6 +1,7 @@
 // The `plovik:` links the app was started with (or last handed by a second launch).
 #pragma once
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@ namespace plovik::plugins::deep_link {
 
 // Keeps the arguments that are links of exactly the scheme "plovik"; every other argument is not a link.
 std::vector<std::string> links_in(const std::vector<std::string>& args);
+
+// Writes the app's desktop entry (named after `identifier`) into `applications_dir`, handling
+// `plovik:` links and design files with `executable`, and makes it the default for those links.
+// Rewrites the entry only when it changed, so a first run and later runs leave one file.
+std::expected<std::filesystem::path, std::string> install_desktop_entry(const std::filesystem::path& applications_dir, const std::string& identifier,
+                                                                       const std::filesystem::path& executable);
 
 class Plugin {
  public:
