@@ -375,17 +375,25 @@ class Matcher {
     const anchors = increasingRun(found.map(([, j]) => j)).map((k) => found[k]);
     const restB = candB();
     const restA = candA();
+    // Both candidate lists are in list order, so each segment between anchors is a slice.
+    let kb = 0;
+    let ka = 0;
     let pb = 0;
     let pa = 0;
     const bounds = [...anchors, [cb.length, ca.length] as [number, number]];
     for (const [ai, aj] of bounds) {
-      const segB = restB.filter(({ i }) => i >= pb && i < ai);
-      const segA = restA.filter(({ j }) => j >= pa && j < aj);
-      let from = 0;
-      for (const { id: b } of segB) {
+      while (kb < restB.length && restB[kb].i < pb) kb++;
+      while (ka < restA.length && restA[ka].j < pa) ka++;
+      let eb = kb;
+      while (eb < restB.length && restB[eb].i < ai) eb++;
+      let ea = ka;
+      while (ea < restA.length && restA[ea].j < aj) ea++;
+      let from = ka;
+      for (let x = kb; x < eb; x++) {
+        const b = restB[x].id;
         const kind = this.node("b", b)!.kind;
-        for (let k = from; k < segA.length; k++) {
-          const a = segA[k].id;
+        for (let k = from; k < ea; k++) {
+          const a = restA[k].id;
           if (this.back.has(a) || this.node("a", a)!.kind !== kind) continue;
           this.pair(b, a);
           from = k + 1;
@@ -394,6 +402,8 @@ class Matcher {
       }
       pb = ai + 1;
       pa = aj + 1;
+      kb = eb;
+      ka = ea;
     }
   }
 
