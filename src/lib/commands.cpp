@@ -3,6 +3,7 @@
 
 #include "background/mod.h"
 #include "framework/state.h"
+#include "snapshot/mod.h"
 
 namespace lib {
 namespace {
@@ -17,6 +18,15 @@ constexpr bool opt = true;
 
 framework::Reply remote_status(const Call&) {
     return nlohmann::json(framework::state<background::Remote>().status().to_json());
+}
+
+// The frames as one "PLR1" container; a failure of either step is the rejection text.
+framework::Reply render_frames(const Call& call) {
+    auto files = snapshot::render(call.arg<snapshot::RenderRequest>(0));
+    if (!files) return framework::Rejection{nlohmann::json(files.error())};
+    auto bytes = snapshot::container(*files);
+    if (!bytes) return framework::Rejection{nlohmann::json(bytes.error())};
+    return framework::Bytes{std::move(*bytes)};
 }
 
 // Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
@@ -51,7 +61,7 @@ const std::vector<Command> kTable = {
     {"reduce_transparency", M, {}, kNone, J, T, not_available},
     {"set_user_activity", M, {{"activity", Activity, opt}}, kWindow, J, T, not_available},
     {"perform_alignment_haptic", M, {}, kApp, J, T, not_available},
-    {"render_frames", A, {{"request", RenderRequest}}, kApp, Answer::Bytes, T, not_available},
+    {"render_frames", A, {{"request", RenderRequest}}, kApp, Answer::Bytes, T, render_frames},
     {"render_frames_to_files", A, {{"request", RenderRequest}, {"names", TextList}}, kApp, J, T, not_available},
     {"share_files", A, {{"paths", TextList}, {"anchor", Anchor, opt}}, kWindow, J, T, not_available},
     {"drag_files_out", A, {{"paths", TextList}}, kWindow, J, T, not_available},

@@ -205,6 +205,8 @@ TEST(CommandTable, OnlyRenderFramesAnswersBytesAndOnlyCredentialCommandsFailWith
 TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
     for (const auto& row : lib::command_table()) {
         SCOPED_TRACE(std::string(row.name));
+        // Built: it opens the export view (RenderFramesRefusesBadRequestsBeforeTheExportView).
+        if (row.name == "render_frames") continue;
         json args = json::object();
         for (const auto& a : row.args) args[std::string(a.key)] = sample(a.type);
         Outcome o = invoke(std::string(row.name), args);
@@ -317,6 +319,23 @@ TEST(Dispatcher, RenderFramesAnswersBytesUnchangedAndOtherRowsNever) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->data, (std::vector<std::uint8_t>{'P', 'L', 'R', '1', 0, 255}));
     EXPECT_EQ(rejection(wrong), json("read_clipboard gave an answer of the wrong kind."));
+}
+
+// No application runs here: a request that got past the checks would wait for the export view.
+TEST(Dispatcher, RenderFramesRefusesBadRequestsBeforeTheExportView) {
+    const std::pair<json, const char*> cases[] = {
+        {{{"html", "<html></html>"}, {"frames", json::array()}, {"scale", 0}, {"format", "png"}}, "The scale must be 1, 2 or 3, not 0."},
+        {{{"html", "<html></html>"}, {"frames", json::array()}, {"scale", 4}, {"format", "pdf"}}, "The scale must be 1, 2 or 3, not 4."},
+        {{{"html", " \n\t\n"}, {"frames", {"#/A/B"}}, {"scale", 2}, {"format", "jpg"}}, "The design file is empty."},
+    };
+    for (const auto& [request, text] : cases) {
+        Outcome o = invoke("render_frames", {{"request", request}});
+        ASSERT_TRUE(o.handled);
+        EXPECT_EQ(rejection(o), json(text)) << request.dump();
+    }
+    Outcome big = invoke("render_frames", {{"request", {{"html", "x"}, {"frames", json::array()}, {"scale", 256}, {"format", "png"}}}});
+    EXPECT_TRUE(rejection(big).get<std::string>().starts_with("invalid args `request` for command `render_frames`: field `scale`"))
+        << rejection(big).dump();
 }
 
 TEST(Dispatcher, RemoteStatusAnswersTheManagedStatusWithEveryKeyInOrder) {
