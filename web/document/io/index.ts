@@ -4,3 +4,4 @@ export * from "./read";
 export * from "./address";
 export * from "./update";
 export * from "./save";
+export * from "./files";

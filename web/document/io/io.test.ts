@@ -12,7 +12,8 @@ import { Mirror, Outbox, ProviderRegistry, SyncEngine } from "../storage";
 import { addressName, checkDesignAddress, fetchDesignAddress, isLocalHost, ADDRESS_TEXTS } from "./address";
 import { closePrompt, designName, NOT_A_DESIGN, readDesignText, renameTarget, suggestedFileName } from "./read";
 import { applyUpdate, updateNotice, type FollowedSession } from "./update";
-import { SaveQueue, saveSession, type SaveSession } from "./save";
+import { SaveQueue, saveSession, ThumbnailRedrawer, type SaveSession } from "./save";
+import { archiveStoredDesign, deleteStoredDesign } from "./files";
 
 let page: string;
 let doc: DesignDocument;
@@ -261,5 +262,64 @@ describe("saving", () => {
     expect(writes).toEqual(["/d/shop.html", "/d/copy.html"]);
     expect(s.location).toEqual({ kind: "path", path: "/d/copy.html" });
     expect(s.status.saving).toBe(false);
+  });
+});
+
+describe("after a save and on stored designs", () => {
+  it("a save that changed the saved page keeps a version; saving the same page again does not", async () => {
+    const store = createStore(doc);
+    const history = createHistory(store);
+    const s: SaveSession = { store, history, base: { html: "", doc, saved: false }, storage: null, location: { kind: "path", path: "/d/a.html" }, status: { saving: false, lastSavedVersion: null } };
+    const kept: string[] = [];
+    const deps = { print: async () => "<page>", writeFile: async () => undefined, keepSaveVersion: async (html: string) => void kept.push(html) };
+    await saveSession(new SaveQueue(), s, {}, deps);
+    await saveSession(new SaveQueue(), s, { as: true }, { ...deps, pickSavePath: async () => "/d/b.html" });
+    expect(kept).toEqual(["<page>"]);
+  });
+
+  it("thumbnails are drawn one at a time; a request while drawing draws once more; failures are logged", async () => {
+    let release!: () => void;
+    let draws = 0;
+    const log = vi.fn();
+    const redrawer = new ThumbnailRedrawer(async () => {
+      draws++;
+      if (draws === 1) await new Promise<void>((r) => (release = r));
+      if (draws === 2) throw new Error("no canvas");
+    }, log);
+    const first = redrawer.request();
+    redrawer.request();
+    redrawer.request();
+    release();
+    await first;
+    expect(draws).toBe(2);
+    expect(log).toHaveBeenCalledWith("Could not make the thumbnail:", expect.any(Error));
+  });
+
+  it("deleting a stored design tombstones it and queues the deletion instead of its upload", async () => {
+    const calls: string[] = [];
+    const adapter = {
+      testConnection: async () => ({ ok: true, message: "" }),
+      listDocuments: async () => [],
+      getDocument: async () => new Uint8Array(),
+      putDocument: async (id: string) => void calls.push(`put ${id}`),
+      deleteDocument: async (id: string) => void calls.push(`delete ${id}`),
+      getUsage: async () => ({ bytesUsed: 0, objectCount: 0, documentCount: 0 }),
+    };
+    let online = false;
+    const mirror = new Mirror();
+    const engine = new SyncEngine({ mirror, outbox: new Outbox(), providers: new ProviderRegistry([{ id: "plovik-cloud", label: "Plovik", createAdapter: () => adapter }]), online: () => online, warn: () => undefined });
+    const heard: string[] = [];
+    engine.events.subscribe((e) => heard.push(`${e.kind} ${e.documentId}`));
+    await engine.writeAndQueue({ providerId: "plovik-cloud", canvasId: "d", name: "D", figBytes: new TextEncoder().encode("x") });
+    const forget = vi.fn();
+    await deleteStoredDesign(engine, "plovik-cloud", "d", forget);
+    expect(forget).toHaveBeenCalledWith("d");
+    expect((await mirror.getMeta("d"))?.tombstoned).toBe(true);
+    online = true;
+    await engine.pump();
+    await engine.whenIdle();
+    expect(calls).toEqual(["delete d"]);
+    expect(heard).toEqual(["changed d", "changed d"]);
+    await expect(archiveStoredDesign(engine, "plovik-cloud", "d", true)).rejects.toThrow("This storage cannot archive designs");
   });
 });

@@ -32,6 +32,8 @@ export interface SaveDeps {
   noteRecent?(session: SaveSession): void;
   /** Redraws and stores the thumbnail after a plain save. */
   redrawThumbnail?(session: SaveSession): void;
+  /** Keeps a local version of a save that changed the saved page. */
+  keepSaveVersion?(html: string): Promise<unknown>;
 }
 
 /** Runs the saves of one tab one after another; a failed save does not stop the next one. */
@@ -53,6 +55,7 @@ async function saveOnce(session: SaveSession, as: boolean, deps: SaveDeps): Prom
   try {
     const version = session.store.version();
     const doc = session.store.document();
+    const savedBefore = session.base.saved ? session.base.html : null;
     const html = await deps.print(doc);
     const name = designName(session.location, doc.head.title);
     let result: SaveResult;
@@ -82,7 +85,9 @@ async function saveOnce(session: SaveSession, as: boolean, deps: SaveDeps): Prom
       session.storage = null;
       result = "saved";
     }
+    const changedPage = html !== savedBefore;
     session.base = { html, doc, saved: true };
+    if (changedPage) await deps.keepSaveVersion?.(html);
     if (result === "saved" && !as) deps.redrawThumbnail?.(session);
     // Edits made while the page was written are not in the saved file.
     if (session.store.version() === version) session.history.markSaved();
@@ -95,4 +100,35 @@ async function saveOnce(session: SaveSession, as: boolean, deps: SaveDeps): Prom
 
 export function saveSession(queue: SaveQueue, session: SaveSession, options: { as?: boolean }, deps: SaveDeps): Promise<SaveResult> {
   return queue.run(() => saveOnce(session, options.as ?? false, deps));
+}
+
+/** Redraws a tab's thumbnail one drawing at a time; a request during a drawing draws once more afterwards. */
+export class ThumbnailRedrawer {
+  private drawing: Promise<void> | null = null;
+  private again = false;
+
+  constructor(
+    private readonly draw: () => Promise<void>,
+    private readonly log: (message: string, error: unknown) => void = (m, e) => console.warn(m, e),
+  ) {}
+
+  request(): Promise<void> {
+    if (this.drawing) {
+      this.again = true;
+      return this.drawing;
+    }
+    this.drawing = (async () => {
+      do {
+        this.again = false;
+        try {
+          await this.draw();
+        } catch (e) {
+          this.log("Could not make the thumbnail:", e);
+        }
+      } while (this.again);
+    })().finally(() => {
+      this.drawing = null;
+    });
+    return this.drawing;
+  }
 }

@@ -20,6 +20,7 @@ export interface StorageAdapter {
   putDocument(id: string, bytes: Uint8Array, meta: { name: string; updatedAt: string }, progress?: (p: TransferProgress) => void): Promise<void>;
   deleteDocument(id: string): Promise<void>;
   renameDocument?(id: string, name: string): Promise<void>;
+  archiveDocument?(id: string, archived: boolean): Promise<void>;
   putThumbnail?(id: string, bytes: Uint8Array, version?: number): Promise<void>;
   getUsage(): Promise<{ bytesUsed: number; objectCount: number; documentCount: number }>;
 }
