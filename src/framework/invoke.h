@@ -52,6 +52,9 @@ struct Invocation {
     std::string window_label;                        // the web view that sent it, never the page's word
     std::uint64_t view_id = 0;                       // that web view, for channels
     Responder responder;
+    // The page in that web view that sent it; a reply or channel message for an earlier page is
+    // dropped, so a reloaded page never gets what was meant for the one before.
+    std::uint64_t page = 0;
 };
 
 // A streaming channel the page passed as the argument "__CHANNEL__:{id}". Messages go out
@@ -62,8 +65,10 @@ public:
 
     // Reads the channel argument `key` of the invocation.
     static std::expected<Channel, std::string> from_arg(const Invocation& invocation, std::string_view key);
-    // Reads a channel value sent by the web view `view_id`.
-    static std::expected<Channel, std::string> parse(const nlohmann::json& value, std::uint64_t view_id);
+    // Reads a channel value sent by the web view `view_id` (from its page `page`; 0: whichever page
+    // it shows when a message goes out).
+    static std::expected<Channel, std::string> parse(const nlohmann::json& value, std::uint64_t view_id,
+                                                     std::uint64_t page = 0);
 
     std::uint32_t id() const;
     void send(nlohmann::json message) const;

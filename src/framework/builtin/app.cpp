@@ -25,7 +25,8 @@ void register_listener(Invocation& invocation, const acl::Grant&) {
     if (!event) return void(invocation.responder.reject(event.error()));
     auto handler = args::required<std::uint32_t>(invocation, "handler");
     if (!handler) return void(invocation.responder.reject(handler.error()));
-    invocation.responder.resolve(detail::add_listener(invocation.view_id, app_event_name(*event), "", *handler));
+    invocation.responder.resolve(
+        detail::add_listener(invocation.view_id, app_event_name(*event), "", *handler, invocation.page));
 }
 
 void remove_listener(Invocation& invocation, const acl::Grant&) {

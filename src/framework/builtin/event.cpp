@@ -43,7 +43,7 @@ void listen(Invocation& invocation, const acl::Grant&) {
     if (!target) return void(invocation.responder.reject(target.error()));
     auto handler = args::required<std::uint32_t>(invocation, "handler");
     if (!handler) return void(invocation.responder.reject(handler.error()));
-    invocation.responder.resolve(detail::add_listener(invocation.view_id, *event, *target, *handler));
+    invocation.responder.resolve(detail::add_listener(invocation.view_id, *event, *target, *handler, invocation.page));
 }
 
 void unlisten(Invocation& invocation, const acl::Grant&) {

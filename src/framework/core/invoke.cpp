@@ -32,13 +32,15 @@ bool Responder::answered() const { return !shared_ || shared_->done.load(); }
 
 struct Channel::Shared {
     std::uint64_t view_id = 0;
+    std::uint64_t page = 0;
     std::uint32_t id = 0;
     std::mutex mutex;
     std::uint64_t next = 0;
     bool closed = false;
 };
 
-std::expected<Channel, std::string> Channel::parse(const nlohmann::json& value, std::uint64_t view_id) {
+std::expected<Channel, std::string> Channel::parse(const nlohmann::json& value, std::uint64_t view_id,
+                                                   std::uint64_t page) {
     if (!value.is_string()) return std::unexpected(std::string("A channel must be passed as its text \"__CHANNEL__:{id}\"."));
     const auto& text = value.get_ref<const std::string&>();
     if (!std::string_view(text).starts_with(kPrefix))
@@ -50,6 +52,7 @@ std::expected<Channel, std::string> Channel::parse(const nlohmann::json& value, 
         return std::unexpected("\"" + text + "\" does not name a channel by a number.");
     auto shared = std::make_shared<Shared>();
     shared->view_id = view_id;
+    shared->page = page;
     shared->id = id;
     return Channel(std::move(shared));
 }
@@ -57,7 +60,7 @@ std::expected<Channel, std::string> Channel::parse(const nlohmann::json& value, 
 std::expected<Channel, std::string> Channel::from_arg(const Invocation& invocation, std::string_view key) {
     auto found = invocation.args.find(key);
     if (found == invocation.args.end()) return std::unexpected("missing channel argument `" + std::string(key) + "`");
-    return parse(*found, invocation.view_id);
+    return parse(*found, invocation.view_id, invocation.page);
 }
 
 std::uint32_t Channel::id() const { return shared_->id; }
@@ -66,14 +69,15 @@ void Channel::send(nlohmann::json message) const {
     // Numbering and delivery share the lock so the page sees the indexes it was promised.
     std::lock_guard lock(shared_->mutex);
     if (shared_->closed) return;
-    detail::run_callback(shared_->view_id, shared_->id, {{"index", shared_->next++}, {"message", std::move(message)}});
+    detail::run_callback(shared_->view_id, shared_->id, {{"index", shared_->next++}, {"message", std::move(message)}},
+                         shared_->page);
 }
 
 void Channel::close() const {
     std::lock_guard lock(shared_->mutex);
     if (shared_->closed) return;
     shared_->closed = true;
-    detail::run_callback(shared_->view_id, shared_->id, {{"index", shared_->next}, {"end", true}});
+    detail::run_callback(shared_->view_id, shared_->id, {{"index", shared_->next}, {"end", true}}, shared_->page);
 }
 
 }  // namespace framework

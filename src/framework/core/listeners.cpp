@@ -16,6 +16,7 @@ struct Listener {
     std::string event;
     std::string target_label;
     std::uint32_t handler;
+    std::uint64_t page;
 };
 std::mutex listeners_mutex;
 std::map<std::uint64_t, Listener> listeners;  // by event id, so delivery follows registration order
@@ -29,10 +30,11 @@ bool valid_event_name(std::string_view event) {
     return true;
 }
 
-std::uint64_t add_listener(std::uint64_t view_id, std::string event, std::string target_label, std::uint32_t handler) {
+std::uint64_t add_listener(std::uint64_t view_id, std::string event, std::string target_label, std::uint32_t handler,
+                           std::uint64_t page) {
     std::lock_guard lock(listeners_mutex);
     auto id = next_event_id++;
-    listeners.emplace(id, Listener{view_id, std::move(event), std::move(target_label), handler});
+    listeners.emplace(id, Listener{view_id, std::move(event), std::move(target_label), handler, page});
     return id;
 }
 
@@ -62,7 +64,7 @@ void deliver_event(std::string_view label, std::string_view event, const nlohman
         }
     }
     for (const auto& [id, listener] : due)
-        run_callback(listener.view_id, listener.handler, {{"event", event}, {"id", id}, {"payload", payload}});
+        run_callback(listener.view_id, listener.handler, {{"event", event}, {"id", id}, {"payload", payload}}, listener.page);
 }
 
 }  // namespace framework::detail

@@ -11,7 +11,8 @@
 namespace framework::detail {
 
 // Returns the event id. `target_label` empty: the listener takes the event from any source.
-std::uint64_t add_listener(std::uint64_t view_id, std::string event, std::string target_label, std::uint32_t handler);
+std::uint64_t add_listener(std::uint64_t view_id, std::string event, std::string target_label, std::uint32_t handler,
+                           std::uint64_t page = 0);
 void remove_listener(std::uint64_t view_id, std::uint64_t event_id);
 void forget_listeners_of_view(std::uint64_t view_id);
 

@@ -165,6 +165,24 @@ try {
       await session.waitFor("return document.readyState === 'complete' && !!window.__PLOVIK_INTERNALS__;");
       assert.equal(await resolved("test_echo", { value: "after reload" }), "after reload");
     }],
+    ["channel messages meant for a page that went away never reach the next page", async () => {
+      const old = await session.run(`const i = window.__PLOVIK_INTERNALS__;
+        let id = 0;
+        for (let n = 0; n < 3; n++) id = i.transformCallback(() => {});
+        i.invoke("test_channel", { onEvent: "__CHANNEL__:" + id, count: 5, delayMs: 900 }).catch(() => {});
+        setTimeout(() => location.reload(), 50);
+        return id;`);
+      await sleep(300);
+      await session.waitFor("return document.readyState === 'complete' && !!window.__PLOVIK_INTERNALS__;");
+      const got = await session.run(`const i = window.__PLOVIK_INTERNALS__;
+        window.__stale = [];
+        let id = 0;
+        while (id < args[0]) id = i.transformCallback((frame) => window.__stale.push(frame));
+        await new Promise((r) => setTimeout(r, 1800));
+        return { id, stale: window.__stale };`, old.value);
+      assert.equal(got.value.id, old.value, "the new page reuses the callback id");
+      assert.deepEqual(got.value.stale, []);
+    }],
     ["a page of another origin in an editor window gets no bridge and is refused", async () => {
       await session.request("POST", "/url", { url: "about:blank" });
       const got = await session.run(`let status;

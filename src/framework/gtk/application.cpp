@@ -143,13 +143,15 @@ bool on_window_close_requested(const Window& window) {
     return std::get<window_event::CloseRequested>(event).prevent;
 }
 
-void run_callback(std::uint64_t view_id, std::uint32_t callback_id, const nlohmann::json& payload) {
+void run_callback(std::uint64_t view_id, std::uint32_t callback_id, const nlohmann::json& payload,
+                  std::uint64_t page) {
     std::string script = "window.__PLOVIK_INTERNALS__&&window.__PLOVIK_INTERNALS__.runCallback(" +
                          std::to_string(callback_id) + "," +
                          payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
-    post_to_main([view_id, script = std::move(script)] {
+    post_to_main([view_id, page, script = std::move(script)] {
         auto state = window_state_by_view_id(view_id);
         if (!state || !state->alive || !state->bridge || !state->view) return;
+        if (page != 0 && state->page != page) return;
         webkit_web_view_evaluate_javascript(state->view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
     });
@@ -157,7 +159,10 @@ void run_callback(std::uint64_t view_id, std::uint32_t callback_id, const nlohma
 
 namespace {
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) forget_listeners_of_view(GPOINTER_TO_SIZE(data));
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    std::uint64_t view_id = GPOINTER_TO_SIZE(data);
+    if (auto state = window_state_by_view_id(view_id)) ++state->page;
+    forget_listeners_of_view(view_id);
 }
 }  // namespace
 

@@ -139,7 +139,7 @@ void serve_invoke(WebKitURISchemeRequest* request) {
             g_object_unref(request);
         });
     });
-    dispatch(Invocation{std::move(command), std::move(args), window->label, view_id, std::move(responder)});
+    dispatch(Invocation{std::move(command), std::move(args), window->label, view_id, std::move(responder), window->page});
 }
 
 void handle_request(WebKitURISchemeRequest* request, gpointer) {

@@ -23,6 +23,7 @@ struct WindowState {
     bool bridge = false;
     bool offscreen = false;
     bool alive = true;
+    std::uint64_t page = 1;  // counts the pages the web view committed; main thread
 };
 
 std::shared_ptr<WindowState> window_state_by_view_id(std::uint64_t view_id);

@@ -30,7 +30,10 @@ void stream_channel(Invocation& i) {
     if (!channel) return reject_error(i, channel.error());
     auto count = args::required<std::uint32_t>(i, "count");
     if (!count) return reject_error(i, count.error());
-    spawn([channel = *channel, count = *count, responder = i.responder] {
+    auto delay = args::optional<std::uint32_t>(i, "delayMs");
+    if (!delay) return reject_error(i, delay.error());
+    spawn([channel = *channel, count = *count, delay = delay->value_or(0), responder = i.responder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         std::vector<std::thread> senders;
         std::atomic<std::uint32_t> next{0};
         for (int t = 0; t < 4; ++t)
