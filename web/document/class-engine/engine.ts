@@ -103,6 +103,61 @@ const GAP_RULES: LengthRules = { negative: false, fractions: false, keywords: []
 
 type FormItem = { cls: string | undefined; slots: string[] };
 
+/** Slot names by part, made once so lookups hash them once. */
+const partSlots = (group: string, parts: readonly string[]) => ({ parts, slots: parts.map((p) => `${group}.${p}`) });
+const PART_SLOTS = new Map([
+  ["inset", partSlots("inset", SIDES)], ["padding", partSlots("padding", SIDES)], ["margin", partSlots("margin", SIDES)],
+  ["borderWidth", partSlots("borderWidth", SIDES)], ["radius", partSlots("radius", CORNERS)],
+]);
+const OUTLINE_SLOTS = new Map(["width", "offset", "colour", "style"].map((p) => [p, `outline.${p}`]));
+
+/** A class record with what reading and writing ask of it, worked out once per class. */
+interface ClassInfo {
+  rec: ClassRecord;
+  /** Whether the class stands for style slots under a variant. */
+  editable: boolean;
+  slots: string[];
+  values: SlotValue[];
+  /** The groups of its slots, in slot order. */
+  groups: string[];
+  /** The property names the class counts for: the gap slots for `gap` and their own name, sizes for themselves. */
+  provenance: string[];
+}
+
+/** What the engine keeps of a class list it has seen. */
+interface ListState {
+  /** The classes as first seen, kept apart from the caller's array. */
+  classes: string[];
+  infos: ClassInfo[];
+  slots: Map<string, Map<string, SlotValue>> | undefined;
+  read: ReadResult | undefined;
+}
+
+function sameClasses(a: readonly string[], b: readonly string[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function describe(rec: ClassRecord): ClassInfo {
+  const slots = [...rec.slots.keys()];
+  const provenance = new Set<string>();
+  for (const slot of slots) {
+    if (slot === "gap.row") provenance.add("gap").add("rowGap");
+    else if (slot === "gap.column") provenance.add("gap").add("columnGap");
+    else if (slot === "width" || slot === "height") provenance.add(slot);
+    else provenance.add(groupOf(slot));
+  }
+  return {
+    rec,
+    editable: Boolean(rec.variant) && slots.length > 0,
+    slots,
+    values: [...rec.slots.values()],
+    groups: [...new Set(slots.map(groupOf))],
+    provenance: [...provenance],
+  };
+}
+
 export async function createClassEngine(themeCss: string): Promise<ClassEngine> {
   const { design, compiler } = await loadTailwind(themeCss);
   return buildEngine(design, compiler);
@@ -156,15 +211,14 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     quantity: (text) => evaluate(text, lookup),
   };
 
-  // Class records, cached per class text.
-  const records = new Map<string, ClassRecord>();
-  const classify = (cls: string): ClassRecord => {
-    const hit = records.get(cls);
-    if (hit) return hit;
-    const record = classifyUncached(cls);
-    records.set(cls, record);
-    return record;
+  // Class records, cached per class text, with what reading and writing need of each.
+  const infos = new Map<string, ClassInfo>();
+  const infoOf = (cls: string): ClassInfo => {
+    let info = infos.get(cls);
+    if (!info) infos.set(cls, (info = describe(classifyUncached(cls))));
+    return info;
   };
+  const classify = (cls: string): ClassRecord => infoOf(cls).rec;
 
   const classifyUncached = (cls: string): ClassRecord => {
     let candidate: Candidate | null = null;
@@ -216,59 +270,51 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     return record;
   };
 
-  // The property names a class counts for: the gap slots for `gap` and their own name, sizes for themselves.
-  const provenanceCache = new WeakMap<ClassRecord, string[]>();
-  const provenanceKeys = (rec: ClassRecord): string[] => {
-    let keys = provenanceCache.get(rec);
-    if (!keys) {
-      const set = new Set<string>();
-      for (const slot of rec.slots.keys()) {
-        if (slot === "gap.row") set.add("gap").add("rowGap");
-        else if (slot === "gap.column") set.add("gap").add("columnGap");
-        else if (slot === "width" || slot === "height") set.add(slot);
-        else set.add(groupOf(slot));
-      }
-      provenanceCache.set(rec, (keys = [...set]));
-    }
-    return keys;
+  // Tailwind orders two classes by their own rules alone, whatever else is in the list, so each
+  // class seen is placed once among those seen before it by comparing pairs; unknown classes come first.
+  const ranks = new Map<string, number>();
+  const ordered: string[] = [];
+  const precedes = (a: string, b: string) => {
+    const [[, ra], [, rb]] = design.getClassOrder([a, b]);
+    return ra! < rb!;
   };
-
-  const groupsCache = new WeakMap<ClassRecord, string[]>();
-  const groupsOf = (rec: ClassRecord): string[] => {
-    let g = groupsCache.get(rec);
-    if (!g) groupsCache.set(rec, (g = [...new Set([...rec.slots.keys()].map(groupOf))]));
-    return g;
-  };
-
-  // Tailwind's class order is a total order, so ranks taken over every class seen so far
-  // order any subset the same way.
-  const ranks = new Map<string, bigint | null>();
   const ensureRanks = (classes: readonly string[]) => {
-    const unseen = classes.filter((c) => !ranks.has(c));
-    if (!unseen.length) return;
-    const all = [...ranks.keys(), ...new Set(unseen)];
-    for (const [cls, order] of design.getClassOrder(all)) ranks.set(cls, order);
-    for (const c of all) if (!ranks.has(c)) ranks.set(c, null);
+    let placed = -1;
+    for (const cls of classes) {
+      if (ranks.has(cls)) continue;
+      if (design.getClassOrder([cls])[0][1] === null) {
+        ranks.set(cls, -1);
+        continue;
+      }
+      let lo = 0;
+      let hi = ordered.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >>> 1;
+        if (precedes(ordered[mid], cls)) lo = mid + 1;
+        else hi = mid;
+      }
+      ordered.splice(lo, 0, cls);
+      if (placed < 0 || lo < placed) placed = lo;
+    }
+    if (placed >= 0) for (let i = placed; i < ordered.length; i++) ranks.set(ordered[i], i);
   };
   const sortIndexes = (classes: readonly string[]): number[] => {
     ensureRanks(classes);
-    const idx = classes.map((_, i) => i);
-    return idx.sort((a, b) => {
-      const ra = ranks.get(classes[a]) ?? null;
-      const rb = ranks.get(classes[b]) ?? null;
-      if (ra === null || rb === null) {
-        if (ra === null && rb === null) return a - b;
-        return ra === null ? -1 : 1;
-      }
-      return ra < rb ? -1 : ra > rb ? 1 : a - b;
-    });
+    const n = classes.length;
+    const rank = new Array<number>(n);
+    let sorted = true;
+    for (let i = 0; i < n; i++) {
+      rank[i] = ranks.get(classes[i])!;
+      if (i > 0 && rank[i] < rank[i - 1]) sorted = false;
+    }
+    const idx = new Array<number>(n);
+    for (let i = 0; i < n; i++) idx[i] = i;
+    return sorted ? idx : idx.sort((a, b) => rank[a] - rank[b] || a - b);
   };
   const sort = (classes: readonly string[]): string[] => sortIndexes(classes).map((i) => classes[i]);
 
-  // Reading is pure for an engine, so results are kept per class list; callers treat them as read-only.
-  const listKey = (classes: readonly string[]) => classes.join("\u0000");
-  const slotCache = new Map<string, Map<string, Map<string, SlotValue>>>();
-  const readCache = new Map<string, ReadResult>();
+  // Reading is pure for an engine, so what it finds is kept per class list; callers treat results as read-only.
+  // A list is found again by its text, or faster by the array itself while that still holds the same classes.
   const emitCache = new Map<string, string[]>();
   const remember = <T,>(cache: Map<string, T>, key: string, value: T): T => {
     if (cache.size >= 4096) cache.clear();
@@ -276,56 +322,62 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     return value;
   };
 
-  const recordCache = new Map<string, ClassRecord[]>();
-  const recordsOf = (classes: readonly string[]): ClassRecord[] => {
-    const key = listKey(classes);
-    return recordCache.get(key) ?? remember(recordCache, key, classes.map((c) => classify(c)));
+  const lists = new Map<string, ListState>();
+  const listsByArray = new WeakMap<readonly string[], ListState>();
+  const listOf = (classes: readonly string[]): ListState => {
+    let list = listsByArray.get(classes);
+    if (list && sameClasses(list.classes, classes)) return list;
+    const key = classes.join("\u0000");
+    list = lists.get(key);
+    if (!list) list = remember(lists, key, { classes: classes.slice(), infos: classes.map(infoOf), slots: undefined, read: undefined });
+    listsByArray.set(classes, list);
+    return list;
   };
 
-  const variantSlots = (classes: readonly string[]): Map<string, Map<string, SlotValue>> => {
-    const key = listKey(classes);
-    const hit = slotCache.get(key);
-    if (hit) return hit;
-    return remember(slotCache, key, variantSlotsUncached(classes));
-  };
-
-  const variantSlotsUncached = (classes: readonly string[]): Map<string, Map<string, SlotValue>> => {
+  const variantSlots = (list: ListState): Map<string, Map<string, SlotValue>> => {
+    if (list.slots) return list.slots;
     const byVariant = new Map<string, Map<string, SlotValue>>();
-    for (const i of sortIndexes(classes)) {
-      const rec = classify(classes[i]);
-      if (!rec.variant || rec.slots.size === 0) continue;
-      let map = byVariant.get(rec.variant);
-      if (!map) byVariant.set(rec.variant, (map = new Map()));
-      for (const [slot, v] of rec.slots) map.set(slot, v);
+    let variant: string | undefined;
+    let map: Map<string, SlotValue> | undefined;
+    for (const i of sortIndexes(list.classes)) {
+      const info = list.infos[i];
+      if (!info.editable) continue;
+      if (info.rec.variant !== variant) {
+        variant = info.rec.variant!;
+        map = byVariant.get(variant);
+        if (!map) byVariant.set(variant, (map = new Map()));
+      }
+      const { slots, values } = info;
+      for (let k = 0; k < slots.length; k++) map!.set(slots[k], values[k]);
     }
-    return byVariant;
+    return (list.slots = byVariant);
   };
 
   const read = (classes: readonly string[]): ReadResult => {
-    const key = listKey(classes);
-    const hit = readCache.get(key);
-    if (hit) return hit;
-    return remember(readCache, key, readUncached(classes));
+    const list = listOf(classes);
+    return list.read ?? (list.read = readUncached(list));
   };
 
-  const readUncached = (classes: readonly string[]): ReadResult => {
-    const byVariantSlots = variantSlots(classes);
+  const readUncached = (list: ListState): ReadResult => {
+    const byVariantSlots = variantSlots(list);
     const props = compose(byVariantSlots.get("base") ?? new Map());
     const byVariant: Record<string, StyleProps> = Object.create(null);
     for (const [variant, map] of byVariantSlots) if (variant !== "base") byVariant[variant] = compose(map);
     // Property sets differ from list to list; records without a fixed shape stay fast for that.
     const provenance: Record<string, string[]> = Object.create(null);
     const passthrough: string[] = [];
-    for (const cls of classes) {
-      const rec = classify(cls);
-      if (!rec.variant || rec.slots.size === 0) {
+    const { classes, infos } = list;
+    for (let i = 0; i < classes.length; i++) {
+      const cls = classes[i];
+      const info = infos[i];
+      if (!info.editable) {
         if (!passthrough.includes(cls)) passthrough.push(cls);
         continue;
       }
-      for (const key of provenanceKeys(rec)) {
-        const list = provenance[key];
-        if (!list) provenance[key] = [cls];
-        else if (list[list.length - 1] !== cls && !list.includes(cls)) list.push(cls);
+      for (const key of info.provenance) {
+        const names = provenance[key];
+        if (!names) provenance[key] = [cls];
+        else if (names[names.length - 1] !== cls && !names.includes(cls)) names.push(cls);
       }
     }
     return { props, byVariant, provenance, passthrough };
@@ -364,28 +416,38 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     return v as SlotValue;
   };
 
-  const expand = (props: WriteProps): Map<string, SlotValue | undefined> => {
-    const changes = new Map<string, SlotValue | undefined>();
-    const put = (slot: string, v: unknown) => changes.set(slot, normaliseValue(slot, v));
+  /** Calls `put` with every slot the properties set, in property order; a slot may come more than once. */
+  const expandInto = (props: WriteProps, put: (slot: string, v: SlotValue | undefined) => void) => {
+    const set = (slot: string, v: unknown) => put(slot, normaliseValue(slot, v));
     for (const key of Object.keys(props) as (keyof WriteProps)[]) {
       const value = props[key] as unknown;
       if (key === "size") {
-        put("width", value);
-        put("height", value);
-      } else if (key === "rowGap") put("gap.row", value);
-      else if (key === "columnGap") put("gap.column", value);
+        set("width", value);
+        set("height", value);
+      } else if (key === "rowGap") set("gap.row", value);
+      else if (key === "columnGap") set("gap.column", value);
       else if (key === "gap" || key === "overflow" || key === "scale") {
-        for (const s of slotsOfGroup(key)) put(s, value);
+        for (const s of slotsOfGroup(key)) set(s, value);
       } else if (key === "outline") {
-        if (value === undefined || value === null) for (const s of slotsOfGroup("outline")) put(s, undefined);
-        else for (const [part, v] of Object.entries(value as object)) if (["width", "offset", "colour", "style"].includes(part)) put(`outline.${part}`, v);
-      } else if (["inset", "padding", "margin", "borderWidth", "radius"].includes(key)) {
-        const parts = key === "radius" ? CORNERS : SIDES;
+        if (value === undefined || value === null) for (const s of slotsOfGroup("outline")) set(s, undefined);
+        else {
+          for (const [part, v] of Object.entries(value as object)) {
+            const slot = OUTLINE_SLOTS.get(part);
+            if (slot) set(slot, v);
+          }
+        }
+      } else if (PART_SLOTS.has(key)) {
+        const { parts, slots } = PART_SLOTS.get(key)!;
         if (value !== null && typeof value === "object" && !isToken(value) && !isRaw(value as SlotValue) && !Array.isArray(value)) {
-          for (const part of parts) if (part in (value as object)) put(`${key}.${part}`, (value as Record<string, unknown>)[part]);
-        } else for (const part of parts) put(`${key}.${part}`, value);
-      } else put(key, value);
+          for (let i = 0; i < parts.length; i++) if (parts[i] in (value as object)) set(slots[i], (value as Record<string, unknown>)[parts[i]]);
+        } else for (const slot of slots) set(slot, value);
+      } else set(key, value);
     }
+  };
+
+  const expand = (props: WriteProps): Map<string, SlotValue | undefined> => {
+    const changes = new Map<string, SlotValue | undefined>();
+    expandInto(props, (slot, v) => changes.set(slot, v));
     return changes;
   };
 
@@ -705,16 +767,42 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
 
   const KEEP_UNITS = /\[[^\]]*?\d(?:pt|pc|in|cm|mm|q)\b[^\]]*\]/;
 
+  /**
+   * Whether every property given is the very value the list reads to, which writes back to the same slots.
+   * Background images are left to the full comparison, since writing tidies their addresses.
+   */
+  const givesBack = (props: WriteProps, composed: StyleProps | undefined): boolean => {
+    if (!composed) return false;
+    const read = composed as Record<string, unknown>;
+    for (const key of Object.keys(props)) {
+      const v = (props as Record<string, unknown>)[key];
+      if (v === undefined || v !== read[key] || key === "backgroundImage") return false;
+    }
+    return true;
+  };
+
   const write = (classes: readonly string[], props: WriteProps, options: { variant?: string } = {}): string[] => {
     const variant = options.variant ?? "base";
     if (variant !== "base" && classify(`${variant}:block`).variant !== variant) {
       throw new Error(`${variant} is not a container variant or a state. Use one such as @3xl or hover.`);
     }
+    const list = listOf(classes);
+    if (list.read && givesBack(props, variant === "base" ? list.read.props : list.read.byVariant[variant])) return classes as string[];
+    const current = variantSlots(list).get(variant) ?? new Map<string, SlotValue>();
+    // When every value given equals the current one, so does the last given for each slot.
+    let same = true;
+    expandInto(props, (slot, v) => {
+      if (same && !(v === undefined ? !current.has(slot) : equalFor(slot, current.get(slot), v))) same = false;
+    });
+    if (same) return classes as string[];
     const changes = expand(props);
-    const current = variantSlots(classes).get(variant) ?? new Map<string, SlotValue>();
-    if ([...changes].every(([slot, v]) => (v === undefined ? !current.has(slot) : equalFor(slot, current.get(slot), v)))) {
-      return classes as string[];
+    let unchanged = true;
+    for (const [slot, v] of changes) {
+      if (v === undefined ? !current.has(slot) : equalFor(slot, current.get(slot), v)) continue;
+      unchanged = false;
+      break;
     }
+    if (unchanged) return classes as string[];
     const targets = new Map(current);
     for (const [slot, v] of changes) {
       if (v === undefined) targets.delete(slot);
@@ -722,39 +810,50 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     }
     const affected: string[] = [];
     const affectedSet = new Set<string>();
-    const affect = (g: string) => {
+    for (const slot of changes.keys()) {
+      const g = groupOf(slot);
       if (!affectedSet.has(g)) (affectedSet.add(g), affected.push(g));
-    };
-    for (const slot of changes.keys()) affect(groupOf(slot));
-    const marked = new Set<number>();
-    const records = recordsOf(classes);
+    }
+    // Classes of an affected group go, and every group they also set is rewritten with them.
+    const infos = list.infos;
+    const marked = new Uint8Array(infos.length);
+    const markedOrder: number[] = [];
     for (let grew = true; grew; ) {
       grew = false;
-      records.forEach((rec, i) => {
-        if (marked.has(i) || rec.variant !== variant) return;
-        const groups = groupsOf(rec);
-        if (!groups.some((g) => affectedSet.has(g))) return;
-        marked.add(i);
+      for (let i = 0; i < infos.length; i++) {
+        const info = infos[i];
+        if (marked[i] || info.rec.variant !== variant) continue;
+        const groups = info.groups;
+        let hit = false;
+        for (const g of groups) {
+          if (affectedSet.has(g)) {
+            hit = true;
+            break;
+          }
+        }
+        if (!hit) continue;
+        marked[i] = 1;
+        markedOrder.push(i);
         grew = true;
-        for (const g of groups) affect(g);
-      });
+        for (const g of groups) if (!affectedSet.has(g)) (affectedSet.add(g), affected.push(g));
+      }
     }
-    for (const i of [...marked]) {
-      const rec = classify(classes[i]);
-      if (rec.slots.size !== 1) continue;
-      const [[slot, value]] = [...rec.slots];
+    for (const i of markedOrder) {
+      const info = infos[i];
+      if (info.slots.length !== 1) continue;
+      const slot = info.slots[0];
       if (changes.has(slot) || !KEEP_UNITS.test(classes[i])) continue;
-      if (!targets.has(slot) || !equalFor(slot, value, targets.get(slot))) continue;
-      marked.delete(i);
+      if (!targets.has(slot) || !equalFor(slot, info.values[0], targets.get(slot))) continue;
+      marked[i] = 0;
       targets.delete(slot);
     }
     const byGroup = new Map<string, Map<string, SlotValue>>();
     for (const g of affected) byGroup.set(g, new Map());
     for (const [slot, v] of targets) byGroup.get(groupOf(slot))?.set(slot, v);
-    const emitted: string[] = [];
-    for (const group of affected) emitted.push(...emitGroup(group, byGroup.get(group)!, variant));
-    const kept = classes.filter((_, i) => !marked.has(i));
-    return sort([...new Set([...kept, ...emitted])]);
+    const out = new Set<string>();
+    for (let i = 0; i < classes.length; i++) if (!marked[i]) out.add(classes[i]);
+    for (const group of affected) for (const cls of emitGroup(group, byGroup.get(group)!, variant)) out.add(cls);
+    return sort([...out]);
   };
 
   // The compiler builds incrementally: it keeps every class it was given.
@@ -778,23 +877,27 @@ function valueKey(v: SlotValue): string {
   return isToken(v) ? `t${v.token}` : `r${(v as { raw: string }).raw}`;
 }
 
+const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);
+
 function compose(map: Map<string, SlotValue>): StyleProps {
-  const props: Record<string, unknown> = Object.create(null);
-  const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);
+  // No prototype, as from Object.create(null), but made from a literal so the engine reads it back quickly.
+  const props: Record<string, unknown> = Object.setPrototypeOf({}, null);
   for (const group of ["inset", "padding", "margin", "borderWidth"]) {
-    const obj: Record<string, SlotValue> = {};
-    for (const side of SIDES) {
-      const v = map.get(`${group}.${side}`);
-      if (readable(v) && (group !== "borderWidth" || typeof v === "number")) obj[side] = v!;
+    const { parts, slots } = PART_SLOTS.get(group)!;
+    let obj: Record<string, SlotValue> | undefined;
+    for (let i = 0; i < 4; i++) {
+      const v = map.get(slots[i]);
+      if (readable(v) && (group !== "borderWidth" || typeof v === "number")) (obj ??= {})[parts[i]] = v!;
     }
-    if (Object.keys(obj).length) props[group] = obj;
+    if (obj) props[group] = obj;
   }
-  const radius: Record<string, SlotValue> = {};
-  for (const c of CORNERS) {
-    const v = map.get(`radius.${c}`);
-    if (readable(v)) radius[c] = v!;
+  let radius: Record<string, SlotValue> | undefined;
+  const corners = PART_SLOTS.get("radius")!;
+  for (let i = 0; i < 4; i++) {
+    const v = map.get(corners.slots[i]);
+    if (readable(v)) (radius ??= {})[corners.parts[i]] = v!;
   }
-  if (Object.keys(radius).length) props.radius = radius;
+  if (radius) props.radius = radius;
   const row = map.get("gap.row");
   const column = map.get("gap.column");
   if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
@@ -808,11 +911,12 @@ function compose(map: Map<string, SlotValue>): StyleProps {
   const sx = map.get("scale.x");
   const sy = map.get("scale.y");
   if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) props.scale = sx;
-  if (["width", "offset", "colour", "style"].some((p) => map.has(`outline.${p}`))) {
-    const w = map.get("outline.width");
-    const o = map.get("outline.offset");
-    const c = map.get("outline.colour");
-    const s = map.get("outline.style");
+  const w = map.get("outline.width");
+  const o = map.get("outline.offset");
+  const c = map.get("outline.colour");
+  const s = map.get("outline.style");
+  if (w !== undefined || o !== undefined || c !== undefined || s !== undefined || map.has("outline.width") ||
+    map.has("outline.offset") || map.has("outline.colour") || map.has("outline.style")) {
     const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
     if (typeof c === "string" || isToken(c)) outline.colour = c;
     if (s === "solid" || s === "dashed") outline.style = s;

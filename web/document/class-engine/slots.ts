@@ -102,10 +102,12 @@ export function groupOf(slot: string): string {
   return slot;
 }
 
-export function slotsOfGroup(group: string): string[] {
-  if (group === "size") return ["width", "height"];
-  const parts = GROUP_PARTS[group];
-  return parts ? parts.map((p) => `${group}.${p}`) : [group];
+const GROUP_SLOTS = new Map<string, readonly string[]>([["size", ["width", "height"]]]);
+for (const [group, parts] of Object.entries(GROUP_PARTS)) GROUP_SLOTS.set(group, parts.map((p) => `${group}.${p}`));
+
+/** The slots of a group, in part order; the list is shared, so callers keep it as it is. */
+export function slotsOfGroup(group: string): readonly string[] {
+  return GROUP_SLOTS.get(group) ?? [group];
 }
 
 export function isRaw(v: SlotValue | undefined): v is { raw: string } {
