@@ -5,3 +5,4 @@ export * from "./address";
 export * from "./update";
 export * from "./save";
 export * from "./files";
+export * from "./open";

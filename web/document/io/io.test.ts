@@ -14,6 +14,7 @@ import { closePrompt, designName, NOT_A_DESIGN, readDesignText, renameTarget, su
 import { applyUpdate, updateNotice, type FollowedSession } from "./update";
 import { SaveQueue, saveSession, ThumbnailRedrawer, type SaveSession } from "./save";
 import { archiveStoredDesign, deleteStoredDesign } from "./files";
+import { loadIntoSession, openStoredDesign } from "./open";
 
 let page: string;
 let doc: DesignDocument;
@@ -321,5 +322,75 @@ describe("after a save and on stored designs", () => {
     expect(calls).toEqual(["delete d"]);
     expect(heard).toEqual(["changed d", "changed d"]);
     await expect(archiveStoredDesign(engine, "plovik-cloud", "d", true)).rejects.toThrow("This storage cannot archive designs");
+  });
+});
+
+describe("opening stored designs", () => {
+  function rig(remote: { updatedAt: string; bytes: string } | null, failList = false) {
+    // Each rig is a browser profile of its own.
+    (globalThis as { indexedDB?: unknown }).indexedDB = new IDBFactory();
+    const calls: string[] = [];
+    const adapter = {
+      testConnection: async () => ({ ok: true, message: "" }),
+      listDocuments: async () => {
+        if (failList) throw new Error("offline");
+        return remote ? [{ id: "d", name: "Remote name", updatedAt: remote.updatedAt, metadataAuthoritative: true as const }] : [];
+      },
+      getDocument: async () => {
+        calls.push("download");
+        return new TextEncoder().encode(remote?.bytes ?? "");
+      },
+      putDocument: async () => undefined,
+      deleteDocument: async () => undefined,
+      getUsage: async () => ({ bytesUsed: 0, objectCount: 0, documentCount: 0 }),
+    };
+    const mirror = new Mirror();
+    const engine = new SyncEngine({ mirror, outbox: new Outbox(), providers: new ProviderRegistry([{ id: "plovik-cloud", label: "Plovik", createAdapter: () => adapter }]), online: () => false, warn: () => undefined });
+    return { engine, mirror, calls };
+  }
+  const text = (b: Uint8Array) => new TextDecoder().decode(b);
+
+  it("uses the mirror's bytes unless the provider's copy is newer than the last sync", async () => {
+    const fresh = rig({ updatedAt: "2026-01-01T00:00:00Z", bytes: "remote" });
+    await fresh.mirror.writeCanvas({ id: "d", providerId: "plovik-cloud", name: "Local", figBytes: new TextEncoder().encode("local"), syncStatus: "synced" });
+    await fresh.mirror.updateMeta("d", { lastSyncedAt: "2026-02-01T00:00:00Z" });
+    const a = await openStoredDesign(fresh.engine, "plovik-cloud", "d");
+    expect([text(a.bytes), a.from, fresh.calls]).toEqual(["local", "mirror", []]);
+
+    const stale = rig({ updatedAt: "2026-03-01T00:00:00Z", bytes: "remote" });
+    await stale.mirror.writeCanvas({ id: "d", providerId: "plovik-cloud", name: "Local", figBytes: new TextEncoder().encode("local"), syncStatus: "synced" });
+    await stale.mirror.updateMeta("d", { lastSyncedAt: "2026-02-01T00:00:00Z" });
+    const b = await openStoredDesign(stale.engine, "plovik-cloud", "d");
+    expect([text(b.bytes), b.name, b.from]).toEqual(["remote", "Remote name", "provider"]);
+    expect(await stale.mirror.getMeta("d")).toMatchObject({ syncStatus: "synced", name: "Remote name" });
+  });
+
+  it("an unsent local save wins over the provider; a failed check uses the local copy", async () => {
+    const r = rig({ updatedAt: "2026-03-01T00:00:00Z", bytes: "remote" }, true);
+    await r.mirror.writeCanvas({ id: "d", providerId: "plovik-cloud", name: "Local", figBytes: new TextEncoder().encode("unsent") });
+    const warn = vi.fn();
+    const opened = await openStoredDesign(r.engine, "plovik-cloud", "d", warn);
+    expect(text(opened.bytes)).toBe("unsent");
+    expect(warn).toHaveBeenCalledWith("Could not check the remote design version; using its local copy:", expect.any(Error));
+    const none = rig({ updatedAt: "2026-03-01T00:00:00Z", bytes: "remote" });
+    expect(text((await openStoredDesign(none.engine, "plovik-cloud", "d")).bytes)).toBe("remote");
+    expect((await none.mirror.getMeta("d"))?.syncStatus).toBe("synced");
+  });
+
+  it("loading a page keeps the ids of shared layers and starts a clean history", () => {
+    const current = readDesign(page).doc;
+    const store = createStore(current);
+    const history = createHistory(store);
+    history.apply({ label: "Edit", origin: "user", ops: [{ op: "patch", id: texts(current)[0].id, set: { value: "x" } }] });
+    const target = { store, history, base: { html: "", doc: current, saved: false }, clearSelection: vi.fn(), opened: { count: 0 } };
+    const r = loadIntoSession(target, page, "Opened");
+    expect(r.ok).toBe(true);
+    expect(store.document().head.title).toBe("Opened");
+    expect([...store.document().nodes.keys()].sort()).toEqual([...current.nodes.keys()].sort());
+    expect(history.canUndo()).toBe(false);
+    expect(history.isSaved()).toBe(true);
+    expect(target.opened.count).toBe(1);
+    expect(target.clearSelection).toHaveBeenCalled();
+    expect(loadIntoSession(target, "<p>hi</p>")).toEqual({ ok: false, message: NOT_A_DESIGN });
   });
 });
