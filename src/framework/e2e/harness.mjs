@@ -8,6 +8,18 @@ import { join } from "node:path";
 
 export const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
 
+// Whatever a test started goes when its process ends, also when a time-out kills it.
+const started = { drivers: new Set(), homes: new Set() };
+process.on("exit", () => {
+  for (const pid of started.drivers) {
+    try {
+      process.kill(-pid, "SIGKILL");
+    } catch {}
+  }
+  for (const root of started.homes) rmSync(root, { recursive: true, force: true });
+});
+for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => process.exit(1));
+
 export function plovikFromArgs() {
   const binary = process.argv[2];
   if (!binary) throw new Error("usage: node <test> <path to the built plovik>");
@@ -45,6 +57,7 @@ export function makeHome() {
   const root = mkdtempSync(join(tmpdir(), "plovik-e2e-"));
   for (const dir of ["data", "config", "cache", "runtime"]) mkdirSync(join(root, dir));
   chmodSync(join(root, "runtime"), 0o700);
+  started.homes.add(root);
   return {
     root,
     env: {
@@ -53,7 +66,10 @@ export function makeHome() {
       XDG_CACHE_HOME: join(root, "cache"),
       XDG_RUNTIME_DIR: join(root, "runtime"),
     },
-    remove: () => rmSync(root, { recursive: true, force: true }),
+    remove: () => {
+      rmSync(root, { recursive: true, force: true });
+      started.homes.delete(root);
+    },
   };
 }
 
@@ -128,6 +144,7 @@ export async function startHost({ plovik, home, env = {} }) {
     stdio: ["ignore", "inherit", "inherit"],
     detached: true,
   });
+  started.drivers.add(driver.pid);
   const base = `http://127.0.0.1:${port}`;
   let stopped = false;
   const stop = async () => {
@@ -140,6 +157,7 @@ export async function startHost({ plovik, home, env = {} }) {
     try {
       process.kill(-driver.pid, "SIGKILL");
     } catch {}
+    started.drivers.delete(driver.pid);
   };
   try {
     const end = Date.now() + 15000;

@@ -1,5 +1,7 @@
 // Website data of the shared web context: shared by every window and kept across a restart.
 import assert from "node:assert/strict";
+import { existsSync, readdirSync } from "node:fs";
+import { join } from "node:path";
 import { makeHome, plovikFromArgs, runCases, startHost } from "./harness.mjs";
 
 const plovik = plovikFromArgs();
@@ -55,6 +57,10 @@ try {
       await sleep(1500);
       await session.stop();
       session = null;
+
+      // The website data lives in the app's data folder.
+      const data = join(home.env.XDG_DATA_HOME, "com.plovik.desktop", "webkit");
+      assert.ok(existsSync(data) && readdirSync(data).length > 0, `${data} holds the website data`);
 
       session = await startHost({ plovik, home });
       const read = await session.run(`${openDb}
