@@ -1,0 +1,282 @@
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { build, type Rollup } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+const CHROMIUM = "/usr/bin/chromium";
+const haveChromium = existsSync(CHROMIUM);
+if (!haveChromium) console.warn(`Skipping the browser tests of the canvas surface: ${CHROMIUM} is missing.`);
+
+const webRoot = resolve(__dirname, "../../..");
+let browser: BrowserContext;
+let script = "";
+let profile = "";
+
+async function buildScript(): Promise<string> {
+  const out = (await build({
+    root: webRoot,
+    configFile: false,
+    logLevel: "error",
+    mode: "production",
+    // Vitest runs with NODE_ENV "test", which would otherwise pick the development JSX runtime.
+    oxc: { jsx: { runtime: "automatic", development: false } },
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    build: { write: false, minify: false, lib: { entry: resolve(__dirname, "surface-entry.ts"), formats: ["iife"], name: "plovikCanvasTest", fileName: () => "canvas.js" } },
+  })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
+  const output = Array.isArray(out) ? out[0] : out;
+  return (output.output.find((o) => o.type === "chunk") as Rollup.OutputChunk).code;
+}
+
+const HTML = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
+<div id="host" style="position:absolute;left:50px;top:40px;width:800px;height:600px;overflow:hidden"></div>
+<script src="/canvas.js"></script></body></html>`;
+
+async function open(): Promise<{ page: Page; errors: string[]; requests: string[] }> {
+  const page = await browser.newPage();
+  const errors: string[] = [];
+  const requests: string[] = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(m.text());
+  });
+  await page.route("**/*", (route) => {
+    const url = route.request().url();
+    requests.push(url);
+    if (url === "https://plovik.test/") return route.fulfill({ body: HTML, contentType: "text/html" });
+    if (url === "https://plovik.test/canvas.js") return route.fulfill({ body: script, contentType: "text/javascript" });
+    return route.abort();
+  });
+  await page.goto("https://plovik.test/");
+  const stuck = setTimeout(() => {
+    page.evaluate(() => (window as any).events).then((events) => console.error("The canvas did not get ready:", events, errors), () => {});
+  }, 10_000);
+  // Screen: a column with two Card instances (each a Button instance: button > span) and a link.
+  await page.evaluate(async () => {
+    const T = (window as any).plovikCanvas;
+    const klass = (classes: string[]) => ({ classes, parts: [] });
+    const nodes = [
+      { ...T.el("s", "Screen", null, ["c1", "c2", "lnk"], "main"), className: klass(["flex", "flex-col", "gap-4", "p-4", "bg-brand"]) },
+      T.inst("c1", "Screen", "s", "Card"),
+      T.inst("c2", "Screen", "s", "Card"),
+      { ...T.el("lnk", "Screen", "s", ["lt"], "a"), attrs: [{ name: "href", value: { kind: "literal", value: "https://example.com/next" } }] },
+      T.text("lt", "Screen", "lnk", "Next"),
+      T.inst("c1root", "Card", null, "Button"),
+      { ...T.el("br", "Button", null, ["lbl"], "button"), className: klass(["p-2"]) },
+      T.el("lbl", "Button", "br", ["t"], "span"),
+      T.text("t", "Button", "lbl", "Go"),
+    ];
+    const doc = T.makeDoc([T.comp("Screen", "s"), T.comp("Card", "c1root"), T.comp("Button", "br")], nodes, [T.page("p1", [T.item("i1", "Screen", 100, 50, { width: 400 })])]);
+    const store = T.createDocumentStore(doc);
+    const ui = T.createUiStore();
+    ui.setState({ viewport: { x: 0, y: 0, scale: 1 } });
+    const surface = T.createCanvasSurface({ store }, ui);
+    const events: string[] = [];
+    surface.covered.subscribe((v: boolean) => events.push(`covered:${v}`));
+    surface.mount(document.getElementById("host"));
+    events.push(`mounted:${surface.covered.getState()}`);
+    surface.loaded.then(() => events.push("loaded"));
+    surface.showWhenReady(() => {
+      const css = surface.document.getElementById("plovik-generated").textContent as string;
+      events.push(`callback:${css.includes(".p-2") && css.includes(".gap-4")}`);
+    });
+    Object.assign(window, { store, ui, surface, events });
+    await new Promise<void>((r) => {
+      const off = surface.covered.subscribe((v: boolean) => {
+        if (!v) {
+          off();
+          r();
+        }
+      });
+    });
+  });
+  clearTimeout(stuck);
+  return { page, errors, requests };
+}
+
+describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
+  beforeAll(async () => {
+    script = await buildScript();
+    profile = mkdtempSync(join(tmpdir(), "plovik-canvas-profile-"));
+    browser = await chromium.launchPersistentContext(profile, {
+      executablePath: CHROMIUM,
+      headless: true,
+      viewport: { width: 1000, height: 700 },
+      args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    });
+  }, 120_000);
+
+  afterAll(async () => {
+    await browser?.close();
+    if (profile) rmSync(profile, { recursive: true, force: true });
+  });
+
+  it("gets ready in order, sandboxed, with its base and generated CSS, and moves the world with the viewport", async () => {
+    const { page, errors } = await open();
+    const facts = await page.evaluate(async () => {
+      const w = window as any;
+      const frame = document.querySelector("#host iframe") as HTMLIFrameElement;
+      const doc = w.surface.document as Document;
+      const world = doc.getElementById("plovik-world")!;
+      const head = [...doc.head.children].map((c) => `${c.tagName}${c.id ? `#${c.id}` : ""}`);
+      const before = world.style.transform;
+      w.ui.setState({ viewport: { x: 12, y: -7, scale: 2 } });
+      const moving = world.hasAttribute("data-moving");
+      await new Promise((r) => setTimeout(r, 400));
+      return {
+        events: w.events, title: frame.title, sandbox: frame.getAttribute("sandbox"), pointer: frame.style.pointerEvents,
+        head, base: doc.head.querySelector("style")!.textContent!.split("\n")[0], before, after: world.style.transform, moving,
+        movingLater: world.hasAttribute("data-moving"), item: world.querySelector("[data-pv-item=i1]")!.getAttribute("style"),
+      };
+    });
+    await page.screenshot({ path: join(tmpdir(), "plovik-canvas-surface.png") });
+    expect(facts.events).toEqual(["mounted:true", "loaded", "callback:true", "covered:false"]);
+    expect(facts).toMatchObject({ title: "Design canvas", sandbox: "allow-same-origin allow-scripts", pointer: "none", before: "translate(0px, 0px) scale(1)", after: "translate(12px, -7px) scale(2)", moving: true, movingLater: false });
+    expect(facts.head).toEqual(["META", "STYLE", "STYLE#plovik-generated", "LINK", "STYLE"]);
+    expect(facts.base).toBe("html,body{margin:0;overflow:hidden;width:100%;height:100%}");
+    expect(facts.item).toContain("left: 100px; top: 50px; width: 400px");
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("runs no script inside the frame, where a frame without the policy would", async () => {
+    const { page } = await open();
+    const ran = await page.evaluate(async () => {
+      const w = window as any;
+      const tryScripts = (doc: Document, tag: string) => {
+        const s = doc.createElement("script");
+        s.textContent = `parent.__ran = (parent.__ran || []).concat("${tag} script")`;
+        doc.body.appendChild(s);
+        doc.body.insertAdjacentHTML("beforeend", `<img src="data:," onerror="parent.__ran = (parent.__ran || []).concat('${tag} handler')">`);
+      };
+      tryScripts(w.surface.document, "canvas");
+      // The same sandbox without the policy, to show the probe works.
+      const plain = document.createElement("iframe");
+      plain.setAttribute("sandbox", "allow-same-origin allow-scripts");
+      await new Promise((r) => {
+        plain.onload = r;
+        plain.srcdoc = "<!doctype html><html><head></head><body></body></html>";
+        document.body.appendChild(plain);
+      });
+      tryScripts(plain.contentDocument!, "plain");
+      await new Promise((r) => setTimeout(r, 300));
+      return (w.__ran ?? []).sort();
+    });
+    expect(ran).toEqual(["plain handler", "plain script"]);
+    await page.close();
+  });
+
+  it("finds layers by id and chains under a point through nested instances", async () => {
+    const { page } = await open();
+    const r = await page.evaluate(() => {
+      const w = window as any;
+      const s = w.surface;
+      const doc = s.document as Document;
+      const spans = [...doc.querySelectorAll("span")];
+      const buttons = [...doc.querySelectorAll("button")];
+      const which = (el: Element | null) => (el === null ? null : el === spans[0] ? "span1" : el === spans[1] ? "span2" : el === buttons[0] ? "button1" : el === buttons[1] ? "button2" : el.tagName);
+      const out: Record<string, unknown> = {};
+      out.plain = which(s.elementFor("lbl"));
+      s.notePick("lbl", "c2");
+      out.picked = which(s.elementFor("lbl"));
+      s.notePick("br", "c2");
+      out.pickedRoot = which(s.elementFor("br"));
+      s.notePick("lbl", null);
+      out.forgotten = which(s.elementFor("lbl"));
+      out.instance = which(s.elementFor("c2"));
+      out.item = s.elementFor("i1")?.getAttribute("data-pv-item");
+      out.missing = s.elementFor('x"]');
+      const box = s.hostBox(spans[1]);
+      const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      out.box = s.hostBoxOf("i1");
+      out.chain = s.chainAt(centre);
+      out.skipSpan = s.chainAt(centre, (el: Element) => el.tagName === "SPAN");
+      out.outside = s.chainAt({ x: 5, y: 5 });
+      out.hitTop = s.hitElements(centre)[0]?.tagName;
+      return out;
+    });
+    expect(r).toMatchObject({ plain: "span1", picked: "span2", pickedRoot: "button2", forgotten: "span1", instance: "button2", item: "i1", missing: null, hitTop: "SPAN" });
+    expect(r.box).toMatchObject({ x: 100, y: 50, width: 400 });
+    expect(r.chain).toEqual(["i1", "s", "c2", "c1root", "br", "lbl"]);
+    expect(r.skipSpan).toEqual(["i1", "s", "c2", "c1root", "br"]);
+    expect(r.outside).toEqual([]);
+    await page.close();
+  });
+
+  it("never follows a link of the design, and lets the frame take the pointer only in preview", async () => {
+    const { page, requests } = await open();
+    const at = await page.evaluate(() => {
+      const w = window as any;
+      w.ui.setState({ mode: "preview" });
+      const a = w.surface.document.querySelector("a");
+      a.addEventListener("click", () => (w.clicked = true));
+      const box = w.surface.hostBox(a);
+      const host = document.getElementById("host")!.getBoundingClientRect();
+      return { x: host.left + box.x + 5, y: host.top + box.y + box.height / 2, pointer: (document.querySelector("#host iframe") as HTMLElement).style.pointerEvents };
+    });
+    expect(at.pointer).toBe("auto");
+    await page.mouse.click(at.x, at.y);
+    await page.waitForTimeout(300);
+    const still = await page.evaluate(() => ({
+      clicked: (window as any).clicked,
+      world: Boolean((window as any).surface.document?.getElementById("plovik-world")),
+      location: (document.querySelector("#host iframe") as HTMLIFrameElement).contentWindow!.location.href,
+    }));
+    expect(still).toEqual({ clicked: true, world: true, location: "about:srcdoc" });
+    expect(requests.some((u) => u.startsWith("https://example.com"))).toBe(false);
+    await page.close();
+  });
+
+  it("forwards wheel input from inside the frame with the frame's corner", async () => {
+    const { page } = await open();
+    await page.evaluate(() => {
+      const w = window as any;
+      w.ui.setState({ mode: "preview" });
+      w.got = [];
+      w.surface.setFrameInput((e: WheelEvent, offset: { x: number; y: number }) => w.got.push({ type: e.type, deltaY: e.deltaY, clientX: e.clientX, offset }));
+    });
+    await page.mouse.move(300, 300);
+    await page.mouse.wheel(0, 40);
+    await page.waitForFunction(() => (window as any).got.length > 0);
+    const got = await page.evaluate(() => (window as any).got[0]);
+    expect(got).toEqual({ type: "wheel", deltaY: 40, clientX: 250, offset: { x: 50, y: 40 } });
+    await page.close();
+  });
+
+  it("keeps only the CSS of the last theme after two quick switches, and shows node changes", async () => {
+    const { page } = await open();
+    const r = await page.evaluate(async () => {
+      const w = window as any;
+      const theme = (colour: string) => ({ op: "theme", set: { tokens: [{ name: "--color-brand", value: colour }], modes: [], extraCss: "" } });
+      w.store.apply({ label: "Theme", origin: "user", ops: [theme("rgb(255, 0, 0)")] });
+      w.store.apply({ label: "Theme", origin: "user", ops: [theme("rgb(0, 0, 255)")] });
+      w.store.apply({ label: "Text", origin: "user", ops: [{ op: "patch", id: "lt", set: { value: "Onward" } }] });
+      await w.surface.styles.settled();
+      const css = w.surface.document.getElementById("plovik-generated").textContent as string;
+      const main = w.surface.document.querySelector("main");
+      return { red: css.includes("255, 0, 0"), blue: css.includes("rgb(0, 0, 255)"), bg: getComputedStyle(main).backgroundColor, link: w.surface.document.querySelector("a").textContent };
+    });
+    expect(r).toEqual({ red: false, blue: true, bg: "rgb(0, 0, 255)", link: "Onward" });
+    await page.close();
+  });
+
+  it("visible area: a left panel narrows it, one covering 80 % gives the whole host", async () => {
+    const { page } = await open();
+    const r = await page.evaluate(() => {
+      const w = window as any;
+      const cover = document.createElement("div");
+      cover.setAttribute("data-canvas-cover", "");
+      Object.assign(cover.style, { position: "absolute", left: "0px", top: "40px", width: "250px", height: "600px" });
+      document.body.appendChild(cover);
+      const narrow = w.surface.visibleArea();
+      cover.style.width = `${50 + 640}px`;
+      const wide = w.surface.visibleArea();
+      return { narrow, wide, size: w.surface.hostSize };
+    });
+    expect(r.narrow).toEqual({ x: 200, y: 0, width: 600, height: 600 });
+    expect(r.wide).toEqual({ x: 0, y: 0, width: 800, height: 600 });
+    expect(r.size).toEqual({ width: 800, height: 600 });
+    await page.close();
+  });
+});

@@ -1,0 +1,179 @@
+// The generated style sheet and the web fonts of the canvas frame. Both outlive a
+// remount of the frame and are attached to each new frame document.
+
+import { classEngineFor, type ClassEngine } from "../../document/class-engine";
+import type { DesignDocument, HeadFont } from "../../document/model";
+import { printFontFaces, printTheme, webFontStylesheet } from "../../document/theme";
+import { createLogger } from "../../shell/log";
+
+const log = createLogger("CanvasSurface");
+
+export const GENERATED_STYLE_ID = "plovik-generated";
+
+export interface CanvasStyles {
+  /** Puts the generated style element into a frame document (once) and fills it. */
+  attach(doc: Document): void;
+  sync(design: DesignDocument): void;
+  subscribe(listener: () => void): () => void;
+  readonly cssText: string;
+  /** The engine for the current theme, built on demand. */
+  classEngine(): Promise<ClassEngine>;
+  /** Resolves once the engine of the latest theme is built and its CSS written. */
+  settled(): Promise<void>;
+  engineNow(): ClassEngine | null;
+  need(classNames: Iterable<string>): void;
+}
+
+export interface CanvasStylesOptions {
+  /** Builds the class engine of a theme; the shared cached engine by default. */
+  engineFor?: (themeCss: string) => Promise<ClassEngine>;
+}
+
+export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasStyles {
+  const engineFor = options.engineFor ?? classEngineFor;
+  let themeText: string | null = null;
+  let building: Promise<ClassEngine> | null = null;
+  let ready: { engine: ClassEngine; theme: string } | null = null;
+  const known = new Set<string>();
+  let flushPending = false;
+  let cssText = "";
+  const elements = new Set<HTMLStyleElement>();
+  const listeners = new Set<() => void>();
+
+  const flush = () => {
+    flushPending = false;
+    if (!ready) return;
+    const next = `${ready.engine.css([...known])}\n${ready.theme}`;
+    if (next === cssText) return;
+    cssText = next;
+    for (const el of elements) {
+      if (el.isConnected) el.textContent = cssText;
+      else elements.delete(el);
+    }
+    for (const l of [...listeners]) l();
+  };
+
+  const scheduleFlush = () => {
+    if (flushPending) return;
+    flushPending = true;
+    queueMicrotask(flush);
+  };
+
+  const rebuild = (theme: string) => {
+    const promise = engineFor(theme);
+    building = promise;
+    promise.then(
+      (engine) => {
+        // A theme that changed again meanwhile makes this engine stale.
+        if (themeText !== theme) return;
+        ready = { engine, theme };
+        scheduleFlush();
+      },
+      (error) => {
+        if (themeText === theme) log.error("Could not build the canvas CSS:", error);
+      },
+    );
+  };
+
+  const styles: CanvasStyles = {
+    attach(doc) {
+      let el = doc.getElementById(GENERATED_STYLE_ID) as HTMLStyleElement | null;
+      if (!el) {
+        el = doc.createElement("style");
+        el.id = GENERATED_STYLE_ID;
+        doc.head.appendChild(el);
+      }
+      el.textContent = cssText;
+      elements.add(el);
+    },
+    sync(design) {
+      const theme = printTheme(design.theme);
+      if (theme !== themeText) {
+        themeText = theme;
+        rebuild(theme);
+      }
+      const classes: string[] = [];
+      for (const comp of design.components.values()) {
+        for (const map of comp.variantMaps) for (const value of Object.values(map.classes)) classes.push(...value.split(/\s+/));
+      }
+      styles.need(classes);
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    get cssText() {
+      return cssText;
+    },
+    classEngine() {
+      if (themeText === null) {
+        themeText = printTheme({ tokens: [], modes: [], extraCss: "" });
+        rebuild(themeText);
+      }
+      return building!;
+    },
+    async settled() {
+      for (;;) {
+        const waited = building;
+        if (!waited) return;
+        try {
+          await waited;
+        } catch {
+          // Logged where it was built; the previous CSS stays.
+        }
+        if (building === waited) break;
+      }
+      flush();
+    },
+    engineNow: () => ready?.engine ?? null,
+    need(classNames) {
+      let added = false;
+      for (const name of classNames) {
+        if (!name || known.has(name)) continue;
+        known.add(name);
+        added = true;
+      }
+      if (added) scheduleFlush();
+    },
+  };
+  return styles;
+}
+
+/** The web-font link and the font-face rules of the design's head fonts. */
+export interface CanvasFonts {
+  attach(doc: Document): void;
+  sync(fonts: readonly HeadFont[]): void;
+}
+
+export function createCanvasFonts(): CanvasFonts {
+  let current: readonly HeadFont[] | null = null;
+  let href: string | undefined;
+  let faces = "";
+  let link: HTMLLinkElement | null = null;
+  let style: HTMLStyleElement | null = null;
+
+  const apply = () => {
+    if (link) {
+      if (href === undefined) link.removeAttribute("href");
+      else if (link.getAttribute("href") !== href) link.setAttribute("href", href);
+    }
+    if (style && style.textContent !== faces) style.textContent = faces;
+  };
+
+  return {
+    attach(doc) {
+      link = doc.createElement("link");
+      link.rel = "stylesheet";
+      style = doc.createElement("style");
+      doc.head.append(link, style);
+      apply();
+    },
+    sync(fonts) {
+      if (fonts === current) return;
+      current = fonts;
+      href = webFontStylesheet(fonts);
+      faces = printFontFaces(fonts);
+      apply();
+    },
+  };
+}
