@@ -5,6 +5,8 @@
 
 #include "framework/application.h"
 #include "framework/context.h"
+#include "framework/dirs.h"
+#include "framework/plugins/window_state.h"
 #include "framework/window.h"
 #include "reporting.h"
 
@@ -33,6 +35,9 @@ void show_main_window() {
         reporting::report("show_main_window", window.error());
         return;
     }
+    // Size and position of the main window come back from the last run and are kept for the next.
+    plovik::plugins::window_state::attach(static_cast<GtkWindow*>(window->native_window()), window->label(),
+                                          framework::dirs::app_config_dir("com.plovik.desktop") / ".window-state.json");
     window->show();
     window->focus();
 }

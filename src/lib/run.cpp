@@ -31,7 +31,9 @@ bool env_is(const char* name, const char* value) {
     return v && std::string_view(v) == value;
 }
 
-// Opener, dialogs, clipboard, file system, shell, updater, process and notifications, in this order.
+// Opener, dialogs, clipboard, file system, shell, updater, process and notifications, in this order,
+// then the framework facilities the pages use (resources, menus, windows, web views, deep links,
+// images, the tray).
 void register_plugins() {
     namespace plugins = plovik::plugins;
     auto& services = plugins::services();
@@ -45,6 +47,15 @@ void register_plugins() {
     plugins::add_process_commands(commands, services);
     plugins::add_notification_commands(commands, services);
     for (auto& entry : commands) framework::register_plugin_command(entry.key, std::move(entry.run));
+    plugins::Commands rest;
+    plugins::add_resources_commands(rest, services);
+    plugins::add_menu_commands(rest, services);
+    plugins::add_window_commands(rest, services);
+    plugins::add_webview_commands(rest, services);
+    plugins::add_deep_link_commands(rest, services);
+    plugins::add_image_commands(rest, services);
+    plugins::add_tray_commands(rest, services);
+    for (auto& entry : rest) framework::register_plugin_command(entry.key, std::move(entry.run));
 }
 
 int run_app(const std::vector<std::string>& args, int argc, char** argv) {

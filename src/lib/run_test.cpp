@@ -17,6 +17,7 @@
 #include "background/mod.h"
 #include "framework/application.h"
 #include "framework/invoke.h"
+#include "framework/plugins/window_state.h"
 #include "framework/state.h"
 #include "framework/window.h"
 #include "open.h"
@@ -136,6 +137,10 @@ struct ChildPlan {
     // Called every 100 ms on the main loop with the elapsed milliseconds; writes notes, may quit.
     // (Elapsed counts the calls, so a slow machine only stretches the test.)
     std::function<void(int elapsed_ms, std::ofstream& notes)> tick;
+    // One instance per session bus, as outside test runs.
+    bool unique = false;
+    // Window geometry saved by an earlier run for the window `main`.
+    std::optional<plovik::plugins::window_state::Geometry> saved_main;
 };
 
 Startup start_up(const ChildPlan& plan) {
@@ -143,6 +148,8 @@ Startup start_up(const ChildPlan& plan) {
     fs::path config = dir.path / "config";
     fs::create_directories(config / "com.plovik.desktop");
     if (plan.remote_json) std::ofstream(config / "com.plovik.desktop" / "remote.json") << *plan.remote_json;
+    if (plan.saved_main)
+        EXPECT_TRUE(plovik::plugins::window_state::save(config / "com.plovik.desktop" / ".window-state.json", "main", *plan.saved_main));
     fs::path notes_path = dir.path / "notes";
     pid_t child = ::fork();
     if (child == 0) {
@@ -150,7 +157,8 @@ Startup start_up(const ChildPlan& plan) {
         ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (dir.path / "cache").c_str(), 1);
         ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
-        ::setenv("PLOVIK_TEST_SESSION", "1", 1);
+        if (plan.unique) ::unsetenv("PLOVIK_TEST_SESSION");
+        else ::setenv("PLOVIK_TEST_SESSION", "1", 1);
         ::setenv("SHELL", "/bin/sh", 1);
         ::unsetenv("PLOVIK_TEST_COMMANDS");
         static std::ofstream notes;
@@ -210,6 +218,51 @@ TEST(Startup, BackgroundModeWithTheRemoteServiceOnStaysUpWithoutAWindow) {
                           }});
     EXPECT_EQ(s.code, 0);
     EXPECT_EQ(s.notes, "alive windows=0\nstatus enabled=1 chosen=1\nreturned\n");
+}
+
+TEST(Startup, APlainLaunchReachesTheBackgroundInstanceWhichShowsTheMainWindow) {
+    if (!has_display()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    static pid_t second = 0;
+    ChildPlan plan{{"--background"}, R"({"enabled": true})", [](int ms, std::ofstream& notes) {
+                       if (ms == 1500) {
+                           notes << "windows before=" << framework::window_labels().size() << "\n";
+                           std::string exe = PLOVIK_HOST_EXE;
+                           char* argv[] = {exe.data(), nullptr};
+                           if (posix_spawn(&second, exe.c_str(), nullptr, nullptr, argv, environ) != 0) second = -1;
+                       }
+                       if (second > 0) {
+                           int status = 0;
+                           if (::waitpid(second, &status, WNOHANG) == second) {
+                               notes << "second launch ended with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n";
+                               second = -1;
+                           }
+                       }
+                       auto main = framework::get_window("main");
+                       if (second == -1 && main && main->is_visible()) {
+                           notes << "main window shown\n";
+                           framework::exit(0);
+                       }
+                   }};
+    plan.unique = true;
+    Startup s = start_up(plan);
+    EXPECT_EQ(s.code, 0);
+    EXPECT_EQ(s.notes, "windows before=0\nsecond launch ended with 0\nmain window shown\nreturned\n");
+}
+
+TEST(Startup, TheMainWindowComesBackAtTheSizeOfTheLastRun) {
+    if (!has_display()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    ChildPlan plan{{}, std::nullopt, [](int, std::ofstream& notes) {
+                       auto main = framework::get_window("main");
+                       if (!main || !main->is_visible()) return;
+                       int width = 0, height = 0;
+                       gtk_window_get_size(static_cast<GtkWindow*>(main->native_window()), &width, &height);
+                       notes << "main " << width << "x" << height << "\n";
+                       framework::exit(0);
+                   }};
+    plan.saved_main = plovik::plugins::window_state::Geometry{40, 30, 1100, 720};
+    Startup s = start_up(plan);
+    EXPECT_EQ(s.code, 0);
+    EXPECT_EQ(s.notes, "main 1100x720\nreturned\n");
 }
 
 TEST(Startup, SwitchLookalikesAreDocumentsSoTheMainWindowOpens) {
