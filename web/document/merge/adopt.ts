@@ -113,3 +113,65 @@ export function adoptWithPairing(fresh: DesignDocument, previous: DesignDocument
 export function adoptIds(fresh: DesignDocument, previous: DesignDocument, reserved: Iterable<string> = []): DesignDocument {
   return adoptWithPairing(fresh, previous, reserved).doc;
 }
+
+/**
+ * Gives new ids to prop-value subtrees that `doc` holds under another instance than
+ * `current` does. Removing an instance takes its prop values with it, and a batch
+ * from `diffOps` can remove the old holder while its record still names the value,
+ * so a value that changed holders is written as a new layer instead.
+ */
+export function rehomedPropValuesAsNew(doc: DesignDocument, current: DesignDocument): DesignDocument {
+  const holderIn = (d: DesignDocument) => {
+    const m = new Map<NodeId, NodeId>();
+    for (const n of d.nodes.values()) if (n.kind === "instance") for (const p of n.props) if (p.value.kind === "node") m.set(p.value.id, n.id);
+    return m;
+  };
+  const was = holderIn(current);
+  const now = holderIn(doc);
+  const moved: NodeId[] = [];
+  for (const [value, holder] of now) {
+    const before = was.get(value);
+    if (current.nodes.has(value) && before !== holder) moved.push(value);
+  }
+  if (moved.length === 0) return doc;
+  const taken = new Set<string>([...allIds(doc), ...allIds(current)]);
+  const rename = new Map<NodeId, NodeId>();
+  const stack = [...moved];
+  while (stack.length > 0) {
+    const id = stack.pop()!;
+    if (rename.has(id)) continue;
+    const fresh = newId((c) => taken.has(c));
+    taken.add(fresh);
+    rename.set(id, fresh);
+    const node = doc.nodes.get(id);
+    if (!node) continue;
+    if ("childIds" in node) stack.push(...node.childIds);
+    if (node.kind === "instance") for (const p of node.props) if (p.value.kind === "node") stack.push(p.value.id);
+  }
+  const id = (x: NodeId) => rename.get(x) ?? x;
+  const nodes = new Map<NodeId, Node>();
+  for (const node of doc.nodes.values()) {
+    const touches =
+      rename.has(node.id) ||
+      (node.parentId !== null && rename.has(node.parentId)) ||
+      ("childIds" in node && node.childIds.some((c) => rename.has(c))) ||
+      (node.kind === "instance" && node.props.some((p) => p.value.kind === "node" && rename.has(p.value.id)));
+    if (!touches) {
+      nodes.set(node.id, node);
+      continue;
+    }
+    let next = { ...node, id: id(node.id), parentId: node.parentId === null ? null : id(node.parentId) } as Node;
+    if ("childIds" in next) next = { ...next, childIds: next.childIds.map(id) } as Node;
+    if (next.kind === "instance") next.props = next.props.map((p): InstanceProp => (p.value.kind === "node" ? { ...p, value: { kind: "node", id: id(p.value.id) } } : p));
+    nodes.set(next.id, next);
+  }
+  const components = new Map<string, Component>();
+  for (const [name, c] of doc.components) {
+    const touched = (c.rootId !== null && rename.has(c.rootId)) || c.props.some((p) => typeof p.default === "object" && rename.has(p.default.instance));
+    components.set(
+      name,
+      touched ? { ...c, rootId: c.rootId === null ? null : id(c.rootId), props: c.props.map((p) => (typeof p.default === "object" ? { ...p, default: { instance: id(p.default.instance) } } : p)) } : c,
+    );
+  }
+  return { ...doc, nodes, components };
+}

@@ -9,7 +9,9 @@ import { generateDocument, randomBatch, seededRandom } from "../generate";
 import { comp, el, makeDoc, page, item, text } from "../test-docs";
 import { readSource } from "../tsx";
 import { printSource } from "../print";
-import { adoptIds, compareDocuments, cyrb53, mergeFromDisk } from "./index";
+import { adoptIds, compareDocuments, cyrb53, mergeFromDisk, rehomedPropValuesAsNew } from "./index";
+import { diffOps } from "../diff";
+import { inst } from "../test-docs";
 
 /** The document with every id replaced, as a fresh read of the same source gives. */
 function reid(doc: DesignDocument, prefix = "z"): DesignDocument {
@@ -297,5 +299,39 @@ describe("mergeFromDisk", () => {
       }),
       { numRuns: 100 },
     );
+  });
+
+  it("larger random designs with more edits on both sides stay sound and reachable by the ops", () => {
+    fc.assert(
+      fc.property(fc.integer({ min: 1, max: 1_000_000_000 }), fc.integer({ min: 0, max: 15 }), fc.integer({ min: 0, max: 15 }), (seed, localCount, diskCount) => {
+        const base = generateDocument({ seed, nodes: 60, components: 3, pages: 2 });
+        const rand = seededRandom(seed ^ 0x55);
+        const current = edit(base, randomBatch(base, rand, localCount));
+        const disk = edit(base, randomBatch(base, rand, diskCount));
+        const r = mergeFromDisk(base, current, localCount % 2 === 0 ? disk : reid(disk, "q"));
+        expect(checkDocument(r.doc)).toEqual([]);
+        expect(equalDocuments(applyOps(current, r.ops).doc, r.doc)).toBe(true);
+      }),
+      { numRuns: 150, seed: 20261215 },
+    );
+  });
+});
+
+describe("rehomedPropValuesAsNew", () => {
+  it("a prop value that changed instances becomes a new layer, so the diff cannot lose it", () => {
+    const nodes = (holder: "h" | "x") => [
+      el("r", "A", null, holder === "h" ? ["x", "h"] : ["x"]),
+      inst("x", "A", "r", "B", [{ name: "icon", value: { kind: "node", id: holder === "h" ? "old" : "keep" } }]),
+      ...(holder === "h" ? [text("old", "A", "x", "slot"), inst("h", "A", "r", "B", [{ name: "icon", value: { kind: "node", id: "keep" } }])] : []),
+      text("keep", "A", holder, "slot"),
+      el("b", "B", null),
+    ];
+    const before = makeDoc([comp("A", "r"), comp("B", "b")], nodes("h"));
+    const after = makeDoc([comp("A", "r"), comp("B", "b")], nodes("x"));
+    const fixed = rehomedPropValuesAsNew(after, before);
+    expect(checkDocument(fixed)).toEqual([]);
+    expect(fixed.nodes.has("keep")).toBe(false);
+    expect(equalDocuments(applyOps(before, diffOps(before, fixed)).doc, fixed)).toBe(true);
+    expect(rehomedPropValuesAsNew(before, before)).toBe(before);
   });
 });
