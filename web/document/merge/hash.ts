@@ -208,7 +208,7 @@ function jaccard(a: Set<string>, b: Set<string>): number {
 }
 
 /** How alike two nodes of the same kind are, from 0 to 1. */
-export function similarity(a: Node, fa: Features, b: Node, fb: Features): number {
+export function similarity(a: Node, fa: Features, fb: Features): number {
   if (a.kind === "text" || a.kind === "comment") return bigramDice(fa.text, fb.text);
   if (a.kind === "ref") return 0;
   let sum = 0;
@@ -225,6 +225,5 @@ export function similarity(a: Node, fa: Features, b: Node, fb: Features): number
     sum += 0.2 * multisetDice(fa.children, fb.children);
     weight += 0.2;
   }
-  void b;
   return weight === 0 ? 0 : sum / weight;
 }

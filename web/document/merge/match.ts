@@ -356,7 +356,7 @@ class Matcher {
         for (const { id: a, j } of restA) {
           const na = this.node("a", a)!;
           if (na.kind !== nb.kind) continue;
-          const score = similarity(nb, fb, na, this.afterHash.feature(a));
+          const score = similarity(nb, fb, this.afterHash.feature(a));
           if (score >= SIMILAR_CHILDREN) scored.push({ b, a, score, distance: Math.abs(i - j), order: order++ });
         }
       }

@@ -4,7 +4,7 @@ import { IDBFactory } from "fake-indexeddb";
 import { Mirror, previewState } from "./mirror";
 import { nextSyncWakeDelay, Outbox, PARKED } from "./outbox";
 import type { StorageAdapter, StorageProvider } from "./providers";
-import { builtInProviders, preferredProvider, ProviderRegistry, StorageError } from "./providers";
+import { builtInProviders, isFinalStorageError, preferredProvider, ProviderRegistry, StorageError } from "./providers";
 import { StorageEvents } from "./events";
 import { backoffMs, SyncEngine } from "./sync";
 import { renderThumbnail, storeThumbnail, thumbnailCapture } from "./thumbnails";
@@ -339,6 +339,19 @@ describe("sync engine", () => {
 });
 
 describe("providers and events", () => {
+  it.each([
+    [new StorageError("Nope", { status: 401 }), true],
+    [new StorageError("Nope", { status: 403 }), true],
+    [new StorageError("Key refused", { kind: "invalid-key" }), true],
+    [new StorageError("Sign in to Plovik to sync designs", { kind: "signed-out" }), true],
+    [new StorageError("Error 401 in the upstream page", { status: 502 }), false],
+    [new Error("403 Forbidden"), false],
+    [new StorageError("Network down", { kind: "network" }), false],
+  ])("%o is final: %s", (error, final) => {
+    expect(isFinalStorageError(error)).toBe(final);
+  });
+
+
   it("refuses duplicate and unknown ids and falls back to the cloud preference", () => {
     const registry = new ProviderRegistry(builtInProviders());
     expect(() => registry.register(builtInProviders()[0])).toThrow("Storage provider IDs must be unique");
