@@ -6,3 +6,4 @@ export * from "./update";
 export * from "./save";
 export * from "./files";
 export * from "./open";
+export * from "./follow";

@@ -15,6 +15,7 @@ import { applyUpdate, updateNotice, type FollowedSession } from "./update";
 import { SaveQueue, saveSession, ThumbnailRedrawer, type SaveSession } from "./save";
 import { archiveStoredDesign, deleteStoredDesign } from "./files";
 import { loadIntoSession, openStoredDesign } from "./open";
+import { FolderWatchers, followDesignFile } from "./follow";
 
 let page: string;
 let doc: DesignDocument;
@@ -392,5 +393,68 @@ describe("opening stored designs", () => {
     expect(target.opened.count).toBe(1);
     expect(target.clearSelection).toHaveBeenCalled();
     expect(loadIntoSession(target, "<p>hi</p>")).toEqual({ ok: false, message: NOT_A_DESIGN });
+  });
+});
+
+describe("following files", () => {
+  function host() {
+    const watched: { folder: string; emit: (paths: string[]) => void; stopped: boolean }[] = [];
+    const files = new Map<string, string>([["/d/a.html", "A1"], ["/d/b.html", "B1"]]);
+    const deps = {
+      watch: async (folder: string, onEvent: (e: { type: string; paths: string[] }) => void, options: { recursive?: boolean; delayMs?: number }) => {
+        expect(options).toEqual({ recursive: false, delayMs: 300 });
+        const w = { folder, emit: (paths: string[]) => onEvent({ type: "modify", paths }), stopped: false };
+        watched.push(w);
+        return async () => void (w.stopped = true);
+      },
+      readText: async (p: string) => {
+        const t = files.get(p);
+        if (t === undefined) throw new Error(`ENOENT ${p}`);
+        return t;
+      },
+      subfolders: async () => ["/d/site/assets"],
+      log: vi.fn(),
+    };
+    return { watched, files, deps };
+  }
+
+  it("designs in one folder share one watcher; each reads its own file once a burst settles", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const { watched, files, deps } = host();
+      const watchers = new FolderWatchers(deps);
+      const seenA: string[] = [];
+      const seenB: string[] = [];
+      const stopA = await followDesignFile(watchers, deps, "/d/a.html", false, (t) => seenA.push(t));
+      const stopB = await followDesignFile(watchers, deps, "/d/b.html", false, (t) => seenB.push(t));
+      expect(watched.map((w) => w.folder)).toEqual(["/d"]);
+      files.set("/d/a.html", "A2");
+      watched[0].emit(["/d/a.html"]);
+      await vi.advanceTimersByTimeAsync(100);
+      watched[0].emit(["/d/a.html", "/d/other.txt"]);
+      await vi.advanceTimersByTimeAsync(300);
+      expect(seenA).toEqual(["A2"]);
+      expect(seenB).toEqual([]);
+      await stopA();
+      expect(watched[0].stopped).toBe(false);
+      files.delete("/d/b.html");
+      watched[0].emit(["/d/b.html"]);
+      await vi.advanceTimersByTimeAsync(300);
+      expect(deps.log).toHaveBeenCalledWith("[DesignIO] Could not read the design file after a change:", expect.any(Error));
+      await stopB();
+      expect(watched[0].stopped).toBe(true);
+      expect(watchers.size()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("a design folder is watched folder by folder; a watcher that fails is logged", async () => {
+    const { watched, deps } = host();
+    const failing = { ...deps, watch: async (folder: string, ...rest: [never, never]) => (folder.endsWith("assets") ? Promise.reject(new Error("too many watches")) : deps.watch(folder, ...rest)) };
+    const watchers = new FolderWatchers(failing);
+    await followDesignFile(watchers, failing, "/d/site", true, () => undefined);
+    expect(watched.map((w) => w.folder)).toEqual(["/d/site"]);
+    expect(deps.log).toHaveBeenCalledWith("[DesignIO] Could not watch the design file:", expect.any(Error));
   });
 });
