@@ -5,4 +5,5 @@ export * from "./viewport";
 export * from "./ui-store";
 export * from "./gestures";
 export * from "./styles";
+export * from "./assets";
 export * from "./surface";

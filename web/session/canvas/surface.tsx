@@ -8,6 +8,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { DocumentStore } from "../../document/store";
 import { createLogger } from "../../shell/log";
 import { renderItem, storeNodeReader, type NodeReader } from "./render-item";
+import { createAssetImages, type AssetImages } from "./assets";
 import { createCanvasFonts, createCanvasStyles, type CanvasFonts, type CanvasStyles } from "./styles";
 import type { CanvasInputEvent } from "./gestures";
 import { CANVAS_INPUT_EVENTS } from "./gestures";
@@ -55,6 +56,7 @@ export type FrameInput = (event: CanvasInputEvent, offset: Point) => void;
 export interface CanvasSurface {
   readonly styles: CanvasStyles;
   readonly fonts: CanvasFonts;
+  readonly assets: AssetImages;
   /** True while the canvas should stay invisible. */
   readonly covered: StoreApi<boolean>;
   /** Resolves when the frame's document of the current mount is set up. */
@@ -109,6 +111,7 @@ function CanvasPage({ store, ui, styles, fonts, node, onRendered }: {
 export function createCanvasSurface(session: SurfaceSession, ui: UiStore, options: SurfaceOptions = {}): CanvasSurface {
   const styles = createCanvasStyles();
   const fonts = createCanvasFonts();
+  const assets = createAssetImages();
   const covered = createStore<boolean>(() => true);
   const listeners = new Set<() => void>();
   const picks = new Map<string, string>();
@@ -200,7 +203,12 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
     root = r;
     r.render(<CanvasPage store={session.store} ui={ui} styles={styles} fonts={fonts} node={node} onRendered={() => surface.rendered()} />);
 
-    const observer = new MutationObserver(() => notify());
+    assets.attach(w);
+    cleanups.push(() => assets.detach());
+    const observer = new MutationObserver(() => {
+      assets.apply();
+      notify();
+    });
     observer.observe(w, { subtree: true, childList: true, attributes: true, characterData: true });
     cleanups.push(() => observer.disconnect());
 
@@ -231,6 +239,7 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
   const surface: CanvasSurface = {
     styles,
     fonts,
+    assets,
     covered,
     get loaded() {
       return loaded;
