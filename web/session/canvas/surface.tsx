@@ -5,6 +5,8 @@
 import { useLayoutEffect, useMemo, useSyncExternalStore } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { createStore, type StoreApi } from "zustand/vanilla";
+import type { ClassEngine } from "../../document/class-engine";
+import type { Node } from "../../document/model";
 import type { DocumentStore } from "../../document/store";
 import { createLogger } from "../../shell/log";
 import { renderItem, storeNodeReader, type NodeReader } from "./render-item";
@@ -136,15 +138,70 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
     }
   };
 
-  // Every element drawn declares its classes, so the generated CSS covers exactly what is in use.
   const baseReader = storeNodeReader(session.store);
+  // Only the previewed layer listens for the state preview and for the engine it needs.
+  const previewListeners = new Map<string, Set<() => void>>();
+  const tellPreview = (id: string | undefined) => {
+    if (id) for (const l of [...(previewListeners.get(id) ?? [])]) l();
+  };
+  ui.subscribe((state, prev) => {
+    if (state.statePreview === prev.statePreview) return;
+    tellPreview(prev.statePreview?.id);
+    if (state.statePreview?.id !== prev.statePreview?.id) tellPreview(state.statePreview?.id);
+  });
+  let engineSeen = styles.engineNow();
+  styles.subscribe(() => {
+    if (styles.engineNow() === engineSeen) return;
+    engineSeen = styles.engineNow();
+    tellPreview(ui.getState().statePreview?.id);
+  });
+  const previewSubscribers = new Map<string, (onChange: () => void) => () => void>();
+  const previewOf = (id: string) => {
+    let subscribe = previewSubscribers.get(id);
+    if (!subscribe) {
+      subscribe = (onChange) => {
+        let set = previewListeners.get(id);
+        if (!set) previewListeners.set(id, (set = new Set()));
+        set.add(onChange);
+        return () => {
+          set.delete(onChange);
+          if (set.size === 0) previewListeners.delete(id);
+        };
+      };
+      previewSubscribers.set(id, subscribe);
+    }
+    return subscribe;
+  };
+  const previewed = new WeakMap<Node, { key: string; node: Node }>();
+  const withPreview = (n: Node, state: string | null, engine: ClassEngine | null): Node => {
+    if (n.kind !== "element" || state === null || !engine) return n;
+    const key = `${state}`;
+    const cached = previewed.get(n);
+    if (cached?.key === key) return cached.node;
+    let out: Node = n;
+    try {
+      const props = engine.read(n.className.classes).byVariant[state];
+      if (props && Object.keys(props).length > 0) out = { ...n, className: { ...n.className, classes: engine.write(n.className.classes, props) } };
+    } catch (error) {
+      log.warn("Could not preview the state of a layer:", error);
+    }
+    previewed.set(n, { key, node: out });
+    return out;
+  };
+  // Called once per layer render, as a hook; every element drawn declares its classes, so the generated CSS covers what is in use.
   const node: NodeReader = (id) => {
     const n = baseReader(id);
-    if (n?.kind === "element") {
-      const toggles = n.className.parts.flatMap((p) => (p.kind === "toggle" ? [p.on, p.off] : []));
-      styles.need([...n.className.classes, ...toggles.flatMap((t) => t.split(/\s+/))]);
-    }
-    return n;
+    const state = useSyncExternalStore(previewOf(id), () => {
+      const p = ui.getState().statePreview;
+      return p?.id === id ? p.state : null;
+    });
+    const engine = useSyncExternalStore(previewOf(id), () => (state === null ? null : styles.engineNow()));
+    if (n?.kind !== "element") return n;
+    const toggles = n.className.parts.flatMap((p) => (p.kind === "toggle" ? [p.on, p.off] : []));
+    styles.need([...n.className.classes, ...toggles.flatMap((t) => t.split(/\s+/))]);
+    const shown = withPreview(n, state, engine);
+    if (shown !== n && shown.kind === "element") styles.need(shown.className.classes);
+    return shown;
   };
 
   const applyTransform = () => {

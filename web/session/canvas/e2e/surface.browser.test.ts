@@ -63,7 +63,7 @@ async function open(): Promise<{ page: Page; errors: string[]; requests: string[
       { ...T.el("lnk", "Screen", "s", ["lt"], "a"), attrs: [{ name: "href", value: { kind: "literal", value: "https://example.com/next" } }] },
       T.text("lt", "Screen", "lnk", "Next"),
       T.inst("c1root", "Card", null, "Button"),
-      { ...T.el("br", "Button", null, ["lbl"], "button"), className: klass(["p-2"]) },
+      { ...T.el("br", "Button", null, ["lbl"], "button"), className: klass(["p-2", "hover:p-6"]) },
       T.el("lbl", "Button", "br", ["t"], "span"),
       T.text("t", "Button", "lbl", "Go"),
     ];
@@ -258,6 +258,29 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
       return { red: css.includes("255, 0, 0"), blue: css.includes("rgb(0, 0, 255)"), bg: getComputedStyle(main).backgroundColor, link: w.surface.document.querySelector("a").textContent };
     });
     expect(r).toEqual({ red: false, blue: true, bg: "rgb(0, 0, 255)", link: "Onward" });
+    await page.close();
+  });
+
+  it("previews a state of one layer with its state classes as base classes", async () => {
+    const { page } = await open();
+    const r = await page.evaluate(async () => {
+      const w = window as any;
+      const doc = w.surface.document as Document;
+      const frame = () => new Promise((res) => requestAnimationFrame(() => setTimeout(res, 0)));
+      const look = () => [...doc.querySelectorAll("button")].map((b) => [b.getAttribute("class"), getComputedStyle(b).paddingTop]);
+      const before = look();
+      w.ui.setState({ statePreview: { id: "br", state: "hover" } });
+      await w.surface.styles.settled();
+      await frame();
+      const during = look();
+      w.ui.setState({ statePreview: null });
+      await frame();
+      return { before, during, after: look() };
+    });
+    expect(r.before).toEqual([["p-2 hover:p-6", "8px"], ["p-2 hover:p-6", "8px"]]);
+    expect(r.during.map(([c]) => c!.split(" ").filter((k) => !k.startsWith("hover:")))).toEqual([["p-6"], ["p-6"]]);
+    expect(r.during.map(([, p]) => p)).toEqual(["24px", "24px"]);
+    expect(r.after).toEqual(r.before);
     await page.close();
   });
 
