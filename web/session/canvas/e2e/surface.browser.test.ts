@@ -67,7 +67,7 @@ async function open(): Promise<{ page: Page; errors: string[]; requests: string[
       T.el("lbl", "Button", "br", ["t"], "span"),
       T.text("t", "Button", "lbl", "Go"),
     ];
-    const doc = T.makeDoc([T.comp("Screen", "s"), T.comp("Card", "c1root"), T.comp("Button", "br")], nodes, [T.page("p1", [T.item("i1", "Screen", 100, 50, { width: 400 })])]);
+    const doc = T.makeDoc([T.comp("Screen", "s"), T.comp("Card", "c1root"), T.comp("Button", "br")], nodes, [T.page("p1", [T.item("i1", "Screen", 100, 50, { width: 400 }), T.item("i2", "Card", 600, 50)])]);
     const store = T.createDocumentStore(doc);
     const ui = T.createUiStore();
     ui.setState({ viewport: { x: 0, y: 0, scale: 1 } });
@@ -194,6 +194,9 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
       out.skipSpan = s.chainAt(centre, (el: Element) => el.tagName === "SPAN");
       out.outside = s.chainAt({ x: 5, y: 5 });
       out.hitTop = s.hitElements(centre)[0]?.tagName;
+      // An item whose component's root is an instance: the root stands for the item, with the instance it draws.
+      const own = s.hostBox(doc.querySelector("[data-pv-item=i2] span"));
+      out.rootInstance = s.chainAt({ x: own.x + 2, y: own.y + 2 });
       return out;
     });
     expect(r).toMatchObject({ plain: "span1", picked: "span2", pickedRoot: "button2", forgotten: "span1", instance: "button2", item: "i1", missing: null, hitTop: "SPAN" });
@@ -201,6 +204,7 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
     expect(r.chain).toEqual(["i1", "s", "c2", "c1root", "br", "lbl"]);
     expect(r.skipSpan).toEqual(["i1", "s", "c2", "c1root", "br"]);
     expect(r.outside).toEqual([]);
+    expect(r.rootInstance).toEqual(["i2", "c1root", "lbl"]);
     await page.close();
   });
 
@@ -277,9 +281,9 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
       await frame();
       return { before, during, after: look() };
     });
-    expect(r.before).toEqual([["p-2 hover:p-6", "8px"], ["p-2 hover:p-6", "8px"]]);
-    expect(r.during.map(([c]) => c!.split(" ").filter((k) => !k.startsWith("hover:")))).toEqual([["p-6"], ["p-6"]]);
-    expect(r.during.map(([, p]) => p)).toEqual(["24px", "24px"]);
+    expect(r.before).toEqual(Array(3).fill(["p-2 hover:p-6", "8px"]));
+    expect(r.during.map(([c]) => c!.split(" ").filter((k) => !k.startsWith("hover:")))).toEqual(Array(3).fill(["p-6"]));
+    expect(r.during.map(([, p]) => p)).toEqual(Array(3).fill("24px"));
     expect(r.after).toEqual(r.before);
     await page.close();
   });
