@@ -8,3 +8,4 @@ export * from "./sync";
 export * from "./thumbnails";
 export type { Kv, KvTx, StoreSpec } from "./kv";
 export { memoryKv, openIndexedKv, Serial } from "./kv";
+export * from "./refresh";
