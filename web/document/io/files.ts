@@ -1,6 +1,7 @@
 // File operations on designs kept by a storage provider: rename, archive, delete.
 
 import type { SyncEngine } from "../storage";
+import { renameTexts } from "./read";
 
 export const STORED_TEXTS = {
   cannotArchive: "This storage cannot archive designs",
@@ -29,4 +30,33 @@ export async function deleteStoredDesign(engine: SyncEngine, providerId: string,
   await engine.mirror.tombstone(documentId);
   await engine.enqueueDeleteCanvas(documentId);
   engine.events.emit({ providerId, documentId, kind: "changed" });
+}
+
+export interface MoveDeps {
+  /** A folder dialog with this title; null when dismissed. */
+  pickFolder(title: string): Promise<string | null>;
+  exists(path: string): Promise<boolean>;
+  rename(from: string, to: string): Promise<void>;
+}
+
+/**
+ * Move To for a design file: another folder, never over an existing file. Answers the
+ * new path (or null when nothing moved) and the notice to show.
+ */
+export async function moveDesignFile(path: string | null, deps: MoveDeps): Promise<{ path: string | null; notice: string | null }> {
+  if (!path) return { path: null, notice: renameTexts.moveOnlyFiles };
+  const file = path.slice(path.lastIndexOf("/") + 1);
+  const from = path.slice(0, path.lastIndexOf("/")) || "/";
+  const folder = await deps.pickFolder(renameTexts.moveTitle(file));
+  if (!folder) return { path: null, notice: null };
+  const to = folder.replace(/\/+$/, "") || "/";
+  if (to === from) return { path: null, notice: null };
+  const target = `${to === "/" ? "" : to}/${file}`;
+  try {
+    if (await deps.exists(target)) return { path: null, notice: renameTexts.exists(file) };
+    await deps.rename(path, target);
+    return { path: target, notice: renameTexts.moved(to) };
+  } catch {
+    return { path: null, notice: renameTexts.moveFailed };
+  }
 }

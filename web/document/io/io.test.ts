@@ -13,7 +13,7 @@ import { addressName, checkDesignAddress, fetchDesignAddress, isLocalHost, ADDRE
 import { closePrompt, designName, NOT_A_DESIGN, readDesignText, renameTarget, suggestedFileName } from "./read";
 import { applyUpdate, updateNotice, type FollowedSession } from "./update";
 import { SaveQueue, saveSession, ThumbnailRedrawer, type SaveSession } from "./save";
-import { archiveStoredDesign, deleteStoredDesign } from "./files";
+import { archiveStoredDesign, deleteStoredDesign, moveDesignFile } from "./files";
 import { loadIntoSession, openStoredDesign } from "./open";
 import { FolderWatchers, followDesignFile } from "./follow";
 
@@ -456,5 +456,27 @@ describe("following files", () => {
     await followDesignFile(watchers, failing, "/d/site", true, () => undefined);
     expect(watched.map((w) => w.folder)).toEqual(["/d/site"]);
     expect(deps.log).toHaveBeenCalledWith("[DesignIO] Could not watch the design file:", expect.any(Error));
+  });
+});
+
+describe("Move To", () => {
+  it.each<[string, string | null, string | null, string[], string | null, string | null]>([
+    ["a design that is not a file", null, "/e", [], null, "Move To is for designs saved as files on this Mac. Save As keeps a copy in a folder"],
+    ["a dismissed dialog", "/d/Shop.html", null, [], null, null],
+    ["the same folder", "/d/Shop.html", "/d/", [], null, null],
+    ["a folder with a file of that name", "/d/Shop.html", "/e", ["/e/Shop.html"], null, "There is already a file called “Shop.html” there."],
+    ["a folder with only a differently cased name", "/d/Shop.html", "/e", ["/e/shop.html"], "/e/Shop.html", "Moved to /e"],
+  ])("%s", async (_n, path, folder, existing, movedTo, notice) => {
+    const rename = vi.fn(async () => undefined);
+    const titles: string[] = [];
+    const r = await moveDesignFile(path, { pickFolder: async (t) => (titles.push(t), folder), exists: async (p) => existing.includes(p), rename });
+    expect(r).toEqual({ path: movedTo, notice });
+    expect(rename).toHaveBeenCalledTimes(movedTo ? 1 : 0);
+    if (path) expect(titles).toEqual(["Move “Shop.html” to"]);
+  });
+
+  it("a failed move says so", async () => {
+    const r = await moveDesignFile("/d/a.html", { pickFolder: async () => "/e", exists: async () => false, rename: async () => Promise.reject(new Error("EXDEV")) });
+    expect(r).toEqual({ path: null, notice: "Could not move the design" });
   });
 });
