@@ -111,6 +111,27 @@ const PART_SLOTS = new Map([
 ]);
 const OUTLINE_SLOTS = new Map(["width", "offset", "colour", "style"].map((p) => [p, `outline.${p}`]));
 
+// Slot names numbered, so merging a list's classes fills an array instead of hashing names.
+const SLOT_IDS = new Map<string, number>();
+const SLOT_NAMES: string[] = [];
+const DOTTED: boolean[] = [];
+function slotId(name: string): number {
+  let id = SLOT_IDS.get(name);
+  if (id === undefined) {
+    id = SLOT_NAMES.length;
+    SLOT_IDS.set(name, id);
+    SLOT_NAMES.push(name);
+    DOTTED.push(name.includes("."));
+  }
+  return id;
+}
+
+/** The slots a list's classes set under one variant: values by slot number, and the numbers in the order first set. */
+interface Merged {
+  values: (SlotValue | undefined)[];
+  order: number[];
+}
+
 /** A class record with what reading and writing ask of it, worked out once per class. */
 interface ClassInfo {
   rec: ClassRecord;
@@ -118,6 +139,7 @@ interface ClassInfo {
   editable: boolean;
   slots: string[];
   values: SlotValue[];
+  ids: number[];
   /** The groups of its slots, in slot order. */
   groups: string[];
   /** The property names the class counts for: the gap slots for `gap` and their own name, sizes for themselves. */
@@ -129,6 +151,7 @@ interface ListState {
   /** The classes as first seen, kept apart from the caller's array. */
   classes: string[];
   infos: ClassInfo[];
+  merged: Map<string, Merged> | undefined;
   slots: Map<string, Map<string, SlotValue>> | undefined;
   read: ReadResult | undefined;
 }
@@ -153,6 +176,7 @@ function describe(rec: ClassRecord): ClassInfo {
     editable: Boolean(rec.variant) && slots.length > 0,
     slots,
     values: [...rec.slots.values()],
+    ids: slots.map(slotId),
     groups: [...new Set(slots.map(groupOf))],
     provenance: [...provenance],
   };
@@ -270,18 +294,32 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     return record;
   };
 
-  // Tailwind orders two classes by their own rules alone, whatever else is in the list, so each
-  // class seen is placed once among those seen before it by comparing pairs; unknown classes come first.
+  // Tailwind orders two classes by their own rules alone, whatever else is in the list, so a class seen
+  // is placed once among those seen before: by comparing pairs when few are new, else by ranking all anew.
+  // Unknown classes come first.
   const ranks = new Map<string, number>();
-  const ordered: string[] = [];
+  let ordered: string[] = [];
   const precedes = (a: string, b: string) => {
     const [[, ra], [, rb]] = design.getClassOrder([a, b]);
     return ra! < rb!;
   };
+  const rankAll = (unseen: string[]) => {
+    const order = design.getClassOrder([...ordered, ...unseen]).filter(([cls, rank]) => {
+      if (rank === null) ranks.set(cls, -1);
+      return rank !== null;
+    }) as [string, bigint][];
+    order.sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0));
+    ordered = order.map(([cls]) => cls);
+    ordered.forEach((cls, i) => ranks.set(cls, i));
+  };
   const ensureRanks = (classes: readonly string[]) => {
+    let unseen: string[] | undefined;
+    for (const cls of classes) if (!ranks.has(cls) && !unseen?.includes(cls)) (unseen ??= []).push(cls);
+    if (!unseen) return;
+    const n = ordered.length;
+    if (unseen.length * 2 * (1 + Math.log2(n + 1)) >= n + unseen.length) return rankAll(unseen);
     let placed = -1;
-    for (const cls of classes) {
-      if (ranks.has(cls)) continue;
+    for (const cls of unseen) {
       if (design.getClassOrder([cls])[0][1] === null) {
         ranks.set(cls, -1);
         continue;
@@ -329,27 +367,43 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     if (list && sameClasses(list.classes, classes)) return list;
     const key = classes.join("\u0000");
     list = lists.get(key);
-    if (!list) list = remember(lists, key, { classes: classes.slice(), infos: classes.map(infoOf), slots: undefined, read: undefined });
+    if (!list) list = remember(lists, key, { classes: classes.slice(), infos: classes.map(infoOf), merged: undefined, slots: undefined, read: undefined });
     listsByArray.set(classes, list);
     return list;
+  };
+
+  /** The slots per variant, later classes in Tailwind's order winning. */
+  const mergedOf = (list: ListState): Map<string, Merged> => {
+    if (list.merged) return list.merged;
+    const byVariant = new Map<string, Merged>();
+    const editable: string[] = [];
+    const infos: ClassInfo[] = [];
+    list.infos.forEach((info, i) => {
+      if (info.editable) (editable.push(list.classes[i]), infos.push(info));
+    });
+    let variant: string | undefined;
+    let merged: Merged | undefined;
+    for (const i of sortIndexes(editable)) {
+      const info = infos[i];
+      if (info.rec.variant !== variant) {
+        variant = info.rec.variant!;
+        merged = byVariant.get(variant);
+        if (!merged) byVariant.set(variant, (merged = { values: [], order: [] }));
+      }
+      const { ids, values } = info;
+      const m = merged!;
+      for (let k = 0; k < ids.length; k++) {
+        if (m.values[ids[k]] === undefined) m.order.push(ids[k]);
+        m.values[ids[k]] = values[k];
+      }
+    }
+    return (list.merged = byVariant);
   };
 
   const variantSlots = (list: ListState): Map<string, Map<string, SlotValue>> => {
     if (list.slots) return list.slots;
     const byVariant = new Map<string, Map<string, SlotValue>>();
-    let variant: string | undefined;
-    let map: Map<string, SlotValue> | undefined;
-    for (const i of sortIndexes(list.classes)) {
-      const info = list.infos[i];
-      if (!info.editable) continue;
-      if (info.rec.variant !== variant) {
-        variant = info.rec.variant!;
-        map = byVariant.get(variant);
-        if (!map) byVariant.set(variant, (map = new Map()));
-      }
-      const { slots, values } = info;
-      for (let k = 0; k < slots.length; k++) map!.set(slots[k], values[k]);
-    }
+    for (const [variant, { values, order }] of mergedOf(list)) byVariant.set(variant, new Map(order.map((id) => [SLOT_NAMES[id], values[id]!])));
     return (list.slots = byVariant);
   };
 
@@ -359,10 +413,10 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
   };
 
   const readUncached = (list: ListState): ReadResult => {
-    const byVariantSlots = variantSlots(list);
-    const props = compose(byVariantSlots.get("base") ?? new Map());
+    const merged = mergedOf(list);
+    const props = compose(merged.get("base") ?? NOTHING);
     const byVariant: Record<string, StyleProps> = Object.create(null);
-    for (const [variant, map] of byVariantSlots) if (variant !== "base") byVariant[variant] = compose(map);
+    for (const [variant, m] of merged) if (variant !== "base") byVariant[variant] = compose(m);
     // Property sets differ from list to list; records without a fixed shape stay fast for that.
     const provenance: Record<string, string[]> = Object.create(null);
     const passthrough: string[] = [];
@@ -774,6 +828,8 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
   const givesBack = (props: WriteProps, composed: StyleProps | undefined): boolean => {
     if (!composed) return false;
     const read = composed as Record<string, unknown>;
+    // Read results are kept and never changed, so the very object read gives back what it read.
+    if (props === composed && read.backgroundImage === undefined) return true;
     for (const key of Object.keys(props)) {
       const v = (props as Record<string, unknown>)[key];
       if (v === undefined || v !== read[key] || key === "backgroundImage") return false;
@@ -879,52 +935,56 @@ function valueKey(v: SlotValue): string {
 
 const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);
 
-function compose(map: Map<string, SlotValue>): StyleProps {
-  // No prototype, as from Object.create(null), but made from a literal so the engine reads it back quickly.
-  const props: Record<string, unknown> = Object.setPrototypeOf({}, null);
-  for (const group of ["inset", "padding", "margin", "borderWidth"]) {
-    const { parts, slots } = PART_SLOTS.get(group)!;
+const NOTHING: Merged = { values: [], order: [] };
+const SIDE_GROUPS = ["inset", "padding", "margin", "borderWidth"].map((g) => ({ group: g, ids: SIDES.map((p) => slotId(`${g}.${p}`)) }));
+const CORNER_IDS = CORNERS.map((c) => slotId(`radius.${c}`));
+const [GAP_ROW, GAP_COLUMN, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, OUTLINE_WIDTH, OUTLINE_OFFSET, OUTLINE_COLOUR, OUTLINE_STYLE] = [
+  "gap.row", "gap.column", "overflow.x", "overflow.y", "scale.x", "scale.y", "outline.width", "outline.offset", "outline.colour", "outline.style",
+].map(slotId);
+
+function compose({ values, order }: Merged): StyleProps {
+  const props: Record<string, unknown> = Object.create(null);
+  for (const { group, ids } of SIDE_GROUPS) {
     let obj: Record<string, SlotValue> | undefined;
     for (let i = 0; i < 4; i++) {
-      const v = map.get(slots[i]);
-      if (readable(v) && (group !== "borderWidth" || typeof v === "number")) (obj ??= {})[parts[i]] = v!;
+      const v = values[ids[i]];
+      if (readable(v) && (group !== "borderWidth" || typeof v === "number")) (obj ??= {})[SIDES[i]] = v!;
     }
     if (obj) props[group] = obj;
   }
   let radius: Record<string, SlotValue> | undefined;
-  const corners = PART_SLOTS.get("radius")!;
   for (let i = 0; i < 4; i++) {
-    const v = map.get(corners.slots[i]);
-    if (readable(v)) (radius ??= {})[corners.parts[i]] = v!;
+    const v = values[CORNER_IDS[i]];
+    if (readable(v)) (radius ??= {})[CORNERS[i]] = v!;
   }
   if (radius) props.radius = radius;
-  const row = map.get("gap.row");
-  const column = map.get("gap.column");
+  const row = values[GAP_ROW];
+  const column = values[GAP_COLUMN];
   if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
   else {
     if (readable(row)) props.rowGap = row;
     if (readable(column)) props.columnGap = column;
   }
-  const ox = map.get("overflow.x");
-  const oy = map.get("overflow.y");
+  const ox = values[OVERFLOW_X];
+  const oy = values[OVERFLOW_Y];
   if (typeof ox === "string" && ox === oy) props.overflow = ox;
-  const sx = map.get("scale.x");
-  const sy = map.get("scale.y");
+  const sx = values[SCALE_X];
+  const sy = values[SCALE_Y];
   if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) props.scale = sx;
-  const w = map.get("outline.width");
-  const o = map.get("outline.offset");
-  const c = map.get("outline.colour");
-  const s = map.get("outline.style");
-  if (w !== undefined || o !== undefined || c !== undefined || s !== undefined || map.has("outline.width") ||
-    map.has("outline.offset") || map.has("outline.colour") || map.has("outline.style")) {
+  const w = values[OUTLINE_WIDTH];
+  const o = values[OUTLINE_OFFSET];
+  const c = values[OUTLINE_COLOUR];
+  const s = values[OUTLINE_STYLE];
+  if (w !== undefined || o !== undefined || c !== undefined || s !== undefined) {
     const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
     if (typeof c === "string" || isToken(c)) outline.colour = c;
     if (s === "solid" || s === "dashed") outline.style = s;
     props.outline = outline;
   }
-  for (const [slot, v] of map) {
-    if (slot.includes(".") || !readable(v)) continue;
-    props[slot] = v;
+  for (const id of order) {
+    const v = values[id];
+    if (DOTTED[id] || !readable(v)) continue;
+    props[SLOT_NAMES[id]] = v;
   }
   return props as StyleProps;
 }
