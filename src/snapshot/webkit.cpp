@@ -242,6 +242,8 @@ void script_finished(GObject* source, GAsyncResult* result, gpointer data) {
 
 std::expected<std::string, std::string> ExportView::eval(std::string_view step, unsigned seconds, std::string script) {
     std::string name(step);
+    // WebKitGTK reports an exception as "Name: message"; the step's failure is the message alone.
+    script = "try {\n" + script + "\n} catch (error) { throw error instanceof Error ? error.message : error; }";
     return call<std::string>(step, seconds, [native = native_, name, script = std::move(script)](Reply<std::string> reply) {
         if (!framework::is_main_thread()) return reply(std::unexpected(name + " ran off the main thread."));
         WebKitWebView* view = web_view(native);
@@ -267,6 +269,8 @@ std::expected<void, std::string> ExportView::resize(std::uint32_t width, std::ui
             return std::unexpected("a view of " + std::to_string(int(logical_w)) + " x " + std::to_string(int(logical_h)) +
                                    " points is larger than the display allows");
         webkit_web_view_set_zoom_level(view, zoom);
+        // An offscreen window takes the larger of its default and requested sizes.
+        gtk_window_set_default_size(GTK_WINDOW(window), int(logical_w), int(logical_h));
         gtk_widget_set_size_request(window, int(logical_w), int(logical_h));
         gtk_window_resize(GTK_WINDOW(window), int(logical_w), int(logical_h));
         gtk_widget_queue_resize(window);

@@ -35,6 +35,9 @@ class Reply {
     };
     struct Guard {
         std::shared_ptr<Slot> slot;
+        explicit Guard(std::shared_ptr<Slot> s) : slot(std::move(s)) {}
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
         ~Guard() {
             std::lock_guard lock(slot->mutex);
             if (!slot->value) slot->dropped = true;
@@ -43,7 +46,7 @@ class Reply {
     };
 
 public:
-    Reply() : slot_(std::make_shared<Slot>()), guard_(std::make_shared<Guard>(Guard{slot_})) {}
+    Reply() : slot_(std::make_shared<Slot>()), guard_(std::make_shared<Guard>(slot_)) {}
 
     void operator()(std::expected<T, std::string> value) const {
         std::lock_guard lock(slot_->mutex);
