@@ -336,6 +336,21 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     }
     if (placed >= 0) for (let i = placed; i < ordered.length; i++) ranks.set(ordered[i], i);
   };
+  /** The ranks of the classes at the given places, placing those not seen yet. */
+  const ranksOf = (classes: readonly string[], at: readonly number[]): number[] => {
+    const ranked = new Array<number>(at.length);
+    let unseen: string[] | undefined;
+    for (let j = 0; j < at.length; j++) {
+      const r = ranks.get(classes[at[j]]);
+      if (r === undefined) (unseen ??= []).push(classes[at[j]]);
+      else ranked[j] = r;
+    }
+    if (unseen) {
+      ensureRanks(unseen);
+      for (let j = 0; j < at.length; j++) ranked[j] = ranks.get(classes[at[j]])!;
+    }
+    return ranked;
+  };
   const sortIndexes = (classes: readonly string[]): number[] => {
     ensureRanks(classes);
     const n = classes.length;
@@ -376,14 +391,26 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
   const mergedOf = (list: ListState): Map<string, Merged> => {
     if (list.merged) return list.merged;
     const byVariant = new Map<string, Merged>();
-    const editable: string[] = [];
-    const infos: ClassInfo[] = [];
-    list.infos.forEach((info, i) => {
-      if (info.editable) (editable.push(list.classes[i]), infos.push(info));
-    });
+    const { classes, infos } = list;
+    const editable: number[] = [];
+    for (let i = 0; i < infos.length; i++) if (infos[i].editable) editable.push(i);
+    const ranked = ranksOf(classes, editable);
+    // Insertion sort: lists are short, and equal classes keep their places.
+    for (let j = 1; j < editable.length; j++) {
+      const i = editable[j];
+      const r = ranked[j];
+      let k = j - 1;
+      while (k >= 0 && ranked[k] > r) {
+        editable[k + 1] = editable[k];
+        ranked[k + 1] = ranked[k];
+        k--;
+      }
+      editable[k + 1] = i;
+      ranked[k + 1] = r;
+    }
     let variant: string | undefined;
     let merged: Merged | undefined;
-    for (const i of sortIndexes(editable)) {
+    for (const i of editable) {
       const info = infos[i];
       if (info.rec.variant !== variant) {
         variant = info.rec.variant!;
