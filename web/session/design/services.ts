@@ -1,0 +1,179 @@
+// What a design session uses of the rest of the page: storage, files and dialogs of
+// the host, preferences, notices and the quit guard. Each has a working default in
+// this window; tests and later subsystems put their own in with `configureDesignServices`.
+
+import type { FollowDeps } from "../../document/io";
+import { FILE_TYPE } from "../../document/io";
+import { Mirror, Outbox, ProviderRegistry, SyncEngine, builtInProviders, preferredProvider } from "../../document/storage";
+import { SnapshotStore, VersionStore, WindowInstance } from "../../document/recovery";
+import { isDesktop } from "../../shell/env";
+import { toasts } from "../../shell/kit/toasts";
+import { addQuitGuard, type QuitGuard } from "../../shell/window-life";
+import { createLogger } from "../../shell/log";
+import * as fs from "../../shell/host/fs";
+import * as dialog from "../../shell/host/dialog";
+
+export type SaveAnswer = "save" | "discard" | "cancel";
+export type FileAccess = "sign-in" | "mine" | "other" | "missing";
+
+/** The backend questions a tab asks about a cloud file. */
+export interface DesignBackend {
+  access(fileId: string): Promise<string>;
+  /** The design when the backend holds this file as an archived design from before folders. */
+  archivedBeforeFolders(fileId: string): Promise<{ html: string; name: string } | null>;
+  /** The change feed of a stored file; gives the unsubscribe. */
+  watchFile?(fileId: string, onChange: () => void): () => void;
+}
+
+export interface DesignServices {
+  inHost: boolean;
+  engine(): SyncEngine;
+  preferredProvider(): string;
+  autosaveEnabled(): boolean;
+  recoveryEnabled(): boolean;
+  snapshots(): SnapshotStore;
+  instanceId(): string;
+  versions(): VersionStore;
+  readText(path: string): Promise<string>;
+  writeText(path: string, text: string): Promise<void>;
+  exists(path: string): Promise<boolean>;
+  rename(from: string, to: string): Promise<void>;
+  watch: FollowDeps["watch"];
+  /** A save dialog on the suggested name; null when dismissed. Absent in a browser. */
+  pickSavePath?: (suggestedName: string) => Promise<string | null>;
+  pickFolder(title: string): Promise<string | null>;
+  /** The open dialog for design files: the chosen file's text, name and path. */
+  pickDesignFile(): Promise<{ html: string; name: string; file: string } | null>;
+  download(fileName: string, text: string): Promise<void>;
+  askToSaveChanges(name: string): Promise<SaveAnswer>;
+  confirm(title: string, message: string, ok: string, cancel: string): Promise<boolean>;
+  notices: { info(message: string): void; warning(message: string): void; error(message: string, error?: unknown): void };
+  addQuitGuard(guard: QuitGuard): () => void;
+  notePath(path: string): void;
+  noteStored(providerId: string, documentId: string, name: string): void;
+  /** Names of the recent designs (for "Design N"). */
+  recentDesignNames(): string[];
+  backend: DesignBackend | null;
+  /** Closes the agent connection of a session, once there is an agent chat. */
+  closeAgentConnection(sessionId: string): void;
+}
+
+const log = createLogger("Editor");
+const RECENT_DOCUMENTS_KEY = "plovik:recent-documents";
+const PREFERENCES_KEY = "plovik:preferences:v1";
+
+/** A boolean preference, written flat ("autosave.enabled") or nested; on unless turned off. */
+export function preferenceOn(key: string, storage: Pick<Storage, "getItem"> | undefined = globalThis.localStorage): boolean {
+  try {
+    const raw = storage?.getItem(PREFERENCES_KEY);
+    if (!raw) return true;
+    const record = JSON.parse(raw) as Record<string, unknown>;
+    if (typeof record?.[key] === "boolean") return record[key] as boolean;
+    const nested = key.split(".").reduce<unknown>((at, part) => (at && typeof at === "object" ? (at as Record<string, unknown>)[part] : undefined), record);
+    return nested !== false;
+  } catch {
+    return true;
+  }
+}
+
+function readRecent(): Array<{ path?: string; name?: string }> {
+  try {
+    const parsed: unknown = JSON.parse(localStorage.getItem(RECENT_DOCUMENTS_KEY) ?? "[]");
+    return Array.isArray(parsed) ? parsed.filter((e) => e && typeof e === "object") : [];
+  } catch {
+    return [];
+  }
+}
+
+function writeRecent(entries: unknown[]): void {
+  try {
+    localStorage.setItem(RECENT_DOCUMENTS_KEY, JSON.stringify(entries.slice(0, 20)));
+  } catch (e) {
+    log.warn(`Could not save ${RECENT_DOCUMENTS_KEY}`, e);
+  }
+}
+
+let engine: SyncEngine | undefined;
+let snapshots: SnapshotStore | undefined;
+let versions: VersionStore | undefined;
+let instance: WindowInstance | undefined;
+
+const defaults: DesignServices = {
+  inHost: isDesktop,
+  engine() {
+    engine ??= new SyncEngine({ mirror: new Mirror(), outbox: new Outbox(), providers: new ProviderRegistry(builtInProviders()) });
+    return engine;
+  },
+  preferredProvider: () => preferredProvider(defaults.engine().providers),
+  autosaveEnabled: () => preferenceOn("autosave.enabled"),
+  recoveryEnabled: () => preferenceOn("recovery.enabled"),
+  snapshots: () => (snapshots ??= new SnapshotStore({ warn: (m, e) => log.warn(m, e) })),
+  instanceId: () => (instance ??= new WindowInstance()).id,
+  versions: () => (versions ??= new VersionStore()),
+  readText: (path) => fs.readTextFile(path),
+  writeText: (path, text) => fs.writeTextFile(path, text),
+  exists: (path) => fs.exists(path),
+  rename: (from, to) => fs.rename(from, to),
+  watch: (path, onEvent, options) => fs.watch(path, onEvent, options),
+  pickSavePath: isDesktop ? (name) => dialog.save({ defaultPath: name, filters: [{ name: FILE_TYPE.description, extensions: [...FILE_TYPE.extensions] }] }) : undefined,
+  pickFolder: (title) => dialog.pickFolder(title),
+  async pickDesignFile() {
+    if (!isDesktop) throw new Error("Opening design files needs the Plovik app in this build.");
+    const path = await dialog.open({ multiple: false, filters: [{ name: FILE_TYPE.description, extensions: [...FILE_TYPE.extensions] }] });
+    if (!path) return null;
+    const name = (path.split("/").at(-1) ?? "").replace(/\.html?$/i, "");
+    return { html: await fs.readTextFile(path), name, file: path };
+  },
+  async download(fileName, text) {
+    const url = URL.createObjectURL(new Blob([text], { type: "text/html" }));
+    try {
+      const a = document.createElement("a");
+      a.href = url;
+      a.download = fileName;
+      a.click();
+    } finally {
+      setTimeout(() => URL.revokeObjectURL(url), 1000);
+    }
+  },
+  async askToSaveChanges(name) {
+    if (!isDesktop) return window.confirm(`Discard the unsaved changes to “${name}”?`) ? "discard" : "cancel";
+    const answer = await dialog.message("Your changes will be lost if you don’t save them.", {
+      title: `Do you want to save the changes you made to “${name}”?`,
+      kind: "warning",
+      buttons: { ok: "Save", no: "Don’t Save", cancel: "Cancel" },
+    });
+    return answer === "Save" ? "save" : answer === "Don’t Save" ? "discard" : "cancel";
+  },
+  async confirm(title, message, ok, cancel) {
+    if (!isDesktop) return window.confirm(`${title}\n\n${message}`);
+    return (await dialog.message(message, { title, kind: "warning", buttons: { ok, cancel } })) === ok;
+  },
+  notices: { info: (m) => void toasts.info(m), warning: (m) => void toasts.warning(m), error: (m, e) => void toasts.error(m, e) },
+  addQuitGuard,
+  notePath(path) {
+    const name = (path.split("/").at(-1) ?? path).replace(/\.html?$/i, "");
+    writeRecent([{ path, name, openedAt: new Date().toISOString() }, ...readRecent().filter((e) => e.path !== path)]);
+    if (isDesktop) void import("../../shell/host/core").then(({ invoke }) => invoke("note_recent_document", { path })).catch((e) => log.warn("Could not note the recent document:", e));
+  },
+  noteStored(providerId, documentId, name) {
+    writeRecent([{ providerId, documentId, name, openedAt: new Date().toISOString() }, ...readRecent().filter((e) => (e as { documentId?: string }).documentId !== documentId)]);
+  },
+  recentDesignNames: () => readRecent().map((e) => e.name).filter((n): n is string => typeof n === "string"),
+  backend: null,
+  closeAgentConnection: () => undefined,
+};
+
+let current: DesignServices = { ...defaults };
+
+export function designServices(): DesignServices {
+  return current;
+}
+
+/** Replaces some services; gives the function that puts the previous ones back. */
+export function configureDesignServices(part: Partial<DesignServices>): () => void {
+  const before = current;
+  current = { ...current, ...part };
+  return () => {
+    current = before;
+  };
+}
