@@ -1,40 +1,32 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { build } from "vite";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { serveFolder } from "./static-server";
+import type { BrowserContext, Page } from "playwright-core";
+import { haveChromium, startChromium, warnWithoutChromium } from "../../test-support/chromium";
+import { serveFolder } from "../../test-support/static-server";
 
-const CHROMIUM = "/usr/bin/chromium";
-const haveChromium = existsSync(CHROMIUM);
-if (!haveChromium) console.warn(`Skipping the browser tests of the page shell: ${CHROMIUM} is missing.`);
+warnWithoutChromium("the browser tests of the page shell");
 
 const webRoot = resolve(__dirname, "../..");
 let outDir = "";
-let profile = "";
+let closeBrowser: (() => Promise<void>) | undefined;
 let server: Awaited<ReturnType<typeof serveFolder>>;
 let browser: BrowserContext;
 
 describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
   beforeAll(async () => {
     outDir = mkdtempSync(join(tmpdir(), "plovik-shell-dist-"));
-    profile = mkdtempSync(join(tmpdir(), "plovik-shell-profile-"));
     await build({ root: webRoot, configFile: join(webRoot, "vite.config.ts"), logLevel: "error", build: { outDir, emptyOutDir: true } });
     server = await serveFolder(outDir);
-    browser = await chromium.launchPersistentContext(profile, {
-      executablePath: CHROMIUM,
-      headless: true,
-      viewport: { width: 1280, height: 800 },
-      args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    });
+    ({ browser, close: closeBrowser } = await startChromium("plovik-shell-profile-", { width: 1280, height: 800 }));
   }, 120_000);
 
   afterAll(async () => {
-    await browser?.close();
+    await closeBrowser?.();
     await server?.close();
     if (outDir) rmSync(outDir, { recursive: true, force: true });
-    if (profile) rmSync(profile, { recursive: true, force: true });
   });
 
   async function open(path: string): Promise<{ page: Page; errors: string[] }> {

@@ -2,21 +2,18 @@
 // snapshot that the next start offers once; clean closes and live windows offer nothing.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { build } from "vite";
-import { chromium, type BrowserContext } from "playwright-core";
-import { serveFolder } from "../../../shell/e2e/static-server";
+import type { BrowserContext } from "playwright-core";
+import { freshProfile, haveChromium, launchChromium, removeProfile, warnWithoutChromium } from "../../../test-support/chromium";
+import { serveFolder } from "../../../test-support/static-server";
 import { applyOps } from "../../ops";
 import { cleanDocument } from "../../page/fixtures";
 import { writeDesign } from "../../page";
 
-const CHROMIUM = "/usr/bin/chromium";
-const haveChromium = existsSync(CHROMIUM);
-if (!haveChromium) console.warn(`Skipping the crash-recovery browser test: ${CHROMIUM} is missing.`);
-
-const ARGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+warnWithoutChromium("the crash-recovery browser test");
 
 let outDir = "";
 let profile = "";
@@ -24,7 +21,8 @@ let server: Awaited<ReturnType<typeof serveFolder>>;
 let savedPage = "";
 let editedPage = "";
 
-const launch = () => chromium.launchPersistentContext(profile, { executablePath: CHROMIUM, headless: true, args: ARGS });
+// Each start reuses the one profile: the next start must find what the killed window left.
+const launch = () => launchChromium(profile);
 
 /** The browser's own process: the one started with this profile that is not a helper (no --type). */
 function browserPid(): number {
@@ -56,7 +54,7 @@ describe.skipIf(!haveChromium)("crash recovery in headless Chromium", () => {
     savedPage = (await writeDesign(doc)).html;
     editedPage = (await writeDesign(applyOps(doc, [{ op: "patch", id, set: { value: "Unsaved words" } }]).doc)).html;
     outDir = mkdtempSync(join(tmpdir(), "plovik-recovery-page-"));
-    profile = mkdtempSync(join(tmpdir(), "plovik-recovery-profile-"));
+    profile = freshProfile("plovik-recovery-profile-");
     await build({
       root: resolve(__dirname, "../../.."),
       configFile: false,
@@ -70,7 +68,7 @@ describe.skipIf(!haveChromium)("crash recovery in headless Chromium", () => {
   afterAll(async () => {
     await server?.close();
     if (outDir) rmSync(outDir, { recursive: true, force: true });
-    if (profile) rmSync(profile, { recursive: true, force: true });
+    removeProfile(profile);
   });
 
   it("a killed window's unsaved changes are offered exactly once at the next start; one equal to the saved file goes silently", async () => {

@@ -1,21 +1,20 @@
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { build, type Rollup } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { emptyDocument, type DesignDocument } from "../../../document/model";
 import { writeDesign } from "../../../document/page";
 import { readSource } from "../../../document/tsx";
+import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
 
-const CHROMIUM = "/usr/bin/chromium";
-const haveChromium = existsSync(CHROMIUM);
-if (!haveChromium) console.warn(`Skipping the browser tests of design pages: ${CHROMIUM} is missing.`);
+warnWithoutChromium("the browser tests of design pages");
 
 const webRoot = resolve(__dirname, "../../..");
 let browser: BrowserContext;
+let closeBrowser: (() => Promise<void>) | undefined;
 let vendor = "";
-let profile = "";
 
 /** React, React DOM and Sucrase in one script that sets __plovikVendor, so the page needs no network. */
 async function buildVendor(): Promise<string> {
@@ -68,18 +67,11 @@ async function open(html: string): Promise<{ page: Page; errors: string[] }> {
 describe.skipIf(!haveChromium)("design pages in headless Chromium", () => {
   beforeAll(async () => {
     vendor = await buildVendor();
-    profile = mkdtempSync(join(tmpdir(), "plovik-design-page-"));
-    browser = await chromium.launchPersistentContext(profile, {
-      executablePath: CHROMIUM,
-      headless: true,
-      viewport: { width: 1000, height: 700 },
-      args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    });
+    ({ browser, close: closeBrowser } = await startChromium("plovik-design-page-", { width: 1000, height: 700 }));
   }, 120_000);
 
   afterAll(async () => {
-    await browser?.close();
-    if (profile) rmSync(profile, { recursive: true, force: true });
+    await closeBrowser?.();
   });
 
   it("renders every frame of a single-file page and answers the page API", async () => {

@@ -1,18 +1,16 @@
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { build, type Rollup } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
 
-const CHROMIUM = "/usr/bin/chromium";
-const haveChromium = existsSync(CHROMIUM);
-if (!haveChromium) console.warn(`Skipping the browser tests of the canvas surface: ${CHROMIUM} is missing.`);
+warnWithoutChromium("the browser tests of the canvas surface");
 
 const webRoot = resolve(__dirname, "../../..");
 let browser: BrowserContext;
+let closeBrowser: (() => Promise<void>) | undefined;
 let script = "";
-let profile = "";
 
 async function buildScript(): Promise<string> {
   const out = (await build({
@@ -98,18 +96,11 @@ async function open(): Promise<{ page: Page; errors: string[]; requests: string[
 describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
   beforeAll(async () => {
     script = await buildScript();
-    profile = mkdtempSync(join(tmpdir(), "plovik-canvas-profile-"));
-    browser = await chromium.launchPersistentContext(profile, {
-      executablePath: CHROMIUM,
-      headless: true,
-      viewport: { width: 1000, height: 700 },
-      args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    });
+    ({ browser, close: closeBrowser } = await startChromium("plovik-canvas-profile-", { width: 1000, height: 700 }));
   }, 120_000);
 
   afterAll(async () => {
-    await browser?.close();
-    if (profile) rmSync(profile, { recursive: true, force: true });
+    await closeBrowser?.();
   });
 
   it("gets ready in order, sandboxed, with its base and generated CSS, and moves the world with the viewport", async () => {
