@@ -91,25 +91,40 @@ export async function main() {
   for (const n of read.nodes.values()) if (n.kind === "element" && n.className.classes.length) lists.push(n.className.classes);
   const work = Array.from({ length: 10_000 }, (_, i) => lists[i % lists.length]);
 
-  const engineStart = performance.now();
-  const engine = await createClassEngine(THEME);
-  const engineBuildMs = performance.now() - engineStart;
   // Written back as read, then again with one property changed, which rewrites the group.
   const collect = () => (globalThis as { gc?: () => void }).gc?.();
-  collect();
-  const engineStartRun = performance.now();
-  for (let i = 0; i < work.length; i++) engine.write(work[i], engine.read(work[i]).props);
-  const engineMs = performance.now() - engineStartRun;
-  collect();
-  const editStart = performance.now();
-  for (let i = 0; i < work.length; i++) engine.write(work[i], { ...engine.read(work[i]).props, padding: (i % 8) * 4 });
-  const editMs = performance.now() - editStart;
-
-  const { compiler } = await loadTailwind(THEME);
-  collect();
-  const compilerStart = performance.now();
-  for (const list of work) compiler.build(list);
-  const compilerMs = performance.now() - compilerStart;
+  const engineRound = async () => {
+    const start = performance.now();
+    const engine = await createClassEngine(THEME);
+    const buildMs = performance.now() - start;
+    collect();
+    const runStart = performance.now();
+    for (let i = 0; i < work.length; i++) engine.write(work[i], engine.read(work[i]).props);
+    const ms = performance.now() - runStart;
+    collect();
+    const editStart = performance.now();
+    for (let i = 0; i < work.length; i++) engine.write(work[i], { ...engine.read(work[i]).props, padding: (i % 8) * 4 });
+    return { buildMs, ms, editMs: performance.now() - editStart };
+  };
+  const compilerRound = async () => {
+    const { compiler } = await loadTailwind(THEME);
+    collect();
+    const start = performance.now();
+    for (const list of work) compiler.build(list);
+    return performance.now() - start;
+  };
+  // The first run of each, as a cold start meets them; then interleaved rounds, each with a fresh engine
+  // and a fresh compiler so every round pays for first sight again, of which the medians count.
+  const first = await engineRound();
+  const firstCompilerMs = await compilerRound();
+  const classRounds: [number, number, number][] = [];
+  for (let i = 0; i < 7; i++) {
+    const e = await engineRound();
+    classRounds.push([e.ms, e.editMs, await compilerRound()]);
+  }
+  const classMid = (k: 0 | 1 | 2) => classRounds.map((r) => r[k]).sort((a, b) => a - b)[Math.floor(classRounds.length / 2)];
+  const [engineMs, editMs, compilerMs] = [classMid(0), classMid(1), classMid(2)];
+  const engineBuildMs = first.buildMs;
   const { compiler: fresh } = await loadTailwind(THEME);
   const unionStart = performance.now();
   fresh.build([...new Set(work.flat())]);
@@ -122,10 +137,11 @@ export async function main() {
   console.log(`Babel parse alone: ${parseMs.toFixed(2)} ms`);
   console.log(`readSource: ${readMs.toFixed(2)} ms (${readRatio.toFixed(2)}× the parse; goal ≤ 2×)`);
   console.log(`printSource: ${printMs.toFixed(2)} ms (${printRatio.toFixed(2)}× the parse; goal ≤ 1×)`);
-  console.log(`class engine built in ${engineBuildMs.toFixed(0)} ms; 10,000 class lists read and written back: ${engineMs.toFixed(1)} ms`);
+  console.log(`class engine built in ${engineBuildMs.toFixed(0)} ms; 10,000 class lists read and written back: ${engineMs.toFixed(1)} ms (median of ${classRounds.length} rounds, each with a fresh engine)`);
   console.log(`the same with the padding changed on every write: ${editMs.toFixed(1)} ms (${(editMs / compilerMs).toFixed(2)}× Tailwind's builds)`);
   console.log(`Tailwind build per class list, 10,000 builds: ${compilerMs.toFixed(1)} ms (engine ${engineRatio.toFixed(2)}× of it; goal ≤ 1×)`);
   console.log(`Tailwind build of the ${new Set(work.flat()).size} distinct classes at once, fresh compiler: ${unionMs.toFixed(1)} ms`);
+  console.log(`first runs: class engine ${first.ms.toFixed(1)} ms, with edits ${first.editMs.toFixed(1)} ms, Tailwind ${firstCompilerMs.toFixed(1)} ms (engine ${(first.ms / firstCompilerMs).toFixed(2)}×)`);
   console.log(
     JSON.stringify({
       bench: "design-source",
@@ -142,6 +158,9 @@ export async function main() {
         engine_10000_edits_ms: +editMs.toFixed(2),
         engine_edits_over_tailwind: +(editMs / compilerMs).toFixed(3),
         tailwind_union_build_ms: +unionMs.toFixed(2),
+        engine_first_run_ms: +first.ms.toFixed(2),
+        tailwind_first_run_ms: +firstCompilerMs.toFixed(2),
+        engine_over_tailwind_first_run: +(first.ms / firstCompilerMs).toFixed(3),
         engine_create_ms: +engineBuildMs.toFixed(1),
       },
       goal: "read at most 2× and print at most 1× Babel's parse of the same text; the class engine at least as fast as Tailwind's build of the same classes",

@@ -174,3 +174,51 @@ describe("theme, order and CSS", () => {
     expect(names.variants).toContain("@3xl");
   }, 30_000);
 });
+
+describe("what the engine keeps between calls", () => {
+  it("reads a list again after its array changed in place", () => {
+    const list = ["p-4", "text-sm"];
+    expect(engine.read(list).props.padding).toEqual({ top: 16, right: 16, bottom: 16, left: 16 });
+    list[0] = "p-2";
+    expect(engine.read(list).props.padding).toEqual({ top: 8, right: 8, bottom: 8, left: 8 });
+    expect(engine.write(list, { padding: 8 })).toBe(list);
+    list.push("m-1");
+    expect(engine.read(list).props.margin).toEqual({ top: 4, right: 4, bottom: 4, left: 4 });
+    expect(engine.write(list, { margin: 4 })).toBe(list);
+  });
+
+  it("writes back what it read unchanged, under each variant", () => {
+    const list = ["hover:bg-red-500", "p-4", "@3xl:gap-2", "foo", "rounded-card", "shadow-md"];
+    const r = engine.read(list);
+    expect(engine.write(list, r.props)).toBe(list);
+    expect(engine.write(list, { ...r.props })).toBe(list);
+    expect(engine.write(list, r.byVariant.hover, { variant: "hover" })).toBe(list);
+    expect(engine.write(list, r.byVariant["@3xl"], { variant: "@3xl" })).toBe(list);
+    // the same values under another variant are a change there
+    expect(engine.write(list, r.byVariant.hover, { variant: "focus" })).toEqual(engine.sort([...list, "focus:bg-red-500"]));
+  });
+
+  it("orders classes met a few at a time as it orders them met all at once", async () => {
+    const all = ["z-10", "hover:p-2", "flex", "p-4", "px-2", "bg-brand", "mt-2", "zzz", "@3xl:p-8", "grid", "text-sm", "w-full", "shadow-md"];
+    const fresh = await createClassEngine(THEME);
+    for (let i = 0; i < all.length; i += 2) fresh.sort(all.slice(i, i + 2).reverse());
+    const atOnce = await createClassEngine(THEME);
+    expect(fresh.sort(all)).toEqual(atOnce.sort(all));
+    expect(fresh.sort([...all].reverse())).toEqual(atOnce.sort(all));
+  }, 30_000);
+
+  it("keeps what it learnt of a class to its own theme", async () => {
+    const other = await createClassEngine("@theme {\n  --spacing-gutter: 40px;\n  --color-brand: #ff0000;\n}");
+    const list = ["p-gutter", "bg-brand"];
+    expect(engine.read(list).props.padding).toEqual({ top: { token: "--spacing-gutter" }, right: { token: "--spacing-gutter" }, bottom: { token: "--spacing-gutter" }, left: { token: "--spacing-gutter" } });
+    expect(engine.classify("p-gutter").declarations.map((d) => d.value).join(" ")).not.toContain("40px");
+    expect(other.classify("p-gutter").declarations.map((d) => d.value).join(" ")).toContain("--spacing-gutter");
+    expect(engine.token("--spacing-gutter")).toBe("24px");
+    expect(other.token("--spacing-gutter")).toBe("40px");
+    // a padding of 24 is the gutter in one theme and a plain step in the other
+    expect(engine.write([], { padding: 24 })).toEqual(["p-6"]);
+    expect(other.write([], { padding: 40 })).toEqual(["p-10"]);
+    expect(engine.write(list, { background: "#ff0000" })).toEqual(engine.sort(["p-gutter", "bg-[#ff0000]"]));
+    expect(other.write(list, { background: "#ff0000" })).toBe(list);
+  }, 30_000);
+});

@@ -377,13 +377,23 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
 
   const lists = new Map<string, ListState>();
   const listsByArray = new WeakMap<readonly string[], ListState>();
+  let lastArray: readonly string[] | undefined;
+  let lastList: ListState | undefined;
   const listOf = (classes: readonly string[]): ListState => {
+    if (classes === lastArray && sameClasses(lastList!.classes, classes)) return lastList!;
     let list = listsByArray.get(classes);
-    if (list && sameClasses(list.classes, classes)) return list;
-    const key = classes.join("\u0000");
-    list = lists.get(key);
-    if (!list) list = remember(lists, key, { classes: classes.slice(), infos: classes.map(infoOf), merged: undefined, slots: undefined, read: undefined });
-    listsByArray.set(classes, list);
+    if (!list || !sameClasses(list.classes, classes)) {
+      const key = classes.join("\u0000");
+      list = lists.get(key);
+      if (!list) {
+        const infos = new Array<ClassInfo>(classes.length);
+        for (let i = 0; i < classes.length; i++) infos[i] = infoOf(classes[i]);
+        list = remember(lists, key, { classes: classes.slice(), infos, merged: undefined, slots: undefined, read: undefined });
+      }
+      listsByArray.set(classes, list);
+    }
+    lastArray = classes;
+    lastList = list;
     return list;
   };
 
@@ -415,7 +425,8 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       if (info.rec.variant !== variant) {
         variant = info.rec.variant!;
         merged = byVariant.get(variant);
-        if (!merged) byVariant.set(variant, (merged = { values: [], order: [] }));
+        // Sized up front: slot numbers reach past the end, and an array written far past its end turns slow.
+        if (!merged) byVariant.set(variant, (merged = { values: new Array(SLOT_NAMES.length), order: [] }));
       }
       const { ids, values } = info;
       const m = merged!;
