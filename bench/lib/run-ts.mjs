@@ -1,0 +1,34 @@
+// Bundles a TypeScript benchmark with Vite (which the page build already depends on) into
+// plain JavaScript in a temporary folder, then runs its main() with this node, so the
+// figures are those of ordinary compiled code.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, join } from "node:path";
+
+const web = new URL("../../web/", import.meta.url);
+
+/** Builds the benchmark at `entry` (a file URL of a .ts module exporting main) and runs it. */
+export async function runTs(entry) {
+  const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
+  const name = `${basename(entry.pathname, ".ts")}.mjs`;
+  const out = mkdtempSync(join(tmpdir(), "plovik-bench-"));
+  try {
+    await build({
+      root: new URL(".", web).pathname,
+      configFile: false,
+      logLevel: "error",
+      build: {
+        ssr: entry.pathname,
+        outDir: out,
+        emptyOutDir: true,
+        minify: false,
+        target: "node20",
+        rollupOptions: { output: { entryFileNames: name } },
+      },
+    });
+    const { main } = await import(join(out, name));
+    await main();
+  } finally {
+    rmSync(out, { recursive: true, force: true });
+  }
+}
