@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
+#include <optional>
 #include <chrono>
 #include <semaphore>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "framework/runtime.h"
 #include "framework/window.h"
 
 namespace snapshot::platform {
@@ -92,19 +95,59 @@ std::expected<void, std::string> size_view(webkit::ExportView& view, std::uint32
     }
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> produce(webkit::ExportView& view, const raster::Frame& frame,
-                                                              RenderFormat format, double backing_scale) {
-    if (format == RenderFormat::Pdf) return view.pdf(webkit::Rect{0, 0, double(frame.width), double(frame.height)});
-    auto picture = capture(view, frame, backing_scale);
-    if (!picture) return std::unexpected(picture.error());
+using Encoded = std::expected<std::vector<std::uint8_t>, std::string>;
+
+Encoded encode(const raster::Picture& picture, RenderFormat format) {
     switch (format) {
-        case RenderFormat::Png: return raster::encode_png(*picture);
-        case RenderFormat::Jpg: return raster::encode_jpg(*picture);
-        case RenderFormat::Webp: return raster::encode_webp(*picture);
+        case RenderFormat::Png: return raster::encode_png(picture);
+        case RenderFormat::Jpg: return raster::encode_jpg(picture);
+        case RenderFormat::Webp: return raster::encode_webp(picture);
         case RenderFormat::Pdf: break;
     }
-    return std::unexpected(std::string("Unknown format."));
+    return std::unexpected(std::string("A PDF is not a picture."));
 }
+
+// Encoding of one frame runs while the next one is shown and captured; the files still come out
+// in order, and the first failure in frame order is the one reported.
+class Encoders {
+public:
+    void add(std::string route, RenderFormat format, std::future<Encoded> bytes) {
+        // One encoder at a time keeps at most two pictures in memory besides the one being captured.
+        if (!pending_.empty()) pending_.back().bytes.wait();
+        pending_.push_back({std::move(route), format, std::move(bytes)});
+    }
+    void add_ready(std::string route, RenderFormat format, Encoded bytes) {
+        std::promise<Encoded> ready;
+        ready.set_value(std::move(bytes));
+        add(std::move(route), format, ready.get_future());
+    }
+    // Waits for every file; the first failure wins.
+    std::expected<std::vector<RenderedFile>, std::string> finish() {
+        std::vector<RenderedFile> files;
+        std::optional<std::string> failure;
+        for (auto& item : pending_) {
+            auto bytes = item.bytes.get();
+            if (!bytes && !failure) failure = bytes.error();
+            if (bytes && !failure) files.push_back(RenderedFile{item.route, std::move(*bytes), item.format});
+        }
+        pending_.clear();
+        if (failure) return std::unexpected(*failure);
+        return files;
+    }
+    // An earlier frame's encoder failure comes before a later frame's capture failure.
+    std::string first_failure(std::string later) {
+        auto earlier = finish();
+        return earlier ? later : earlier.error();
+    }
+
+private:
+    struct Item {
+        std::string route;
+        RenderFormat format;
+        std::future<Encoded> bytes;
+    };
+    std::vector<Item> pending_;
+};
 
 std::expected<std::vector<RenderedFile>, std::string> run(const RenderRequest& request) {
     if (auto cleared = clear_leftover_view(); !cleared) return std::unexpected(cleared.error());
@@ -125,23 +168,32 @@ std::expected<std::vector<RenderedFile>, std::string> run(const RenderRequest& r
     auto backing = view.backing_scale();
     if (!backing) return std::unexpected(backing.error());
 
-    std::vector<RenderedFile> files;
+    Encoders encoders;
     for (const auto& route : routes) {
         auto size = show_frame(view, route);
-        if (!size) return std::unexpected(size.error());
+        if (!size) return std::unexpected(encoders.first_failure(size.error()));
         auto frame = raster::Frame::create(route, request.scale, size->first, size->second);
-        if (!frame) return std::unexpected(frame.error());
+        if (!frame) return std::unexpected(encoders.first_failure(frame.error()));
         auto checked = request.format == RenderFormat::Pdf ? frame->check_pdf(route) : frame->check_raster(route);
-        if (!checked) return std::unexpected(checked.error());
+        if (!checked) return std::unexpected(encoders.first_failure(checked.error()));
         auto [x, y] = frame->viewport(*backing);
         // A PDF keeps CSS pixels; pictures draw at the request's scale.
         const double device_per_css = request.format == RenderFormat::Pdf ? *backing : double(request.scale);
-        if (auto sized = size_view(view, x, y, device_per_css); !sized) return std::unexpected(sized.error());
-        auto bytes = produce(view, *frame, request.format, *backing);
-        if (!bytes) return std::unexpected(bytes.error());
-        files.push_back(RenderedFile{route, std::move(*bytes), request.format});
+        if (auto sized = size_view(view, x, y, device_per_css); !sized)
+            return std::unexpected(encoders.first_failure(sized.error()));
+        if (request.format == RenderFormat::Pdf) {
+            auto pdf = view.pdf(webkit::Rect{0, 0, double(frame->width), double(frame->height)});
+            if (!pdf) return std::unexpected(encoders.first_failure(pdf.error()));
+            encoders.add_ready(route, request.format, std::move(*pdf));
+            continue;
+        }
+        auto picture = capture(view, *frame, *backing);
+        if (!picture) return std::unexpected(encoders.first_failure(picture.error()));
+        encoders.add(route, request.format,
+                     framework::spawn_blocking_with_result(
+                         [picture = std::move(*picture), format = request.format]() { return encode(picture, format); }));
     }
-    return files;
+    return encoders.finish();
 }
 
 }  // namespace
