@@ -1,10 +1,13 @@
 import { describe, expect, it } from "vitest";
 import fc from "fast-check";
-import type { DesignDocument } from "./model";
+import type { DesignDocument, InstanceNode, InstanceProp, Node, NodeId, Operation } from "./model";
 import { diffOps } from "./diff";
 import { applyOps } from "./ops";
 import { equalDocuments } from "./equal";
-import { renameComponents } from "./walk";
+import { checkDocument } from "./check";
+import { generateDocument, seededRandom } from "./generate";
+import type { Random } from "./generate";
+import { propValueIds, renameComponents, subtreeNodes } from "./walk";
 import { SharedMap, MapWriter } from "./shared-map";
 import { cardDoc, comp, el, inst, item, makeDoc, page, text } from "./test-docs";
 
@@ -118,5 +121,142 @@ describe("diffOps of a broken document", () => {
     nodes.delete("a");
     expect(() => diffOps(before, { ...before, nodes })).toThrow("The changed document is not sound: node r refers to a missing node a.");
     expect(() => diffOps({ ...before, nodes }, before)).toThrow("The current document is not sound: node r refers to a missing node a.");
+  });
+});
+
+/** Applies a diff and tells which layers of the wanted document are missing from the result. */
+function reach(before: DesignDocument, after: DesignDocument) {
+  const result = applyOps(before, diffOps(before, after)).doc;
+  const missing = [...after.nodes.keys()].filter((id) => !result.nodes.has(id));
+  return { result, missing };
+}
+
+describe("diffOps with prop values that change instances", () => {
+  const icon = (id: NodeId): InstanceProp[] => [{ name: "icon", value: { kind: "node", id } }];
+  // In r, instance h holds icon "keep" and x holds "old"; afterwards x holds "keep" and h is gone.
+  const moved = (valueParent: "holder" | "none") => {
+    const keepUnder = (holder: NodeId) => (valueParent === "holder" ? holder : null);
+    const before = makeDoc(
+      [comp("A", "r"), comp("B", "b")],
+      [
+        el("r", "A", null, ["x", "h"]),
+        inst("x", "A", "r", "B", icon("old")),
+        text("old", "A", "x", "old"),
+        inst("h", "A", "r", "B", icon("keep")),
+        el("keep", "A", keepUnder("h"), ["kt"], "i"),
+        text("kt", "A", "keep", "star"),
+        el("b", "B", null),
+      ],
+    );
+    const after = makeDoc(
+      [comp("A", "r"), comp("B", "b")],
+      [
+        el("r", "A", null, ["x"]),
+        inst("x", "A", "r", "B", icon("keep")),
+        el("keep", "A", keepUnder("x"), ["kt"], "i"),
+        text("kt", "A", "keep", "star"),
+        el("b", "B", null),
+      ],
+    );
+    return { before, after };
+  };
+
+  it.each(["holder", "none"] as const)("keeps a moved value whose old instance goes (value parent: %s)", (valueParent) => {
+    const { before, after } = moved(valueParent);
+    expect(checkDocument(before)).toEqual([]);
+    expect(checkDocument(after)).toEqual([]);
+    const { result, missing } = reach(before, after);
+    expect(missing).toEqual([]);
+    expect(checkDocument(result)).toEqual([]);
+    expect(equalDocuments(result, after)).toBe(true);
+  });
+
+  it("swaps the values of two instances and removes a third that held one of them before", () => {
+    const before = makeDoc(
+      [comp("A", "r"), comp("B", "b")],
+      [
+        el("r", "A", null, ["x", "y", "h"]),
+        inst("x", "A", "r", "B", icon("v1")),
+        text("v1", "A", "x", "one"),
+        inst("y", "A", "r", "B", icon("v2")),
+        text("v2", "A", "y", "two"),
+        inst("h", "A", "r", "B", icon("v3")),
+        text("v3", "A", "h", "three"),
+        el("b", "B", null),
+      ],
+    );
+    const after = makeDoc(
+      [comp("A", "r"), comp("B", "b")],
+      [
+        el("r", "A", null, ["x", "y"]),
+        inst("x", "A", "r", "B", icon("v3")),
+        text("v3", "A", "x", "three"),
+        inst("y", "A", "r", "B", icon("v1")),
+        text("v1", "A", "y", "one"),
+        el("b", "B", null),
+      ],
+    );
+    const { result, missing } = reach(before, after);
+    expect(missing).toEqual([]);
+    expect(equalDocuments(result, after)).toBe(true);
+  });
+
+  /**
+   * `doc` with some prop values handed to another instance of their component, and
+   * some of the instances that gave them up removed; undefined when nothing moved.
+   */
+  function rehome(doc: DesignDocument, rand: Random): DesignDocument | undefined {
+    let cur = doc;
+    let moves = 0;
+    const holders = [...doc.nodes.values()].filter((n): n is InstanceNode => n.kind === "instance" && propValueIds(n).length > 0);
+    for (const start of holders) {
+      const h = cur.nodes.get(start.id);
+      if (!h || h.kind !== "instance" || rand() < 0.2) continue;
+      const value = propValueIds(h)[0];
+      if (value === undefined) continue;
+      const inValue = new Set(subtreeNodes(cur.nodes, value).map((n) => n.id));
+      const inHolder = new Set(subtreeNodes(cur.nodes, h.id).map((n) => n.id));
+      const targets = [...cur.nodes.values()].filter(
+        (n): n is InstanceNode => n.kind === "instance" && n.id !== h.id && n.component === h.component && !inValue.has(n.id),
+      );
+      if (targets.length === 0) continue;
+      const target = targets[Math.floor(rand() * targets.length)];
+      const subtree = subtreeNodes(cur.nodes, value);
+      const ops: Operation[] = [
+        // The old holder lets go first, so building the case never leans on the diff's own order.
+        { op: "patch", id: h.id, set: { props: h.props.filter((p) => !(p.value.kind === "node" && p.value.id === value)) } },
+        { op: "remove", id: value },
+      ];
+      const dropped = target.props.filter((p) => p.value.kind === "node").map((p) => (p.value as { id: NodeId }).id);
+      for (const id of dropped) ops.push({ op: "remove", id });
+      ops.push(
+        { op: "insert", component: target.component, parentId: target.id, index: -1, nodes: subtree.map((n, i): Node => (i === 0 ? { ...n, parentId: target.id } : n)) },
+        { op: "patch", id: target.id, set: { props: [...target.props.filter((p) => p.value.kind !== "node"), { name: "icon", value: { kind: "node", id: value } }] } },
+      );
+      const goes = rand() < 0.7 && !inHolder.has(target.id) && h.parentId !== null && !dropped.some((d) => subtreeNodes(cur.nodes, d).some((n) => n.id === h.id));
+      if (goes) ops.push({ op: "remove", id: h.id });
+      cur = applyOps(cur, ops).doc;
+      moves++;
+    }
+    return moves > 0 ? cur : undefined;
+  }
+
+  it("reaches a generated document whose prop values moved to other instances, losing no layer", () => {
+    let tried = 0;
+    fc.assert(
+      fc.property(fc.integer({ min: 1, max: 1_000_000_000 }), fc.integer({ min: 40, max: 140 }), fc.integer({ min: 1, max: 3 }), (seed, nodes, components) => {
+        const before = generateDocument({ seed, nodes, components, pages: 1 });
+        const after = rehome(before, seededRandom(seed ^ 0x2f));
+        fc.pre(after !== undefined);
+        tried++;
+        expect(checkDocument(after!)).toEqual([]);
+        const { result, missing } = reach(before, after!);
+        expect(missing).toEqual([]);
+        expect(checkDocument(result)).toEqual([]);
+        expect(equalDocuments(result, after!)).toBe(true);
+      }),
+      { numRuns: 150, seed: 20261216 },
+    );
+    expect(tried).toBeGreaterThan(50);
   });
 });

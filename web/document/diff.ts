@@ -140,7 +140,18 @@ function diffReidentified(r: Recorder, after: DesignDocument): void {
     }
     if (gone) doomed.push(node.id);
   }
-  for (const id of doomed) if (r.doc.nodes.has(id)) r.emit({ op: "remove", id });
+  for (const id of doomed) {
+    if (!r.doc.nodes.has(id)) continue;
+    r.emit({ op: "remove", id });
+    // A value that changes holders comes back under the same id. Until the patches at
+    // the end, the old holder's record would still name it, and removing that holder
+    // in between would take the value along when it is parentless, so the name goes now.
+    const was = heldCur.get(id);
+    const holder = was === undefined || was === heldAfter.get(id) ? undefined : r.doc.nodes.get(was);
+    if (holder?.kind === "instance" && propValueIds(holder).includes(id)) {
+      r.emit({ op: "patch", id: holder.id, set: { props: holder.props.filter((p) => !(p.value.kind === "node" && p.value.id === id)) } });
+    }
+  }
 }
 
 function diffStructure(r: Recorder, after: DesignDocument): void {

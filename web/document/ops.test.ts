@@ -180,6 +180,69 @@ describe("applyOps results", () => {
     expect(equalDocuments(applyOps(next, inverse).doc, doc)).toBe(true);
   });
 
+  it("removing an instance leaves the prop value it still names but another instance now holds", () => {
+    // h's icon moves to x; h's record still names it when h goes in the same batch.
+    const doc = makeDoc(
+      [comp("A", "ra"), comp("B", "rb")],
+      [
+        el("ra", "A", null, ["x", "h"]),
+        inst("x", "A", "ra", "B"),
+        inst("h", "A", "ra", "B", [{ name: "icon", value: { kind: "node", id: "v" } }]),
+        el("v", "A", "h", ["vt"], "i"),
+        text("vt", "A", "v", "star"),
+        el("rb", "B", null),
+      ],
+    );
+    const icon = [{ name: "icon", value: { kind: "node" as const, id: "v" } }];
+    const { doc: next, inverse } = applyOps(doc, [
+      { op: "remove", id: "v" },
+      { op: "insert", component: "A", parentId: "x", index: -1, nodes: [el("v", "A", null, ["vt"], "i"), text("vt", "A", "v", "star")] },
+      { op: "patch", id: "x", set: { props: icon } },
+      { op: "remove", id: "h" },
+    ]);
+    expect(next.nodes.get("v")?.parentId).toBe("x");
+    expect(next.nodes.get("vt")?.parentId).toBe("v");
+    expect(next.nodes.has("h")).toBe(false);
+    expect(checkDocument(next)).toEqual([]);
+    const { doc: back, inverse: again } = applyOps(next, inverse);
+    expect(equalDocuments(back, doc)).toBe(true);
+    expect(equalDocuments(applyOps(back, again).doc, next)).toBe(true);
+  });
+
+  it("the inverse of removing an instance brings back its record as it was, names it no longer holds included", () => {
+    const doc = makeDoc(
+      [comp("A", "ra"), comp("B", "rb")],
+      [
+        el("ra", "A", null, ["x", "h"]),
+        inst("x", "A", "ra", "B", [{ name: "icon", value: { kind: "node", id: "v" } }]),
+        inst("h", "A", "ra", "B", [], ["c"]),
+        el("c", "A", "h"),
+        text("v", "A", "x", "star"),
+        el("rb", "B", null),
+      ],
+    );
+    // The middle of a batch that gave h a reference it has yet to lose.
+    const stale = applyOps(doc, [{ op: "patch", id: "h", set: { props: [{ name: "icon", value: { kind: "node", id: "v" } }] } }]).doc;
+    const { doc: next, inverse } = applyOps(stale, [{ op: "remove", id: "h" }]);
+    expect([...next.nodes.keys()].sort()).toEqual(["ra", "rb", "v", "x"]);
+    expect(checkDocument(next)).toEqual([]);
+    const back = applyOps(next, inverse).doc;
+    expect(equalDocuments(back, stale)).toBe(true);
+    expect(back.nodes.get("h")).toEqual(stale.nodes.get("h"));
+  });
+
+  it("a batch that removes a prop value and then its instance is undone by its inverse", () => {
+    const doc = makeDoc(
+      [comp("A", "ra"), comp("B", "rb")],
+      [el("ra", "A", null, ["h"]), inst("h", "A", "ra", "B", [{ name: "icon", value: { kind: "node", id: "v" } }]), text("v", "A", "h"), el("rb", "B", null)],
+    );
+    const { doc: next, inverse } = applyOps(doc, [{ op: "remove", id: "v" }, { op: "remove", id: "h" }]);
+    expect([...next.nodes.keys()].sort()).toEqual(["ra", "rb"]);
+    const { doc: back, inverse: again } = applyOps(next, inverse);
+    expect(equalDocuments(back, doc)).toBe(true);
+    expect(equalDocuments(applyOps(back, again).doc, next)).toBe(true);
+  });
+
   it("keeps the inverse of a batch in reverse order of its operations", () => {
     const { inverse } = applyOps(cardDoc(), [
       { op: "head", set: { title: "T", lang: "de", fonts: [], extra: [] } },

@@ -18,7 +18,7 @@ import type {
 import { hasChildren } from "./model";
 import { deepEqual } from "./equal";
 import { MapWriter } from "./shared-map";
-import { childIdsOf, propValueIds, renameComponents, subtreeNodes } from "./walk";
+import { childIdsOf, propValueIds, renameComponents } from "./walk";
 
 export class OpError extends Error {
   override readonly name = "OpError";
@@ -226,6 +226,56 @@ function applyInsert(w: Working, op: Extract<Operation, { op: "insert" }>): Oper
   return [{ op: "remove", id: first.id }];
 }
 
+// What a removal takes with a node, and what its inverse needs besides the insert.
+interface Taken {
+  /** In the order of `subtreeNodes`; an instance that named values it does not own comes without those names. */
+  nodes: Node[];
+  /** Patches that give those instances back the props they had. */
+  restore: Operation[];
+}
+
+// Child lists always agree with their children's parentId, but an instance's props can
+// lag behind: within one batch a value is removed, inserted under another instance and
+// only then cleared from the old instance's props, if ever (the old instance may go
+// instead). So an instance takes with it only the values that are its own, by their
+// parentId; a parentless value, which a sound document allows, is its own unless an
+// instance taken before it already claimed it. A name left behind has no node to be
+// inserted with, so the insert of the inverse leaves it out and a patch puts it back.
+function takenSubtree(w: Working, id: NodeId): Taken {
+  const nodes: Node[] = [];
+  const restore: Operation[] = [];
+  const seen = new Set<NodeId>();
+  const claimed = new Set<NodeId>();
+  const stack: NodeId[] = [id];
+  while (stack.length > 0) {
+    const next = stack.pop()!;
+    if (seen.has(next)) continue;
+    const node = w.node(next);
+    if (!node) continue;
+    seen.add(next);
+    let record = node;
+    if (node.kind === "instance") {
+      const props = node.props.filter((p) => {
+        if (p.value.kind !== "node") return true;
+        const value = w.node(p.value.id);
+        const own = value !== undefined && (value.parentId === node.id || value.parentId === null) && !claimed.has(value.id);
+        if (own) claimed.add(value.id);
+        return own;
+      });
+      if (props.length !== node.props.length) {
+        record = { ...node, props };
+        restore.push({ op: "patch", id: node.id, set: { props: node.props } });
+      }
+    }
+    nodes.push(record);
+    const kids = childIdsOf(record);
+    for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+    const held = propValueIds(record);
+    for (let i = held.length - 1; i >= 0; i--) stack.push(held[i]);
+  }
+  return { nodes, restore };
+}
+
 function applyRemove(w: Working, op: Extract<Operation, { op: "remove" }>): Operation[] {
   const node = w.node(op.id);
   if (!node) throw new OpError("missing", `There is no node ${op.id}.`, op);
@@ -246,9 +296,9 @@ function applyRemove(w: Working, op: Extract<Operation, { op: "remove" }>): Oper
       w.setNode({ ...parent, childIds });
     }
   }
-  const subtree = subtreeNodes(w.nodes, node.id);
+  const { nodes: subtree, restore } = takenSubtree(w, node.id);
   for (const n of subtree) w.deleteNode(n.id);
-  return [{ op: "insert", component: node.component, parentId: node.parentId, index, nodes: subtree }];
+  return [{ op: "insert", component: node.component, parentId: node.parentId, index, nodes: subtree }, ...restore];
 }
 
 function applyMove(w: Working, op: Extract<Operation, { op: "move" }>): Operation[] {
@@ -271,7 +321,7 @@ function applyMove(w: Working, op: Extract<Operation, { op: "move" }>): Operatio
     if (++steps > w.nodes.size) throw cycle();
     if (cur.parentId === null) {
       const isRoot = w.components.get(cur.component)?.rootId === cur.id;
-      if (!isRoot && subtreeNodes(w.nodes, node.id).some((n) => n.id === target.id)) throw cycle();
+      if (!isRoot && takenSubtree(w, node.id).nodes.some((n) => n.id === target.id)) throw cycle();
       break;
     }
     cur = w.node(cur.parentId);
@@ -291,7 +341,9 @@ function applyMove(w: Working, op: Extract<Operation, { op: "move" }>): Operatio
   childIds.splice(op.index, 0, node.id);
   w.setNode({ ...target, childIds });
   if (target.component !== node.component) {
-    for (const n of subtreeNodes(w.nodes, node.id)) {
+    // The records as they are, names of values held elsewhere included: only the component changes.
+    for (const { id } of takenSubtree(w, node.id).nodes) {
+      const n = w.node(id)!;
       w.setNode(n.id === node.id ? { ...n, component: target.component, parentId: target.id } : { ...n, component: target.component });
     }
   } else {
@@ -350,13 +402,16 @@ function applyComponent(w: Working, op: Extract<Operation, { op: "component" }>)
     if (root && root.parentId === null && root.component === op.name) tops.push(root);
     for (const n of ofComponent) if (n.parentId === null && n !== root) tops.push(n);
     const covered = new Set<NodeId>();
+    const restore: Operation[] = [];
     for (const top of tops) {
       if (covered.has(top.id)) continue;
-      const subtree = subtreeNodes(w.nodes, top.id).filter((n) => !covered.has(n.id));
+      const taken = takenSubtree(w, top.id);
+      const subtree = taken.nodes.filter((n) => !covered.has(n.id));
       for (const n of subtree) covered.add(n.id);
       inverse.push({ op: "insert", component: op.name, parentId: null, index: top === root ? 0 : -1, nodes: subtree });
+      restore.push(...taken.restore);
     }
-    inverse.push({ op: "order", set: w.order });
+    inverse.push(...restore, { op: "order", set: w.order });
     for (const n of ofComponent) w.deleteNode(n.id);
     w.components.delete(op.name);
     w.written.delete(op.name);

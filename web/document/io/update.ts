@@ -7,7 +7,7 @@ import type { History } from "../history";
 import { diffOps } from "../diff";
 import { equalDocuments } from "../equal";
 import type { MergeReport } from "../merge";
-import { adoptIds, matchDocuments, mergeFromDisk, rehomedPropValuesAsNew } from "../merge";
+import { adoptIds, matchDocuments, mergeFromDisk } from "../merge";
 import { readDesignText } from "./read";
 
 export interface SavedBase {
@@ -46,7 +46,7 @@ export function applyUpdate(session: FollowedSession, text: string): UpdateResul
   if (!read.ok) return { kind: "invalid", reason: read.message };
   const current = session.store.document();
   if (session.history.isSaved()) {
-    const next = rehomedPropValuesAsNew(adoptIds(read.doc, current), current);
+    const next = adoptIds(read.doc, current);
     const m = matchDocuments(current, next);
     const changed = new Set([...m.added, ...m.removed, ...m.moved, ...m.changed]).size;
     applyAsOne(session, next);

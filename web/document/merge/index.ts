@@ -5,6 +5,6 @@ export type { Pairing } from "./match";
 export { pairDocuments } from "./match";
 export type { Comparison, DocumentMatch, NodeChange } from "./compare";
 export { compareDocuments, matchDocuments } from "./compare";
-export { adoptIds, rehomedPropValuesAsNew } from "./adopt";
+export { adoptIds } from "./adopt";
 export type { MergeReport, MergeResult } from "./merge";
 export { mergeFromDisk } from "./merge";

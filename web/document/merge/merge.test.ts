@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import fc from "fast-check";
-import type { DesignDocument, Node, NodeId, Operation } from "../model";
+import type { DesignDocument, Operation } from "../model";
 import { emptyDocument } from "../model";
 import { applyOps } from "../ops";
 import { checkDocument } from "../check";
@@ -9,40 +9,9 @@ import { generateDocument, randomBatch, seededRandom } from "../generate";
 import { comp, el, makeDoc, page, item, text } from "../test-docs";
 import { readSource } from "../tsx";
 import { printSource } from "../print";
-import { adoptIds, compareDocuments, cyrb53, mergeFromDisk, rehomedPropValuesAsNew } from "./index";
+import { adoptIds, compareDocuments, cyrb53, mergeFromDisk } from "./index";
 import { diffOps } from "../diff";
-import { inst } from "../test-docs";
-
-/** The document with every id replaced, as a fresh read of the same source gives. */
-function reid(doc: DesignDocument, prefix = "z"): DesignDocument {
-  let n = 0;
-  const map = new Map<string, string>();
-  const id = (x: string) => {
-    let y = map.get(x);
-    if (!y) map.set(x, (y = `${prefix}${n++}`));
-    return y;
-  };
-  const nodes = new Map<NodeId, Node>();
-  for (const node of doc.nodes.values()) {
-    const next = { ...node, id: id(node.id), parentId: node.parentId && id(node.parentId) } as Node;
-    if ("childIds" in next) (next as { childIds: NodeId[] }).childIds = next.childIds.map(id);
-    if (next.kind === "instance") next.props = next.props.map((p) => (p.value.kind === "node" ? { ...p, value: { kind: "node", id: id(p.value.id) } } : p));
-    nodes.set(next.id, next);
-  }
-  const components = new Map(
-    [...doc.components].map(([k, c]) => [
-      k,
-      { ...c, rootId: c.rootId && id(c.rootId), props: c.props.map((p) => (typeof p.default === "object" ? { ...p, default: { instance: id(p.default.instance) } } : p)) },
-    ]),
-  );
-  return {
-    ...doc,
-    nodes,
-    components,
-    pages: doc.pages.map((p) => ({ ...p, id: id(p.id), items: p.items.map((it) => ({ ...it, id: id(it.id) })) })),
-    order: doc.order.map((e) => (e.kind === "raw" ? { ...e, id: id(e.id) } : e)),
-  };
-}
+import { inst, reid } from "../test-docs";
 
 const edit = (doc: DesignDocument, ops: Operation[]) => applyOps(doc, ops).doc;
 
@@ -317,21 +286,35 @@ describe("mergeFromDisk", () => {
   });
 });
 
-describe("rehomedPropValuesAsNew", () => {
-  it("a prop value that changed instances becomes a new layer, so the diff cannot lose it", () => {
-    const nodes = (holder: "h" | "x") => [
-      el("r", "A", null, holder === "h" ? ["x", "h"] : ["x"]),
-      inst("x", "A", "r", "B", [{ name: "icon", value: { kind: "node", id: holder === "h" ? "old" : "keep" } }]),
-      ...(holder === "h" ? [text("old", "A", "x", "slot"), inst("h", "A", "r", "B", [{ name: "icon", value: { kind: "node", id: "keep" } }])] : []),
-      text("keep", "A", holder, "slot"),
-      el("b", "B", null),
-    ];
-    const before = makeDoc([comp("A", "r"), comp("B", "b")], nodes("h"));
-    const after = makeDoc([comp("A", "r"), comp("B", "b")], nodes("x"));
-    const fixed = rehomedPropValuesAsNew(after, before);
-    expect(checkDocument(fixed)).toEqual([]);
-    expect(fixed.nodes.has("keep")).toBe(false);
-    expect(equalDocuments(applyOps(before, diffOps(before, fixed)).doc, fixed)).toBe(true);
-    expect(rehomedPropValuesAsNew(before, before)).toBe(before);
+describe("a prop value that changed instances", () => {
+  const nodes = (holder: "h" | "x") => [
+    el("r", "A", null, holder === "h" ? ["x", "h"] : ["x"]),
+    inst("x", "A", "r", "B", [{ name: "icon", value: { kind: "node", id: holder === "h" ? "old" : "keep" } }]),
+    ...(holder === "h" ? [text("old", "A", "x", "slot"), inst("h", "A", "r", "B", [{ name: "icon", value: { kind: "node", id: "keep" } }])] : []),
+    text("keep", "A", holder, "slot"),
+    el("b", "B", null),
+  ];
+  const before = () => makeDoc([comp("A", "r"), comp("B", "b")], nodes("h"));
+  const after = () => makeDoc([comp("A", "r"), comp("B", "b")], nodes("x"));
+
+  it("keeps its id through the diff while its old instance goes", () => {
+    const result = applyOps(before(), diffOps(before(), after())).doc;
+    expect(result.nodes.get("keep")?.parentId).toBe("x");
+    expect(checkDocument(result)).toEqual([]);
+    expect(equalDocuments(result, after())).toBe(true);
+  });
+
+  it("keeps its layer through a merge of the disk version that moved it", () => {
+    const base = before();
+    const r = mergeFromDisk(base, base, reid(after(), "d"));
+    expect(checkDocument(r.doc)).toEqual([]);
+    // The pairing may match the disk's value to either old one; either way x holds one.
+    const x = r.doc.nodes.get("x");
+    const held = x?.kind === "instance" ? x.props.find((p) => p.name === "icon")?.value : undefined;
+    const value = held?.kind === "node" ? r.doc.nodes.get(held.id) : undefined;
+    expect(value).toMatchObject({ kind: "text", value: "slot", parentId: "x" });
+    expect(r.doc.nodes.has("h")).toBe(false);
+    expect([...r.doc.nodes.keys()]).toHaveLength(4);
+    expect(equalDocuments(applyOps(base, r.ops).doc, r.doc)).toBe(true);
   });
 });

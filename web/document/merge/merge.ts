@@ -7,7 +7,7 @@ import { deepEqual } from "../equal";
 import { checkDocument } from "../check";
 import { diffOps } from "../diff";
 import { renameComponents, childIdsOf, documentNodes, propValueIds } from "../walk";
-import { adoptWithPairing, documentIds, rehomedPropValuesAsNew } from "./adopt";
+import { adoptWithPairing, documentIds } from "./adopt";
 import { keyedRule, listRule, presenceRule, valueRule } from "./rules";
 
 export interface MergeReport {
@@ -378,10 +378,9 @@ export function mergeFromDisk(base: DesignDocument, current: DesignDocument, dis
   if (checkDocument(mergedDoc).length > 0) {
     const replaced = [...sc.changed].filter((id) => C.nodes.has(id));
     for (const id of B.nodes.keys()) if (!C.nodes.has(id)) replaced.push(id);
-    const fallback = rehomedPropValuesAsNew(diskDoc, current);
-    return { doc: fallback, report: { fromDisk, replaced }, ops: diffOps(current, fallback) };
+    return { doc: diskDoc, report: { fromDisk, replaced }, ops: diffOps(current, diskDoc) };
   }
-  const doc = sharedWith(rehomedPropValuesAsNew(mergedDoc, current), current);
+  const doc = sharedWith(mergedDoc, current);
   return { doc, report: { fromDisk, replaced: [...reported] }, ops: diffOps(current, doc) };
 }
 

@@ -6,7 +6,7 @@ import type { DocumentStore } from "../store";
 import type { History } from "../history";
 import { diffOps } from "../diff";
 import { detectDesign, readDesign } from "../page";
-import { adoptIds, compareDocuments, rehomedPropValuesAsNew } from "../merge";
+import { adoptIds, compareDocuments } from "../merge";
 import type { SnapshotMeta, SnapshotOrigin, SnapshotStore } from "./snapshots";
 import type { WindowInstance } from "./instance";
 
@@ -102,7 +102,7 @@ export function restoreSnapshot(target: RecoveryTarget, snapshot: DesignDocument
     target.store.replace(saved, "disk");
     target.history.clear();
     target.history.markSaved();
-    const ops = diffOps(saved, rehomedPropValuesAsNew(adoptIds(snapshot, saved), saved));
+    const ops = diffOps(saved, adoptIds(snapshot, saved));
     if (ops.length > 0) target.history.apply({ label: "Recover unsaved changes", origin: "disk", ops });
   } else {
     target.store.replace(snapshot, "disk");

@@ -5,7 +5,7 @@ import type { DesignDocument } from "../model";
 import type { DocumentStore } from "../store";
 import type { History } from "../history";
 import { diffOps } from "../diff";
-import { adoptIds, rehomedPropValuesAsNew } from "../merge";
+import { adoptIds } from "../merge";
 import type { Kv, KvTx, StoreSpec } from "../storage/kv";
 import { memoryKv, openIndexedKv, Serial } from "../storage/kv";
 
@@ -177,7 +177,7 @@ export async function keepVersion(versions: VersionStore, session: VersionSessio
  */
 export async function restoreVersion(versions: VersionStore, session: VersionSession, target: DesignDocument, label: string, kind = "restore"): Promise<boolean> {
   const current = session.store.document();
-  const ops = diffOps(current, rehomedPropValuesAsNew(adoptIds(target, current), current));
+  const ops = diffOps(current, adoptIds(target, current));
   if (ops.length === 0) return false;
   await keepVersion(versions, session, kind);
   session.history.seal();
