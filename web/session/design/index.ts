@@ -5,3 +5,4 @@ export * from "./session";
 export * from "./save";
 export * from "./lifecycle";
 export * from "./commands";
+export * from "./context";

@@ -71,7 +71,7 @@ describe("autosave", () => {
     let release!: () => void;
     const gate = new Promise<void>((r) => (release = r));
     const original = SyncEngine.prototype.writeAndQueue;
-    writes.mockImplementationOnce(async (input) => {
+    writes.mockImplementationOnce(async (input: Parameters<SyncEngine["writeAndQueue"]>[0]) => {
       await gate;
       return original.call(world.engine, input);
     });

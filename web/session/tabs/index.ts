@@ -1,0 +1,3 @@
+// The tabs of a window and the recently opened projects.
+export * from "./projects";
+export * from "./store";
