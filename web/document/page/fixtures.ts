@@ -100,8 +100,11 @@ export function cleanDocument(source = CLEAN_SOURCE): DesignDocument {
   };
 }
 
-/** The document with every id renamed by position, so two readings compare equal. */
-export function canonical(doc: DesignDocument): unknown {
+/**
+ * Names every node by its place in a walk from the components' roots and node-valued props, so
+ * two readings of one design, which mint different ids, name the same node alike.
+ */
+export function renameByPosition(doc: DesignDocument): (id: NodeId) => string {
   const names = new Map<string, string>();
   let n = 0;
   const visit = (id: NodeId) => {
@@ -116,7 +119,12 @@ export function canonical(doc: DesignDocument): unknown {
     if (c.rootId) visit(c.rootId);
     for (const p of c.props) if (typeof p.default === "object") visit(p.default.instance);
   }
-  const rename = (id: NodeId) => names.get(id) ?? `missing:${id}`;
+  return (id: NodeId) => names.get(id) ?? `missing:${id}`;
+}
+
+/** The document with every id renamed by position, so two readings compare equal. */
+export function canonical(doc: DesignDocument): unknown {
+  const rename = renameByPosition(doc);
   const nodes = [...doc.nodes.values()].map((node) => {
     const copy: Record<string, unknown> = { ...node, id: rename(node.id), parentId: node.parentId && rename(node.parentId) };
     if ("childIds" in node) copy.childIds = node.childIds.map(rename);

@@ -1,7 +1,8 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { deepEqual } from "../equal";
-import { emptyDocument, type DesignDocument, type Node, type NodeId } from "../model";
+import { emptyDocument, type DesignDocument, type Node } from "../model";
+import { renameByPosition } from "../page/fixtures";
 import { readSource } from "../tsx";
 import { printComponent, printNode, printSource } from "./printer";
 
@@ -14,21 +15,7 @@ function docOf(text: string): DesignDocument {
 
 /** The document with every id renamed by position, so two readings compare equal. */
 function canonical(doc: DesignDocument) {
-  const names = new Map<string, string>();
-  let n = 0;
-  const visit = (id: NodeId) => {
-    if (names.has(id)) return;
-    names.set(id, `n${n++}`);
-    const node = doc.nodes.get(id);
-    if (!node) return;
-    if (node.kind === "instance") for (const p of node.props) if (p.value.kind === "node") visit(p.value.id);
-    if ("childIds" in node) node.childIds.forEach(visit);
-  };
-  for (const c of doc.components.values()) {
-    if (c.rootId) visit(c.rootId);
-    for (const p of c.props) if (typeof p.default === "object") visit(p.default.instance);
-  }
-  const rename = (id: NodeId) => names.get(id) ?? `missing:${id}`;
+  const rename = renameByPosition(doc);
   const nodes = new Map<string, unknown>();
   for (const node of doc.nodes.values()) {
     const copy: Record<string, unknown> = { ...node, id: rename(node.id), parentId: node.parentId && rename(node.parentId) };
