@@ -1,39 +1,12 @@
 // The benchmark behind bench/merge.
 
-import type { DesignDocument, Node, NodeId } from "../web/document/model";
+import type { DesignDocument } from "../web/document/model";
 import { applyOps } from "../web/document/ops";
 import { diffOps } from "../web/document/diff";
 import { checkDocument } from "../web/document/check";
 import { generateDocument, randomBatch, seededRandom } from "../web/document/generate";
 import { compareDocuments, mergeFromDisk } from "../web/document/merge";
-
-/** The document with every id replaced, as a fresh read of its file gives. */
-function reid(doc: DesignDocument): DesignDocument {
-  let n = 0;
-  const map = new Map<string, string>();
-  const id = (x: string) => {
-    let y = map.get(x);
-    if (!y) map.set(x, (y = `r${n++}`));
-    return y;
-  };
-  const nodes = new Map<NodeId, Node>();
-  for (const node of doc.nodes.values()) {
-    const next = { ...node, id: id(node.id), parentId: node.parentId && id(node.parentId) } as Node;
-    if ("childIds" in next) (next as { childIds: NodeId[] }).childIds = next.childIds.map(id);
-    if (next.kind === "instance") next.props = next.props.map((p) => (p.value.kind === "node" ? { ...p, value: { kind: "node", id: id(p.value.id) } } : p));
-    nodes.set(next.id, next);
-  }
-  const components = new Map(
-    [...doc.components].map(([k, c]) => [k, { ...c, rootId: c.rootId && id(c.rootId), props: c.props.map((p) => (typeof p.default === "object" ? { ...p, default: { instance: id(p.default.instance) } } : p)) }]),
-  );
-  return {
-    ...doc,
-    nodes,
-    components,
-    pages: doc.pages.map((p) => ({ ...p, id: id(p.id), items: p.items.map((it) => ({ ...it, id: id(it.id) })) })),
-    order: doc.order.map((e) => (e.kind === "raw" ? { ...e, id: id(e.id) } : e)),
-  };
-}
+import { reid } from "../web/document/test-docs";
 
 function best(runs: number, fn: () => void): number {
   fn();
@@ -51,7 +24,7 @@ function scene(seed: number, nodes: number) {
   const rand = seededRandom(seed + 1);
   const current = applyOps(base, randomBatch(base, rand, 50)).doc;
   const diskSameIds = applyOps(base, randomBatch(base, rand, 50)).doc;
-  return { base, current, diskSameIds, disk: reid(diskSameIds) };
+  return { base, current, diskSameIds, disk: reid(diskSameIds, "r") };
 }
 
 export async function main(): Promise<void> {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import fc from "fast-check";
-import type { DesignDocument, Node, NodeId, Operation } from "../model";
+import type { DesignDocument, Operation } from "../model";
 import { emptyDocument } from "../model";
 import { applyOps } from "../ops";
 import { checkDocument } from "../check";
@@ -11,38 +11,7 @@ import { readSource } from "../tsx";
 import { printSource } from "../print";
 import { adoptIds, compareDocuments, cyrb53, mergeFromDisk } from "./index";
 import { diffOps } from "../diff";
-import { inst } from "../test-docs";
-
-/** The document with every id replaced, as a fresh read of the same source gives. */
-function reid(doc: DesignDocument, prefix = "z"): DesignDocument {
-  let n = 0;
-  const map = new Map<string, string>();
-  const id = (x: string) => {
-    let y = map.get(x);
-    if (!y) map.set(x, (y = `${prefix}${n++}`));
-    return y;
-  };
-  const nodes = new Map<NodeId, Node>();
-  for (const node of doc.nodes.values()) {
-    const next = { ...node, id: id(node.id), parentId: node.parentId && id(node.parentId) } as Node;
-    if ("childIds" in next) (next as { childIds: NodeId[] }).childIds = next.childIds.map(id);
-    if (next.kind === "instance") next.props = next.props.map((p) => (p.value.kind === "node" ? { ...p, value: { kind: "node", id: id(p.value.id) } } : p));
-    nodes.set(next.id, next);
-  }
-  const components = new Map(
-    [...doc.components].map(([k, c]) => [
-      k,
-      { ...c, rootId: c.rootId && id(c.rootId), props: c.props.map((p) => (typeof p.default === "object" ? { ...p, default: { instance: id(p.default.instance) } } : p)) },
-    ]),
-  );
-  return {
-    ...doc,
-    nodes,
-    components,
-    pages: doc.pages.map((p) => ({ ...p, id: id(p.id), items: p.items.map((it) => ({ ...it, id: id(it.id) })) })),
-    order: doc.order.map((e) => (e.kind === "raw" ? { ...e, id: id(e.id) } : e)),
-  };
-}
+import { inst, reid } from "../test-docs";
 
 const edit = (doc: DesignDocument, ops: Operation[]) => applyOps(doc, ops).doc;
 
