@@ -1,5 +1,15 @@
 #include "open.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include <glib.h>
+
+#include "framework/plugins/commands.h"
+#include "framework/state.h"
+#include "framework/plugins/deep_link.h"
+#include "window.h"
+
 namespace opening {
 namespace {
 
@@ -10,7 +20,83 @@ int hex_digit(char c) {
     return -1;
 }
 
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool is_url(const std::string& text) {
+    gchar* scheme = g_uri_parse_scheme(text.c_str());
+    bool yes = scheme != nullptr;
+    g_free(scheme);
+    return yes;
+}
+
 }  // namespace
+
+void to_json(nlohmann::json& out, const PendingOpenFile& file) { out = nlohmann::json{{"path", file.path}}; }
+
+void Pending::add_files(const std::vector<std::string>& paths) {
+    std::lock_guard lock(files_mutex);
+    for (const auto& p : paths) files.push_back({p});
+}
+
+void Pending::add_links(const std::vector<std::string>& urls) {
+    std::lock_guard lock(links_mutex);
+    deep_links.insert(deep_links.end(), urls.begin(), urls.end());
+}
+
+std::vector<PendingOpenFile> Pending::take_files() {
+    std::lock_guard lock(files_mutex);
+    return std::exchange(files, {});
+}
+
+std::vector<std::string> Pending::take_links() {
+    std::lock_guard lock(links_mutex);
+    return std::exchange(deep_links, {});
+}
+
+std::optional<std::string> file_association_path(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto canonical = std::filesystem::canonical(path, ec);
+    if (ec) return std::nullopt;
+    if (!std::filesystem::is_regular_file(canonical, ec) || ec) return std::nullopt;
+    std::string ext = lower(canonical.extension().string());
+    if (ext != ".html" && ext != ".htm" && ext != ".fig" && ext != ".pen") return std::nullopt;
+    return canonical.string();
+}
+
+std::vector<std::string> paths_from_args(const std::vector<std::string>& args, const std::filesystem::path& working_folder) {
+    std::vector<std::string> out;
+    for (const auto& arg : args) {
+        if (arg.empty() || arg.starts_with("-")) continue;
+        std::filesystem::path candidate;
+        if (is_url(arg)) {
+            auto path = opened(arg);
+            // Any other URL names no local file.
+            if (!path) continue;
+            candidate = *path;
+        } else {
+            candidate = arg;
+            if (candidate.is_relative()) candidate = working_folder / candidate;
+        }
+        if (auto accepted = file_association_path(candidate)) out.push_back(*accepted);
+    }
+    return out;
+}
+
+Classified classify(const std::vector<std::string>& args, const std::filesystem::path& working_folder) {
+    Classified out;
+    std::vector<std::string> rest;
+    for (const auto& arg : args) {
+        if (!plovik::plugins::deep_link::links_in({arg}).empty())
+            out.links.push_back(arg);
+        else
+            rest.push_back(arg);
+    }
+    out.paths = paths_from_args(rest, working_folder);
+    return out;
+}
 
 void setup(const std::vector<std::string>&) {}
 
@@ -37,6 +123,38 @@ std::optional<std::string> opened(std::string_view url) {
     return path;
 }
 
-void open_files(const std::vector<std::string>&) {}
+void open_files(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    auto& fs = plovik::plugins::services().fs;
+    for (const auto& p : paths) fs.allow(p);
+    framework::state<Pending>().add_files(paths);
+    // When the window cannot be shown the files stay queued for the page's next drain.
+    if (auto main = window::show_main()) window::emit_to(main->label(), "open-associated-files", nullptr);
+}
+
+void open_links(const std::vector<std::string>& urls) {
+    if (urls.empty()) return;
+    framework::state<Pending>().add_links(urls);
+    plovik::plugins::services().deep_link.set_current(urls);
+    if (auto main = window::show_main()) window::emit_to(main->label(), "deep-link", nlohmann::json(urls));
+}
+
+void second_instance(const std::vector<std::string>& argv, const std::filesystem::path& working_folder) {
+    std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+    if (std::find(args.begin(), args.end(), "--background") != args.end()) return;
+    Classified found = classify(args, working_folder);
+    if (found.links.empty() && found.paths.empty()) {
+        (void)window::show_main();
+        return;
+    }
+    open_files(found.paths);
+    open_links(found.links);
+}
+
+void received(const std::vector<std::string>& urls) {
+    Classified found = classify(urls, ".");
+    open_files(found.paths);
+    open_links(found.links);
+}
 
 }  // namespace opening

@@ -3,6 +3,7 @@
 
 #include "background/mod.h"
 #include "framework/state.h"
+#include "open.h"
 #include "snapshot/mod.h"
 
 namespace lib {
@@ -29,10 +30,18 @@ framework::Reply render_frames(const Call& call) {
     return framework::Bytes{std::move(*bytes)};
 }
 
+// What waits for the page, oldest first; each call empties its queue.
+framework::Reply take_pending_open(const Call&) {
+    return nlohmann::json(framework::state<opening::Pending>().take_files());
+}
+framework::Reply take_pending_deep_links(const Call&) {
+    return nlohmann::json(framework::state<opening::Pending>().take_links());
+}
+
 // Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
 const std::vector<Command> kTable = {
-    {"take_pending_open", M, {}, kPending, J, T, not_available},
-    {"take_pending_deep_links", M, {}, kPending, J, T, not_available},
+    {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
+    {"take_pending_deep_links", M, {}, kPending, J, T, take_pending_deep_links},
     {"note_recent_document", M, {{"path", Text}}, kApp, J, T, not_available},
     {"set_design_icon", A, {{"path", Text}, {"png", Text}}, kNone, J, T, not_available},
     {"tag_design_file", M, {{"path", Text}, {"keywords", TextList}, {"description", Text}}, kApp, J, T, not_available},

@@ -214,6 +214,12 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         ASSERT_TRUE(o.reply.has_value());
         // Main-thread commands answer inside the dispatcher call; asynchronous ones later.
         if (row.runs == lib::Runs::Main) EXPECT_TRUE(o.answered_before_return);
+        // Built: the queues answer lists (OpeningQueues in open_test.cpp).
+        if (row.name == "take_pending_open" || row.name == "take_pending_deep_links") {
+            ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
+            EXPECT_TRUE(std::get<json>(*o.reply).is_array());
+            continue;
+        }
         if (row.name == "remote_status") {
             EXPECT_TRUE(std::holds_alternative<json>(*o.reply));
             continue;

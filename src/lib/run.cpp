@@ -22,6 +22,7 @@
 #include "recent.h"
 #include "restore.h"
 #include "text_menu.h"
+#include "window.h"
 
 namespace lib {
 namespace {
@@ -77,9 +78,8 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
     if (!framework::testing::install_test_commands_if_asked()) framework::set_command_hook(dispatch);
     register_plugins();
 
-    framework::on_window_event([](const framework::Window&, framework::WindowEvent& event) {
-        // Focus and destruction have no per-window native objects to look after yet.
-        (void)event;
+    framework::on_window_event([](const framework::Window& w, framework::WindowEvent& event) {
+        if (auto* focus = std::get_if<framework::window_event::Focused>(&event); focus && focus->focused) window::activated(w);
     });
     framework::on_setup([background, args]() { return setup(background, args); });
     framework::on_run_event(on_run_event);
@@ -116,10 +116,7 @@ void handle_run_event(framework::RunEvent& event) {
     } else if (auto* asked = std::get_if<framework::run_event::ExitRequested>(&event)) {
         if (!asked->code && background::keep_running_without_windows()) asked->prevent = true;
     } else if (auto* opened = std::get_if<framework::run_event::Opened>(&event)) {
-        std::vector<std::string> paths;
-        for (const auto& url : opened->urls)
-            if (auto path = opening::opened(url)) paths.push_back(*path);
-        opening::open_files(paths);
+        opening::received(opened->urls);
     } else if (auto* reopen = std::get_if<framework::run_event::Reopen>(&event)) {
         if (!reopen->has_visible_windows) show_main_window();
     }

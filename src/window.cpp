@@ -1,0 +1,151 @@
+#include "window.h"
+
+#include <gtk/gtk.h>
+
+#include "framework/application.h"
+#include "framework/context.h"
+#include "framework/dirs.h"
+#include "framework/events.h"
+#include "framework/main_thread.h"
+#include "framework/plugins/window_state.h"
+#include "lib/main_window.h"
+#include "reporting.h"
+
+namespace window {
+
+std::atomic<std::uint32_t> OPENED {0};
+LastActive LAST_ACTIVE;
+
+std::optional<std::string> LastActive::get() {
+    std::lock_guard lock(mutex);
+    return label;
+}
+
+void LastActive::set(std::string value) {
+    std::lock_guard lock(mutex);
+    label = std::move(value);
+}
+
+bool is_editor_label(std::string_view label) {
+    return label == "main" || (label.size() > 4 && label.starts_with("main") && label[4] == '-');
+}
+
+std::string label_for(std::uint32_t opened) {
+    if (opened == 0) return "main";
+    return "main-" + std::to_string(static_cast<std::uint64_t>(opened) + 1);
+}
+
+std::optional<std::string> pick_current(const std::vector<Candidate>& windows, const std::optional<std::string>& last_active) {
+    const Candidate* first = nullptr;
+    const Candidate* remembered = nullptr;
+    for (const auto& w : windows) {
+        if (!is_editor_label(w.label)) continue;
+        if (w.focused) return w.label;
+        if (!first) first = &w;
+        if (!remembered && last_active && w.label == *last_active) remembered = &w;
+    }
+    if (remembered) return remembered->label;
+    if (first) return first->label;
+    return std::nullopt;
+}
+
+std::expected<framework::Window, std::string> build() {
+    const framework::WindowEntry* entry = framework::context().window("main");
+    if (!entry) return std::unexpected(std::string("The configuration has no window entry \"main\"."));
+    framework::WindowEntry copy = *entry;
+    copy.visible = false;
+    std::string label = label_for(OPENED.fetch_add(1));
+    // A window made outside this family (a WebDriver session's) may hold the label already.
+    while (framework::get_window(label)) label = label_for(OPENED.fetch_add(1));
+    copy.label = label;
+    auto made = framework::create_window(copy, label);
+    if (!made) return std::unexpected(made.error());
+    if (label == "main") {
+        // Size and position of the main window come back from the last run and are kept for the next.
+        plovik::plugins::window_state::attach(static_cast<GtkWindow*>(made->native_window()), label,
+                                              framework::dirs::app_config_dir("com.plovik.desktop") / ".window-state.json");
+    }
+    return made;
+}
+
+std::optional<framework::Window> current() {
+    std::vector<Candidate> candidates;
+    for (const auto& label : framework::window_labels()) {
+        if (!is_editor_label(label)) continue;
+        auto w = framework::get_window(label);
+        if (!w || !w->alive()) continue;
+        candidates.push_back({label, w->is_focused()});
+    }
+    auto picked = pick_current(candidates, LAST_ACTIVE.get());
+    if (!picked) return std::nullopt;
+    return framework::get_window(*picked);
+}
+
+void activated(const framework::Window& w) {
+    if (!is_editor_label(w.label())) return;
+    LAST_ACTIVE.set(w.label());
+    framework::emit_all("window-activated", nlohmann::json(w.label()));
+}
+
+std::optional<framework::Window> show_main() {
+    auto shown = framework::run_on_main([]() -> std::expected<std::optional<framework::Window>, std::string> {
+        auto w = current();
+        if (!w) {
+            // A WebDriver session asks for its own windows; the host builds none behind its back.
+            if (lib::driver_creates_windows()) return std::optional<framework::Window>{};
+            auto made = build();
+            if (!made) return std::unexpected(made.error());
+            w = *made;
+        }
+        if (auto* native = static_cast<GtkWindow*>(w->native_window())) gtk_window_deiconify(native);
+        w->show();
+        w->focus();
+        return w;
+    });
+    if (!shown) {
+        reporting::report("show_main_window", shown.error());
+        return std::nullopt;
+    }
+    if (!*shown) {
+        reporting::report("show_main_window", shown->error());
+        return std::nullopt;
+    }
+    return **shown;
+}
+
+void open_new() {
+    auto made = framework::run_on_main([] { return build(); });
+    if (!made) {
+        reporting::report("open_new_window", made.error());
+        return;
+    }
+    if (!*made) {
+        reporting::report("open_new_window", made->error());
+        return;
+    }
+    // Until a page shows its own window when ready, the new window is shown here so New Window
+    // always gives the user something to see.
+    (void)framework::run_on_main([w = **made]() mutable {
+        if (!w.alive()) return;
+        w.show();
+        w.focus();
+    });
+}
+
+void emit_to(const std::string& label, std::string_view event, const nlohmann::json& payload) {
+    auto alive = framework::run_on_main([&label] {
+        auto w = framework::get_window(label);
+        return w && w->alive();
+    });
+    if (!alive) {
+        reporting::report("emit_to_window", alive.error());
+        return;
+    }
+    if (!*alive) {
+        reporting::report("emit_to_window", "The window " + label + " is gone; \"" + std::string(event) + "\" was not sent.");
+        return;
+    }
+    framework::emit_to(label, event, payload);
+}
+
+}  // namespace window

@@ -1,0 +1,67 @@
+#pragma once
+// The editor windows as a family: their labels, which one is current, how the main window comes
+// up, and the one way host features send an event to a single window.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/window.h"
+
+namespace window {
+
+// Editor windows built in this run; the value before each increment picks the label.
+extern std::atomic<std::uint32_t> OPENED;
+
+// The label of the editor window that gained focus most recently; kept when it closes.
+struct LastActive {
+    std::mutex mutex;
+    std::optional<std::string> label;
+    std::optional<std::string> get();
+    void set(std::string label);
+};
+extern LastActive LAST_ACTIVE;
+
+// `main`, or `main-` and a number with a dash as the fifth character.
+bool is_editor_label(std::string_view label);
+// 0 gives "main", n gives "main-{n+1}".
+std::string label_for(std::uint32_t opened);
+
+// One window as `current` sees it.
+struct Candidate {
+    std::string label;
+    bool focused = false;
+};
+// Among the editor labels in listing order: the focused one, else the last active one still
+// listed, else the first; none when there is no editor window.
+std::optional<std::string> pick_current(const std::vector<Candidate>& windows, const std::optional<std::string>& last_active);
+
+// Builds one hidden editor window from the configuration's `main` entry under the next label.
+// Main thread.
+std::expected<framework::Window, std::string> build();
+
+// The current editor window (never Settings or `export`). Main thread.
+std::optional<framework::Window> current();
+
+// Focus gained by any window: editor windows become the last active one and every window hears
+// "window-activated" with the label.
+void activated(const framework::Window& window);
+
+// The current editor window, or a new one, unminimised, shown and focused. A failure is reported
+// ("show_main_window") and gives none. Any thread.
+std::optional<framework::Window> show_main();
+
+// The menu's New Window: a new editor window of its own. A failure is reported ("open_new_window").
+void open_new();
+
+// One event to one window only; a failure is reported ("emit_to_window") and not returned.
+void emit_to(const std::string& label, std::string_view event, const nlohmann::json& payload);
+
+}  // namespace window
