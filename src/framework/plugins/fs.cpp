@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include <gio/gio.h>
 
@@ -367,10 +368,34 @@ std::expected<std::string, std::string> Plugin::checked(const std::string& raw, 
   return path;
 }
 
-Result Plugin::read_file(const json& args, const PathCheck& check) {
-  auto raw = string_arg(args, "path");
+namespace {
+
+// A path argument, checked against the allowed folders before any call touches it.
+std::expected<std::string, std::string> checked_arg(const Plugin& fs, const json& args, const char* name, const PathCheck& check) {
+  auto raw = string_arg(args, name);
   if (!raw) return std::unexpected(raw.error());
-  auto path = checked(*raw, check);
+  return fs.checked(*raw, check);
+}
+
+// The two paths of a call from one place to another. Both arguments are read before either is
+// checked, so a missing argument is reported ahead of a path outside the allowed folders.
+std::expected<std::pair<std::string, std::string>, std::string> checked_pair(const Plugin& fs, const json& args, const char* from_name, const char* to_name,
+                                                                             const PathCheck& check) {
+  auto from_raw = string_arg(args, from_name);
+  if (!from_raw) return std::unexpected(from_raw.error());
+  auto to_raw = string_arg(args, to_name);
+  if (!to_raw) return std::unexpected(to_raw.error());
+  auto from = fs.checked(*from_raw, check);
+  if (!from) return std::unexpected(from.error());
+  auto to = fs.checked(*to_raw, check);
+  if (!to) return std::unexpected(to.error());
+  return std::pair{std::move(*from), std::move(*to)};
+}
+
+}  // namespace
+
+Result Plugin::read_file(const json& args, const PathCheck& check) {
+  auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
   auto bytes = slurp(*path);
   if (!bytes) return std::unexpected(fail("read", *path, bytes.error()));
@@ -378,9 +403,7 @@ Result Plugin::read_file(const json& args, const PathCheck& check) {
 }
 
 Result Plugin::read_text_file(const json& args, const PathCheck& check) {
-  auto raw = string_arg(args, "path");
-  if (!raw) return std::unexpected(raw.error());
-  auto path = checked(*raw, check);
+  auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
   auto bytes = slurp(*path);
   if (!bytes) return std::unexpected(fail("read", *path, bytes.error()));
@@ -444,18 +467,14 @@ Result Plugin::write_file(const json& args, const PathCheck& check) {
 }
 
 Result Plugin::exists(const json& args, const PathCheck& check) {
-  auto raw = string_arg(args, "path");
-  if (!raw) return std::unexpected(raw.error());
-  auto path = checked(*raw, check);
+  auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
   struct stat st {};
   return Reply(json(::stat(path->c_str(), &st) == 0));
 }
 
 Result Plugin::stat(const json& args, const PathCheck& check) {
-  auto raw = string_arg(args, "path");
-  if (!raw) return std::unexpected(raw.error());
-  auto path = checked(*raw, check);
+  auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
   struct stat lst {}, st {};
   if (::lstat(path->c_str(), &lst) != 0) return std::unexpected(fail("read the status of", *path, errno));
@@ -465,9 +484,7 @@ Result Plugin::stat(const json& args, const PathCheck& check) {
 }
 
 Result Plugin::read_dir(const json& args, const PathCheck& check) {
-  auto raw = string_arg(args, "path");
-  if (!raw) return std::unexpected(raw.error());
-  auto path = checked(*raw, check);
+  auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
   DIR* dir = ::opendir(path->c_str());
   if (!dir) return std::unexpected(fail("list the folder", *path, errno));
@@ -495,9 +512,7 @@ Result Plugin::read_dir(const json& args, const PathCheck& check) {
 }
 
 Result Plugin::mkdir(const json& args, const PathCheck& check) {
-  auto raw = string_arg(args, "path");
-  if (!raw) return std::unexpected(raw.error());
-  auto path = checked(*raw, check);
+  auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
   json opts = options_arg(args);
   int mode = opts.contains("mode") && opts["mode"].is_number_unsigned() ? opts["mode"].get<int>() : 0777;
@@ -512,9 +527,7 @@ Result Plugin::mkdir(const json& args, const PathCheck& check) {
 }
 
 Result Plugin::remove(const json& args, const PathCheck& check) {
-  auto raw = string_arg(args, "path");
-  if (!raw) return std::unexpected(raw.error());
-  auto path = checked(*raw, check);
+  auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
   if (*path == "/") return std::unexpected("The root folder cannot be removed.");
   struct stat st {};
@@ -535,41 +548,29 @@ Result Plugin::remove(const json& args, const PathCheck& check) {
 }
 
 Result Plugin::rename(const json& args, const PathCheck& check) {
-  auto from_raw = string_arg(args, "oldPath");
-  if (!from_raw) return std::unexpected(from_raw.error());
-  auto to_raw = string_arg(args, "newPath");
-  if (!to_raw) return std::unexpected(to_raw.error());
-  auto from = checked(*from_raw, check);
-  if (!from) return std::unexpected(from.error());
-  auto to = checked(*to_raw, check);
-  if (!to) return std::unexpected(to.error());
-  if (::rename(from->c_str(), to->c_str()) != 0) {
+  auto paths = checked_pair(*this, args, "oldPath", "newPath", check);
+  if (!paths) return std::unexpected(paths.error());
+  const auto& [from, to] = *paths;
+  if (::rename(from.c_str(), to.c_str()) != 0) {
     int e = errno;
-    return std::unexpected("Could not rename " + *from + " to " + *to + ": " + cause(e) + ".");
+    return std::unexpected("Could not rename " + from + " to " + to + ": " + cause(e) + ".");
   }
   return Reply(json(nullptr));
 }
 
 Result Plugin::copy_file(const json& args, const PathCheck& check) {
-  auto from_raw = string_arg(args, "fromPath");
-  if (!from_raw) return std::unexpected(from_raw.error());
-  auto to_raw = string_arg(args, "toPath");
-  if (!to_raw) return std::unexpected(to_raw.error());
-  auto from = checked(*from_raw, check);
-  if (!from) return std::unexpected(from.error());
-  auto to = checked(*to_raw, check);
-  if (!to) return std::unexpected(to.error());
+  auto paths = checked_pair(*this, args, "fromPath", "toPath", check);
+  if (!paths) return std::unexpected(paths.error());
+  const auto& [from, to] = *paths;
   std::error_code ec;
-  if (std::filesystem::is_directory(*from, ec)) return std::unexpected(fail("copy", *from, EISDIR));
-  std::filesystem::copy_file(*from, *to, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return std::unexpected("Could not copy " + *from + " to " + *to + ": " + ec.message() + ".");
+  if (std::filesystem::is_directory(from, ec)) return std::unexpected(fail("copy", from, EISDIR));
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return std::unexpected("Could not copy " + from + " to " + to + ": " + ec.message() + ".");
   return Reply(json(nullptr));
 }
 
 Result Plugin::open(const json& args, const PathCheck& check) {
-  auto raw = string_arg(args, "path");
-  if (!raw) return std::unexpected(raw.error());
-  auto path = checked(*raw, check);
+  auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
   json opts = options_arg(args);
   bool append = bool_opt(opts, "append", false);
