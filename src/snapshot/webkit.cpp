@@ -113,6 +113,8 @@ GtkWidget* gtk_window(const std::shared_ptr<NativeView>& native) {
 
 constexpr const char* kViewClosed = "the export view is closed";
 
+std::unexpected<std::string> closed(std::string_view step) { return std::unexpected(step_failed(step, "The export view closed.")); }
+
 }  // namespace
 
 std::expected<std::unique_ptr<ExportView>, std::string> ExportView::open(std::string identity) {
@@ -164,7 +166,7 @@ std::expected<void, std::string> ExportView::place() {
     auto placed = call<bool>("Placing the export view", 10, [native = native_](Reply<bool> reply) {
                WebKitWebView* view = web_view(native);
                GtkWidget* window = gtk_window(native);
-               if (!view || !window) return reply(std::unexpected(std::string(kViewClosed)));
+               if (!view || !window) return reply(closed("Placing the export view"));
                // Pages without a background of their own come out transparent.
                GdkRGBA clear{0, 0, 0, 0};
                webkit_web_view_set_background_color(view, &clear);
@@ -186,7 +188,7 @@ std::expected<void, std::string> ExportView::load(const std::string& html) {
     }
     auto started = call<bool>("Loading the design", 10, [native = native_, html, identity = identity_](Reply<bool> reply) {
         WebKitWebView* view = web_view(native);
-        if (!view) return reply(std::unexpected(std::string(kViewClosed)));
+        if (!view) return reply(closed("Loading the design"));
         webkit_web_view_load_html(view, html.c_str(), identity.c_str());
         reply(true);
     });
@@ -201,7 +203,7 @@ std::expected<void, std::string> ExportView::load(const std::string& html) {
 std::expected<double, std::string> ExportView::backing_scale() {
     return call<double>("Reading the screen scale", 10, [native = native_](Reply<double> reply) {
         GtkWidget* window = gtk_window(native);
-        if (!window) return reply(std::unexpected(std::string(kViewClosed)));
+        if (!window) return reply(closed("Reading the screen scale"));
         reply(double(gtk_widget_get_scale_factor(window)));
     });
 }
@@ -247,7 +249,7 @@ std::expected<std::string, std::string> ExportView::eval(std::string_view step, 
     return call<std::string>(step, seconds, [native = native_, name, script = std::move(script)](Reply<std::string> reply) {
         if (!framework::is_main_thread()) return reply(std::unexpected(name + " ran off the main thread."));
         WebKitWebView* view = web_view(native);
-        if (!view) return reply(std::unexpected(std::string(kViewClosed)));
+        if (!view) return reply(closed(name));
         webkit_web_view_call_async_javascript_function(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                                        nullptr, nullptr, nullptr, script_finished,
                                                        new ScriptCall{name, std::move(reply)});
@@ -336,7 +338,7 @@ std::expected<raster::Picture, std::string> ExportView::snapshot(Rect rect) {
     return call<raster::Picture>("Taking the snapshot", 60, [native = native_, rect](Reply<raster::Picture> reply) {
         if (!framework::is_main_thread()) return reply(std::unexpected(std::string("The snapshot ran off the main thread.")));
         WebKitWebView* view = web_view(native);
-        if (!view) return reply(std::unexpected(std::string(kViewClosed)));
+        if (!view) return reply(closed("Taking the snapshot"));
         webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
                                      nullptr, snapshot_finished, new SnapshotCall{rect, native->device_per_css, std::move(reply)});
     });
@@ -390,7 +392,7 @@ std::expected<std::vector<std::uint8_t>, std::string> ExportView::pdf(Rect rect)
     return call<std::vector<std::uint8_t>>("Making the PDF", 60, [native = native_, rect](Reply<std::vector<std::uint8_t>> reply) {
         if (!framework::is_main_thread()) return reply(std::unexpected(std::string("The PDF ran off the main thread.")));
         WebKitWebView* view = web_view(native);
-        if (!view) return reply(std::unexpected(std::string(kViewClosed)));
+        if (!view) return reply(closed("Making the PDF"));
         std::string pattern = std::string(g_get_tmp_dir()) + "/plovik-pdf-XXXXXX";
         if (!g_mkdtemp_full(pattern.data(), 0700))
             return reply(std::unexpected("WebKit could not make the PDF: " + std::string(g_strerror(errno))));
