@@ -1,0 +1,211 @@
+import { checkDesignAddress } from "../document/io/address";
+import { parsePlace } from "./places";
+import type { Place } from "./services";
+
+export const SETTINGS_SECTIONS = ["about", "general", "keys", "ai", "usage", "media", "storage", "devices", "flags", "partners", "account"] as const;
+export type SettingsSection = (typeof SETTINGS_SECTIONS)[number];
+
+export const EXPORT_FORMATS = ["png", "jpg", "webp", "pdf"] as const;
+export type ExportFormat = (typeof EXPORT_FORMATS)[number];
+
+export type LinkAction =
+  | { kind: "new" }
+  | { kind: "update" }
+  | { kind: "go"; place: Place }
+  | { kind: "open-cloud"; fileId: string }
+  | { kind: "open-path"; path: string; name: string }
+  | { kind: "open-address"; url: string }
+  // An address on this computer or a private network: a link from outside must not reach it.
+  | { kind: "refused"; message: string }
+  | { kind: "project"; path: string; mac?: string; share?: string; sub?: string; trace?: string }
+  | { kind: "export"; frame: string; format: ExportFormat; scale: 1 | 2 | 3 };
+
+const SETTINGS_LINK = /^plovik:\/\/settings(?:\/([a-z]+))?\/?$/;
+
+/** The Settings section a settings link asks for, or null when the text is not a settings link. */
+export function parseSettingsLink(text: string): SettingsSection | null {
+  const match = SETTINGS_LINK.exec(text);
+  if (!match) return null;
+  const name = match[1];
+  if (name === "remote" || name === "connections") return "devices";
+  return (SETTINGS_SECTIONS as readonly string[]).includes(name ?? "") ? (name as SettingsSection) : "general";
+}
+
+/** The target of a go link ("plovik://go/…", "plovik:go/…", or a shared web address of one). */
+export function parseGoTarget(text: string): Place | null {
+  let rest = text.trim();
+  rest = rest.replace(/^plovik:(?:\/\/)?/i, "");
+  rest = rest.replace(/^https?:\/\/[^/?#]*/i, "");
+  rest = rest.replace(/[?#].*$/s, "");
+  const pieces = rest.split("/").filter((p) => p !== "");
+  if (pieces[0] !== "go") return null;
+  const target = pieces.slice(1).join("/").trim();
+  if (target === "") return null;
+  return parsePlace(target);
+}
+
+function value(params: URLSearchParams, key: string): string | undefined {
+  const v = params.get(key)?.trim();
+  return v ? v : undefined;
+}
+
+function designName(path: string): string {
+  const file = path.split("/").pop() ?? path;
+  return file.replace(/\.html?$/i, "");
+}
+
+/** What one `plovik:` link asks for, or null when it is to be ignored. Settings links are matched apart. */
+export function parseLink(text: string): LinkAction | null {
+  let url: URL;
+  try {
+    url = new URL(text);
+  } catch {
+    return null;
+  }
+  if (url.protocol !== "plovik:") return null;
+  const name = url.host !== "" ? url.host : url.pathname.replace(/^\/+|\/+$/g, "");
+  const q = url.searchParams;
+  if (name === "go" || name.startsWith("go/")) {
+    const place = parseGoTarget(text);
+    return place ? { kind: "go", place } : null;
+  }
+  switch (name) {
+    case "new":
+      return { kind: "new" };
+    case "update":
+      return { kind: "update" };
+    case "open": {
+      if (q.has("file")) {
+        const fileId = value(q, "file");
+        return fileId ? { kind: "open-cloud", fileId } : null;
+      }
+      if (q.has("path")) {
+        const path = value(q, "path");
+        return path ? { kind: "open-path", path, name: designName(path) } : null;
+      }
+      if (q.has("src")) {
+        const src = value(q, "src");
+        if (!src) return null;
+        const checked = checkDesignAddress(src);
+        return checked.ok ? { kind: "open-address", url: checked.url.href } : { kind: "refused", message: checked.message };
+      }
+      return null;
+    }
+    case "project": {
+      const path = value(q, "path");
+      if (!path) return null;
+      const action: LinkAction = { kind: "project", path };
+      for (const key of ["mac", "share", "sub", "trace"] as const) {
+        const v = value(q, key);
+        if (v !== undefined) action[key] = v;
+      }
+      return action;
+    }
+    case "export": {
+      const frame = value(q, "frame");
+      if (!frame) return null;
+      const format = q.has("format") ? q.get("format") : "png";
+      if (!(EXPORT_FORMATS as readonly (string | null)[]).includes(format)) return null;
+      const scaleText = q.has("scale") ? q.get("scale") : "1";
+      if (scaleText !== "1" && scaleText !== "2" && scaleText !== "3") return null;
+      return { kind: "export", frame, format: format as ExportFormat, scale: Number(scaleText) as 1 | 2 | 3 };
+    }
+    default:
+      return null;
+  }
+}
+
+/** One drain's links: the Settings section of the last settings link, and each distinct link's action in order. */
+export function planLinks(links: readonly string[]): { settings: SettingsSection | null; actions: LinkAction[] } {
+  let settings: SettingsSection | null = null;
+  const actions: LinkAction[] = [];
+  const seen = new Set<string>();
+  for (const link of links) {
+    const section = parseSettingsLink(link);
+    if (section) settings = section;
+  }
+  for (const link of links) {
+    if (seen.has(link)) continue;
+    seen.add(link);
+    if (parseSettingsLink(link)) continue;
+    const action = parseLink(link);
+    if (action) actions.push(action);
+  }
+  return { settings, actions };
+}
+
+export const LINK_TEXTS = {
+  projectQuestion: (path: string) => `Open the project ${path}? A link asked for it, and opening it may run the code in that folder.`,
+  projectFailed: "Could not open the project",
+  exportNeedsDesign: "Open a design to export a frame from it",
+  exportFailed: "Could not export the frame",
+} as const;
+
+/** What performing links needs from the rest of the app. */
+export interface LinkPerformers {
+  openSettings(section: SettingsSection): unknown;
+  newDesign(): unknown;
+  checkUpdate(): unknown;
+  openPlace(place: Place): unknown;
+  openCloudDesign(fileId: string): unknown;
+  openFile(file: { path: string; name: string }): unknown;
+  openAddress(url: string): unknown;
+  openProject(project: Extract<LinkAction, { kind: "project" }>): unknown;
+  hasOpenDesign(): boolean;
+  exportFrame(request: { frame: string; format: ExportFormat; scale: 1 | 2 | 3 }): unknown;
+  confirm(question: string): Promise<boolean>;
+  error(message: string, cause?: unknown): void;
+}
+
+/** Performs one drain's links, one after another. */
+export async function performLinks(links: readonly string[], run: LinkPerformers): Promise<void> {
+  const { settings, actions } = planLinks(links);
+  if (settings) await run.openSettings(settings);
+  for (const action of actions) {
+    switch (action.kind) {
+      case "new":
+        await run.newDesign();
+        break;
+      case "update":
+        await run.checkUpdate();
+        break;
+      case "go":
+        await run.openPlace(action.place);
+        break;
+      case "open-cloud":
+        await run.openCloudDesign(action.fileId);
+        break;
+      case "open-path":
+        await run.openFile({ path: action.path, name: action.name });
+        break;
+      case "open-address":
+        await run.openAddress(action.url);
+        break;
+      case "refused":
+        run.error(action.message);
+        break;
+      case "project": {
+        // A link from anywhere may name a folder whose code opening it would run: the user decides.
+        if (!(await run.confirm(LINK_TEXTS.projectQuestion(action.path)))) break;
+        try {
+          await run.openProject(action);
+        } catch (error) {
+          run.error(LINK_TEXTS.projectFailed, error);
+        }
+        break;
+      }
+      case "export": {
+        if (!run.hasOpenDesign()) {
+          run.error(LINK_TEXTS.exportNeedsDesign);
+          break;
+        }
+        try {
+          await run.exportFrame({ frame: action.frame, format: action.format, scale: action.scale });
+        } catch (error) {
+          run.error(LINK_TEXTS.exportFailed, error);
+        }
+        break;
+      }
+    }
+  }
+}
