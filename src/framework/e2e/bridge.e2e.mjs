@@ -1,25 +1,15 @@
 // The page ⇄ host bridge in the real window: invocations, replies, rejections, channels, events
 // and the requests the bridge refuses.
 import assert from "node:assert/strict";
-import { makeHome, plovikFromArgs, runCases, startHost } from "./harness.mjs";
+import { expectRejected, expectResolved, makeHome, plovikFromArgs, runCases, runFile, sleep, startHost } from "./harness.mjs";
 
 const plovik = plovikFromArgs();
 const home = makeHome();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let session;
-let failed = 1;
-try {
+await runFile("bridge", { home, current: () => session }, async () => {
   session = await startHost({ plovik, home });
-  const rejected = async (cmd, args) => {
-    const got = await session.invoke(cmd, args);
-    assert.ok("rejected" in got, `${cmd} should reject, got ${JSON.stringify(got)}`);
-    return got.rejected;
-  };
-  const resolved = async (cmd, args) => {
-    const got = await session.invoke(cmd, args);
-    assert.ok("value" in got, `${cmd} should resolve, got ${JSON.stringify(got)}`);
-    return got.value;
-  };
+  const rejected = (cmd, args) => expectRejected(session, cmd, args);
+  const resolved = (cmd, args) => expectResolved(session, cmd, args);
   // Posts to the bridge by hand, to send what the injected invoke never would.
   const rawPost = (headers, body, method = "POST") =>
     session.run(
@@ -30,7 +20,7 @@ try {
       method,
     );
 
-  failed = await runCases("bridge", [
+  return runCases("bridge", [
     ["the injected object names its window and the version, hidden and frozen", async () => {
       const got = await session.run(`const i = window.__PLOVIK_INTERNALS__;
         try { window.__PLOVIK_INTERNALS__ = null; } catch {}
@@ -238,11 +228,4 @@ try {
       assert.deepEqual(await resolved("plugin:window|get_all_windows", {}), ["main", "main-2"]);
     }],
   ]);
-} catch (error) {
-  console.log(`FAIL bridge: ${error.stack || error}`);
-  failed = 1;
-} finally {
-  if (session) await session.stop();
-  home.remove();
-}
-process.exit(failed ? 1 : 0);
+});

@@ -1,5 +1,6 @@
 // Starts the host under WebKitWebDriver with throwaway folders and drives its pages over raw
 // WebDriver HTTP. Every test starts its own host and always stops what it started.
+import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync, chmodSync } from "node:fs";
 import { createServer } from "node:net";
@@ -38,7 +39,7 @@ function freePort() {
   });
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export async function withTimeout(promise, ms, what) {
   let timer;
@@ -135,6 +136,20 @@ export class Session {
   }
 }
 
+// An invocation that must resolve: its value, or a failed assertion naming what came back.
+export async function expectResolved(session, cmd, args) {
+  const got = await session.invoke(cmd, args);
+  assert.ok("value" in got, `${cmd} should resolve, got ${JSON.stringify(got)}`);
+  return got.value;
+}
+
+// An invocation that must reject: what it rejected with.
+export async function expectRejected(session, cmd, args) {
+  const got = await session.invoke(cmd, args);
+  assert.ok("rejected" in got, `${cmd} should reject, got ${JSON.stringify(got)}`);
+  return got.rejected;
+}
+
 // Starts WebKitWebDriver, which starts the host with `--automation`, and opens a session whose
 // first window has loaded the app page.
 export async function startHost({ plovik, home, env = {} }) {
@@ -229,4 +244,22 @@ export async function runCases(name, cases) {
     }
   }
   return failed;
+}
+
+// The frame of one test file: `body` returns how many cases failed, and anything it throws counts
+// as a failure too. However it ends, the host `current()` names at that moment is stopped (a file
+// may restart its host) and the home is removed; then the process exits with the outcome.
+export async function runFile(name, { home, current }, body) {
+  let failed = 1;
+  try {
+    failed = await body();
+  } catch (error) {
+    console.log(`FAIL ${name}: ${error.stack || error}`);
+    failed = 1;
+  } finally {
+    const session = current();
+    if (session) await session.stop();
+    home.remove();
+  }
+  process.exit(failed ? 1 : 0);
 }

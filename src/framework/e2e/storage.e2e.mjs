@@ -2,13 +2,11 @@
 import assert from "node:assert/strict";
 import { existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, plovikFromArgs, runCases, startHost } from "./harness.mjs";
+import { makeHome, plovikFromArgs, runCases, runFile, sleep, startHost } from "./harness.mjs";
 
 const plovik = plovikFromArgs();
 const home = makeHome();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let session;
-let failed = 1;
 
 const openDb = `const db = await new Promise((resolve, reject) => {
     const request = indexedDB.open("plovik-e2e", 1);
@@ -17,8 +15,8 @@ const openDb = `const db = await new Promise((resolve, reject) => {
     request.onerror = () => reject(request.error);
   });`;
 
-try {
-  failed = await runCases("storage", [
+await runFile("storage", { home, current: () => session }, async () => {
+  return runCases("storage", [
     ["windows share local storage, storage events and Web Locks", async () => {
       session = await startHost({ plovik, home });
       const first = await session.windowHandle();
@@ -84,11 +82,4 @@ try {
       }
     }],
   ]);
-} catch (error) {
-  console.log(`FAIL storage: ${error.stack || error}`);
-  failed = 1;
-} finally {
-  if (session) await session.stop();
-  home.remove();
-}
-process.exit(failed ? 1 : 0);
+});

@@ -1,13 +1,12 @@
 // A WebDriver session starts the host through WebKitWebDriver and controls its editor window.
 import assert from "node:assert/strict";
-import { makeHome, plovikFromArgs, runCases, startHost } from "./harness.mjs";
+import { makeHome, plovikFromArgs, runCases, runFile, startHost } from "./harness.mjs";
 
 const plovik = plovikFromArgs();
 const home = makeHome();
 let session;
-let failed = 1;
-try {
-  failed = await runCases("webdriver", [
+await runFile("webdriver", { home, current: () => session }, async () => {
+  return runCases("webdriver", [
     ["the session's window shows the app page titled Plovik", async () => {
       session = await startHost({ plovik, home });
       assert.equal(await session.title(), "Plovik");
@@ -19,11 +18,4 @@ try {
       assert.deepEqual(got.value, [true, "main"]);
     }],
   ]);
-} catch (error) {
-  console.log(`FAIL webdriver: ${error.stack || error}`);
-  failed = 1;
-} finally {
-  if (session) await session.stop();
-  home.remove();
-}
-process.exit(failed ? 1 : 0);
+});

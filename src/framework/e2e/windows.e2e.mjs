@@ -2,20 +2,14 @@
 // dark before the page paints, and windows outside the editor labels without a bridge.
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { makeHome, meanColour, plovikFromArgs, runCases, screenshot, startHost } from "./harness.mjs";
+import { expectResolved, makeHome, meanColour, plovikFromArgs, runCases, runFile, screenshot, sleep, startHost } from "./harness.mjs";
 
 const plovik = plovikFromArgs();
 const home = makeHome();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let session;
-let failed = 1;
-try {
+await runFile("windows", { home, current: () => session }, async () => {
   session = await startHost({ plovik, home });
-  const resolved = async (cmd, args) => {
-    const got = await session.invoke(cmd, args);
-    assert.ok("value" in got, `${cmd} should resolve, got ${JSON.stringify(got)}`);
-    return got.value;
-  };
+  const resolved = (cmd, args) => expectResolved(session, cmd, args);
   const describe = async () =>
     (await session.run(`const i = window.__PLOVIK_INTERNALS__;
       return { label: i.metadata.currentWindow.label, href: location.href, title: await i.invoke("plugin:window|title", {}),
@@ -31,7 +25,7 @@ try {
     return resolved("test_run_in_window", { label, script });
   };
 
-  failed = await runCases("windows", [
+  return runCases("windows", [
     ["a second editor window is the same entry with its own label", async () => {
       const first = await session.windowHandle();
       const main = await describe();
@@ -83,11 +77,4 @@ try {
       assert.deepEqual(await resolved("plugin:window|get_all_windows", {}), ["export", "main", "main-2", "main-9", "preview"]);
     }],
   ]);
-} catch (error) {
-  console.log(`FAIL windows: ${error.stack || error}`);
-  failed = 1;
-} finally {
-  if (session) await session.stop();
-  home.remove();
-}
-process.exit(failed ? 1 : 0);
+});
