@@ -1,4 +1,6 @@
 import "./index.css";
 import { boot } from "./boot";
+import { installTabs } from "../session/tabs/install";
 
+installTabs();
 boot();

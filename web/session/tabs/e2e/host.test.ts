@@ -1,0 +1,96 @@
+import { describe, expect, it } from "vitest";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { skeletonDocument, skeletonPage } from "../../design/skeleton";
+
+// Two designs opened from files in the real host window, driven through WebKitWebDriver; the
+// native save prompt is answered with the keyboard through xdotool. Needs the built host
+// (PLOVIK_BINARY, else plovik in the build folder named by BUILD, "build" by default), the
+// driver, xdotool and a display.
+const repo = resolve(__dirname, "../../../..");
+const binary = process.env.PLOVIK_BINARY ?? resolve(repo, process.env.BUILD ?? "build", "plovik");
+const harnessPath = resolve(repo, "src/framework/e2e/harness.mjs");
+const driver = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
+const missing = [
+  [existsSync(binary), `the built host ${binary}`],
+  [existsSync(harnessPath), "the host test harness"],
+  [existsSync(driver), driver],
+  [existsSync("/usr/bin/xdotool"), "xdotool"],
+  [Boolean(process.env.DISPLAY), "a display (DISPLAY)"],
+]
+  .filter(([ok]) => !ok)
+  .map(([, what]) => what);
+if (missing.length > 0) console.warn(`Skipping the design tab tests in the host window: missing ${missing.join(", ")}.`);
+
+type Session = {
+  run(body: string, ...args: unknown[]): Promise<{ value?: unknown; rejected?: unknown }>;
+  waitFor(body: string, ms?: number): Promise<unknown>;
+  stop(): Promise<void>;
+};
+type Shown = { id: string; title: string; docTitle: string; path: string | null; dirty: boolean; active: boolean };
+
+const designFile = (title: string) => skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title } });
+
+/** Presses a key in the window whose title is exactly `title`, once it shows. */
+function pressIn(title: string, key: string): void {
+  const found = execFileSync("xdotool", ["search", "--sync", "--name", `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`], { timeout: 20_000 }).toString().trim().split("\n")[0];
+  execFileSync("xdotool", ["windowfocus", "--sync", found], { timeout: 10_000 });
+  execFileSync("xdotool", ["key", "--clearmodifiers", key], { timeout: 10_000 });
+}
+
+describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
+  it("opens two designs from files, closes an edited one through the save prompt and reopens it", { timeout: 120_000 }, async () => {
+    const harness = (await import(harnessPath)) as {
+      makeHome(): { root: string; remove(): void; env: Record<string, string> };
+      startHost(o: { plovik: string; home: unknown }): Promise<Session>;
+      screenshot(file: string): string;
+    };
+    const home = harness.makeHome();
+    const folder = join(home.root, "designs");
+    mkdirSync(folder);
+    const a = join(folder, "a.html");
+    const b = join(folder, "b.html");
+    writeFileSync(a, designFile("Alpha"));
+    writeFileSync(b, designFile("Beta"));
+    const session = await harness.startHost({ plovik: binary, home });
+    const tabs = async () => (await session.run("return window.__plovikTabsProbe.tabs();")).value as Shown[];
+    try {
+      await session.waitFor("return !!window.__plovikTabsProbe && !document.getElementById('boot-splash');");
+      const probeFs = await session.run("return await window.__PLOVIK_INTERNALS__.invoke('plugin:fs|exists', { path: args[0] });", a);
+      if (probeFs.rejected) {
+        console.warn(`Skipping: the host's file plugin answered ${JSON.stringify(probeFs.rejected)}.`);
+        return;
+      }
+      await session.run(`localStorage.setItem("plovik:preferences:v1", JSON.stringify({ version: 1, "autosave.enabled": false }));`);
+      expect((await session.run("return window.__plovikTabsProbe.autosave();")).value).toBe(false);
+
+      const first = (await session.run("return await window.__plovikTabsProbe.openFile(args[0]);", a)).value as string;
+      const second = (await session.run("return await window.__plovikTabsProbe.openFile(args[0]);", b)).value as string;
+      expect((await session.run("return await window.__plovikTabsProbe.openFile(args[0]);", a)).value).toBe(first);
+      expect(await tabs()).toEqual([
+        { id: first, title: "a.html", docTitle: "Alpha", path: a, dirty: false, active: true },
+        { id: second, title: "b.html", docTitle: "Beta", path: b, dirty: false, active: false },
+      ]);
+
+      expect((await session.run("return window.__plovikTabsProbe.rename(args[0], 'Alpha edited in the host');", first)).value).toBe(true);
+      expect((await tabs())[0]).toMatchObject({ dirty: true, docTitle: "Alpha edited in the host" });
+
+      await session.run("window.__closing = window.__plovikTabsProbe.close(args[0]); return null;", first);
+      // The prompt's default button is Save.
+      pressIn("Do you want to save the changes you made to “a.html”?", "Return");
+      expect((await session.run("return await window.__closing;")).value).toBe(true);
+      expect(readFileSync(a, "utf8")).toContain("<title>Alpha edited in the host</title>");
+      expect((await tabs()).map((t) => t.path)).toEqual([b]);
+
+      expect((await session.run("return window.__plovikTabsProbe.reopen();")).value).toBe(true);
+      await session.waitFor("return window.__plovikTabsProbe.tabs().length === 2;");
+      expect((await tabs())[1]).toMatchObject({ title: "a.html", docTitle: "Alpha edited in the host", path: a, dirty: false, active: true });
+      if (process.env.PLOVIK_E2E_SHOTS) harness.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "tabs-reopened.png"));
+      expect((await session.run("return window.__plovikTabsProbe.reopen();")).value).toBe(false);
+    } finally {
+      await session.stop();
+      home.remove();
+    }
+  });
+});

@@ -1,0 +1,69 @@
+// Puts this window's tab store behind the shell: the services its routes and intake
+// call, and the application's tab commands.
+
+import { provideShellServices } from "../../shell/services";
+import { registerActions } from "../../shell/commands";
+import { hostPresent } from "../../shell/env";
+import { designServices } from "../design/services";
+import {
+  activeTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker,
+  openThisMacDesign, reopenClosedTab, showHome, tabTitle,
+} from "./store";
+import { followRecentProjects } from "./projects";
+
+let installed = false;
+
+export function installTabs(): void {
+  if (installed) return;
+  installed = true;
+  followRecentProjects();
+  provideShellServices({
+    openCloudDesign: (fileId) => openCloudDesign(fileId),
+    showDesignTab: () => void newDesign(),
+    openDesignFromUrl: (url) => openDesign({ kind: "url", url }),
+    pickAndOpenDesign: () => openDesignFromPicker(),
+    openQueuedFiles: async (files) => {
+      for (const file of files) await openDesign({ kind: "file", file: file.path });
+    },
+    openThisMacDesign: (target) => openThisMacDesign(`${target.deviceId}/${target.folderId}/${target.path}`),
+  });
+  registerActions({
+    new: { label: "New Design", shortcut: "Mod+N", run: () => void newDesign() },
+    open: { label: "Open…", shortcut: "Mod+O", run: () => openDesignFromPicker() },
+    home: { label: "Home", run: () => showHome() },
+    "next-tab": { label: "Next Tab", shortcut: "Ctrl+Tab", run: () => cycleTab(1) },
+    "previous-tab": { label: "Previous Tab", shortcut: "Ctrl+Shift+Tab", run: () => cycleTab(-1) },
+    "reopen-tab": { label: "Reopen Closed Tab", shortcut: "Mod+Shift+T", run: () => reopenClosedTab() },
+    close: { label: "Close Tab", shortcut: "Mod+W", run: () => closeTabGuarded(activeTab().id) },
+  });
+  installTabsProbe();
+}
+
+/**
+ * Under browser automation in the host, lets a driving test work the tabs the way the
+ * menus do and read what they show. An automation session can already run any script
+ * in the page, so this grants nothing new.
+ */
+function installTabsProbe(): void {
+  if (!hostPresent || typeof navigator === "undefined" || !navigator.webdriver) return;
+  const describe = () =>
+    designTabs().map((t) => ({ id: t.id, title: tabTitle(t), docTitle: t.session.store.document().head.title, path: t.session.base.path ?? null, dirty: t.session.status.getState().dirty, active: activeTab().id === t.id }));
+  Object.defineProperty(window, "__plovikTabsProbe", {
+    value: Object.freeze({
+      tabs: describe,
+      openFile: (path: string) => openDesign({ kind: "file", file: path }),
+      rename: (id: string, title: string) => {
+        const session = findDesignTab(id)?.session;
+        if (!session) return false;
+        const head = session.store.document().head;
+        session.history.seal();
+        session.history.apply({ label: "Rename design", origin: "user", ops: [{ op: "head", set: { ...head, title } }] });
+        return true;
+      },
+      close: (id: string) => closeTabGuarded(id),
+      closeNow: (id: string) => closeTab(id),
+      reopen: () => reopenClosedTab(),
+      autosave: () => designServices().autosaveEnabled(),
+    }),
+  });
+}
