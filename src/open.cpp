@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 #include <glib.h>
 
+#include "framework/application.h"
+#include "framework/context.h"
+#include "framework/dirs.h"
 #include "framework/plugins/commands.h"
 #include "framework/state.h"
 #include "framework/plugins/deep_link.h"
@@ -98,7 +103,24 @@ Classified classify(const std::vector<std::string>& args, const std::filesystem:
     return out;
 }
 
-void setup(const std::vector<std::string>&) {}
+bool wants_desktop_entry(const std::filesystem::path& applications_dir, const std::string& identifier, bool automation, bool test_commands) {
+    if (automation || test_commands) return false;
+    std::error_code ec;
+    return !std::filesystem::exists(applications_dir / (identifier + ".desktop"), ec) && !ec;
+}
+
+void setup(const std::vector<std::string>& args) {
+    const bool automation = std::find(args.begin(), args.end(), "--automation") != args.end();
+    const bool test_commands = std::getenv("PLOVIK_TEST_COMMANDS") != nullptr;
+    const std::string& identifier = framework::context().identifier;
+    const auto applications = framework::dirs::local_data_dir() / "applications";
+    if (!wants_desktop_entry(applications, identifier, automation, test_commands)) return;
+    std::error_code ec;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    if (auto written = plovik::plugins::deep_link::install_desktop_entry(applications, identifier, executable); !written)
+        std::fprintf(stderr, "%s\n", written.error().c_str());
+}
 
 std::optional<std::string> opened(std::string_view url) {
     constexpr std::string_view scheme = "file://";

@@ -49,9 +49,14 @@ struct Classified {
 };
 Classified classify(const std::vector<std::string>& args, const std::filesystem::path& working_folder);
 
-// The set-up step. Launch files and links reach the app right after it as the system's "opened"
-// event, so nothing is queued twice here.
+// The set-up step: writes the desktop entry on first run, so that plovik: links and design files
+// reach this app. Launch files and links reach the app right after it as the system's "opened"
+// event, so nothing is queued here twice.
 void setup(const std::vector<std::string>& args);
+
+// Whether this run writes the desktop entry: only when `applications_dir` has none for
+// `identifier` yet, and never in automation or test-command runs.
+bool wants_desktop_entry(const std::filesystem::path& applications_dir, const std::string& identifier, bool automation, bool test_commands);
 
 // The path of a `file` URL, nothing for any other URL.
 std::optional<std::string> opened(std::string_view url);

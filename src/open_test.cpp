@@ -116,3 +116,20 @@ TEST(OpeningQueues, DrainOldestFirstAndEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesktopEntry, WrittenOnlyOnAFirstOrdinaryRun) {
+    Folder f;
+    const auto apps = f.root / "applications";
+    EXPECT_TRUE(opening::wants_desktop_entry(apps, "com.plovik.desktop", false, false));  // folder not there yet
+    fs::create_directories(apps);
+    std::ofstream(apps / "other.desktop") << "[Desktop Entry]\n";
+    EXPECT_TRUE(opening::wants_desktop_entry(apps, "com.plovik.desktop", false, false));
+    EXPECT_FALSE(opening::wants_desktop_entry(apps, "com.plovik.desktop", true, false));
+    EXPECT_FALSE(opening::wants_desktop_entry(apps, "com.plovik.desktop", false, true));
+    std::ofstream(apps / "com.plovik.desktop.desktop") << "[Desktop Entry]\nName=Mine\n";
+    EXPECT_FALSE(opening::wants_desktop_entry(apps, "com.plovik.desktop", false, false));
+}
+
+}  // namespace

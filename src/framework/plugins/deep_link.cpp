@@ -38,7 +38,7 @@ std::expected<std::filesystem::path, std::string> install_desktop_entry(const st
       "Icon=" + identifier + "\n"
       "Terminal=false\n"
       "Categories=Graphics;Development;\n"
-      "MimeType=x-scheme-handler/plovik;\n"
+      "MimeType=x-scheme-handler/plovik;text/html;\n"
       "StartupNotify=true\n"
       "StartupWMClass=" + identifier + "\n";
   auto file = applications_dir / (identifier + ".desktop");

@@ -36,7 +36,7 @@ TEST(DesktopEntry, MakesTheAppTheHandlerOfPlovikLinks) {
   ASSERT_TRUE(file.has_value()) << file.error();
   std::string text = read_text(*file);
   EXPECT_NE(text.find("Exec=\"" + exe.string() + "\" %U\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("MimeType=x-scheme-handler/plovik;\n"), std::string::npos);
+  EXPECT_NE(text.find("MimeType=x-scheme-handler/plovik;text/html;\n"), std::string::npos);
 
   GAppInfo* handler = g_app_info_get_default_for_uri_scheme("plovik");
   ASSERT_NE(handler, nullptr) << "no handler for plovik: links";
