@@ -152,7 +152,7 @@ export async function expectRejected(session, cmd, args) {
 
 // Starts WebKitWebDriver, which starts the host with `--automation`, and opens a session whose
 // first window has loaded the app page.
-export async function startHost({ plovik, home, env = {} }) {
+export async function startHost({ plovik, home, env = {}, args = [] }) {
   const port = await freePort();
   const driver = spawn(DRIVER, [`--port=${port}`], {
     env: { ...process.env, ...home.env, PLOVIK_TEST_COMMANDS: "1", ...env },
@@ -190,7 +190,7 @@ export async function startHost({ plovik, home, env = {} }) {
         headers: { "Content-Type": "application/json" },
         body: JSON.stringify({
           capabilities: {
-            alwaysMatch: { "webkitgtk:browserOptions": { binary: plovik, args: ["--automation"] } },
+            alwaysMatch: { "webkitgtk:browserOptions": { binary: plovik, args: ["--automation", ...args] } },
           },
         }),
       }),

@@ -43,7 +43,7 @@ describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
   it("opens two designs from files, closes an edited one through the save prompt and reopens it", { timeout: 120_000 }, async () => {
     const harness = (await import(harnessPath)) as {
       makeHome(): { root: string; remove(): void; env: Record<string, string> };
-      startHost(o: { plovik: string; home: unknown }): Promise<Session>;
+      startHost(o: { plovik: string; home: unknown; args?: string[]; env?: Record<string, string> }): Promise<Session>;
       screenshot(file: string): string;
     };
     const home = harness.makeHome();
@@ -53,25 +53,23 @@ describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
     const b = join(folder, "b.html");
     writeFileSync(a, designFile("Alpha"));
     writeFileSync(b, designFile("Beta"));
-    const session = await harness.startHost({ plovik: binary, home });
+    // Launched with the two files, as a file manager opens them, and with the app's own commands
+    // rather than the bridge's test table.
+    const session = await harness.startHost({ plovik: binary, home, args: [a, b], env: { PLOVIK_TEST_COMMANDS: "0" } });
     const tabs = async () => (await session.run("return window.__plovikTabsProbe.tabs();")).value as Shown[];
     try {
       await session.waitFor("return !!window.__plovikTabsProbe && !document.getElementById('boot-splash');");
-      const probeFs = await session.run("return await window.__PLOVIK_INTERNALS__.invoke('plugin:fs|exists', { path: args[0] });", a);
-      if (probeFs.rejected) {
-        console.warn(`Skipping: the host's file plugin answered ${JSON.stringify(probeFs.rejected)}.`);
-        return;
-      }
       await session.run(`localStorage.setItem("plovik:preferences:v1", JSON.stringify({ version: 1, "autosave.enabled": false }));`);
       expect((await session.run("return window.__plovikTabsProbe.autosave();")).value).toBe(false);
-
-      const first = (await session.run("return await window.__plovikTabsProbe.openFile(args[0]);", a)).value as string;
-      const second = (await session.run("return await window.__plovikTabsProbe.openFile(args[0]);", b)).value as string;
-      expect((await session.run("return await window.__plovikTabsProbe.openFile(args[0]);", a)).value).toBe(first);
+      await session.waitFor("return window.__plovikTabsProbe.tabs().length === 2;");
+      const [first, second] = (await tabs()).map((t) => t.id);
       expect(await tabs()).toEqual([
-        { id: first, title: "a.html", docTitle: "Alpha", path: a, dirty: false, active: true },
-        { id: second, title: "b.html", docTitle: "Beta", path: b, dirty: false, active: false },
+        { id: first, title: "a.html", docTitle: "Alpha", path: a, dirty: false, active: false },
+        { id: second, title: "b.html", docTitle: "Beta", path: b, dirty: false, active: true },
       ]);
+      // The same file again only activates its tab.
+      expect((await session.run("return await window.__plovikTabsProbe.openFile(args[0]);", a)).value).toBe(first);
+      expect((await tabs()).map((t) => t.active)).toEqual([true, false]);
 
       expect((await session.run("return window.__plovikTabsProbe.rename(args[0], 'Alpha edited in the host');", first)).value).toBe(true);
       expect((await tabs())[0]).toMatchObject({ dirty: true, docTitle: "Alpha edited in the host" });
