@@ -219,3 +219,29 @@ describe("dirty tracking and watchers", () => {
     }
   });
 });
+
+describe("following stored designs", () => {
+  it("a cloud design changed on another device while unchanged here is replaced, naming Plovik", async () => {
+    let changed: (() => void) | undefined;
+    const restoreBackend = (await import("./services")).configureDesignServices({
+      backend: { access: async () => "mine", archivedBeforeFolders: async () => null, watchFile: (_id, on) => ((changed = on), () => (changed = undefined)) },
+    });
+    try {
+      world.stored.set("c1", { name: "Shop.html", text: skeletonPage(skeletonDocument()) });
+      const session = createSession();
+      loadIntoSession(session, { html: world.stored.get("c1")!.text, storage: { providerId: "plovik-cloud", documentId: "c1" } });
+      const life = startLifecycle(session);
+      running.push(life);
+      expect(changed).toBeDefined();
+      world.stored.set("c1", { name: "Shop.html", text: skeletonPage(cleanDocument()) });
+      changed!();
+      await vi.waitFor(() => expect(world.notices.at(-1)?.message).toMatch(/^Updated from Plovik: \d+ layers? changed$/));
+      expect(session.store.document().components.size).toBe(cleanDocument().components.size);
+      expect(session.status.getState().dirty).toBe(false);
+      life.stop();
+      expect(changed).toBeUndefined();
+    } finally {
+      restoreBackend();
+    }
+  });
+});

@@ -2,7 +2,7 @@
 // take in changes made elsewhere, dirty tracking, autosave and the guard against
 // losing unsaved work. `stop` undoes it in reverse order.
 
-import { applyUpdate, followDesignFile, FolderWatchers, openStoredDesign, updateNotice, type UpdateResult, type UpdateSource } from "../../document/io";
+import { applyUpdate, followDesignFile, FolderWatchers, updateNotice, type UpdateResult, type UpdateSource } from "../../document/io";
 import { Autosaver, SnapshotController } from "../../document/recovery";
 import { CLOUD_PROVIDER, MAC_PROVIDER } from "../../document/storage";
 import { createLogger } from "../../shell/log";
@@ -60,10 +60,15 @@ function startWatcher(session: DesignSession, key: string, onOutcome: (result: U
     if (stopped || watchKey(session) !== key) return;
     onOutcome(applyUpdate(saveView(session), text), source);
   };
+  // A change elsewhere is read from the provider itself; while a save of ours waits to
+  // upload, the provider's copy is older than ours and is not taken in.
   const readStored = async (providerId: string, documentId: string, source: UpdateSource) => {
     try {
-      const stored = await openStoredDesign(s.engine(), providerId, documentId, (m, e) => log.warn(m, e));
-      take(new TextDecoder().decode(stored.bytes), source);
+      const engine = s.engine();
+      const record = await engine.mirror.getMeta(documentId);
+      if (record?.syncStatus === "pending") return;
+      const bytes = await engine.providers.adapter(providerId).getDocument(documentId);
+      take(new TextDecoder().decode(bytes), source);
     } catch (e) {
       log.warn("Could not read the changed design:", e);
     }

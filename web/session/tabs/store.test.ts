@@ -4,7 +4,7 @@ import { configureDesignServices } from "../design/services";
 import { edit, setUpWorld, type TestWorld } from "../design/testing";
 import { cleanDocument } from "../../document/page/fixtures";
 import {
-  activeTab, addDesignTab, clearReopenStack, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, HOME_TAB, newDesign, openCloudDesign,
+  activeTab, addDesignTab, anyTabDirty, followActiveTab, clearReopenStack, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, HOME_TAB, newDesign, openCloudDesign,
   openDesign, openRecoveredDesign, readReopenRecord, reopenClosedTab, reopenRecords, tabProblems, tabRoute, tabStore, tabTitle, TAB_TEXTS,
 } from "./store";
 import { readRecentProjects, recentProjects, rememberProject, localProject, remoteProject, projectKey, RECENT_PROJECTS_KEY } from "./projects";
@@ -212,6 +212,31 @@ describe("opening", () => {
     expect(session.status.getState().dirty).toBe(true);
     session.history.undo();
     expect(session.store.document().components.size).toBe(0);
+  });
+});
+
+describe("queries", () => {
+  it("follows the active record only, cleaning up each run before the next", () => {
+    const a = addDesignTab();
+    const seen: string[] = [];
+    const stop = followActiveTab((tab) => {
+      seen.push(`run ${tab.id}`);
+      return () => seen.push(`clean ${tab.id}`);
+    });
+    tabStore.setState({ activeId: a.id });
+    a.session.status.setState({ name: "Renamed" });
+    const b = addDesignTab();
+    stop();
+    expect(seen).toEqual([`run ${a.id}`, `clean ${a.id}`, `run ${b.id}`, `clean ${b.id}`]);
+  });
+
+  it("any tab's unsaved changes count; routes follow the tab kind", () => {
+    const a = addDesignTab();
+    const cloud = addDesignTab("file 1");
+    expect(anyTabDirty()).toBe(false);
+    edit(a.session, "Changed");
+    expect(anyTabDirty()).toBe(true);
+    expect([tabRoute(HOME_TAB), tabRoute(a), tabRoute(cloud)]).toEqual(["/", "/design", "/f/file 1"]);
   });
 });
 
