@@ -118,7 +118,7 @@ void handle_run_event(framework::RunEvent& event) {
     } else if (auto* opened = std::get_if<framework::run_event::Opened>(&event)) {
         opening::received(opened->urls);
     } else if (auto* reopen = std::get_if<framework::run_event::Reopen>(&event)) {
-        if (!reopen->has_visible_windows) show_main_window();
+        if (!reopen->has_visible_windows) (void)window::show_main();
     }
 }
 
