@@ -1,37 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { existsSync } from "node:fs";
-import { resolve } from "node:path";
+import { hostBinary as binary, loadHarness, missingForHost } from "../../test-support/host";
 
-// The shell inside the real host window, driven through WebKitWebDriver. It needs the built host
-// (PLOVIK_BINARY, else plovik in the build folder named by BUILD, "build" by default), the driver
-// and a display.
-const repo = resolve(__dirname, "../../..");
-const binary = process.env.PLOVIK_BINARY ?? resolve(repo, process.env.BUILD ?? "build", "plovik");
-const harnessPath = resolve(repo, "src/framework/e2e/harness.mjs");
-const driver = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
-const missing = [
-  [existsSync(binary), `the built host ${binary}`],
-  [existsSync(harnessPath), "the host test harness"],
-  [existsSync(driver), driver],
-  [Boolean(process.env.DISPLAY), "a display (DISPLAY)"],
-]
-  .filter(([ok]) => !ok)
-  .map(([, what]) => what);
-if (missing.length > 0) console.warn(`Skipping the page shell tests in the host window: missing ${missing.join(", ")}.`);
-
-type Session = {
-  run(body: string, ...args: unknown[]): Promise<{ value?: unknown; rejected?: unknown }>;
-  waitFor(body: string, ms?: number): Promise<unknown>;
-  title(): Promise<string>;
-  stop(): Promise<void>;
-};
+// The shell inside the real host window, driven through WebKitWebDriver.
+const missing = missingForHost("the page shell tests in the host window");
 
 describe.skipIf(missing.length > 0)("page shell in the host window", () => {
   it("boots, calls host commands through the bridge and takes in queued opens on the host's event", async () => {
-    const harness = (await import(harnessPath)) as {
-      makeHome(): { remove(): void; env: Record<string, string> };
-      startHost(o: { plovik: string; home: unknown }): Promise<Session>;
-    };
+    const harness = await loadHarness();
     const home = harness.makeHome();
     const session = await harness.startHost({ plovik: binary, home });
     try {

@@ -1,33 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
+import { hostBinary as binary, loadHarness, missingForHost } from "../../../test-support/host";
 import { skeletonDocument, skeletonPage } from "../../design/skeleton";
 
 // Two designs opened from files in the real host window, driven through WebKitWebDriver; the
-// native save prompt is answered with the keyboard through xdotool. Needs the built host
-// (PLOVIK_BINARY, else plovik in the build folder named by BUILD, "build" by default), the
-// driver, xdotool and a display.
-const repo = resolve(__dirname, "../../../..");
-const binary = process.env.PLOVIK_BINARY ?? resolve(repo, process.env.BUILD ?? "build", "plovik");
-const harnessPath = resolve(repo, "src/framework/e2e/harness.mjs");
-const driver = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
-const missing = [
-  [existsSync(binary), `the built host ${binary}`],
-  [existsSync(harnessPath), "the host test harness"],
-  [existsSync(driver), driver],
-  [existsSync("/usr/bin/xdotool"), "xdotool"],
-  [Boolean(process.env.DISPLAY), "a display (DISPLAY)"],
-]
-  .filter(([ok]) => !ok)
-  .map(([, what]) => what);
-if (missing.length > 0) console.warn(`Skipping the design tab tests in the host window: missing ${missing.join(", ")}.`);
+// native save prompt is answered with the keyboard through xdotool.
+const missing = missingForHost("the design tab tests in the host window", [[existsSync("/usr/bin/xdotool"), "xdotool"]]);
 
-type Session = {
-  run(body: string, ...args: unknown[]): Promise<{ value?: unknown; rejected?: unknown }>;
-  waitFor(body: string, ms?: number): Promise<unknown>;
-  stop(): Promise<void>;
-};
 type Shown = { id: string; title: string; docTitle: string; path: string | null; dirty: boolean; active: boolean };
 
 const designFile = (title: string) => skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title } });
@@ -41,11 +22,7 @@ function pressIn(title: string, key: string): void {
 
 describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
   it("opens two designs from files, closes an edited one through the save prompt and reopens it", { timeout: 120_000 }, async () => {
-    const harness = (await import(harnessPath)) as {
-      makeHome(): { root: string; remove(): void; env: Record<string, string> };
-      startHost(o: { plovik: string; home: unknown; args?: string[]; env?: Record<string, string> }): Promise<Session>;
-      screenshot(file: string): string;
-    };
+    const harness = await loadHarness();
     const home = harness.makeHome();
     const folder = join(home.root, "designs");
     mkdirSync(folder);

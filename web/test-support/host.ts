@@ -1,0 +1,43 @@
+import { existsSync } from "node:fs";
+import { resolve } from "node:path";
+
+// What a page test in the real host window needs: the built host (PLOVIK_BINARY, else plovik in the
+// build folder named by BUILD, "build" by default), the WebDriver harness, the driver and a display.
+const repo = resolve(__dirname, "../..");
+export const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo, process.env.BUILD ?? "build", "plovik");
+const harnessPath = resolve(repo, "src/framework/e2e/harness.mjs");
+const driver = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
+
+export type HostSession = {
+  run(body: string, ...args: unknown[]): Promise<{ value?: unknown; rejected?: unknown }>;
+  waitFor(body: string, ms?: number): Promise<unknown>;
+  title(): Promise<string>;
+  stop(): Promise<void>;
+};
+
+export type HostHarness = {
+  makeHome(): { root: string; remove(): void; env: Record<string, string> };
+  startHost(o: { plovik: string; home: unknown; args?: string[]; env?: Record<string, string> }): Promise<HostSession>;
+  screenshot(file: string): string;
+};
+
+/** Names what is missing for `suite` (extra needs as [present, what] pairs), warning once; empty when all is there. */
+export function missingForHost(suite: string, extra: Array<[boolean, string]> = []): string[] {
+  const missing = (
+    [
+      [existsSync(hostBinary), `the built host ${hostBinary}`],
+      [existsSync(harnessPath), "the host test harness"],
+      [existsSync(driver), driver],
+      ...extra,
+      [Boolean(process.env.DISPLAY), "a display (DISPLAY)"],
+    ] as Array<[boolean, string]>
+  )
+    .filter(([ok]) => !ok)
+    .map(([, what]) => what);
+  if (missing.length > 0) console.warn(`Skipping ${suite}: missing ${missing.join(", ")}.`);
+  return missing;
+}
+
+export async function loadHarness(): Promise<HostHarness> {
+  return (await import(harnessPath)) as HostHarness;
+}
