@@ -47,16 +47,14 @@ void register_plugins() {
     plugins::add_updater_commands(commands, services);
     plugins::add_process_commands(commands, services);
     plugins::add_notification_commands(commands, services);
+    plugins::add_resources_commands(commands, services);
+    plugins::add_menu_commands(commands, services);
+    plugins::add_window_commands(commands, services);
+    plugins::add_webview_commands(commands, services);
+    plugins::add_deep_link_commands(commands, services);
+    plugins::add_image_commands(commands, services);
+    plugins::add_tray_commands(commands, services);
     for (auto& entry : commands) framework::register_plugin_command(entry.key, std::move(entry.run));
-    plugins::Commands rest;
-    plugins::add_resources_commands(rest, services);
-    plugins::add_menu_commands(rest, services);
-    plugins::add_window_commands(rest, services);
-    plugins::add_webview_commands(rest, services);
-    plugins::add_deep_link_commands(rest, services);
-    plugins::add_image_commands(rest, services);
-    plugins::add_tray_commands(rest, services);
-    for (auto& entry : rest) framework::register_plugin_command(entry.key, std::move(entry.run));
 }
 
 int run_app(const std::vector<std::string>& args, int argc, char** argv) {
