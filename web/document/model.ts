@@ -477,20 +477,3 @@ export function hasChildren(node: Node): node is ParentNode {
     node.kind === "fragment"
   );
 }
-
-// The public distribution address of the Inter font files is a build setting.
-const INTER_FONT_BASE: string =
-  (import.meta.env?.VITE_PLOVIK_INTER_FONT_BASE as string | undefined) ?? "https://rsms.me/inter/font-files/";
-
-/** The built-in head entry for Inter: two variable faces covering 100 to 900. */
-export const INTER_FONT: HeadFont = {
-  family: "Inter",
-  weights: [100, 200, 300, 400, 500, 600, 700, 800, 900],
-  italic: true,
-  source: {
-    faces: [
-      { url: `${INTER_FONT_BASE}InterVariable.woff2`, weight: 100, maxWeight: 900, style: "normal" },
-      { url: `${INTER_FONT_BASE}InterVariable-Italic.woff2`, weight: 100, maxWeight: 900, style: "italic" },
-    ],
-  },
-};

@@ -1,7 +1,20 @@
 // Designs and helpers shared by the tests of design pages and folders.
 import type { DesignDocument, NodeId } from "../model";
-import { emptyDocument, INTER_FONT } from "../model";
+import { emptyDocument, type HeadFont } from "../model";
 import { readSource } from "../tsx";
+
+// A font served from its own address, as a design written elsewhere may carry it.
+const SELF_HOSTED_INTER: HeadFont = {
+  family: "Inter",
+  weights: [100, 200, 300, 400, 500, 600, 700, 800, 900],
+  italic: true,
+  source: {
+    faces: [
+      { url: "https://rsms.me/inter/font-files/InterVariable.woff2", weight: 100, maxWeight: 900, style: "normal" },
+      { url: "https://rsms.me/inter/font-files/InterVariable-Italic.woff2", weight: 100, maxWeight: 900, style: "italic" },
+    ],
+  },
+};
 
 /** A clean design that uses every construct of the source: it reads without a diagnostic. */
 export const CLEAN_SOURCE = `import type { ReactNode } from 'react'
@@ -81,7 +94,7 @@ export function cleanDocument(source = CLEAN_SOURCE): DesignDocument {
       lang: "de-CH",
       fonts: [
         { family: "Roboto Mono", weights: [400, 700], italic: false, source: "google" },
-        INTER_FONT,
+        SELF_HOSTED_INTER,
       ],
       extra: ['<link rel="icon" href="/favicon.png" />', "<style>body { margin: 0 }</style>"],
     },
