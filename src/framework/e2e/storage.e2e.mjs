@@ -50,8 +50,9 @@ await runFile("storage", { home, current: () => session }, async () => {
         localStorage.setItem("kept", "yes");
         return true;`);
       assert.deepEqual(written, { value: true });
-      // Quit as a person does; local storage is written behind, on the way out at the latest.
-      await session.run(`window.__PLOVIK_INTERNALS__.invoke("test_exit", { code: 0 }); return true;`);
+      // Quit as a person does; local storage is written behind, on the way out at the latest. The
+      // quit is asked for after the script has answered, so the exit cannot cut its reply short.
+      await session.run(`setTimeout(() => window.__PLOVIK_INTERNALS__.invoke("test_exit", { code: 0 }), 200); return true;`);
       await sleep(1500);
       await session.stop();
       session = null;
