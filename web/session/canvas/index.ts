@@ -7,3 +7,4 @@ export * from "./gestures";
 export * from "./styles";
 export * from "./assets";
 export * from "./surface";
+export * from "./view";

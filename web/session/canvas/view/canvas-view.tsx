@@ -1,0 +1,66 @@
+// The canvas of a design tab's editor: the surface's frame, and over it the input
+// layer that takes the pointer in design mode and draws everything that is not the
+// design itself.
+
+import { useLayoutEffect, useRef, type CSSProperties } from "react";
+import { useStore } from "zustand";
+import type { TabContext } from "../../design/context";
+import { CANVAS_INPUT_EVENTS, createGestureHandler, type CanvasInputEvent } from "../gestures";
+import { inputCursor } from "./geometry";
+
+export const CANVAS_LABEL = "Canvas";
+
+export interface CanvasViewProps {
+  context: TabContext;
+}
+
+const VIEW_STYLE: CSSProperties = { position: "relative", width: "100%", height: "100%", overflow: "hidden", minWidth: 0, minHeight: 0 };
+const HOST_STYLE: CSSProperties = { position: "absolute", inset: 0 };
+
+/** The layer over the frame: every pointer event of design mode lands here. */
+function InputLayer({ context }: { context: TabContext }) {
+  const { ui } = context;
+  const cursor = useStore(ui, inputCursor);
+  const editing = useStore(ui, (s) => s.editingText !== null);
+  return (
+    <div
+      data-canvas-input=""
+      style={{
+        position: "absolute", inset: 0, overflow: "hidden", userSelect: "none", WebkitUserSelect: "none", cursor,
+        pointerEvents: editing ? "none" : "auto",
+      }}
+    />
+  );
+}
+
+export function CanvasView({ context }: CanvasViewProps) {
+  const { ui, surface } = context;
+  const covered = useStore(surface.covered);
+  const preview = useStore(ui, (s) => s.mode === "preview");
+  const viewRef = useRef<HTMLDivElement>(null);
+  const hostRef = useRef<HTMLDivElement>(null);
+
+  useLayoutEffect(() => {
+    const view = viewRef.current;
+    const host = hostRef.current;
+    if (!view || !host) return;
+    surface.mount(host);
+    const handler = createGestureHandler({ ui, clientToHost: (x, y) => surface.clientToHost(x, y) });
+    surface.setFrameInput((event, offset) => handler.handle(event, offset));
+    const listen = (e: Event) => handler.handle(e as unknown as CanvasInputEvent);
+    for (const name of CANVAS_INPUT_EVENTS) view.addEventListener(name, listen, { passive: false });
+    return () => {
+      for (const name of CANVAS_INPUT_EVENTS) view.removeEventListener(name, listen);
+      handler.dispose();
+      surface.setFrameInput(null);
+      surface.unmount();
+    };
+  }, [ui, surface]);
+
+  return (
+    <div ref={viewRef} role="region" aria-label={CANVAS_LABEL} style={{ ...VIEW_STYLE, visibility: covered ? "hidden" : "visible" }}>
+      <div ref={hostRef} data-canvas-host="" style={HOST_STYLE} />
+      {preview ? null : <InputLayer context={context} />}
+    </div>
+  );
+}

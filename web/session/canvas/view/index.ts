@@ -1,0 +1,3 @@
+export * from "./canvas-view";
+export * from "./geometry";
+export * from "./preferences";
