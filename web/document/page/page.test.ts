@@ -5,6 +5,9 @@ import { readSource } from "../tsx";
 import { detectDesign, readDesign, writeDesign, SHARE_ADDRESS, FONT_FILE_ADDRESS, type FetchAsset } from ".";
 import { CLEAN_SOURCE, canonical, cleanDocument } from "./fixtures";
 import { findAssetAddresses } from "./assets";
+import { INTEGRITY } from "../../render/runtime/integrity";
+
+const TAILWIND_SCRIPT = `<script defer src="https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4.3.3/dist/index.global.js" integrity="${INTEGRITY.tailwindBrowser}" crossorigin="anonymous"></script>`;
 
 const IMAGE = `${SHARE_ADDRESS}/a/photo.png?v=2`;
 const FONT_FILE = `${FONT_FILE_ADDRESS}/s/robotomono/v1/mono.woff2`;
@@ -69,7 +72,7 @@ describe("design page round trip", () => {
       expect(html).not.toContain(FONT_FILE);
       expect(html).toContain("data:font/woff2;base64,V09GRjI=");
       expect(log).toContain(FONT_FILE);
-    } else expect(html).toContain('<script defer src="https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4.3.3/dist/index.global.js"></script>');
+    } else expect(html).toContain(TAILWIND_SCRIPT);
   });
 
   it("round trips a source that the reader keeps only in part, page after page", async () => {
@@ -103,7 +106,7 @@ describe("design page layout and escapes", () => {
       '  <style type="text/tailwindcss" id="plovik-theme">@theme {',
     ]);
     expect(lines.slice(12, 16)).toEqual([
-      '  <script defer src="https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4.3.3/dist/index.global.js"></script>',
+      `  ${TAILWIND_SCRIPT}`,
       "</head>",
       "<body>",
       '  <script type="text/tsx" id="plovik-source">',

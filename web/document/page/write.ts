@@ -4,7 +4,9 @@ import type { DesignDocument } from "../model";
 import { printSource } from "../print";
 import { googleFontsURL, printFontFaces, printTheme } from "../theme";
 import { CDN, RUNTIME_VERSION } from "../../render/runtime/constants";
+import { INTEGRITY } from "../../render/runtime/integrity";
 import { LOADER_JS } from "../../render/runtime/loader";
+import { loadVendorBundle } from "../../render/runtime/vendor";
 import {
   assetBaseName, assetExtension, base64, downloadAsset, findAssetAddresses, sha256Hex, withTimeout, type Asset, type FetchAsset,
 } from "./assets";
@@ -14,6 +16,10 @@ import { isSafeHeadElement } from "./head-extra";
 export type WriteMode = "cdn" | "single-file" | "inline-assets" | "sibling-assets";
 
 export interface WriteOptions {
+  /**
+   * Without a mode the page carries the offline runtime (the build's vendor pack, or `vendor`) and
+   * keeps its assets remote; it loads the runtime from the network only when no pack can be had.
+   */
   mode?: WriteMode;
   /** The runtime's offline text (the vendor pack); needed for "single-file". */
   vendor?: string;
@@ -65,7 +71,10 @@ export function pageText(doc: DesignDocument, source: string, parts: { fontLine:
     `  ${extra.join("\n  ")}`,
     `  <style type="text/tailwindcss" id="plovik-theme">${escapeStyle(theme)}</style>`,
   ];
-  if (!parts.runtime) lines.push(`  <script defer src="${escapeAttribute(CDN.tailwindBrowser)}"></script>`);
+  if (!parts.runtime) {
+    // Pinned to the exact published file, so a changed or hijacked copy on the CDN never runs.
+    lines.push(`  <script defer src="${escapeAttribute(CDN.tailwindBrowser)}" integrity="${INTEGRITY.tailwindBrowser}" crossorigin="anonymous"></script>`);
+  }
   lines.push(
     "</head>",
     "<body>",
@@ -95,10 +104,27 @@ async function downloadFontSheet(address: string, fetchAsset: FetchAsset | undef
   }, failed);
 }
 
+let warnedNetworkRuntime = false;
+
+// A save must not fail for want of the offline runtime: the page then loads it from the network.
+async function bundledRuntime(): Promise<string> {
+  try {
+    return await loadVendorBundle();
+  } catch (failure) {
+    if (!warnedNetworkRuntime && typeof window !== "undefined") {
+      warnedNetworkRuntime = true;
+      console.warn(`Design pages load their runtime from the network: ${failure instanceof Error ? failure.message : String(failure)}`);
+    }
+    return "";
+  }
+}
+
 /** Writes a design page; fails only when the mode's assets or runtime cannot be had. */
 export async function writeDesign(doc: DesignDocument, options: WriteOptions = {}): Promise<WriteResult> {
   const mode = options.mode ?? "cdn";
   if (mode === "single-file" && !options.vendor) throw new Error("Single-file export requires the bundled runtime.");
+  let runtime = mode === "single-file" ? options.vendor! : "";
+  if (options.mode === undefined) runtime = options.vendor ?? (await bundledRuntime());
   const sortClasses = await classSorter(doc);
   const source = printSource(doc, { sortClasses });
   const fontsAddress = googleFontsURL(doc.head.fonts);
@@ -108,7 +134,7 @@ export async function writeDesign(doc: DesignDocument, options: WriteOptions = {
     const sheet = await downloadFontSheet(fontsAddress, options.fetchAsset);
     fontLine = `<style data-plovik-fonts="${escapeAttribute(fontsAddress)}">${escapeStyle(sheet)}</style>`;
   }
-  let html = pageText(doc, source, { fontLine, runtime: mode === "single-file" ? options.vendor! : "" });
+  let html = pageText(doc, source, { fontLine, runtime });
   const files: WrittenFile[] = [];
   if (mode === "cdn") return { html, files };
 

@@ -1,6 +1,9 @@
 import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { describe, expect, it } from "vitest";
 import { CDN, frameAttributes, frameProps, LOADER_JS, LOADER_SHA256, PINS, RUNTIME_VERSION } from ".";
+import { INTEGRITY } from "./integrity";
 
 describe("runtime constants", () => {
   it("keeps the loader digest in step with the loader", () => {
@@ -12,6 +15,13 @@ describe("runtime constants", () => {
     for (const key of ["react", "reactDomClient", "sucrase"] as const) expect(LOADER_JS).toContain(`${key}: "${CDN[key]}"`);
     expect(CDN.reactDomClient).toMatch(new RegExp(`/react-dom@${PINS.react}/client\\?deps=react@${PINS.react}$`));
     expect(CDN.tailwindBrowser).toMatch(/\/npm\/@tailwindcss\/browser@4\.3\.3\/dist\/index\.global\.js$/);
+  });
+
+  it("pins the Tailwind browser build to the installed file of the pinned version", () => {
+    const require = createRequire(import.meta.url);
+    expect((require("@tailwindcss/browser/package.json") as { version: string }).version).toBe(PINS.tailwindBrowser);
+    const bytes = readFileSync(require.resolve("@tailwindcss/browser"));
+    expect(INTEGRITY.tailwindBrowser).toBe(`sha384-${createHash("sha384").update(bytes).digest("base64")}`);
   });
 
   it.each([
