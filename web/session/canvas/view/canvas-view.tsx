@@ -2,11 +2,14 @@
 // layer that takes the pointer in design mode and draws everything that is not the
 // design itself.
 
-import { useLayoutEffect, useRef, type CSSProperties } from "react";
+import { useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
 import { useStore } from "zustand";
 import type { TabContext } from "../../design/context";
 import { CANVAS_INPUT_EVENTS, createGestureHandler, type CanvasInputEvent } from "../gestures";
 import { inputCursor } from "./geometry";
+import { CanvasOverlays } from "./overlays";
+import { viewPreferences, type ViewPreferencesStore } from "./preferences";
+import { createOverlayTracker, type OverlayTracker } from "./tracker";
 
 export const CANVAS_LABEL = "Canvas";
 
@@ -17,8 +20,11 @@ export interface CanvasViewProps {
 const VIEW_STYLE: CSSProperties = { position: "relative", width: "100%", height: "100%", overflow: "hidden", minWidth: 0, minHeight: 0 };
 const HOST_STYLE: CSSProperties = { position: "absolute", inset: 0 };
 
-/** The layer over the frame: every pointer event of design mode lands here. */
-function InputLayer({ context }: { context: TabContext }) {
+/**
+ * The layer over the frame: every pointer event of design mode lands here. Presses, hover, picking, drops and the
+ * context menu belong to the editing tools, which attach them when they are there.
+ */
+function InputLayer({ context, tracker, preferences }: { context: TabContext; tracker: OverlayTracker; preferences: ViewPreferencesStore }) {
   const { ui } = context;
   const cursor = useStore(ui, inputCursor);
   const editing = useStore(ui, (s) => s.editingText !== null);
@@ -29,7 +35,9 @@ function InputLayer({ context }: { context: TabContext }) {
         position: "absolute", inset: 0, overflow: "hidden", userSelect: "none", WebkitUserSelect: "none", cursor,
         pointerEvents: editing ? "none" : "auto",
       }}
-    />
+    >
+      <CanvasOverlays context={context} tracker={tracker} preferences={preferences} />
+    </div>
   );
 }
 
@@ -39,6 +47,8 @@ export function CanvasView({ context }: CanvasViewProps) {
   const preview = useStore(ui, (s) => s.mode === "preview");
   const viewRef = useRef<HTMLDivElement>(null);
   const hostRef = useRef<HTMLDivElement>(null);
+  const preferences = viewPreferences();
+  const tracker = useMemo(() => createOverlayTracker(surface, context.session, ui, preferences), [surface, context.session, ui, preferences]);
 
   useLayoutEffect(() => {
     const view = viewRef.current;
@@ -49,18 +59,20 @@ export function CanvasView({ context }: CanvasViewProps) {
     surface.setFrameInput((event, offset) => handler.handle(event, offset));
     const listen = (e: Event) => handler.handle(e as unknown as CanvasInputEvent);
     for (const name of CANVAS_INPUT_EVENTS) view.addEventListener(name, listen, { passive: false });
+    const stopTracking = tracker.start();
     return () => {
+      stopTracking();
       for (const name of CANVAS_INPUT_EVENTS) view.removeEventListener(name, listen);
       handler.dispose();
       surface.setFrameInput(null);
       surface.unmount();
     };
-  }, [ui, surface]);
+  }, [ui, surface, tracker]);
 
   return (
     <div ref={viewRef} role="region" aria-label={CANVAS_LABEL} style={{ ...VIEW_STYLE, visibility: covered ? "hidden" : "visible" }}>
       <div ref={hostRef} data-canvas-host="" style={HOST_STYLE} />
-      {preview ? null : <InputLayer context={context} />}
+      {preview ? null : <InputLayer context={context} tracker={tracker} preferences={preferences} />}
     </div>
   );
 }

@@ -1,3 +1,7 @@
 export * from "./canvas-view";
 export * from "./geometry";
+export * from "./layers";
+export * from "./overlays";
+export * from "./pointer-tools";
 export * from "./preferences";
+export * from "./tracker";

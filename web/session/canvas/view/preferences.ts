@@ -36,7 +36,7 @@ function readStored(storage: Storage | undefined): string | null {
   }
 }
 
-export type ViewPreferencesStore = Pick<StoreApi<ViewPreferences>, "getState" | "subscribe">;
+export type ViewPreferencesStore = Pick<StoreApi<ViewPreferences>, "getState" | "getInitialState" | "subscribe">;
 
 let shared: StoreApi<ViewPreferences> | null = null;
 
