@@ -4,6 +4,9 @@ import { createRequire } from "node:module";
 import { describe, expect, it } from "vitest";
 import { CDN, frameAttributes, frameProps, LOADER_JS, LOADER_SHA256, PINS, RUNTIME_VERSION } from ".";
 import { INTEGRITY } from "./integrity";
+import { VENDOR_PACK_FILE } from "./vendor-pack.mjs";
+import { VENDOR_PACK_PATH } from "./vendor";
+import { checkIntegrityModule, TAILWIND_BROWSER_VERSION } from "./write-integrity.mjs";
 
 describe("runtime constants", () => {
   it("keeps the loader digest in step with the loader", () => {
@@ -22,6 +25,13 @@ describe("runtime constants", () => {
     expect((require("@tailwindcss/browser/package.json") as { version: string }).version).toBe(PINS.tailwindBrowser);
     const bytes = readFileSync(require.resolve("@tailwindcss/browser"));
     expect(INTEGRITY.tailwindBrowser).toBe(`sha384-${createHash("sha384").update(bytes).digest("base64")}`);
+    expect(TAILWIND_BROWSER_VERSION).toBe(PINS.tailwindBrowser);
+    expect(checkIntegrityModule()).toBe("");
+  });
+
+  it("builds the offline pack where the runtime fetches it", () => {
+    expect(VENDOR_PACK_PATH).toBe(`/runtime/vendor-${RUNTIME_VERSION}.js`);
+    expect(VENDOR_PACK_FILE).toBe(VENDOR_PACK_PATH.slice(1));
   });
 
   it.each([

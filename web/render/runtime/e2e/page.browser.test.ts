@@ -1,33 +1,21 @@
 import { writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
-import { build, type Rollup } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { emptyDocument, type DesignDocument } from "../../../document/model";
 import { writeDesign } from "../../../document/page";
 import { readSource } from "../../../document/tsx";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
+import { TWO_FRAME_PIXELS, TWO_FRAME_ROUTES, twoFramesDocument } from "../../e2e/two-frames";
+import { buildVendorPack } from "../vendor-pack.mjs";
 
 warnWithoutChromium("the browser tests of design pages");
 
-const webRoot = resolve(__dirname, "../../..");
 let browser: BrowserContext;
 let closeBrowser: (() => Promise<void>) | undefined;
+// The offline runtime pack as the web build makes it.
 let vendor = "";
-
-/** React, React DOM and Sucrase in one script that sets __plovikVendor, so the page needs no network. */
-async function buildVendor(): Promise<string> {
-  const out = (await build({
-    root: webRoot,
-    configFile: false,
-    logLevel: "error",
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: { write: false, minify: false, lib: { entry: resolve(__dirname, "vendor-entry.ts"), formats: ["iife"], name: "plovikTestVendor", fileName: () => "vendor.js" } },
-  })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
-  const output = Array.isArray(out) ? out[0] : out;
-  return (output.output.find((o) => o.type === "chunk") as Rollup.OutputChunk).code;
-}
 
 const SOURCE = `export function Hello({ name = 'World' }: { name?: string }) {
   return (
@@ -54,19 +42,27 @@ function docOf(source: string): DesignDocument {
   return { ...emptyDocument(), head: { ...emptyDocument().head, title: "Browser test" }, components: r.components, order: r.order, pages: r.pages, nodes: r.nodes };
 }
 
-async function open(html: string): Promise<{ page: Page; errors: string[] }> {
+/** Opens the page with every request but its own refused; `outside` lists what it tried to fetch. */
+async function open(html: string): Promise<{ page: Page; errors: string[]; outside: string[] }> {
   const page = await browser.newPage();
   const errors: string[] = [];
+  const outside: string[] = [];
   page.on("pageerror", (e) => errors.push(String(e)));
-  // The page must not reach out: everything it needs is inside it.
-  await page.route("**/*", (route) => (route.request().url().startsWith("https://plovik.test/") ? route.fulfill({ body: html, contentType: "text/html" }) : route.abort()));
+  await page.route("**/*", (route) => {
+    const url = route.request().url();
+    if (url === "https://plovik.test/design.html") return route.fulfill({ body: html, contentType: "text/html" });
+    outside.push(url);
+    return route.abort();
+  });
   await page.goto("https://plovik.test/design.html");
-  return { page, errors };
+  return { page, errors, outside };
 }
+
+type PageApi = { __plovik: { ready: Promise<void>; frames(): Array<{ route: string }>; showFrame(r: string): Promise<{ width: number; height: number }> } };
 
 describe.skipIf(!haveChromium)("design pages in headless Chromium", () => {
   beforeAll(async () => {
-    vendor = await buildVendor();
+    vendor = await buildVendorPack();
     ({ browser, close: closeBrowser } = await startChromium("plovik-design-page-", { width: 1000, height: 700 }));
   }, 120_000);
 
@@ -94,6 +90,32 @@ describe.skipIf(!haveChromium)("design pages in headless Chromium", () => {
     await expect(page.evaluate(() => (window as unknown as { __plovik: { showFrame(r: string): Promise<unknown> } }).__plovik.showFrame("#/Nowhere/X"))).rejects.toThrow(
       "This design has no frame at #/Nowhere/X.",
     );
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("shows both frames of a page the writer gives by default, styled, with no request leaving it", async () => {
+    const { html } = await writeDesign(twoFramesDocument(), { vendor });
+    expect(html).not.toMatch(/<script[^>]*\ssrc=|<link/);
+    const { page, errors, outside } = await open(html);
+    await page.evaluate(() => (window as unknown as PageApi).__plovik.ready);
+    expect(await page.evaluate(() => (window as unknown as PageApi).__plovik.frames().map((f) => f.route))).toEqual(TWO_FRAME_ROUTES);
+    for (const [i, route] of TWO_FRAME_ROUTES.entries()) {
+      const size = await page.evaluate((r) => (window as unknown as PageApi).__plovik.showFrame(r), route);
+      expect(size).toMatchObject(i === 0 ? { width: 320, height: 200 } : { width: 240, height: 160 });
+      await page.screenshot({ path: join(tmpdir(), `plovik-offline-frame-${i}.png`) });
+      for (const { x, y, rgb } of TWO_FRAME_PIXELS.filter((p) => p.route === route)) {
+        // The colour of the topmost element there, as the utility classes painted it.
+        const painted = await page.evaluate(([px, py]) => {
+          let el: Element | null = document.elementFromPoint(px, py);
+          while (el && getComputedStyle(el).backgroundColor === "rgba(0, 0, 0, 0)") el = el.parentElement;
+          return el ? getComputedStyle(el).backgroundColor : "none";
+        }, [x, y]);
+        expect(painted, `${route} at ${x},${y}`).toBe(`rgb(${rgb.join(", ")})`);
+      }
+    }
+    expect(await page.locator("[data-plovik-frame=Welcome] h1").evaluate((h) => getComputedStyle(h).fontWeight)).toBe("700");
+    expect(outside).toEqual([]);
     expect(errors).toEqual([]);
     await page.close();
   });

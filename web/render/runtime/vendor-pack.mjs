@@ -1,33 +1,19 @@
 // Builds the offline runtime pack (vendor-entry.ts) into one self-contained script, and the Vite
-// plugin that adds it to the web build at the path the runtime fetches it from.
-import { createHash } from "node:crypto";
+// plugin that adds it to the web build at the path the runtime fetches it from (vendor.ts).
+// Plain JavaScript, so the web build's configuration loads it as it is.
 import { readFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { resolve } from "node:path";
-import { build, type Plugin, type Rollup } from "vite";
-import { PINS } from "./constants";
-import { INTEGRITY } from "./integrity";
-import { VENDOR_PACK_PATH } from "./vendor";
+import { build } from "vite";
+import { checkIntegrityModule, tailwindBrowserFile } from "./write-integrity.mjs";
 
-const here = __dirname;
-const require = createRequire(resolve(here, "vendor-pack.ts"));
+const here = import.meta.dirname;
 const TAILWIND_ID = "virtual:plovik-tailwind-browser";
 
-function tailwindBrowserFile(): string {
-  const manifest = require("@tailwindcss/browser/package.json") as { version: string };
-  if (manifest.version !== PINS.tailwindBrowser) {
-    throw new Error(`@tailwindcss/browser ${manifest.version} is installed, but design pages pin ${PINS.tailwindBrowser}.`);
-  }
-  return require.resolve("@tailwindcss/browser");
-}
-
-/** The integrity of the pinned Tailwind browser build, from the installed file's bytes. */
-export function tailwindBrowserIntegrity(): string {
-  return `sha384-${createHash("sha384").update(readFileSync(tailwindBrowserFile())).digest("base64")}`;
-}
+/** Where the pack lands in the build; the runtime version of constants.ts names it. */
+export const VENDOR_PACK_FILE = "runtime/vendor-1.0.0.js";
 
 // The browser build starts itself when evaluated; as the body of a function it starts when the pack says.
-function tailwindAsFunction(): Plugin {
+function tailwindAsFunction() {
   return {
     name: "plovik-tailwind-browser",
     resolveId: (id) => (id === TAILWIND_ID ? `\0${TAILWIND_ID}` : undefined),
@@ -41,7 +27,7 @@ function tailwindAsFunction(): Plugin {
 // Inline in a page, "<!--" followed later by "<script" keeps the parser from ending the script
 // element at its "</script>". In the bundled libraries these only occur inside string literals,
 // where "\x3C" means the same "<"; the text is compiled again to prove no escape landed in code.
-function inlineSafe(code: string): string {
+function inlineSafe(code) {
   const safe = code.replace(/<(!--|\/?script)/gi, "\\x3C$1");
   try {
     new Function(safe);
@@ -52,8 +38,8 @@ function inlineSafe(code: string): string {
 }
 
 /** The offline runtime pack's text. */
-export async function buildVendorPack(): Promise<string> {
-  const result = (await build({
+export async function buildVendorPack() {
+  const result = await build({
     root: resolve(here, "../.."),
     configFile: false,
     publicDir: false,
@@ -66,24 +52,22 @@ export async function buildVendorPack(): Promise<string> {
       target: "es2022",
       lib: { entry: resolve(here, "vendor-entry.ts"), formats: ["iife"], name: "plovikVendorPack", fileName: () => "vendor.js" },
     },
-  })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
+  });
   const output = Array.isArray(result) ? result[0] : result;
-  const chunk = output.output.find((o): o is Rollup.OutputChunk => o.type === "chunk");
+  const chunk = output.output.find((o) => o.type === "chunk");
   if (!chunk) throw new Error("The vendor pack build gave no script.");
   return inlineSafe(chunk.code);
 }
 
 /** Adds the pack to the web build; the build fails when the pinned integrity table is stale. */
-export function vendorPack(): Plugin {
+export function vendorPack() {
   return {
     name: "plovik-vendor-pack",
     apply: "build",
     async generateBundle() {
-      const integrity = tailwindBrowserIntegrity();
-      if (integrity !== INTEGRITY.tailwindBrowser) {
-        this.error("render/runtime/integrity.ts does not match the installed Tailwind browser build: run node render/runtime/write-integrity.mjs");
-      }
-      this.emitFile({ type: "asset", fileName: VENDOR_PACK_PATH.slice(1), source: await buildVendorPack() });
+      const stale = checkIntegrityModule();
+      if (stale) this.error(stale);
+      this.emitFile({ type: "asset", fileName: VENDOR_PACK_FILE, source: await buildVendorPack() });
     },
   };
 }
