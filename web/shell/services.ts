@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import { toasts } from "./kit/toasts";
+import type { Tab } from "./tabs";
 
 export interface PendingOpenFile {
   path: string;
@@ -32,6 +33,13 @@ export interface ShellServices {
   catalogPlace(id: string): string | null;
   openPlace(place: Place): Promise<unknown> | unknown;
   startRenamingTab(tabId: string): void;
+  /** The name a design or project tab shows. */
+  tabName(tab: Tab): string;
+  /** The observable status of a design or project tab ({name, dirty}); null for Home. */
+  tabDirty(tab: Tab): TabStatusStore | null;
+  /** Closes a tab once its design has settled (saved, or its changes let go). */
+  closeTab(id: string): Promise<unknown> | unknown;
+  newDesignTab(): void;
   SettingsApp: ComponentType;
   /** Pages of their own subsystems, fetched the first time their address is shown. */
   loadOAuthRoute: () => Promise<{ default: ComponentType }>;
@@ -39,6 +47,11 @@ export interface ShellServices {
   loadResetPasswordRoute: () => Promise<{ default: ComponentType }>;
   HomeScreen: ComponentType;
   DesignView: ComponentType<{ tabId: string }>;
+}
+
+export interface TabStatusStore {
+  getState(): { name: string; dirty: boolean };
+  subscribe(listener: () => void): () => void;
 }
 
 const provided: Partial<ShellServices> = {};

@@ -1,30 +1,165 @@
+import { useCallback, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from "react";
 import { useStore } from "zustand";
-import { activateTab, tabStore, type Tab } from "./tabs";
+import { Code2, House, PenTool, Plus, X } from "lucide-react";
+import { Icon } from "./kit/icon";
+import { createLogger } from "./log";
+import { notAvailable, onServicesChange, service, type ShellServices, type TabStatusStore } from "./services";
+import { activateTab, showHomeTab, tabStore, type Tab } from "./tabs";
 
-function tabLabel(tab: Tab): string {
-  return tab.kind === "home" ? "Home" : tab.kind === "design" ? "Design" : "Project";
+const log = createLogger("Shell");
+
+export const TOP_BAR_TEXTS = {
+  tabs: "Tabs",
+  home: "Home",
+  newTab: "New tab",
+  unsaved: "Unsaved changes",
+  unsavedPart: "unsaved changes",
+  close: (name: string) => `Close ${name}`,
+} as const;
+
+function useService<K extends keyof ShellServices>(key: K): ShellServices[K] | undefined {
+  return useSyncExternalStore(onServicesChange, () => service(key));
+}
+
+const noStatus = () => () => {};
+
+/** The tab's status ({name, dirty}), followed while the tab is shown. */
+function useTabStatus(tab: Tab): { name: string; dirty: boolean } | null {
+  const tabDirty = useService("tabDirty");
+  const store: TabStatusStore | null = tab.kind === "home" ? null : (tabDirty?.(tab) ?? null);
+  const subscribe = useCallback((listener: () => void) => (store ? store.subscribe(listener) : noStatus()), [store]);
+  return useSyncExternalStore(subscribe, () => store?.getState() ?? null);
+}
+
+function fallbackName(tab: Tab): string {
+  return tab.kind === "home" ? TOP_BAR_TEXTS.home : tab.kind === "design" ? "Design" : "Project";
+}
+
+function closeTab(id: string): void {
+  const close = service("closeTab");
+  if (!close) return notAvailable("Closing tabs");
+  void Promise.resolve(close(id)).catch((error) => log.warn("Could not close the tab:", error));
+}
+
+/** Moves the keyboard focus along the strip: arrows wrap around, Home and End go to the ends. */
+function moveFocus(event: KeyboardEvent<HTMLElement>): boolean {
+  const list = event.currentTarget.closest('[role="tablist"]');
+  if (!list) return false;
+  const tabs = [...list.querySelectorAll<HTMLElement>('[role="tab"]')];
+  const at = tabs.indexOf(event.currentTarget);
+  const to =
+    event.key === "ArrowLeft" ? (at - 1 + tabs.length) % tabs.length
+    : event.key === "ArrowRight" ? (at + 1) % tabs.length
+    : event.key === "Home" ? 0
+    : event.key === "End" ? tabs.length - 1
+    : -1;
+  if (to < 0) return false;
+  tabs[to]?.focus();
+  return true;
+}
+
+function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
+  const tabName = useService("tabName");
+  const status = useTabStatus(tab);
+  const name = tab.kind === "home" ? TOP_BAR_TEXTS.home : (tabName?.(tab) ?? fallbackName(tab));
+  const dirty = status?.dirty === true;
+  const label = [name, ...(dirty ? [TOP_BAR_TEXTS.unsavedPart] : [])].join(", ");
+
+  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      activateTab(tab.id);
+    } else if (moveFocus(event)) event.preventDefault();
+  };
+  const onAuxClick = (event: MouseEvent) => {
+    if (event.button !== 1 || tab.kind === "home") return;
+    event.preventDefault();
+    closeTab(tab.id);
+  };
+  const onDoubleClick = (event: MouseEvent) => {
+    if (event.button !== 0 || tab.kind !== "design") return;
+    service("startRenamingTab")?.(tab.id);
+  };
+
+  if (tab.kind === "home") {
+    return (
+      <div
+        role="tab"
+        aria-selected={active}
+        aria-label={TOP_BAR_TEXTS.home}
+        title={TOP_BAR_TEXTS.home}
+        tabIndex={active ? 0 : -1}
+        onClick={() => activateTab(tab.id)}
+        onKeyDown={onKeyDown}
+        className="flex h-7 cursor-default items-center rounded-md px-2 text-neutral-400 outline-none hover:text-neutral-100 focus-visible:ring-1 focus-visible:ring-sky-500 aria-selected:bg-neutral-800 aria-selected:text-neutral-100"
+      >
+        <Icon icon={House} />
+      </div>
+    );
+  }
+  return (
+    <div role="presentation" className="group flex h-7 max-w-56 items-center rounded-md text-xs text-neutral-300 has-[[aria-selected=true]]:bg-neutral-800 has-[[aria-selected=true]]:text-neutral-100">
+      <div
+        role="tab"
+        aria-selected={active}
+        aria-label={label}
+        tabIndex={active ? 0 : -1}
+        data-tab-id={tab.id}
+        onClick={() => activateTab(tab.id)}
+        onKeyDown={onKeyDown}
+        onMouseDown={(event) => event.button === 1 && event.preventDefault()}
+        onAuxClick={onAuxClick}
+        onDoubleClick={onDoubleClick}
+        className="flex h-full min-w-0 cursor-default items-center gap-1.5 rounded-md pl-2.5 pr-1 outline-none focus-visible:ring-1 focus-visible:ring-sky-500"
+      >
+        <Icon icon={tab.kind === "design" ? PenTool : Code2} className="shrink-0 text-neutral-500" />
+        <span className="truncate">{name}</span>
+        {dirty ? <span role="img" aria-label={TOP_BAR_TEXTS.unsaved} className="size-1.5 shrink-0 rounded-full bg-neutral-300" /> : null}
+      </div>
+      <button
+        type="button"
+        aria-label={TOP_BAR_TEXTS.close(name)}
+        title={TOP_BAR_TEXTS.close(name)}
+        tabIndex={-1}
+        onClick={(event) => {
+          event.stopPropagation();
+          closeTab(tab.id);
+        }}
+        className="mr-1 flex size-5 shrink-0 items-center justify-center rounded text-neutral-500 opacity-0 hover:bg-neutral-700 hover:text-neutral-100 group-hover:opacity-100 group-has-[[aria-selected=true]]:opacity-100"
+      >
+        <Icon icon={X} size={12} />
+      </button>
+    </div>
+  );
 }
 
 /** The strip of open tabs at the top of the window. */
 export function TopBar() {
-  const { tabs, activeId } = useStore(tabStore);
+  const tabs = useStore(tabStore, (s) => s.tabs);
+  const activeId = useStore(tabStore, (s) => s.activeId);
+  const newTab = () => {
+    if (activeId !== "home") return showHomeTab();
+    const create = service("newDesignTab");
+    if (create) create();
+    else notAvailable("New designs");
+  };
   return (
     <header className="flex h-10 shrink-0 items-center gap-1 border-b border-neutral-800 bg-[#0b0b0b] px-2 select-none">
-      <div role="tablist" aria-label="Tabs" className="flex items-center gap-1">
+      <div role="tablist" aria-label={TOP_BAR_TEXTS.tabs} className="flex min-w-0 items-center gap-1 overflow-x-auto">
         {tabs.map((tab) => (
-          <button
-            key={tab.id}
-            type="button"
-            role="tab"
-            aria-selected={tab.id === activeId}
-            tabIndex={tab.id === activeId ? 0 : -1}
-            onClick={() => activateTab(tab.id)}
-            className="h-7 rounded-md px-3 text-xs text-neutral-300 aria-selected:bg-neutral-800 aria-selected:text-neutral-100"
-          >
-            {tabLabel(tab)}
-          </button>
+          <TabItem key={tab.id} tab={tab} active={tab.id === activeId} />
         ))}
       </div>
+      <button
+        type="button"
+        aria-label={TOP_BAR_TEXTS.newTab}
+        title={TOP_BAR_TEXTS.newTab}
+        onClick={newTab}
+        className="flex size-7 shrink-0 items-center justify-center rounded-md text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100"
+      >
+        <Icon icon={Plus} />
+      </button>
+      <div className="min-w-0 flex-1" />
     </header>
   );
 }

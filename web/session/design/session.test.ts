@@ -58,6 +58,21 @@ describe("names", () => {
     expect(displayName(session)).toBe("Design 1.html");
   });
 
+  it.each([
+    { name: "a stored design arrives from its storage", load: { storage: { providerId: "plovik-cloud", documentId: "d1" } }, origin: "cloud" },
+    { name: "a design of a paired Mac counts as stored", load: { storage: { providerId: "this-mac", documentId: "m/f/p.html" } }, origin: "cloud" },
+    { name: "a file arrives from disk", load: { file: "/x/a.html" }, origin: "disk" },
+    { name: "a file handle arrives from disk", load: { file: { name: "a.html" } }, origin: "disk" },
+  ])("loading: $name", ({ load, origin }) => {
+    const session = createSession();
+    const origins: Array<string | undefined> = [];
+    session.store.subscribeDocument((change) => origins.push(change.origin));
+    loadIntoSession(session, { html: skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title: "Alpha" } }), ...load });
+    expect(origins).toEqual([origin]);
+    expect(session.store.document().head.title).toBe("Alpha");
+    expect(session.history.canUndo()).toBe(false);
+  });
+
   it("a page that is not a design fails with its sentence and leaves the session alone", () => {
     const session = createSession();
     expect(() => loadIntoSession(session, { html: "<p>hi</p>", file: "/x/a.html" })).toThrow("This HTML file is not a Plovik design. Importing web pages comes later.");

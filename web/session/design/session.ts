@@ -2,7 +2,7 @@
 // saved to. Every design tab owns exactly one.
 
 import { createStore as createObservable, type StoreApi } from "zustand/vanilla";
-import type { DesignDocument } from "../../document/model";
+import type { DesignDocument, Origin } from "../../document/model";
 import { createStore, type DocumentStore } from "../../document/store";
 import { createHistory, type History } from "../../document/history";
 import { newId } from "../../document/ids";
@@ -226,9 +226,13 @@ export function saveView(session: DesignSession): SaveSession {
   };
 }
 
-function loadView(session: DesignSession): LoadTarget {
+function loadView(session: DesignSession, origin: Origin): LoadTarget {
+  // The loader replaces the document through this view, which names where the design came from.
+  const store: DocumentStore = Object.assign(Object.create(session.store) as DocumentStore, {
+    replace: (doc: DesignDocument) => session.store.replace(doc, origin),
+  });
   return {
-    store: session.store,
+    store,
     history: session.history,
     get base() {
       const { html, doc, saved } = session.base;
@@ -260,7 +264,8 @@ export interface LoadedDesign {
 
 /** Loads a design page into a session; a page that is not a design fails with its sentence. */
 export function loadIntoSession(session: DesignSession, design: LoadedDesign): void {
-  const loaded = loadPage(loadView(session), design.html, design.title);
+  // A design bound to a storage provider arrives from there; anything else from a file.
+  const loaded = loadPage(loadView(session, design.storage ? "cloud" : "disk"), design.html, design.title);
   if (!loaded.ok) throw new Error(loaded.message);
   if (design.storage) session.updateBase({ storage: design.storage, path: undefined, file: undefined });
   else if (typeof design.file === "string") setFileLocation(session, { kind: "path", path: design.file });

@@ -5,9 +5,10 @@ import { provideShellServices } from "../../shell/services";
 import { registerActions } from "../../shell/commands";
 import { hostPresent } from "../../shell/env";
 import { designServices } from "../design/services";
+import { DesignView } from "../editor";
 import {
   activeTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker,
-  openThisMacDesign, reopenClosedTab, showHome, tabTitle,
+  openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
 } from "./store";
 import { followRecentProjects } from "./projects";
 
@@ -26,6 +27,11 @@ export function installTabs(): void {
       for (const file of files) await openDesign({ kind: "file", file: file.path });
     },
     openThisMacDesign: (target) => openThisMacDesign(`${target.deviceId}/${target.folderId}/${target.path}`),
+    tabName: (tab) => tabTitle(tab as unknown as TabRecord),
+    tabDirty: (tab) => tabStatus(tab as unknown as TabRecord),
+    closeTab: (id) => closeTabGuarded(id),
+    newDesignTab: () => void newDesign(),
+    DesignView,
   });
   registerActions({
     new: { label: "New Design", shortcut: "Mod+N", run: () => void newDesign() },

@@ -1,0 +1,117 @@
+// @vitest-environment jsdom
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { skeletonDocument, skeletonPage } from "../session/design";
+import { edit, setUpWorld, type TestWorld } from "../session/design/testing";
+import { installTabs } from "../session/tabs/install";
+import { clearReopenStack, closeTab, designTabs, findDesignTab, HOME_TAB, openDesign, tabStore } from "../session/tabs/store";
+import { TopBar } from "./top-bar";
+
+let world: TestWorld;
+const page = (title: string) => skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title } });
+
+async function openFile(path: string, title: string): Promise<string> {
+  world.files.set(path, page(title));
+  let id: string | null = null;
+  await act(async () => {
+    id = await openDesign({ kind: "file", file: path });
+  });
+  return id!;
+}
+
+const tabNames = () => within(screen.getByRole("tablist", { name: "Tabs" })).getAllByRole("tab").map((t) => t.getAttribute("aria-label"));
+const selected = () => screen.getAllByRole("tab").find((t) => t.getAttribute("aria-selected") === "true")?.getAttribute("aria-label");
+
+beforeAll(() => installTabs());
+beforeEach(() => {
+  world = setUpWorld({ autosave: false });
+});
+afterEach(() => {
+  cleanup();
+  for (const tab of designTabs()) closeTab(tab.id);
+  tabStore.setState({ tabs: [HOME_TAB], activeId: "home" });
+  clearReopenStack();
+  world.restore();
+});
+
+describe("the tab strip", () => {
+  it("names every open design, also those opened while it is shown, and follows renames", async () => {
+    render(<TopBar />);
+    expect(tabNames()).toEqual(["Home"]);
+    const a = await openFile("/d/a.html", "Alpha");
+    await openFile("/d/b.html", "Beta");
+    expect(tabNames()).toEqual(["Home", "a.html", "b.html"]);
+    expect(selected()).toBe("b.html");
+    act(() => findDesignTab(a)!.session.status.setState({ name: "Renamed" }));
+    expect(tabNames()).toEqual(["Home", "Renamed.html", "b.html"]);
+  });
+
+  it("marks unsaved changes with a dot and in the tab's accessible name", async () => {
+    render(<TopBar />);
+    const a = await openFile("/d/a.html", "Alpha");
+    expect(screen.queryByRole("img", { name: "Unsaved changes" })).toBeNull();
+    act(() => edit(findDesignTab(a)!.session, "Changed"));
+    expect(tabNames()).toEqual(["Home", "a.html, unsaved changes"]);
+    expect(screen.getByRole("img", { name: "Unsaved changes" })).toBeTruthy();
+  });
+
+  it("activates a tab by click, Enter or Space, and moves the focus with the arrows, Home and End", async () => {
+    render(<TopBar />);
+    await openFile("/d/a.html", "Alpha");
+    await openFile("/d/b.html", "Beta");
+    fireEvent.click(screen.getByRole("tab", { name: "a.html" }));
+    expect(selected()).toBe("a.html");
+    // Only the active tab is in the tab order.
+    expect(screen.getAllByRole("tab").map((t) => t.tabIndex)).toEqual([-1, 0, -1]);
+    const a = screen.getByRole("tab", { name: "a.html" });
+    a.focus();
+    fireEvent.keyDown(a, { key: "ArrowRight" });
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("b.html");
+    fireEvent.keyDown(document.activeElement!, { key: "ArrowRight" });
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Home");
+    fireEvent.keyDown(document.activeElement!, { key: "ArrowLeft" });
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("b.html");
+    fireEvent.keyDown(document.activeElement!, { key: "Home" });
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Home");
+    fireEvent.keyDown(document.activeElement!, { key: "End" });
+    fireEvent.keyDown(document.activeElement!, { key: " " });
+    expect(selected()).toBe("b.html");
+    fireEvent.keyDown(screen.getByRole("tab", { name: "Home" }), { key: "Enter" });
+    expect(selected()).toBe("Home");
+  });
+
+  it("closes a tab by its close button without activating it, and by a middle click", async () => {
+    render(<TopBar />);
+    await openFile("/d/a.html", "Alpha");
+    await openFile("/d/b.html", "Beta");
+    await openFile("/d/c.html", "Gamma");
+    const close = screen.getByRole("button", { name: "Close a.html" });
+    expect(close.getAttribute("title")).toBe("Close a.html");
+    await act(async () => fireEvent.click(close));
+    expect(tabNames()).toEqual(["Home", "b.html", "c.html"]);
+    expect(selected()).toBe("c.html");
+    await act(async () => fireEvent(screen.getByRole("tab", { name: "b.html" }), new MouseEvent("auxclick", { bubbles: true, button: 1 })));
+    expect(tabNames()).toEqual(["Home", "c.html"]);
+    expect(screen.queryByRole("button", { name: "Close Home" })).toBeNull();
+  });
+
+  it("asks before closing a design with unsaved changes, and keeps it when the answer is Cancel", async () => {
+    render(<TopBar />);
+    const a = await openFile("/d/a.html", "Alpha");
+    act(() => edit(findDesignTab(a)!.session, "Changed"));
+    world.answers.push("cancel");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Close a.html" })));
+    expect(world.prompts).toEqual(["a.html"]);
+    expect(tabNames()).toEqual(["Home", "a.html, unsaved changes"]);
+  });
+
+  it("New tab opens a new design from Home and goes back Home from a design", async () => {
+    render(<TopBar />);
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "New tab" })));
+    expect(designTabs()).toHaveLength(1);
+    expect(selected()).toBe(tabNames()[1]);
+    fireEvent.click(screen.getByRole("button", { name: "New tab" }));
+    expect(selected()).toBe("Home");
+    expect(designTabs()).toHaveLength(1);
+  });
+});
