@@ -2,12 +2,13 @@
 // layer that takes the pointer in design mode and draws everything that is not the
 // design itself.
 
-import { useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
 import { useStore } from "zustand";
 import type { TabContext } from "../../design/context";
 import { CANVAS_INPUT_EVENTS, createGestureHandler, type CanvasInputEvent } from "../gestures";
 import { inputCursor } from "./geometry";
 import { CanvasOverlays } from "./overlays";
+import { noteMountedCanvas } from "./probe";
 import { viewPreferences, type ViewPreferencesStore } from "./preferences";
 import { createOverlayTracker, type OverlayTracker } from "./tracker";
 
@@ -68,6 +69,8 @@ export function CanvasView({ context }: CanvasViewProps) {
       surface.unmount();
     };
   }, [ui, surface, tracker]);
+
+  useEffect(() => noteMountedCanvas(context), [context]);
 
   return (
     <div ref={viewRef} role="region" aria-label={CANVAS_LABEL} style={{ ...VIEW_STYLE, visibility: covered ? "hidden" : "visible" }}>

@@ -5,3 +5,4 @@ export * from "./overlays";
 export * from "./pointer-tools";
 export * from "./preferences";
 export * from "./tracker";
+export * from "./probe";
