@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -547,10 +548,42 @@ Result Plugin::remove(const json& args, const PathCheck& check) {
   return Reply(json(nullptr));
 }
 
+int rename_by_link(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) {
+    // Folders cannot be hard-linked; what is left is to look first, which another program can race.
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    int e = errno;
+    ::unlink(to.c_str());
+    return e;
+  }
+  return 0;
+}
+
+int rename_no_replace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int e = errno;
+  // EINVAL and ENOSYS: this file system (or kernel) has no exclusive rename.
+  if (e == EINVAL || e == ENOSYS) return rename_by_link(from, to);
+  return e;
+}
+
 Result Plugin::rename(const json& args, const PathCheck& check) {
   auto paths = checked_pair(*this, args, "oldPath", "newPath", check);
   if (!paths) return std::unexpected(paths.error());
   const auto& [from, to] = *paths;
+  if (bool_opt(options_arg(args), "noReplace", false)) {
+    int e = rename_no_replace(from, to);
+    if (e == EEXIST) return std::unexpected("Could not rename " + from + " to " + to + ": " + kTargetExists);
+    if (e != 0) return std::unexpected("Could not rename " + from + " to " + to + ": " + cause(e) + ".");
+    return Reply(json(nullptr));
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     int e = errno;
     return std::unexpected("Could not rename " + from + " to " + to + ": " + cause(e) + ".");

@@ -20,6 +20,17 @@ std::expected<std::string, std::string> normalize(const std::string& raw);
 // The path with every symbolic link along it followed (parts that do not exist yet kept as written).
 std::expected<std::string, std::string> resolve_links(const std::string& normalized);
 
+// The end of the error of a rename refused because something already has the new name; the page
+// tells that refusal from other failures by it.
+inline constexpr const char* kTargetExists = "the target already exists.";
+
+// Renames `from` to `to` unless something already has the name `to`; 0, or the errno (EEXIST
+// when the name is taken, and then nothing changed).
+int rename_no_replace(const std::string& from, const std::string& to);
+// The same for file systems without an exclusive rename: a hard link under the new name, which
+// cannot replace anything, then the old name removed.
+int rename_by_link(const std::string& from, const std::string& to);
+
 class Plugin {
  public:
   explicit Plugin(ResourceTable& resources = ResourceTable::shared()) : resources_(resources) {}

@@ -243,6 +243,72 @@ TEST(FsFolders, MkdirRemoveRenameCopyStatAndList) {
   EXPECT_EQ(read_text(other.path / "keep.txt"), "keep");
 }
 
+// The exclusive rename and its fallback behave alike: each case runs through both.
+TEST(FsRename, NoReplaceNeverTakesAnExistingName) {
+  struct Way {
+    const char* name;
+    std::function<int(const std::string&, const std::string&)> rename;
+  } ways[] = {{"renameat2", rename_no_replace}, {"link and unlink", rename_by_link}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    TempDir tmp;
+    write_text(tmp.path / "a.html", "old design");
+    write_text(tmp.path / "b.html", "other design");
+    EXPECT_EQ(way.rename(tmp / "a.html", tmp / "b.html"), EEXIST);
+    EXPECT_EQ(read_text(tmp.path / "a.html"), "old design");
+    EXPECT_EQ(read_text(tmp.path / "b.html"), "other design");
+
+    EXPECT_EQ(way.rename(tmp / "a.html", tmp / "c.html"), 0);
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "a.html"));
+    EXPECT_EQ(read_text(tmp.path / "c.html"), "old design");
+
+    // Names that differ only in letter case are different files here.
+    EXPECT_EQ(way.rename(tmp / "c.html", tmp / "C.html"), 0);
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "c.html"));
+    EXPECT_EQ(read_text(tmp.path / "C.html"), "old design");
+    write_text(tmp.path / "d.html", "lower");
+    write_text(tmp.path / "D.html", "upper");
+    EXPECT_EQ(way.rename(tmp / "d.html", tmp / "D.html"), EEXIST);
+    EXPECT_EQ(read_text(tmp.path / "d.html"), "lower");
+    EXPECT_EQ(read_text(tmp.path / "D.html"), "upper");
+
+    // A folder moves too, and never onto a file or another folder.
+    std::filesystem::create_directories(tmp.path / "folder/inner");
+    std::filesystem::create_directory(tmp.path / "taken");
+    EXPECT_EQ(way.rename(tmp / "folder", tmp / "taken"), EEXIST);
+    EXPECT_EQ(way.rename(tmp / "folder", tmp / "C.html"), EEXIST);
+    EXPECT_EQ(way.rename(tmp / "folder", tmp / "moved"), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.path / "moved/inner"));
+
+    EXPECT_EQ(way.rename(tmp / "missing.html", tmp / "e.html"), ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "e.html"));
+  }
+}
+
+TEST(FsRename, CommandRefusesATakenNameWithARecognisableError) {
+  TempDir tmp;
+  Plugin fs;
+  write_text(tmp.path / "a.html", "a");
+  write_text(tmp.path / "A.html", "b");
+  json no_replace = {{"noReplace", true}};
+  auto taken = fs.rename({{"oldPath", tmp / "a.html"}, {"newPath", tmp / "A.html"}, {"options", no_replace}}, anything);
+  ASSERT_FALSE(taken.has_value());
+  EXPECT_EQ(taken.error(), "Could not rename " + (tmp / "a.html") + " to " + (tmp / "A.html") + ": " + kTargetExists);
+  EXPECT_EQ(read_text(tmp.path / "a.html"), "a");
+  EXPECT_EQ(read_text(tmp.path / "A.html"), "b");
+
+  // Another failure is not mistaken for a taken name.
+  auto missing = fs.rename({{"oldPath", tmp / "gone.html"}, {"newPath", tmp / "new.html"}, {"options", no_replace}}, anything);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().find(kTargetExists), std::string::npos) << missing.error();
+
+  ok_json(fs.rename({{"oldPath", tmp / "a.html"}, {"newPath", tmp / "Landing.html"}, {"options", no_replace}}, anything));
+  EXPECT_EQ(read_text(tmp.path / "Landing.html"), "a");
+  // Without the option a rename replaces, as the system's rename does.
+  ok_json(fs.rename({{"oldPath", tmp / "Landing.html"}, {"newPath", tmp / "A.html"}}, anything));
+  EXPECT_EQ(read_text(tmp.path / "A.html"), "a");
+}
+
 TEST(FsHandles, OpenWriteSeekReadStatClose) {
   TempDir tmp;
   ResourceTable table;

@@ -1,7 +1,7 @@
 // File operations on designs kept by a storage provider: rename, archive, delete.
 
 import type { SyncEngine } from "../storage";
-import { renameTexts } from "./read";
+import { FileExistsError, renameTexts, type RenameNoReplace } from "./read";
 
 export const STORED_TEXTS = {
   cannotArchive: "This storage cannot archive designs",
@@ -35,8 +35,7 @@ export async function deleteStoredDesign(engine: SyncEngine, providerId: string,
 export interface MoveDeps {
   /** A folder dialog with this title; null when dismissed. */
   pickFolder(title: string): Promise<string | null>;
-  exists(path: string): Promise<boolean>;
-  rename(from: string, to: string): Promise<void>;
+  rename: RenameNoReplace;
 }
 
 /**
@@ -53,10 +52,9 @@ export async function moveDesignFile(path: string | null, deps: MoveDeps): Promi
   if (to === from) return { path: null, notice: null };
   const target = `${to === "/" ? "" : to}/${file}`;
   try {
-    if (await deps.exists(target)) return { path: null, notice: renameTexts.exists(file) };
     await deps.rename(path, target);
     return { path: target, notice: renameTexts.moved(to) };
-  } catch {
-    return { path: null, notice: renameTexts.moveFailed };
+  } catch (e) {
+    return { path: null, notice: e instanceof FileExistsError ? renameTexts.exists(file) : renameTexts.moveFailed };
   }
 }

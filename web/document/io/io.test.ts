@@ -10,7 +10,7 @@ import { cleanDocument } from "../page/fixtures";
 import { readDesign, writeDesign } from "../page";
 import { Mirror, Outbox, ProviderRegistry, SyncEngine } from "../storage";
 import { addressName, checkDesignAddress, fetchDesignAddress, isLocalHost, ADDRESS_TEXTS } from "./address";
-import { closePrompt, designName, NOT_A_DESIGN, readDesignText, renameTarget, suggestedFileName } from "./read";
+import { closePrompt, designName, FileExistsError, NOT_A_DESIGN, readDesignText, renameDesignFile, renameTarget, suggestedFileName } from "./read";
 import { applyUpdate, updateNotice, type FollowedSession } from "./update";
 import { SaveQueue, saveSession, ThumbnailRedrawer, type SaveSession } from "./save";
 import { archiveStoredDesign, deleteStoredDesign, moveDesignFile } from "./files";
@@ -74,15 +74,27 @@ describe("names", () => {
   });
 
   it("renames keep the folder and the extension's letter case and never replace a file", async () => {
-    const existing = new Set(["/d/Landing.html", "/d/landing.HTM"]);
-    const exists = async (p: string) => existing.has(p);
-    expect(await renameTarget("/d/Home.HTM", "Landing", exists)).toEqual({ kind: "path", path: "/d/Landing.HTM" });
-    expect(await renameTarget("/d/Home.html", "Landing", exists)).toEqual({ kind: "error", message: "There is already a file called “Landing.html” there." });
+    const files = new Map([["/d/Landing.html", "landing"], ["/d/landing.HTM", "other"], ["/d/Home.html", "home"], ["/d/Home.HTM", "home htm"], ["/d/Home.txt", "notes"]]);
+    // Refuses a taken name the way the host's exclusive rename does.
+    const rename = vi.fn(async (from: string, to: string) => {
+      if (files.has(to)) throw new FileExistsError(to);
+      files.set(to, files.get(from)!);
+      files.delete(from);
+    });
+    expect(await renameDesignFile("/d/Home.HTM", "Landing", rename)).toEqual({ kind: "path", path: "/d/Landing.HTM" });
+    expect(await renameDesignFile("/d/Home.html", "Landing", rename)).toEqual({ kind: "error", message: "There is already a file called “Landing.html” there." });
+    expect(files.get("/d/Home.html")).toBe("home");
+    expect(files.get("/d/Landing.html")).toBe("landing");
     // Linux tells names apart by case: "home.html" is a free name next to "Home.html".
-    expect(await renameTarget("/d/Home.html", "home", exists)).toEqual({ kind: "path", path: "/d/home.html" });
-    expect(await renameTarget("/d/Home.txt", "Notes", exists)).toEqual({ kind: "path", path: "/d/Notes.html" });
-    expect(await renameTarget("/d/Home.html", "  Home ", exists)).toEqual({ kind: "none" });
-    expect(await renameTarget("/d/Home.html", " / ", exists)).toEqual({ kind: "path", path: "/d/-.html" });
+    expect(await renameDesignFile("/d/Home.html", "home", rename)).toEqual({ kind: "path", path: "/d/home.html" });
+    expect(await renameDesignFile("/d/Home.txt", "Notes", rename)).toEqual({ kind: "path", path: "/d/Notes.html" });
+    rename.mockClear();
+    expect(await renameDesignFile("/d/home.html", "  home ", rename)).toEqual({ kind: "none" });
+    expect(await renameDesignFile("/d/home.html", " ", rename)).toEqual({ kind: "none" });
+    expect(rename).not.toHaveBeenCalled();
+    expect(renameTarget("/d/Home.html", " / ")).toBe("/d/-.html");
+    // Any other failure is the caller's to report.
+    await expect(renameDesignFile("/d/home.html", "Gone", async () => Promise.reject(new Error("EACCES")))).rejects.toThrow("EACCES");
   });
 
   it("the close prompt asks to save on the desktop and to discard in a browser", () => {
@@ -467,16 +479,17 @@ describe("Move To", () => {
     ["a folder with a file of that name", "/d/Shop.html", "/e", ["/e/Shop.html"], null, "There is already a file called “Shop.html” there."],
     ["a folder with only a differently cased name", "/d/Shop.html", "/e", ["/e/shop.html"], "/e/Shop.html", "Moved to /e"],
   ])("%s", async (_n, path, folder, existing, movedTo, notice) => {
-    const rename = vi.fn(async () => undefined);
+    const rename = vi.fn(async (_from: string, to: string) => {
+      if (existing.includes(to)) throw new FileExistsError(to);
+    });
     const titles: string[] = [];
-    const r = await moveDesignFile(path, { pickFolder: async (t) => (titles.push(t), folder), exists: async (p) => existing.includes(p), rename });
+    const r = await moveDesignFile(path, { pickFolder: async (t) => (titles.push(t), folder), rename });
     expect(r).toEqual({ path: movedTo, notice });
-    expect(rename).toHaveBeenCalledTimes(movedTo ? 1 : 0);
     if (path) expect(titles).toEqual(["Move “Shop.html” to"]);
   });
 
   it("a failed move says so", async () => {
-    const r = await moveDesignFile("/d/a.html", { pickFolder: async () => "/e", exists: async () => false, rename: async () => Promise.reject(new Error("EXDEV")) });
+    const r = await moveDesignFile("/d/a.html", { pickFolder: async () => "/e", rename: async () => Promise.reject(new Error("EXDEV")) });
     expect(r).toEqual({ path: null, notice: "Could not move the design" });
   });
 });

@@ -59,19 +59,44 @@ export const renameTexts = {
 
 export type RenameTarget = { kind: "none" } | { kind: "path"; path: string } | { kind: "error"; message: string };
 
+/** A rename or move refused because a file of the new name is there already; nothing changed. */
+export class FileExistsError extends Error {
+  constructor(readonly path: string) {
+    super(`There is already a file at ${path}.`);
+    this.name = "FileExistsError";
+  }
+}
+
+/** Moves a file, never over another one: rejects with `FileExistsError` when the new name is taken. */
+export type RenameNoReplace = (from: string, to: string) => Promise<void>;
+
 /**
  * Where a design file goes when renamed: the same folder, the cleaned name and the
- * old extension in its own letter case. File names differ by case on Linux, so only
- * a file of exactly that name is in the way, and it is never replaced.
+ * old extension in its own letter case; null when the name does not change.
  */
-export async function renameTarget(oldPath: string, newName: string, exists: (path: string) => Promise<boolean>): Promise<RenameTarget> {
+export function renameTarget(oldPath: string, newName: string): string | null {
   const cleaned = newName.replace(/[/\\:*?"<>|]+/g, "-").trim();
   const file = fileNameOf(oldPath);
   const ext = /\.html?$/i.exec(file)?.[0] ?? ".html";
-  if (!cleaned || cleaned === file.replace(DESIGN_EXTENSION, "")) return { kind: "none" };
-  const folder = oldPath.slice(0, oldPath.length - file.length);
-  const target = `${folder}${cleaned}${ext}`;
-  if (target !== oldPath && (await exists(target))) return { kind: "error", message: renameTexts.exists(`${cleaned}${ext}`) };
+  if (!cleaned || cleaned === file.replace(DESIGN_EXTENSION, "")) return null;
+  return `${oldPath.slice(0, oldPath.length - file.length)}${cleaned}${ext}`;
+}
+
+/**
+ * Renames a design file in its folder. File names differ by case on Linux, so only a
+ * file of exactly the new name is in the way, and it is never replaced: the host's
+ * rename refuses rather than anything being looked up first, which another program
+ * could race. Other failures are thrown.
+ */
+export async function renameDesignFile(oldPath: string, newName: string, rename: RenameNoReplace): Promise<RenameTarget> {
+  const target = renameTarget(oldPath, newName);
+  if (target === null || target === oldPath) return { kind: "none" };
+  try {
+    await rename(oldPath, target);
+  } catch (e) {
+    if (e instanceof FileExistsError) return { kind: "error", message: renameTexts.exists(fileNameOf(target)) };
+    throw e;
+  }
   return { kind: "path", path: target };
 }
 

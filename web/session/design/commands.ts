@@ -10,7 +10,7 @@ import { printPage, saveDesign } from "./save";
 
 export async function moveDesign(session: DesignSession): Promise<void> {
   const s = designServices();
-  const moved = await moveDesignFile(session.base.path ?? null, { pickFolder: s.pickFolder, exists: s.exists, rename: s.rename });
+  const moved = await moveDesignFile(session.base.path ?? null, { pickFolder: s.pickFolder, rename: s.rename });
   if (moved.path) {
     setFileLocation(session, { kind: "path", path: moved.path });
     s.notePath(moved.path);

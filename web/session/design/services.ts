@@ -2,8 +2,8 @@
 // the host, preferences, notices and the quit guard. Each has a working default in
 // this window; tests and later subsystems put their own in with `configureDesignServices`.
 
-import type { FollowDeps } from "../../document/io";
-import { FILE_TYPE } from "../../document/io";
+import type { FollowDeps, RenameNoReplace } from "../../document/io";
+import { FILE_TYPE, FileExistsError } from "../../document/io";
 import { Mirror, Outbox, ProviderRegistry, SyncEngine, builtInProviders, preferredProvider } from "../../document/storage";
 import { SnapshotStore, VersionStore, WindowInstance } from "../../document/recovery";
 import { isDesktop } from "../../shell/env";
@@ -38,7 +38,8 @@ export interface DesignServices {
   readText(path: string): Promise<string>;
   writeText(path: string, text: string): Promise<void>;
   exists(path: string): Promise<boolean>;
-  rename(from: string, to: string): Promise<void>;
+  /** Moves a file, never over another one (`FileExistsError` when the new name is taken). */
+  rename: RenameNoReplace;
   watch: FollowDeps["watch"];
   /** A save dialog on the suggested name; null when dismissed. Absent in a browser. */
   pickSavePath?: (suggestedName: string) => Promise<string | null>;
@@ -114,7 +115,10 @@ const defaults: DesignServices = {
   readText: (path) => fs.readTextFile(path),
   writeText: (path, text) => fs.writeTextFile(path, text),
   exists: (path) => fs.exists(path),
-  rename: (from, to) => fs.rename(from, to),
+  rename: (from, to) =>
+    fs.rename(from, to, { noReplace: true }).catch((e: unknown) => {
+      throw fs.isTargetTaken(e) ? new FileExistsError(to) : e;
+    }),
   watch: (path, onEvent, options) => fs.watch(path, onEvent, options),
   pickSavePath: isDesktop ? (name) => dialog.save({ defaultPath: name, filters: [{ name: FILE_TYPE.description, extensions: [...FILE_TYPE.extensions] }] }) : undefined,
   pickFolder: (title) => dialog.pickFolder(title),

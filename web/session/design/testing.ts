@@ -4,6 +4,7 @@
 import { vi } from "vitest";
 import { Mirror, Outbox, ProviderRegistry, SyncEngine, type StorageAdapter } from "../../document/storage";
 import { SnapshotStore, VersionStore } from "../../document/recovery";
+import { FileExistsError } from "../../document/io";
 import type { QuitGuard } from "../../shell/window-life";
 import { configureDesignServices, type DesignServices, type SaveAnswer } from "./services";
 import type { DesignSession } from "./session";
@@ -73,6 +74,7 @@ export function setUpWorld(options: { inHost?: boolean; autosave?: boolean } = {
     writeText: async (path, text) => void files.set(path, text),
     exists: async (path) => files.has(path),
     rename: async (from, to) => {
+      if (files.has(to)) throw new FileExistsError(to);
       files.set(to, files.get(from)!);
       files.delete(from);
     },

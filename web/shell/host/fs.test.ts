@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeInternals } from "./fake-internals";
-import { FileHandle, open, readFile, SeekMode, stat, toBase64, watch, writeFile } from "./fs";
+import { FileHandle, isTargetTaken, open, readFile, rename, SeekMode, stat, toBase64, watch, writeFile } from "./fs";
 
 let host: ReturnType<typeof installFakeInternals> | null = null;
 afterEach(() => {
@@ -17,6 +17,16 @@ describe("file system module", () => {
       { cmd: "plugin:fs|write_file", args: { path: "/d/a.bin", data: { base64: "AP8K" }, options: {} } },
       { cmd: "plugin:fs|write_file", args: { path: "/d/a.txt", data: "héllo", options: { createNew: true } } },
     ]);
+  });
+
+  it("asks for a rename that never replaces, and tells a taken name from other failures", async () => {
+    host = installFakeInternals(() => null);
+    await rename("/d/a.html", "/d/A.html", { noReplace: true });
+    expect(host.calls).toEqual([{ cmd: "plugin:fs|rename", args: { oldPath: "/d/a.html", newPath: "/d/A.html", options: { noReplace: true } } }]);
+    expect(isTargetTaken("Could not rename /d/a.html to /d/A.html: the target already exists.")).toBe(true);
+    expect(isTargetTaken(new Error("Could not rename /d/a.html to /d/A.html: the target already exists."))).toBe(true);
+    expect(isTargetTaken("Could not rename /d/a.html to /d/A.html: No such file or directory.")).toBe(false);
+    expect(isTargetTaken(undefined)).toBe(false);
   });
 
   it("encodes large byte arrays without overflowing the call stack", () => {

@@ -121,8 +121,22 @@ export function remove(path: string, options: { recursive?: boolean } = {}): Pro
   return invoke("plugin:fs|remove", { path, options });
 }
 
-export function rename(oldPath: string, newPath: string): Promise<void> {
-  return invoke("plugin:fs|rename", { oldPath, newPath });
+export interface RenameOptions {
+  /** Refuses, changing nothing, when something already has the new name. */
+  noReplace?: boolean;
+}
+
+/** How the host ends the error of a rename refused because the new name is taken. */
+export const RENAME_TARGET_EXISTS = ": the target already exists.";
+
+export function rename(oldPath: string, newPath: string, options: RenameOptions = {}): Promise<void> {
+  return invoke("plugin:fs|rename", { oldPath, newPath, options });
+}
+
+/** Whether a rename failed because the new name is taken. */
+export function isTargetTaken(error: unknown): boolean {
+  const text = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  return text.endsWith(RENAME_TARGET_EXISTS);
 }
 
 export function copyFile(fromPath: string, toPath: string): Promise<void> {
