@@ -12,6 +12,7 @@ import { installNativeMenuBridge } from "./menu-bridge";
 import { flushErrorReports, initErrorReporting, installGlobalErrorHandlers, installLogSink, reportReactError, type TracedRouter } from "./report";
 import { createAppRouter, type AppRouter } from "./routes";
 import { service } from "./services";
+import { SettingsWindow, startSettingsWindow } from "./settings-window";
 import { activeTab, tabStore } from "./tabs";
 import { installBrowserShortcuts } from "./commands";
 import { installAutomationProbe } from "./automation-probe";
@@ -104,9 +105,9 @@ export function boot(): BootResult | undefined {
   });
 
   if (isSettingsWindow) {
-    const Settings = service("SettingsApp");
-    if (!Settings) log.warn("The Settings interface is not in this build.");
-    root.render(<StrictMode>{Settings ? <Settings /> : null}</StrictMode>);
+    startSettingsWindow((window as { __plovikSettingsWindow?: { pane?: unknown; accountForm?: unknown } }).__plovikSettingsWindow);
+    const Settings = service("SettingsApp") ?? SettingsWindow;
+    root.render(<StrictMode>{<Settings />}</StrictMode>);
     return { router };
   }
   root.render(

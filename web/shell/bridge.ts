@@ -1,5 +1,6 @@
 import { hostPresent } from "./env";
 import { messageOf } from "./errors";
+import { EVENTS } from "./events";
 import { createLogger } from "./log";
 import { reportError } from "./report";
 import type { EventCallback, ListenOptions, UnlistenFn } from "./host/event";
@@ -107,7 +108,7 @@ let popupActions = new Map<string, () => void>();
 let popupListener: Promise<unknown> | null = null;
 
 function ensurePopupListener(): Promise<unknown> {
-  popupListener ??= listen<unknown>("menu-event", (event) => {
+  popupListener ??= listen<unknown>(EVENTS.menuEvent, (event) => {
     const id = typeof event.payload === "string" ? event.payload : (event.payload as { id?: unknown } | null)?.id;
     if (typeof id !== "string" || !id.startsWith("popup:")) return;
     const run = popupActions.get(id);

@@ -74,11 +74,14 @@ describe("parseSettingsLink", () => {
 });
 
 describe("performing links", () => {
-  function recorder(options: { confirm?: boolean; design?: boolean; failProject?: boolean } = {}) {
+  function recorder(options: { confirm?: boolean; design?: boolean; failProject?: boolean; failNew?: boolean } = {}) {
     const done: unknown[] = [];
     const run: LinkPerformers = {
       openSettings: (s) => done.push(["settings", s]),
-      newDesign: () => done.push(["new"]),
+      newDesign: () => {
+        if (options.failNew) throw new Error("no tabs");
+        done.push(["new"]);
+      },
       checkUpdate: () => done.push(["update"]),
       openPlace: (p) => done.push(["go", p]),
       openCloudDesign: (id) => done.push(["cloud", id]),
@@ -95,6 +98,7 @@ describe("performing links", () => {
         return options.confirm ?? false;
       },
       error: (m) => done.push(["error", m]),
+      failed: (action, cause) => done.push(["failed", action.kind, (cause as Error).message]),
     };
     return { run, done };
   }
@@ -104,6 +108,12 @@ describe("performing links", () => {
     await performLinks(["plovik:new", "plovik://settings/ai", "plovik:update", "plovik:new", "plovik://settings/remote", "plovik://nothing"], run);
     expect(done).toEqual([["settings", "devices"], ["new"], ["update"]]);
     expect(planLinks(["plovik:new", "plovik://new"]).actions).toEqual([{ kind: "new" }, { kind: "new" }]);
+  });
+
+  it("goes on with the next link when one fails unreported", async () => {
+    const { run, done } = recorder({ failNew: true });
+    await performLinks(["plovik:new", "plovik:update"], run);
+    expect(done).toEqual([["failed", "new", "no tabs"], ["update"]]);
   });
 
   it("asks before opening a project and leaves it closed when the user says no", async () => {

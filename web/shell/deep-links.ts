@@ -155,57 +155,63 @@ export interface LinkPerformers {
   exportFrame(request: { frame: string; format: ExportFormat; scale: 1 | 2 | 3 }): unknown;
   confirm(question: string): Promise<boolean>;
   error(message: string, cause?: unknown): void;
+  /** A link whose action failed in a way its performer did not report; the next links still run. */
+  failed(action: LinkAction | { kind: "settings"; section: SettingsSection }, cause: unknown): void;
 }
 
-/** Performs one drain's links, one after another. */
+async function perform(action: LinkAction, run: LinkPerformers): Promise<void> {
+  switch (action.kind) {
+    case "new":
+      return void (await run.newDesign());
+    case "update":
+      return void (await run.checkUpdate());
+    case "go":
+      return void (await run.openPlace(action.place));
+    case "open-cloud":
+      return void (await run.openCloudDesign(action.fileId));
+    case "open-path":
+      return void (await run.openFile({ path: action.path, name: action.name }));
+    case "open-address":
+      return void (await run.openAddress(action.url));
+    case "refused":
+      return run.error(action.message);
+    case "project": {
+      // A link from anywhere may name a folder whose code opening it would run: the user decides.
+      if (!(await run.confirm(LINK_TEXTS.projectQuestion(action.path)))) return;
+      try {
+        await run.openProject(action);
+      } catch (error) {
+        run.error(LINK_TEXTS.projectFailed, error);
+      }
+      return;
+    }
+    case "export": {
+      if (!run.hasOpenDesign()) return run.error(LINK_TEXTS.exportNeedsDesign);
+      try {
+        await run.exportFrame({ frame: action.frame, format: action.format, scale: action.scale });
+      } catch (error) {
+        run.error(LINK_TEXTS.exportFailed, error);
+      }
+      return;
+    }
+  }
+}
+
+/** Performs one drain's links, one after another; a failing link does not stop the ones after it. */
 export async function performLinks(links: readonly string[], run: LinkPerformers): Promise<void> {
   const { settings, actions } = planLinks(links);
-  if (settings) await run.openSettings(settings);
+  if (settings) {
+    try {
+      await run.openSettings(settings);
+    } catch (error) {
+      run.failed({ kind: "settings", section: settings }, error);
+    }
+  }
   for (const action of actions) {
-    switch (action.kind) {
-      case "new":
-        await run.newDesign();
-        break;
-      case "update":
-        await run.checkUpdate();
-        break;
-      case "go":
-        await run.openPlace(action.place);
-        break;
-      case "open-cloud":
-        await run.openCloudDesign(action.fileId);
-        break;
-      case "open-path":
-        await run.openFile({ path: action.path, name: action.name });
-        break;
-      case "open-address":
-        await run.openAddress(action.url);
-        break;
-      case "refused":
-        run.error(action.message);
-        break;
-      case "project": {
-        // A link from anywhere may name a folder whose code opening it would run: the user decides.
-        if (!(await run.confirm(LINK_TEXTS.projectQuestion(action.path)))) break;
-        try {
-          await run.openProject(action);
-        } catch (error) {
-          run.error(LINK_TEXTS.projectFailed, error);
-        }
-        break;
-      }
-      case "export": {
-        if (!run.hasOpenDesign()) {
-          run.error(LINK_TEXTS.exportNeedsDesign);
-          break;
-        }
-        try {
-          await run.exportFrame({ frame: action.frame, format: action.format, scale: action.scale });
-        } catch (error) {
-          run.error(LINK_TEXTS.exportFailed, error);
-        }
-        break;
-      }
+    try {
+      await perform(action, run);
+    } catch (error) {
+      run.failed(action, error);
     }
   }
 }

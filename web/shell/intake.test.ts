@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeInternals } from "./host/fake-internals";
-import { installOpenIntake, waitingIntake } from "./intake";
+import { installOpenIntake, sortOpenedFiles, waitingIntake } from "./intake";
+import { jobStore, resetJobsForTests } from "./jobs/store";
 import { closeToast, toastStore } from "./kit/toasts";
 import { setLogSink, type LogEntry } from "./log";
 import { installNativeMenuBridge } from "./menu-bridge";
@@ -27,6 +28,7 @@ afterEach(() => {
   withdraw = [];
   setLogSink(null);
   for (const t of toastStore.getState().toasts) closeToast(t.id);
+  resetJobsForTests();
 });
 
 function queueHost(files: unknown[][], links: unknown[][]) {
@@ -47,16 +49,16 @@ function deliver(event: string, payload: unknown) {
 describe("open intake", () => {
   it("drains both queues once listening, and again on each event", async () => {
     const opened: unknown[] = [];
-    const performed: unknown[] = [];
-    withdraw.push(provideShellServices({ openQueuedFiles: async (f) => void opened.push(f), performLinks: async (l) => void performed.push(l) }));
-    host = queueHost([[{ path: "/d/Card.html" }], [{ path: "/d/B.fig" }, { nope: 1 }]], [["plovik://new"], []]);
+    const newTabs: unknown[] = [];
+    withdraw.push(provideShellServices({ openQueuedFiles: async (f) => void opened.push(f), showDesignTab: () => void newTabs.push("new") }));
+    host = queueHost([[{ path: "/d/Card.html" }], [{ path: "/d/B.HTM" }, { nope: 1 }]], [["plovik://new"], []]);
     stop = await installOpenIntake();
     const order = host.calls.map((c) => (c.cmd === "plugin:event|listen" ? c.args.event : c.cmd));
     expect(order).toEqual(["open-associated-files", "deep-link", "open-this-mac-design", "take_pending_open", "take_pending_deep_links"]);
     deliver("open-associated-files", null);
     await settle();
-    expect(opened).toEqual([[{ path: "/d/Card.html" }], [{ path: "/d/B.fig" }]]);
-    expect(performed).toEqual([["plovik://new"]]);
+    expect(opened).toEqual([[{ path: "/d/Card.html" }], [{ path: "/d/B.HTM" }]]);
+    expect(newTabs).toEqual(["new"]);
     expect(logged.map((e) => e.message)).toEqual(["Ignored malformed queued files:"]);
   });
 
@@ -70,6 +72,34 @@ describe("open intake", () => {
     await settle();
     expect(opened).toEqual([[{ path: "/d/Card.html" }]]);
     expect(waitingIntake().files).toEqual([]);
+  });
+
+  it("imports .fig, .pen and image files in one job, which fails saying so, and opens the designs among them", async () => {
+    const opened: unknown[] = [];
+    withdraw.push(provideShellServices({ openQueuedFiles: async (f) => void opened.push(f) }));
+    host = queueHost([[{ path: "/d/a.fig" }, { path: "/d/Card.html" }, { path: "/d/b.PNG" }, { path: "/d/notes.txt" }]], []);
+    stop = await installOpenIntake();
+    await settle();
+    expect(opened).toEqual([[{ path: "/d/Card.html" }, { path: "/d/notes.txt" }]]);
+    expect(jobStore.getState().jobs.map((j) => [j.title, j.steps, j.status, j.error])).toEqual([
+      ["Open 2 files", ["Reading the files", "Building the design"], "failed", "Importing 2 files is not available yet."],
+    ]);
+  });
+
+  it.each<[string, "designs" | "imports"]>([
+    ["/d/a.html", "designs"],
+    ["/d/a.HTM", "designs"],
+    ["/d/a.fig", "imports"],
+    ["/d/a.pen", "imports"],
+    ["/d/a.svg", "imports"],
+    ["/d/a.JPEG", "imports"],
+    ["/d/a.avif", "imports"],
+    ["/d/fig", "designs"],
+    ["/d/.png", "designs"],
+    ["/d/a.fig.html", "designs"],
+  ])("sorts %s into the %s", (path, where) => {
+    const sorted = sortOpenedFiles([{ path }]);
+    expect(sorted[where]).toEqual([{ path }]);
   });
 
   it("logs failures as warnings and ignores a malformed design request", async () => {

@@ -1,6 +1,10 @@
 import { invokeHost, listen } from "./bridge";
+import { performLinks } from "./deep-links";
+import { EVENTS } from "./events";
+import { runJob } from "./jobs/store";
 import { createLogger } from "./log";
 import { toasts } from "./kit/toasts";
+import { appLinkPerformers } from "./link-performers";
 import { notAvailable, onServicesChange, service, type PendingOpenFile, type ThisMacDesign } from "./services";
 
 const log = createLogger("Shell");
@@ -14,11 +18,51 @@ function isThisMacDesign(value: unknown): value is ThisMacDesign {
   return typeof v === "object" && v !== null && typeof v.deviceId === "string" && typeof v.folderId === "string" && typeof v.path === "string";
 }
 
-// Drained items wait here until the subsystem that opens them is loaded, so that none is lost.
-const waitingFiles: PendingOpenFile[] = [];
-const waitingLinks: string[] = [];
+/** Extensions the importers take; such a file becomes a new design instead of being read as one. */
+export const IMPORTED_EXTENSIONS = ["fig", "pen", "svg", "png", "jpg", "jpeg", "gif", "webp", "avif"] as const;
 
-async function openFiles(files: PendingOpenFile[]): Promise<void> {
+/** The file name of a path. */
+export function fileName(path: string): string {
+  return path.split("/").filter(Boolean).at(-1) ?? path;
+}
+
+/** Design files open as they are; files of the importers' kinds are imported into a new design. */
+export function sortOpenedFiles(files: readonly PendingOpenFile[]): { designs: PendingOpenFile[]; imports: PendingOpenFile[] } {
+  const designs: PendingOpenFile[] = [];
+  const imports: PendingOpenFile[] = [];
+  for (const file of files) {
+    const name = fileName(file.path).toLowerCase();
+    const dot = name.lastIndexOf(".");
+    const extension = dot > 0 ? name.slice(dot + 1) : "";
+    if (extension !== "html" && extension !== "htm" && (IMPORTED_EXTENSIONS as readonly string[]).includes(extension)) imports.push(file);
+    else designs.push(file);
+  }
+  return { designs, imports };
+}
+
+export const IMPORT_TEXTS = {
+  title: (files: readonly PendingOpenFile[]) => (files.length === 1 ? `Open ${fileName(files[0].path)}` : `Open ${files.length} files`),
+  steps: ["Reading the files", "Building the design"],
+  unavailable: (files: readonly PendingOpenFile[]) => `Importing ${files.length === 1 ? fileName(files[0].path) : `${files.length} files`} is not available yet.`,
+} as const;
+
+/** Starts the import of files into one new design; this build has no importers, so the job fails saying so. */
+export function importFiles(files: PendingOpenFile[]): Promise<unknown> {
+  return runJob({
+    title: IMPORT_TEXTS.title(files),
+    steps: [...IMPORT_TEXTS.steps],
+    showAfter: 0,
+    retry: false,
+    run: async () => {
+      throw new Error(IMPORT_TEXTS.unavailable(files));
+    },
+  });
+}
+
+// Drained design files wait here until the subsystem that opens them is loaded, so that none is lost.
+const waitingFiles: PendingOpenFile[] = [];
+
+async function openDesignFiles(files: PendingOpenFile[]): Promise<void> {
   const open = service("openQueuedFiles");
   if (!open) {
     waitingFiles.push(...files);
@@ -28,14 +72,11 @@ async function openFiles(files: PendingOpenFile[]): Promise<void> {
   await open(files);
 }
 
-async function openLinks(links: string[]): Promise<void> {
-  const perform = service("performLinks");
-  if (!perform) {
-    waitingLinks.push(...links);
-    notAvailable("Opening Plovik links");
-    return;
-  }
-  await perform(links);
+/** Opens files handed to the app, in order: designs in tabs, other kinds through the import. */
+export async function openFiles(files: PendingOpenFile[]): Promise<void> {
+  const { designs, imports } = sortOpenedFiles(files);
+  if (designs.length > 0) await openDesignFiles(designs);
+  if (imports.length > 0) await importFiles(imports);
 }
 
 export async function drainFiles(): Promise<void> {
@@ -54,7 +95,7 @@ export async function drainLinks(): Promise<void> {
     const taken = await invokeHost<unknown>("take_pending_deep_links");
     const links = Array.isArray(taken) ? taken.filter((l): l is string => typeof l === "string") : [];
     if (Array.isArray(taken) && links.length < taken.length) log.warn("Ignored malformed queued links:", taken);
-    if (links.length > 0) await openLinks(links);
+    if (links.length > 0) await performLinks(links, appLinkPerformers({ openFile: (file) => openFiles([{ path: file.path }]) }));
   } catch (error) {
     log.warn("Could not open links:", error);
   }
@@ -73,18 +114,17 @@ function drainAll(): Promise<void> {
 }
 
 function handOnWaiting(): void {
-  if (waitingFiles.length > 0 && service("openQueuedFiles")) void openFiles(waitingFiles.splice(0));
-  if (waitingLinks.length > 0 && service("performLinks")) void openLinks(waitingLinks.splice(0));
+  if (waitingFiles.length > 0 && service("openQueuedFiles")) void openDesignFiles(waitingFiles.splice(0));
 }
 
 /** Takes in what the host queued for this window: now, and whenever the host says more is waiting. */
 export async function installOpenIntake(): Promise<() => void> {
   const stops: Array<() => void> = [onServicesChange(handOnWaiting)];
   try {
-    stops.push(await listen("open-associated-files", () => void drainAll()));
-    stops.push(await listen("deep-link", () => void drainAll()));
+    stops.push(await listen(EVENTS.openAssociatedFiles, () => void drainAll()));
+    stops.push(await listen(EVENTS.deepLink, () => void drainAll()));
     stops.push(
-      await listen<unknown>("open-this-mac-design", (event) => {
+      await listen<unknown>(EVENTS.openThisMacDesign, (event) => {
         if (!isThisMacDesign(event.payload)) {
           log.warn("Ignored a malformed request to open a design:", event.payload);
           return;
@@ -101,6 +141,6 @@ export async function installOpenIntake(): Promise<() => void> {
   return () => stops.forEach((stop) => stop());
 }
 
-export function waitingIntake(): { files: readonly PendingOpenFile[]; links: readonly string[] } {
-  return { files: waitingFiles, links: waitingLinks };
+export function waitingIntake(): { files: readonly PendingOpenFile[] } {
+  return { files: waitingFiles };
 }

@@ -1,4 +1,5 @@
 import { listen } from "./bridge";
+import { EVENTS } from "./events";
 import { actionLabel, runAction } from "./commands";
 import { createLogger } from "./log";
 import { toasts } from "./kit/toasts";
@@ -7,7 +8,7 @@ const log = createLogger("Menu");
 
 /** Performs the ids the native menus send through the command registry. */
 export async function installNativeMenuBridge(labelOf: (id: string) => string | undefined = () => undefined): Promise<() => void> {
-  return listen<unknown>("menu-event", (event) => {
+  return listen<unknown>(EVENTS.menuEvent, (event) => {
     const id = typeof event.payload === "string" ? event.payload : (event.payload as { id?: unknown } | null)?.id;
     if (typeof id !== "string") {
       log.warn("Ignored a malformed menu event:", event.payload);

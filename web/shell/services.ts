@@ -27,7 +27,6 @@ export interface ShellServices {
   openLogoTool(): void;
   openCliTool(): void;
   openQueuedFiles(files: PendingOpenFile[]): Promise<unknown>;
-  performLinks(links: string[]): Promise<unknown>;
   openThisMacDesign(target: ThisMacDesign): Promise<unknown>;
   openDroppedFiles(files: File[]): Promise<unknown> | unknown;
   catalogPlace(id: string): string | null;

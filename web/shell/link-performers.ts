@@ -1,0 +1,76 @@
+// What `plovik:` links do in this app: each kind goes to the service that performs it, and a kind
+// whose feature this build lacks ends with a sentence saying so.
+
+import { invokeHost } from "./bridge";
+import type { LinkPerformers, SettingsSection } from "./deep-links";
+import { hostPresent, isSettingsWindow } from "./env";
+import { message } from "./host/dialog";
+import { createLogger } from "./log";
+import { toasts } from "./kit/toasts";
+import { notAvailable, service, type Place } from "./services";
+import { activeTab } from "./tabs";
+
+const log = createLogger("Shell");
+
+export const PERFORMER_TEXTS = {
+  settingsFailed: "Could not open the Settings window",
+  updateFailed: (message: string) => `Could not update Plovik: ${message}`,
+  updateUnavailable: "Checking for updates is not available yet.",
+  projectsUnavailable: "Code projects are not part of this build yet.",
+  exportUnavailable: "Exporting frames is not available yet.",
+  projectQuestionTitle: "Open this project?",
+} as const;
+
+/** Opens the Settings window at a section: the host's window in the app, nothing elsewhere yet. */
+export async function openSettings(section: SettingsSection | null): Promise<void> {
+  if (!hostPresent || isSettingsWindow) {
+    notAvailable("Settings");
+    return;
+  }
+  try {
+    await invokeHost("open_settings_window", { pane: section, accountForm: null });
+  } catch (error) {
+    log.warn(`${PERFORMER_TEXTS.settingsFailed}:`, error);
+  }
+}
+
+async function askFirst(question: string): Promise<boolean> {
+  if (!hostPresent) return window.confirm(question);
+  return (await message(question, { title: PERFORMER_TEXTS.projectQuestionTitle, kind: "warning", buttons: { ok: "Open", cancel: "Cancel" } })) === "Open";
+}
+
+function openPlace(place: Place): unknown {
+  if (place.kind === "design") return openCloudDesign(place.fileId);
+  const open = service("openPlace");
+  return open ? open(place) : notAvailable("This place");
+}
+
+function openCloudDesign(fileId: string): unknown {
+  const open = service("openCloudDesign");
+  return open ? open(fileId) : notAvailable("Opening cloud designs");
+}
+
+/** The performers of this app; `openFile` is the opening of files handed over by the system. */
+export function appLinkPerformers({ openFile }: Pick<LinkPerformers, "openFile">): LinkPerformers {
+  return {
+    openSettings,
+    newDesign: () => {
+      const show = service("showDesignTab");
+      return show ? show() : notAvailable("New designs");
+    },
+    checkUpdate: () => toasts.error(PERFORMER_TEXTS.updateFailed(PERFORMER_TEXTS.updateUnavailable)),
+    openPlace,
+    openCloudDesign,
+    openFile,
+    openAddress: (url) => {
+      const open = service("openDesignFromUrl");
+      return open ? open(url) : notAvailable("Opening designs from an address");
+    },
+    openProject: () => Promise.reject(new Error(PERFORMER_TEXTS.projectsUnavailable)),
+    hasOpenDesign: () => activeTab().kind === "design",
+    exportFrame: () => Promise.reject(new Error(PERFORMER_TEXTS.exportUnavailable)),
+    confirm: askFirst,
+    error: (message, cause) => void toasts.error(message, cause),
+    failed: (action, cause) => log.warn("Could not open links:", action.kind, cause),
+  };
+}

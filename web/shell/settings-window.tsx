@@ -1,0 +1,139 @@
+// The Settings window's page until the settings subsystem provides its own: the column of
+// sections, the chosen section's title, and the section asked for by the host at opening and later.
+
+import { useEffect, useState } from "react";
+import { createStore } from "zustand/vanilla";
+import { useStore } from "zustand";
+import { SETTINGS_SECTIONS, type SettingsSection } from "./deep-links";
+import { EVENTS } from "./events";
+import { createLogger } from "./log";
+import { listenHere } from "./windows";
+
+const log = createLogger("Settings");
+
+export const SETTINGS_PANE_KEY = "plovik:settings-pane";
+
+/** The sections in the order the column lists them, with their titles. */
+export const SECTION_TITLES: ReadonlyArray<[SettingsSection, string]> = [
+  ["general", "General"],
+  ["account", "Account"],
+  ["storage", "Storage"],
+  ["devices", "Devices & Connections"],
+  ["ai", "Agents"],
+  ["flags", "Flagged chats"],
+  ["partners", "Partners"],
+  ["about", "About"],
+];
+
+export const SETTINGS_TEXTS = {
+  fallbackTitle: "Settings",
+  notAvailable: "These settings are not available yet.",
+} as const;
+
+/** A section id a request may name (remote and connections mean devices); null for anything else. */
+export function acceptedSection(value: unknown): SettingsSection | null {
+  if (value === "remote" || value === "connections") return "devices";
+  return typeof value === "string" && (SETTINGS_SECTIONS as readonly string[]).includes(value) ? (value as SettingsSection) : null;
+}
+
+export function sectionTitle(section: SettingsSection): string {
+  return SECTION_TITLES.find(([id]) => id === section)?.[1] ?? SETTINGS_TEXTS.fallbackTitle;
+}
+
+type AccountForm = "sign-in" | "sign-up" | null;
+const accountFormOf = (value: unknown): AccountForm => (value === "sign-in" || value === "sign-up" ? value : null);
+
+interface Request {
+  pane?: unknown;
+  accountForm?: unknown;
+}
+
+function storedSection(): SettingsSection | null {
+  try {
+    return acceptedSection(localStorage.getItem(SETTINGS_PANE_KEY));
+  } catch {
+    return null;
+  }
+}
+
+/** What the window shows: the section and the account form asked for. */
+export const settingsWindowStore = createStore<{ section: SettingsSection; accountForm: AccountForm }>(() => ({ section: "general", accountForm: null }));
+
+/** The section to start at: the host's request, else the last one shown, else general. */
+export function startSettingsWindow(request: Request | undefined): void {
+  settingsWindowStore.setState({
+    section: acceptedSection(request?.pane) ?? storedSection() ?? "general",
+    accountForm: accountFormOf(request?.accountForm),
+  });
+}
+
+async function setWindowTitle(title: string): Promise<void> {
+  try {
+    const { getCurrentWindow } = await import("./host/window");
+    await getCurrentWindow().setTitle(title);
+  } catch (error) {
+    log.warn("Could not set the window title", error);
+  }
+}
+
+function followSection(): () => void {
+  const show = (section: SettingsSection) => {
+    try {
+      localStorage.setItem(SETTINGS_PANE_KEY, section);
+    } catch (error) {
+      log.warn("Could not keep the section:", error);
+    }
+    void setWindowTitle(sectionTitle(section));
+  };
+  show(settingsWindowStore.getState().section);
+  return settingsWindowStore.subscribe((state, previous) => {
+    if (state.section !== previous.section) show(state.section);
+  });
+}
+
+async function listenForPane(): Promise<() => void> {
+  try {
+    return await listenHere<Request | null>(EVENTS.settingsPane, (event) => {
+      const section = acceptedSection(event.payload?.pane);
+      if (section) settingsWindowStore.setState({ section, accountForm: accountFormOf(event.payload?.accountForm) });
+    });
+  } catch (error) {
+    log.warn("Could not listen for Settings events", error);
+    return () => {};
+  }
+}
+
+export function SettingsWindow() {
+  const { section } = useStore(settingsWindowStore);
+  const [listed] = useState(() => SECTION_TITLES.filter(([id]) => id !== "flags" || id === settingsWindowStore.getState().section));
+  useEffect(() => {
+    const stopSection = followSection();
+    const stopListening = listenForPane();
+    return () => {
+      stopSection();
+      stopListening.then((stop) => stop()).catch((error) => log.warn("Could not stop listening for Settings events", error));
+    };
+  }, []);
+  const title = sectionTitle(section);
+  return (
+    <div className="flex h-screen bg-black text-neutral-100 select-none">
+      <nav aria-label="Sections" className="flex w-44 shrink-0 flex-col gap-0.5 border-r border-neutral-800 px-2 pt-10">
+        {listed.map(([id, label]) => (
+          <button
+            key={id}
+            type="button"
+            aria-current={id === section ? "page" : undefined}
+            onClick={() => settingsWindowStore.setState({ section: id })}
+            className="rounded-md px-2 py-1 text-left text-sm text-neutral-300 aria-[current=page]:bg-neutral-800 aria-[current=page]:text-neutral-100"
+          >
+            {label}
+          </button>
+        ))}
+      </nav>
+      <main className="flex min-w-0 flex-1 flex-col gap-3 px-6 pt-10">
+        <h1 className="text-lg font-semibold">{title}</h1>
+        <p className="text-sm text-neutral-400">{SETTINGS_TEXTS.notAvailable}</p>
+      </main>
+    </div>
+  );
+}
