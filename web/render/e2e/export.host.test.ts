@@ -1,0 +1,96 @@
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { describe, expect, it } from "vitest";
+import { writeDesign } from "../../document/page";
+import { hostBinary, loadHarness, missingForHost, type HostSession } from "../../test-support/host";
+import { decodeRenderContainer } from "../container";
+import { TWO_FRAME_PIXELS, TWO_FRAME_ROUTES, twoFramesDocument } from "./two-frames";
+
+// A design written by the page writer, rendered by the real host with every outside address
+// unreachable: the host goes through a proxy that refuses connections for everything but this
+// machine's loopback, where the automation driver talks to it.
+const missing = missingForHost("the offline export test in the host window", [[existsSync("/usr/bin/convert"), "ImageMagick (convert)"]]);
+
+const UNREACHABLE = "http://127.0.0.1:9";
+const NO_NETWORK: Record<string, string> = {
+  PLOVIK_TEST_COMMANDS: "0",
+  http_proxy: UNREACHABLE,
+  https_proxy: UNREACHABLE,
+  HTTP_PROXY: UNREACHABLE,
+  HTTPS_PROXY: UNREACHABLE,
+  all_proxy: UNREACHABLE,
+  ALL_PROXY: UNREACHABLE,
+  no_proxy: "127.0.0.1,localhost,::1",
+  NO_PROXY: "127.0.0.1,localhost,::1",
+};
+
+type Session = HostSession & { request(method: string, path: string, body?: unknown): Promise<unknown> };
+
+/** Sends render_frames from the app page; the container comes back as base64 text. */
+async function renderFrames(session: Session, html: string, frames: string[], scale: number): Promise<{ bytes?: Uint8Array; rejected?: unknown }> {
+  const got = await session.run(
+    `const buf = new Uint8Array(await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: args[1], scale: args[2], format: "png" } }));
+     let text = "";
+     for (let i = 0; i < buf.length; i += 0x8000) text += String.fromCharCode(...buf.subarray(i, i + 0x8000));
+     return btoa(text);`,
+    html, frames, scale,
+  );
+  if (got.rejected !== undefined) return { rejected: got.rejected };
+  return { bytes: new Uint8Array(Buffer.from(got.value as string, "base64")) };
+}
+
+function pixel(file: string, x: number, y: number): number[] {
+  const fx = (c: string) => `%[fx:int(255*p{${x},${y}}.${c}+.5)]`;
+  return execFileSync("convert", [file, "-format", `${fx("r")} ${fx("g")} ${fx("b")} ${fx("a")}`, "info:"]).toString().trim().split(/\s+/).map(Number);
+}
+
+describe.skipIf(missing.length > 0)("exporting a written design in the host with no network", () => {
+  it("renders both frames of the page as PNG at their size and colours", { timeout: 240_000 }, async () => {
+    const harness = await loadHarness();
+    const home = harness.makeHome();
+    const out = process.env.PLOVIK_E2E_SHOTS ?? mkdtempSync(join(tmpdir(), "plovik-offline-export-"));
+    const session = (await harness.startHost({ plovik: hostBinary, home, env: NO_NETWORK })) as Session;
+    try {
+      await session.request("POST", "/timeouts", { script: 180_000 });
+      await session.waitFor("return !!window.__PLOVIK_INTERNALS__;", 60_000);
+      // The offline pack as the host serves it beside the app, exactly what the page writer inlines.
+      const pack = await session.run(`const r = await fetch("/runtime/vendor-1.0.0.js");
+        return { ok: r.ok, type: r.headers.get("content-type"), text: await r.text() };`);
+      const served = pack.value as { ok: boolean; type: string; text: string };
+      expect(served.ok).toBe(true);
+      expect(served.type).toContain("javascript");
+      expect(served.text).toContain("__plovikVendor");
+
+      const { html } = await writeDesign(twoFramesDocument(), { vendor: served.text });
+      expect(html).not.toMatch(/<script[^>]*\ssrc=|<link/);
+      const rendered = await renderFrames(session, html, [], 2);
+      expect(rendered.rejected).toBeUndefined();
+      const files = decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer);
+      expect(files.map((f) => [f.route, f.mimeType])).toEqual(TWO_FRAME_ROUTES.map((r) => [r, "image/png"]));
+      const saved = files.map((f, i) => {
+        const file = join(out, `offline-frame-${i}.png`);
+        writeFileSync(file, f.bytes);
+        return file;
+      });
+      expect(saved.map((f) => execFileSync("identify", ["-format", "%w %h", f]).toString())).toEqual(["640 400", "480 320"]);
+      for (const { route, x, y, rgb } of TWO_FRAME_PIXELS) {
+        const got = pixel(saved[TWO_FRAME_ROUTES.indexOf(route)], x * 2, y * 2);
+        expect(got.every((v, i) => Math.abs(v - [...rgb, 255][i]) <= 2), `${route} at ${x},${y}: ${got}`).toBe(true);
+      }
+      // The white heading in the middle of the first frame: the text was laid out and painted.
+      const heading = Array.from({ length: 200 }, (_, i) => pixel(saved[0], 220 + i, 200)).filter(([r, g, b]) => r > 200 && g > 200 && b > 200);
+      expect(heading.length).toBeGreaterThan(10);
+
+      // The same design with its runtime on the network cannot start here, so the check above means something.
+      const online = await writeDesign(twoFramesDocument(), { mode: "cdn" });
+      const refused = await renderFrames(session, online.html, [], 1);
+      expect(String((refused.rejected as { error?: string })?.error ?? refused.rejected)).toContain("Check the connection, or export a single file to view it offline.");
+    } finally {
+      await session.stop();
+      home.remove();
+      if (!process.env.PLOVIK_E2E_SHOTS && !process.env.PLOVIK_KEEP_EXPORTS) rmSync(out, { recursive: true, force: true });
+    }
+  });
+});
