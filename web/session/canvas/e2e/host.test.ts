@@ -1,0 +1,99 @@
+import { describe, expect, it } from "vitest";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { hostBinary as binary, loadHarness, missingForHost } from "../../../test-support/host";
+import type { ElementNode } from "../../../document/model";
+import { comp, el, item, page, text } from "../../../document/test-docs";
+import { skeletonDocument, skeletonPage } from "../../design/skeleton";
+
+// A design file with two frames opened at launch in the real host window, driven through
+// WebKitWebDriver: the canvas shows both frames with their labels, and a selected frame its handles.
+const missing = missingForHost("the canvas tests in the host window");
+
+const styled = (node: ElementNode, classes: string[]): ElementNode => ({ ...node, className: { classes, parts: [] } });
+
+/** Hero (320 × 200) and Card (240 × 140), side by side. */
+export function twoFrameDesign(): string {
+  const base = skeletonDocument();
+  const nodes = [
+    styled(el("hr", "Hero", null, ["h1"]), ["h-full", "bg-white", "p-6"]),
+    styled(el("h1", "Hero", "hr", ["h1t"], "h1"), ["text-2xl", "font-bold"]),
+    text("h1t", "Hero", "h1", "Welcome"),
+    styled(el("cr", "Card", null, ["cp"]), ["h-full", "bg-sky-100", "p-4"]),
+    el("cp", "Card", "cr", ["cpt"], "p"),
+    text("cpt", "Card", "cp", "Card body"),
+  ];
+  const doc = {
+    ...base,
+    head: { ...base.head, title: "Two frames" },
+    components: new Map([comp("Hero", "hr"), comp("Card", "cr")].map((c) => [c.name, c])),
+    order: [{ kind: "component" as const, name: "Hero" }, { kind: "component" as const, name: "Card" }],
+    nodes: new Map(nodes.map((n) => [n.id, n])),
+    pages: [{ ...page("web", [item("i1", "Hero", 0, 0, { width: 320, height: 200 }), item("i2", "Card", 380, 0, { width: 240, height: 140 })]), name: "Web" }],
+  };
+  return skeletonPage(doc);
+}
+
+type Shown = {
+  region: boolean;
+  frames: Array<{ component: string | null; width: number; height: number }>;
+  labels: Array<{ text: string | null; x: number; y: number; width: number; height: number }>;
+};
+
+const SHOWN = `
+  const region = document.querySelector('[role="region"][aria-label="Canvas"]');
+  const frame = region && region.querySelector('iframe[title="Design canvas"]');
+  const doc = frame && frame.contentDocument;
+  if (!region || !doc || getComputedStyle(region).visibility !== "visible") return null;
+  const frames = [...doc.querySelectorAll("[data-pv-item]")].map((f) => {
+    const r = f.getBoundingClientRect();
+    return { component: f.getAttribute("data-plovik-frame"), width: Math.round(r.width), height: Math.round(r.height) };
+  });
+  const labels = [...region.querySelectorAll("[data-frame-label]")].map((l) => {
+    const r = l.getBoundingClientRect();
+    return { text: l.textContent, x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  // Labels follow their frames one animation frame later, for example after the first fit of the page.
+  const settled = frames.length === 2 && labels.length === 2 && labels.every((l, i) => Math.abs(l.width - frames[i].width) <= 1);
+  return settled ? { region: true, frames, labels } : null;`;
+
+describe.skipIf(missing.length > 0)("the canvas in the host window", () => {
+  it("shows a design's two frames with their labels, and handles on the selected one", { timeout: 180_000 }, async () => {
+    const harness = await loadHarness();
+    const home = harness.makeHome();
+    const folder = join(home.root, "designs");
+    mkdirSync(folder);
+    const file = join(folder, "two-frames.html");
+    writeFileSync(file, twoFrameDesign());
+    const session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });
+    try {
+      const shown = (await session.waitFor(SHOWN, 90_000)) as Shown;
+      const scale = (await session.run("return window.__plovikCanvasProbe.current().ui.getState().viewport.scale;")).value as number;
+      expect(shown.frames.map((f) => f.component)).toEqual(["Hero", "Card"]);
+      // The frames are drawn at the viewport's scale, and each label sits 4 px above its frame, as wide as it.
+      expect(shown.frames.map((f) => [f.width, f.height])).toEqual([
+        [Math.round(320 * scale), Math.round(200 * scale)],
+        [Math.round(240 * scale), Math.round(140 * scale)],
+      ]);
+      expect(shown.labels.map((l) => [l.text, l.height, Math.round(l.width)])).toEqual([
+        ["Hero", 16, Math.round(320 * scale)],
+        ["Card", 16, Math.round(240 * scale)],
+      ]);
+      expect(shown.labels[0].y).toBeCloseTo(shown.labels[1].y, 3);
+
+      await session.run(`
+        const { ui, session } = window.__plovikCanvasProbe.current();
+        const hero = session.store.document().pages[0].items[0].id;
+        ui.setState({ selection: [hero] });`);
+      const handles = await session.waitFor(`
+        const names = [...document.querySelectorAll("[data-handle]")].map((h) => h.dataset.handle);
+        const badge = document.querySelector('[data-overlay="size-badge"]');
+        return names.length === 8 && badge ? { names, badge: badge.textContent } : null;`, 30_000);
+      expect(handles).toEqual({ names: ["nw", "n", "ne", "e", "se", "s", "sw", "w"], badge: "320 × 200" });
+      if (process.env.PLOVIK_E2E_SHOTS) harness.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "canvas-host.png"));
+    } finally {
+      await session.stop();
+      home.remove();
+    }
+  });
+});
