@@ -39,6 +39,8 @@ export interface ShellServices {
   /** Closes a tab once its design has settled (saved, or its changes let go). */
   closeTab(id: string): Promise<unknown> | unknown;
   newDesignTab(): void;
+  /** Where the tab's design or project is on disk: a design's file path or a project's folder; null when it has none. */
+  tabPlace(tab: Tab): string | null;
   SettingsApp: ComponentType;
   /** Pages of their own subsystems, fetched the first time their address is shown. */
   loadOAuthRoute: () => Promise<{ default: ComponentType }>;

@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { skeletonDocument, skeletonPage } from "../session/design";
 import { edit, setUpWorld, type TestWorld } from "../session/design/testing";
 import { installTabs } from "../session/tabs/install";
-import { clearReopenStack, closeTab, designTabs, findDesignTab, HOME_TAB, openDesign, tabStore } from "../session/tabs/store";
-import { TopBar } from "./top-bar";
+import { addDesignTab, clearReopenStack, closeTab, designTabs, findDesignTab, HOME_TAB, openDesign, tabStore } from "../session/tabs/store";
+import type { PopupMenuItem } from "./bridge";
+import { closeTabs, tabMenu, TopBar } from "./top-bar";
 
 let world: TestWorld;
 const page = (title: string) => skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title } });
@@ -113,5 +114,42 @@ describe("the tab strip", () => {
     fireEvent.click(screen.getByRole("button", { name: "New tab" }));
     expect(selected()).toBe("Home");
     expect(designTabs()).toHaveLength(1);
+  });
+});
+
+describe("the menu of a tab", () => {
+  const items = (menu: PopupMenuItem[]) => menu.map((m) => (m.type === "separator" ? "—" : `${m.label}${m.enabled === false ? " (disabled)" : ""}`));
+  const run = async (menu: PopupMenuItem[], label: string) => {
+    const item = menu.find((m) => m.type !== "separator" && m.label === label);
+    if (!item || item.type === "separator") throw new Error(`no item ${label}`);
+    item.run();
+    await vi.waitFor(() => undefined);
+  };
+
+  it("offers renaming and duplicating a design, Show in Finder for a file, and the close items enabled as tabs allow", async () => {
+    const fresh = addDesignTab();
+    expect(items(tabMenu(fresh as never))).toEqual(["Rename…", "Duplicate", "—", "Close Tab", "Close Other Tabs (disabled)", "Close Tabs to the Right (disabled)"]);
+    const a = await openFile("/d/a.html", "Alpha");
+    const tab = tabStore.getState().tabs.find((t) => t.id === a)!;
+    expect(items(tabMenu(tab))).toEqual(["Rename…", "Duplicate", "—", "Show in Finder", "—", "Close Tab", "Close Other Tabs", "Close Tabs to the Right (disabled)"]);
+    expect(items(tabMenu(tabStore.getState().tabs[1]))).toContain("Close Tabs to the Right");
+  });
+
+  it("closes the other tabs or those to the right one after another, and stops where a design stays open", async () => {
+    const a = await openFile("/d/a.html", "Alpha");
+    const b = await openFile("/d/b.html", "Beta");
+    const c = await openFile("/d/c.html", "Gamma");
+    const d = await openFile("/d/d.html", "Delta");
+    act(() => edit(findDesignTab(c)!.session, "Changed"));
+    world.answers.push("cancel");
+    await act(() => closeTabs([b, c, d]));
+    expect(tabStore.getState().tabs.map((t) => t.id)).toEqual(["home", a, c, d]);
+    world.answers.push("discard");
+    await act(async () => run(tabMenu(tabStore.getState().tabs.find((t) => t.id === a)!), "Close Tabs to the Right"));
+    await vi.waitFor(() => expect(tabStore.getState().tabs.map((t) => t.id)).toEqual(["home", a]));
+    const e = await openFile("/d/e.html", "Epsilon");
+    await act(async () => run(tabMenu(tabStore.getState().tabs.find((t) => t.id === e)!), "Close Other Tabs"));
+    await vi.waitFor(() => expect(tabStore.getState().tabs.map((t) => t.id)).toEqual(["home", e]));
+    expect(world.prompts).toEqual(["c.html", "c.html"]);
   });
 });

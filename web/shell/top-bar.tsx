@@ -1,10 +1,12 @@
-import { useCallback, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from "react";
+import { useCallback, useEffect, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from "react";
 import { useStore } from "zustand";
 import { Code2, House, PenTool, Plus, X } from "lucide-react";
+import { joinMenuGroups, popupMenu, showInFinder, type PopupMenuItem } from "./bridge";
 import { Icon } from "./kit/icon";
 import { createLogger } from "./log";
 import { notAvailable, onServicesChange, service, type ShellServices, type TabStatusStore } from "./services";
 import { activateTab, showHomeTab, tabStore, type Tab } from "./tabs";
+import { provideContextMenu } from "./window-life";
 
 const log = createLogger("Shell");
 
@@ -15,6 +17,12 @@ export const TOP_BAR_TEXTS = {
   unsaved: "Unsaved changes",
   unsavedPart: "unsaved changes",
   close: (name: string) => `Close ${name}`,
+  rename: "Rename…",
+  duplicate: "Duplicate",
+  showInFinder: "Show in Finder",
+  closeTab: "Close Tab",
+  closeOthers: "Close Other Tabs",
+  closeRight: "Close Tabs to the Right",
 } as const;
 
 function useService<K extends keyof ShellServices>(key: K): ShellServices[K] | undefined {
@@ -36,9 +44,50 @@ function fallbackName(tab: Tab): string {
 }
 
 function closeTab(id: string): void {
+  void closeTabs([id]);
+}
+
+/** Closes the tabs one after another, each once the one before has closed; a tab kept open stops the rest. */
+export async function closeTabs(ids: readonly string[]): Promise<void> {
   const close = service("closeTab");
   if (!close) return notAvailable("Closing tabs");
-  void Promise.resolve(close(id)).catch((error) => log.warn("Could not close the tab:", error));
+  for (const id of ids) {
+    try {
+      if ((await close(id)) === false) return;
+    } catch (error) {
+      log.warn("Could not close the tab:", error);
+      return;
+    }
+  }
+}
+
+/** The menu of a tab in the strip. */
+export function tabMenu(tab: Tab): PopupMenuItem[] {
+  const { tabs } = tabStore.getState();
+  const closable = tabs.filter((t) => t.kind !== "home");
+  const after = tabs.slice(tabs.findIndex((t) => t.id === tab.id) + 1);
+  const others = closable.filter((t) => t.id !== tab.id);
+  const place = service("tabPlace")?.(tab) ?? null;
+  return joinMenuGroups([
+    tab.kind === "design"
+      ? [
+          { label: TOP_BAR_TEXTS.rename, run: () => (service("startRenamingTab") ?? (() => notAvailable("Renaming designs")))(tab.id) },
+          { label: TOP_BAR_TEXTS.duplicate, run: () => notAvailable("Duplicating designs") },
+        ]
+      : [],
+    place ? [{ label: TOP_BAR_TEXTS.showInFinder, run: () => void showInFinder(place) }] : [],
+    [
+      { label: TOP_BAR_TEXTS.closeTab, run: () => void closeTabs([tab.id]) },
+      { label: TOP_BAR_TEXTS.closeOthers, enabled: others.length > 0, run: () => void closeTabs(others.map((t) => t.id)) },
+      { label: TOP_BAR_TEXTS.closeRight, enabled: after.length > 0, run: () => void closeTabs(after.map((t) => t.id)) },
+    ],
+  ]);
+}
+
+function showTabMenu(event: globalThis.MouseEvent, element: Element): void {
+  const id = element.getAttribute("data-tab-id");
+  const tab = tabStore.getState().tabs.find((t) => t.id === id);
+  if (tab && tab.kind !== "home") void popupMenu(tabMenu(tab), { x: event.clientX, y: event.clientY });
 }
 
 /** Moves the keyboard focus along the strip: arrows wrap around, Home and End go to the ends. */
@@ -105,6 +154,7 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
         aria-label={label}
         tabIndex={active ? 0 : -1}
         data-tab-id={tab.id}
+        data-context-menu="tab"
         onClick={() => activateTab(tab.id)}
         onKeyDown={onKeyDown}
         onMouseDown={(event) => event.button === 1 && event.preventDefault()}
@@ -137,6 +187,7 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
 export function TopBar() {
   const tabs = useStore(tabStore, (s) => s.tabs);
   const activeId = useStore(tabStore, (s) => s.activeId);
+  useEffect(() => provideContextMenu("tab", showTabMenu), []);
   const newTab = () => {
     if (activeId !== "home") return showHomeTab();
     const create = service("newDesignTab");

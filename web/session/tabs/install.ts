@@ -31,6 +31,12 @@ export function installTabs(): void {
     tabDirty: (tab) => tabStatus(tab as unknown as TabRecord),
     closeTab: (id) => closeTabGuarded(id),
     newDesignTab: () => void newDesign(),
+    tabPlace: (tab) => {
+      const record = tab as unknown as TabRecord;
+      if (record.kind === "design") return record.session.base.path ?? null;
+      if (record.kind === "project" && record.project.location.kind === "local") return record.project.location.folder;
+      return null;
+    },
     DesignView,
   });
   registerActions({
