@@ -41,6 +41,8 @@ export interface ShellServices {
   newDesignTab(): void;
   /** Where the tab's design or project is on disk: a design's file path or a project's folder; null when it has none. */
   tabPlace(tab: Tab): string | null;
+  /** The time of the last save the user asked for in this window. */
+  savedAt: { getState(): { at: number | null }; subscribe(listener: () => void): () => void };
   SettingsApp: ComponentType;
   /** Pages of their own subsystems, fetched the first time their address is shown. */
   loadOAuthRoute: () => Promise<{ default: ComponentType }>;

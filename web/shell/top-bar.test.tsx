@@ -6,7 +6,8 @@ import { edit, setUpWorld, type TestWorld } from "../session/design/testing";
 import { installTabs } from "../session/tabs/install";
 import { addDesignTab, clearReopenStack, closeTab, designTabs, findDesignTab, HOME_TAB, openDesign, tabStore } from "../session/tabs/store";
 import type { PopupMenuItem } from "./bridge";
-import { closeTabs, tabMenu, TopBar } from "./top-bar";
+import { savedAt } from "../session/design/save";
+import { closeTabs, SAVED_NOTICE_MS, tabMenu, TopBar } from "./top-bar";
 
 let world: TestWorld;
 const page = (title: string) => skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title } });
@@ -151,5 +152,34 @@ describe("the menu of a tab", () => {
     await act(async () => run(tabMenu(tabStore.getState().tabs.find((t) => t.id === e)!), "Close Other Tabs"));
     await vi.waitFor(() => expect(tabStore.getState().tabs.map((t) => t.id)).toEqual(["home", e]));
     expect(world.prompts).toEqual(["c.html", "c.html"]);
+  });
+});
+
+describe("the Saved notice", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("shows after a save and stays until 1600 ms after the last of two saves 1 s apart", () => {
+    vi.useFakeTimers();
+    savedAt.setState({ at: 1 });
+    render(<TopBar />);
+    // A save from before the strip was drawn is not announced.
+    expect(screen.queryByRole("status")).toBeNull();
+    act(() => savedAt.setState({ at: 1000 }));
+    expect(screen.getByRole("status").textContent).toBe("Saved");
+    act(() => vi.advanceTimersByTime(1000));
+    act(() => savedAt.setState({ at: 2000 }));
+    act(() => vi.advanceTimersByTime(SAVED_NOTICE_MS - 1));
+    expect(screen.getByRole("status").textContent).toBe("Saved");
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("follows Save of a design", async () => {
+    render(<TopBar />);
+    const a = await openFile("/d/a.html", "Alpha");
+    act(() => edit(findDesignTab(a)!.session, "Changed"));
+    const { saveDesign } = await import("../session/design/save");
+    await act(async () => void (await saveDesign(findDesignTab(a)!.session)));
+    expect(screen.getByRole("status").textContent).toBe("Saved");
   });
 });

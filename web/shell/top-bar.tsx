@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from "react";
 import { useStore } from "zustand";
 import { Code2, House, PenTool, Plus, X } from "lucide-react";
 import { joinMenuGroups, popupMenu, showInFinder, type PopupMenuItem } from "./bridge";
@@ -23,7 +23,11 @@ export const TOP_BAR_TEXTS = {
   closeTab: "Close Tab",
   closeOthers: "Close Other Tabs",
   closeRight: "Close Tabs to the Right",
+  saved: "Saved",
 } as const;
+
+/** How long "Saved" shows after the last save. */
+export const SAVED_NOTICE_MS = 1600;
 
 function useService<K extends keyof ShellServices>(key: K): ShellServices[K] | undefined {
   return useSyncExternalStore(onServicesChange, () => service(key));
@@ -183,6 +187,26 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
   );
 }
 
+/** "Saved" for a moment after each save; a later save keeps it up from its own time. */
+function SavedNotice() {
+  const saves = useService("savedAt");
+  const subscribe = useCallback((listener: () => void) => (saves ? saves.subscribe(listener) : noStatus()), [saves]);
+  const at = useSyncExternalStore(subscribe, () => saves?.getState().at ?? null);
+  const before = useRef(at);
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    if (at === null || at === before.current) return;
+    setShown(true);
+    const timer = setTimeout(() => setShown(false), SAVED_NOTICE_MS);
+    return () => clearTimeout(timer);
+  }, [at]);
+  return shown ? (
+    <span role="status" className="shrink-0 px-2 text-xs text-neutral-400">
+      {TOP_BAR_TEXTS.saved}
+    </span>
+  ) : null;
+}
+
 /** The strip of open tabs at the top of the window. */
 export function TopBar() {
   const tabs = useStore(tabStore, (s) => s.tabs);
@@ -211,6 +235,7 @@ export function TopBar() {
         <Icon icon={Plus} />
       </button>
       <div className="min-w-0 flex-1" />
+      <SavedNotice />
     </header>
   );
 }

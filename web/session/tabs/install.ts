@@ -5,6 +5,7 @@ import { provideShellServices } from "../../shell/services";
 import { registerActions } from "../../shell/commands";
 import { hostPresent } from "../../shell/env";
 import { designServices } from "../design/services";
+import { savedAt } from "../design/save";
 import { DesignView } from "../editor";
 import {
   activeTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker,
@@ -38,6 +39,7 @@ export function installTabs(): void {
       return null;
     },
     DesignView,
+    savedAt,
   });
   registerActions({
     new: { label: "New Design", shortcut: "Mod+N", run: () => void newDesign() },
