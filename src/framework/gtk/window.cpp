@@ -9,6 +9,7 @@
 #include "framework/context.h"
 #include "framework/events.h"
 #include "framework/gtk/loop.h"
+#include "framework/gtk/pinch.h"
 #include "framework/gtk/window_state.h"
 #include "framework/main_thread.h"
 
@@ -172,6 +173,7 @@ std::expected<Window, std::string> create_window(const WindowEntry& entry, std::
                                               options.controlled_by_automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     g_object_unref(settings);
+    if (detail::forwards_pinch(label, options.offscreen)) detail::forward_pinch(view);
 
     GtkWidget* window = options.offscreen ? gtk_offscreen_window_new() : gtk_application_window_new(detail::gtk_app());
     gtk_window_set_title(GTK_WINDOW(window), entry.title.c_str());
