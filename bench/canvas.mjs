@@ -1,132 +1,196 @@
-// Bundles the canvas surface for the browser with Vite, opens it in headless Chromium
-// (offline) and times the canvas from a change to the painted frame that shows it.
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+// Times the canvas from a change to the painted frame that shows it, on a design of
+// 1,000 layers, in two places: the canvas surface bundled by Vite in headless Chromium
+// (offline), and the canvas of a design tab in the real host window, driven through
+// WebKitWebDriver. Both run the same measuring script on the same design.
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 
-const web = new URL("../web/", import.meta.url);
+const repo = new URL("../", import.meta.url);
+const web = new URL("web/", repo);
 const CHROMIUM = "/usr/bin/chromium";
-if (!existsSync(CHROMIUM)) {
-  console.error(`The canvas benchmark needs ${CHROMIUM}.`);
-  process.exit(1);
+const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
+const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo.pathname, process.env.BUILD ?? "build", "plovik");
+for (const [present, what] of [
+  [existsSync(CHROMIUM), CHROMIUM],
+  [existsSync(DRIVER), DRIVER],
+  [existsSync(hostBinary), `the built host ${hostBinary} (run make first)`],
+  [Boolean(process.env.DISPLAY), "a display (bench/canvas starts Xvfb when xvfb-run is installed)"],
+]) {
+  if (!present) {
+    console.error(`The canvas benchmark needs ${what}.`);
+    process.exit(1);
+  }
 }
 const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
 const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
+const harness = await import(new URL("src/framework/e2e/harness.mjs", repo).href);
 
-const out = await build({
-  root: web.pathname,
-  configFile: false,
-  logLevel: "error",
-  mode: "production",
-  oxc: { jsx: { runtime: "automatic", development: false } },
-  define: { "process.env.NODE_ENV": JSON.stringify("production") },
-  build: {
-    write: false,
-    minify: true,
-    lib: { entry: new URL("session/canvas/e2e/surface-entry.ts", web).pathname, formats: ["iife"], name: "plovikCanvasBench", fileName: () => "canvas.js" },
-  },
-});
-const script = (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
-const html = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
-<div id="host" style="position:absolute;inset:0"></div><script src="/canvas.js"></script></body></html>`;
+const work = mkdtempSync(join(tmpdir(), "plovik-canvas-bench-"));
 
-const profile = mkdtempSync(join(tmpdir(), "plovik-canvas-bench-"));
-const browser = await chromium.launchPersistentContext(profile, {
-  executablePath: CHROMIUM,
-  headless: true,
-  viewport: { width: 1440, height: 900 },
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-});
-try {
-  const page = await browser.newPage();
-  page.on("pageerror", (e) => console.error(String(e)));
-  await page.route("**/*", (route) => {
-    const url = route.request().url();
-    if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
-    if (url === "https://plovik.test/canvas.js") return route.fulfill({ body: script, contentType: "text/javascript" });
-    return route.abort();
+/** The design, as a file for the host and as plain records for the page. */
+async function design() {
+  await build({
+    root: web.pathname,
+    configFile: false,
+    logLevel: "error",
+    // Bundled whole, so the module runs from a temporary folder without node_modules beside it.
+    ssr: { noExternal: true },
+    build: { ssr: new URL("bench/canvas-design.ts", repo).pathname, outDir: join(work, "design"), emptyOutDir: true, minify: false, target: "node20", rollupOptions: { output: { entryFileNames: "design.mjs" } } },
   });
-  await page.goto("https://plovik.test/");
-  const figures = await page.evaluate(async () => {
-    const T = window.plovikCanvas;
-    // One frame of 333 rows (a row element, a label element, its text): 1,000 layers with the root.
-    const rows = [];
-    const nodes = [];
-    for (let i = 0; i < 333; i++) {
-      rows.push(`r${i}`);
-      nodes.push({ ...T.el(`r${i}`, "Big", "root", [`l${i}`]), className: { classes: ["flex", "gap-2", "p-1"], parts: [] } });
-      nodes.push({ ...T.el(`l${i}`, "Big", `r${i}`, [`t${i}`], "span"), className: { classes: ["text-sm"], parts: [] } });
-      nodes.push(T.text(`t${i}`, "Big", `l${i}`, `Row ${i}`));
-    }
-    nodes.unshift({ ...T.el("root", "Big", null, rows), className: { classes: ["flex", "flex-col"], parts: [] } });
-    const doc = T.makeDoc([T.comp("Big", "root")], nodes, [T.page("p1", [T.item("i1", "Big", 0, 0, { width: 1200 })])]);
-    const store = T.createDocumentStore(doc);
-    const ui = T.createUiStore();
-    const surface = T.createCanvasSurface({ store }, ui);
-    surface.mount(document.getElementById("host"));
-    await surface.ready();
-    const fdoc = surface.document;
+  const { bigDocument, bigDesignFile } = await import(join(work, "design", "design.mjs"));
+  const doc = bigDocument();
+  return {
+    file: bigDesignFile(),
+    records: { components: [...doc.components.values()], nodes: [...doc.nodes.values()], pages: doc.pages },
+  };
+}
 
-    // Starts a change at the beginning of a frame and resolves after that frame (or a later one) painted it.
-    const timed = (change, shown) => new Promise((resolve) => {
-      requestAnimationFrame(() => {
-        const start = performance.now();
-        change();
-        const after = () => {
-          if (shown()) resolve(performance.now() - start);
-          else requestAnimationFrame(() => postAfterPaint(after));
-        };
-        postAfterPaint(after);
-      });
+/**
+ * Runs in the page: times `runs` text patches and viewport changes from the start of a frame to the first painted
+ * frame that shows them, and, as the peer, every layer changed at once. Text layers are found through the store,
+ * so the ids the design got when it was read do not matter.
+ */
+async function measure(store, ui, fdoc, runs) {
+  // A message posted during a frame is delivered after that frame's paint.
+  const postAfterPaint = (fn) => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = fn;
+    ch.port2.postMessage(0);
+  };
+  const timed = (change, shown) => new Promise((resolve) => {
+    requestAnimationFrame(() => {
+      const start = performance.now();
+      change();
+      const after = () => {
+        if (shown()) resolve(performance.now() - start);
+        else requestAnimationFrame(() => postAfterPaint(after));
+      };
+      postAfterPaint(after);
     });
-    // A message posted during a frame is delivered after that frame's paint.
-    const postAfterPaint = (fn) => {
-      const ch = new MessageChannel();
-      ch.port1.onmessage = fn;
-      ch.port2.postMessage(0);
-    };
-    const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-    const runs = 60;
-    const patch = [];
-    for (let i = 0; i < runs; i++) {
-      const value = `Changed ${i}`;
-      const id = `t${(i * 37) % 333}`;
-      const label = fdoc.querySelector(`[data-pv="l${(i * 37) % 333}"]`);
-      patch.push(await timed(() => store.apply({ label: "Text", origin: "user", ops: [{ op: "patch", id, set: { value } }] }), () => label.textContent === value));
-    }
-    const viewport = [];
-    const world = fdoc.getElementById("plovik-world");
-    for (let i = 0; i < runs; i++) {
-      const x = 80 + (i % 2 ? 40 : -40);
-      viewport.push(await timed(() => ui.setState({ viewport: { x, y: 80, scale: 0.45 + (i % 3) * 0.1 } }), () => world.style.transform.startsWith(`translate(${x}px`)));
-    }
-    // The peer: every layer changed at once (a new object for each node), so every layer re-renders.
-    const full = [];
-    for (let i = 0; i < 20; i++) {
-      const cur = store.document();
-      const next = { ...cur, nodes: new Map([...cur.nodes].map(([k, n]) => [k, n.kind === "text" ? { ...n, value: `Full ${i}` } : { ...n }])) };
-      const label = fdoc.querySelector('[data-pv="l0"]');
-      full.push(await timed(() => store.replace(next, "disk"), () => label.textContent === `Full ${i}`));
-    }
-    return { layers: store.document().nodes.size, patch: median(patch), viewport: median(viewport), full: median(full) };
   });
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const texts = [...store.document().nodes.values()].filter((n) => n.kind === "text");
+  const patch = [];
+  for (let i = 0; i < runs; i++) {
+    const value = `Changed ${i}`;
+    const t = texts[(i * 37) % texts.length];
+    const label = fdoc.querySelector(`[data-pv="${t.parentId}"]`);
+    patch.push(await timed(() => store.apply({ label: "Text", origin: "user", ops: [{ op: "patch", id: t.id, set: { value } }] }), () => label.textContent === value));
+  }
+  const viewport = [];
+  const world = fdoc.getElementById("plovik-world");
+  for (let i = 0; i < runs; i++) {
+    const x = 80 + (i % 2 ? 40 : -40);
+    viewport.push(await timed(() => ui.setState({ viewport: { x, y: 80, scale: 0.45 + (i % 3) * 0.1 } }), () => world.style.transform.startsWith(`translate(${x}px`)));
+  }
+  const full = [];
+  const first = fdoc.querySelector(`[data-pv="${texts[0].parentId}"]`);
+  for (let i = 0; i < Math.ceil(runs / 3); i++) {
+    const cur = store.document();
+    const next = { ...cur, nodes: new Map([...cur.nodes].map(([k, n]) => [k, n.kind === "text" ? { ...n, value: `Full ${i}` } : { ...n }])) };
+    full.push(await timed(() => store.replace(next, "disk"), () => first.textContent === `Full ${i}`));
+  }
+  return { layers: store.document().nodes.size, patch: median(patch), viewport: median(viewport), full: median(full) };
+}
+
+const RUNS = 60;
+
+async function inChromium(records) {
+  const out = await build({
+    root: web.pathname,
+    configFile: false,
+    logLevel: "error",
+    mode: "production",
+    oxc: { jsx: { runtime: "automatic", development: false } },
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    build: {
+      write: false,
+      minify: true,
+      lib: { entry: new URL("session/canvas/e2e/surface-entry.ts", web).pathname, formats: ["iife"], name: "plovikCanvasBench", fileName: () => "canvas.js" },
+    },
+  });
+  const script = (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
+  const html = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
+<div id="host" style="position:absolute;inset:0"></div><script src="/canvas.js"></script></body></html>`;
+  const profile = join(work, "chromium");
+  mkdirSync(profile);
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: { width: 1440, height: 900 },
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  try {
+    const page = await browser.newPage();
+    page.on("pageerror", (e) => console.error(String(e)));
+    await page.route("**/*", (route) => {
+      const url = route.request().url();
+      if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
+      if (url === "https://plovik.test/canvas.js") return route.fulfill({ body: script, contentType: "text/javascript" });
+      return route.abort();
+    });
+    await page.goto("https://plovik.test/");
+    return await page.evaluate(async ({ records, source, runs }) => {
+      const T = window.plovikCanvas;
+      const doc = T.makeDoc(records.components, records.nodes, records.pages);
+      const store = T.createDocumentStore(doc);
+      const ui = T.createUiStore();
+      const surface = T.createCanvasSurface({ store }, ui);
+      surface.mount(document.getElementById("host"));
+      await surface.ready();
+      return (0, eval)(`(${source})`)(store, ui, surface.document, runs);
+    }, { records, source: measure.toString(), runs: RUNS });
+  } finally {
+    await browser.close();
+  }
+}
+
+async function inHost(file) {
+  const home = harness.makeHome();
+  const folder = join(home.root, "designs");
+  mkdirSync(folder);
+  const path = join(folder, "big.html");
+  writeFileSync(path, file);
+  const session = await harness.startHost({ plovik: hostBinary, home, args: [path], env: { PLOVIK_TEST_COMMANDS: "0" } });
+  try {
+    await session.request("POST", "/timeouts", { script: 600_000 });
+    await session.waitFor(`
+      const canvas = window.__plovikCanvasProbe && window.__plovikCanvasProbe.current();
+      return !!canvas && !canvas.surface.covered.getState() && canvas.session.store.document().nodes.size > 999;`, 120_000);
+    const got = await session.run(`
+      const { session, ui, surface } = window.__plovikCanvasProbe.current();
+      return await (0, eval)("(" + args[0] + ")")(session.store, ui, surface.document, args[1]);`, measure.toString(), RUNS);
+    if (!("value" in got)) throw new Error(`The measurement in the host window failed: ${JSON.stringify(got.rejected)}`);
+    return got.value;
+  } finally {
+    await session.stop();
+    home.remove();
+  }
+}
+
+try {
+  const { file, records } = await design();
+  const chromiumFigures = await inChromium(records);
+  const hostFigures = await inHost(file);
   const round = (n) => Math.round(n * 100) / 100;
-  console.log(`Layers on the page: ${figures.layers}`);
-  console.log(`One patch to its painted frame (median of 60): ${round(figures.patch)} ms`);
-  console.log(`A viewport change to its painted frame (median of 60): ${round(figures.viewport)} ms`);
-  console.log(`Every layer changed to its painted frame (median of 20): ${round(figures.full)} ms`);
+  for (const [name, f] of [["headless Chromium", chromiumFigures], ["the host window (WebKitGTK)", hostFigures]]) {
+    console.log(`${name}: layers on the page: ${f.layers}`);
+    console.log(`${name}: one patch to its painted frame (median of ${RUNS}): ${round(f.patch)} ms`);
+    console.log(`${name}: a viewport change to its painted frame (median of ${RUNS}): ${round(f.viewport)} ms`);
+    console.log(`${name}: every layer changed to its painted frame (median of ${Math.ceil(RUNS / 3)}): ${round(f.full)} ms`);
+  }
+  const figures = (prefix, f) => ({
+    [`${prefix}patch_to_frame_ms`]: round(f.patch),
+    [`${prefix}viewport_to_frame_ms`]: round(f.viewport),
+    [`${prefix}all_layers_to_frame_ms`]: round(f.full),
+    [`${prefix}patch_vs_all_layers_ratio`]: round(f.patch / f.full),
+  });
   console.log(JSON.stringify({
     bench: "canvas",
-    figures: {
-      layers: figures.layers,
-      patch_to_frame_ms: round(figures.patch),
-      viewport_to_frame_ms: round(figures.viewport),
-      all_layers_to_frame_ms: round(figures.full),
-      patch_vs_all_layers_ratio: round(figures.patch / figures.full),
-    },
-    goal: "one patch and one viewport change each reach the painted frame in under 16 ms at the median on a page of 1,000 layers (headless Chromium)",
+    figures: { layers: chromiumFigures.layers, host_layers: hostFigures.layers, ...figures("", chromiumFigures), ...figures("host_", hostFigures) },
+    goal: "one patch and one viewport change each reach the painted frame in under one frame (16 ms) at the median on a design of 1,000 layers, both in headless Chromium and in the host window",
   }));
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true });
 }
