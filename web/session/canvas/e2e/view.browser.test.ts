@@ -64,7 +64,7 @@ async function open(prefs?: string): Promise<{ page: Page; errors: string[] }> {
       { ...T.el("br", "Badge", null, ["bt"], "span"), className: klass(["px-2", "rounded-full", "bg-violet-200"]) },
       T.text("bt", "Badge", "br", "New"),
       { ...T.el("cr", "Card", null, ["cp"]), className: klass(["h-full", "bg-sky-100", "p-4"]) },
-      T.el("cp", "Card", "cr", ["cpt"], "p"),
+      { ...T.el("cp", "Card", "cr", ["cpt"], "p"), className: klass(["whitespace-nowrap"]) },
       T.text("cpt", "Card", "cp", "Card body"),
     ];
     const doc = T.makeDoc(
@@ -186,6 +186,41 @@ describe.skipIf(!haveChromium)("canvas view in headless Chromium", () => {
     await page.close();
   });
 
+  it("a press on a label selects its frame, with Shift toggles it, and does nothing with the hand tool or read-only", async () => {
+    const { page, errors } = await open();
+    const state = () => page.evaluate(() => {
+      const s = (window as any).context.ui.getState();
+      return { selection: s.selection, hover: s.hover, edgeCursor: s.edgeCursor };
+    });
+    const hero = page.locator('[data-frame-label="i1"]');
+    const card = page.locator('[data-frame-label="i2"]');
+    await page.evaluate(() => (window as any).context.ui.setState({ edgeCursor: "ew-resize" }));
+    await card.hover();
+    const hovered = await state();
+    await hero.click();
+    const one = await state();
+    await card.click({ modifiers: ["Shift"] });
+    const both = await state();
+    await hero.click({ modifiers: ["Shift"] });
+    const toggled = await state();
+    await page.evaluate(() => (window as any).context.ui.setState({ tool: "hand" }));
+    await hero.click();
+    const hand = await state();
+    await page.evaluate(() => (window as any).context.ui.setState({ tool: "select", readOnly: { title: "Version 1", exit: () => {} } }));
+    await settle(page);
+    await hero.click({ force: true });
+    const readOnly = await state();
+
+    expect(hovered).toEqual({ selection: [], hover: "i2", edgeCursor: null });
+    expect(one.selection).toEqual(["i1"]);
+    expect(both.selection).toEqual(["i1", "i2"]);
+    expect(toggled.selection).toEqual(["i2"]);
+    expect(hand.selection).toEqual(["i2"]);
+    expect(readOnly.selection).toEqual(["i2"]);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   it("in preview mode there is no input layer and clicks reach the design; in design mode the input layer takes them", async () => {
     const { page, errors } = await open();
     await page.evaluate(() => {
@@ -248,6 +283,30 @@ describe.skipIf(!haveChromium)("canvas view in headless Chromium", () => {
 
     expect(seven).toMatchObject({ dots: ["0.5"], pixels: 0 });
     expect(eight).toMatchObject({ dots: [], pixels: 1 });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("a text layer's badge names its sizing, and an instance is outlined in the component colour", async () => {
+    const { page, errors } = await open();
+    const look = async (id: string) => {
+      await page.evaluate((id) => (window as any).T.selectLayers((window as any).context.ui, [id]), id);
+      await settle(page);
+      return page.evaluate(() => ({
+        badge: document.querySelector('[data-overlay="size-badge"]')?.textContent,
+        icon: document.querySelector('[data-overlay="size-badge"] [role="img"]')?.getAttribute("aria-label") ?? null,
+        outline: getComputedStyle(document.querySelector('[data-overlay="selection"]')!).outlineColor,
+      }));
+    };
+    const nowrap = await look("cp");
+    const heading = await look("h1");
+    const badge = await look("hb");
+    const frame = await look("i1");
+
+    expect(nowrap.icon).toBe("Auto width");
+    expect(heading.icon).toBe("Auto height");
+    expect(badge).toMatchObject({ icon: null, outline: "rgb(151, 71, 255)" });
+    expect(frame).toMatchObject({ badge: "300 × 200", icon: null, outline: "rgb(13, 153, 255)" });
     expect(errors).toEqual([]);
     await page.close();
   });
