@@ -43,8 +43,22 @@ const CANVAS = `
     inside: !!box && box.left >= 0 && box.top >= 0 && box.right <= frame.clientWidth && box.bottom <= frame.clientHeight,
   };`;
 
-/** Two animation frames: what the page changed is on the screen. */
-const PAINTED = "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;";
+// A patch of the shown frame in screen pixels, clear of its text: its upper left quarter.
+const FRAME_PATCH = `
+  const frame = document.querySelector('iframe[title="Design canvas"]');
+  const item = frame.contentDocument.querySelector("[data-pv-item]").getBoundingClientRect();
+  const at = frame.getBoundingClientRect();
+  const scale = window.devicePixelRatio || 1;
+  return {
+    x: Math.round((window.screenX + at.left + item.left + item.width / 8) * scale),
+    y: Math.round((window.screenY + at.top + item.top + item.height / 8) * scale),
+    width: Math.round((item.width / 8) * scale),
+    height: Math.round((item.height / 8) * scale),
+  };`;
+
+type Colours = { meanColour(file: string, region: { x: number; y: number; width: number; height: number }): { r: number; g: number; b: number } };
+/** Tailwind's emerald-600, (0, 153, 102), give or take the renderer's rounding. */
+const isEmerald = ({ r, g, b }: { r: number; g: number; b: number }) => r < 40 && Math.abs(g - 153) < 20 && Math.abs(b - 102) < 20;
 
 describe.skipIf(missing.length > 0)("the design editor in the host window", () => {
   it("shows both opened designs in the strip and the active one on its canvas, and saves it from the File command", { timeout: 120_000 }, async () => {
@@ -87,8 +101,16 @@ describe.skipIf(missing.length > 0)("the design editor in the host window", () =
       await session.run(`document.querySelector('[role="tab"][aria-label="Alpha.html"]').click(); return true;`);
       await session.waitFor(`return (() => { ${CANVAS} })().visible && (() => { ${CANVAS} })().text === "Alpha";`, 30_000);
       expect((await strip()).selected).toEqual(["Alpha.html"]);
-      await session.run(PAINTED);
-      if (process.env.PLOVIK_E2E_SHOTS) harness.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "editor-two-designs.png"));
+
+      // The screen follows the page a moment later: the frame's green reaches the display.
+      const patch = (await session.run(FRAME_PATCH)).value as { x: number; y: number; width: number; height: number };
+      const shot = join(process.env.PLOVIK_E2E_SHOTS ?? home.root, "editor-two-designs.png");
+      let colour = { r: 0, g: 0, b: 0 };
+      for (const started = Date.now(); Date.now() - started < 30_000; ) {
+        colour = (harness as unknown as Colours).meanColour(harness.screenshot(shot), patch);
+        if (isEmerald(colour)) break;
+      }
+      expect(colour, "the mean colour of a patch of Alpha's frame on the screen").toSatisfy(isEmerald);
     } finally {
       await session.stop();
       home.remove();

@@ -61,11 +61,11 @@ describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
       expect((await session.run("return window.__plovikTabsProbe.reopen();")).value).toBe(true);
       await session.waitFor("return window.__plovikTabsProbe.tabs().length === 2;");
       expect((await tabs())[1]).toMatchObject({ title: "a.html", docTitle: "Alpha edited in the host", path: a, dirty: false, active: true });
-      // The strip shows what the store holds once the page has drawn it; only then is the screen worth a look.
+      // The strip is read from the page: the display can show the window's previous frame for a moment
+      // after a change, so a screenshot alone is no proof of what the strip holds.
       const strip = "return [...document.querySelectorAll('[role=\"tablist\"] [role=\"tab\"]')].map((t) => t.getAttribute('aria-label'));";
       await session.waitFor(`return (() => { ${strip} })().length === 3;`);
       expect((await session.run(strip)).value).toEqual(["Home", "b.html", "a.html"]);
-      await session.run("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
       if (process.env.PLOVIK_E2E_SHOTS) harness.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "tabs-reopened.png"));
       expect((await session.run("return window.__plovikTabsProbe.reopen();")).value).toBe(false);
     } finally {
