@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include "events/names.h"
 #include "framework/application.h"
 #include "framework/context.h"
 #include "framework/dirs.h"
@@ -120,6 +121,9 @@ void setup(const std::vector<std::string>& args) {
     if (ec) return;
     if (auto written = plovik::plugins::deep_link::install_desktop_entry(applications, identifier, executable); !written)
         std::fprintf(stderr, "%s\n", written.error().c_str());
+    // .fig and .pen files have no standard type: the app brings its own, so the entry can name them.
+    if (auto types = plovik::plugins::deep_link::install_mime_types(framework::dirs::local_data_dir(), identifier); !types)
+        std::fprintf(stderr, "%s\n", types.error().c_str());
 }
 
 std::optional<std::string> opened(std::string_view url) {
@@ -151,14 +155,14 @@ void open_files(const std::vector<std::string>& paths) {
     for (const auto& p : paths) fs.allow(p);
     framework::state<Pending>().add_files(paths);
     // When the window cannot be shown the files stay queued for the page's next drain.
-    if (auto main = window::show_main()) window::emit_to(main->label(), "open-associated-files", nullptr);
+    if (auto main = window::show_main()) window::emit_to(main->label(), events::open_associated_files, nullptr);
 }
 
 void open_links(const std::vector<std::string>& urls) {
     if (urls.empty()) return;
     framework::state<Pending>().add_links(urls);
     plovik::plugins::services().deep_link.set_current(urls);
-    if (auto main = window::show_main()) window::emit_to(main->label(), "deep-link", nlohmann::json(urls));
+    if (auto main = window::show_main()) window::emit_to(main->label(), events::deep_link, nlohmann::json(urls));
 }
 
 void second_instance(const std::vector<std::string>& argv, const std::filesystem::path& working_folder) {

@@ -49,8 +49,8 @@ struct Classified {
 };
 Classified classify(const std::vector<std::string>& args, const std::filesystem::path& working_folder);
 
-// The set-up step: writes the desktop entry on first run, so that plovik: links and design files
-// reach this app. Launch files and links reach the app right after it as the system's "opened"
+// The set-up step: writes the desktop entry and the design file types on first run, so that
+// plovik: links and design files reach this app. Launch files and links reach the app right after it as the system's "opened"
 // event, so nothing is queued here twice.
 void setup(const std::vector<std::string>& args);
 

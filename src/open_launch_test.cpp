@@ -1,6 +1,8 @@
 // A second launch of the app while it runs: its files and links reach the running instance.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "framework/application.h"
 #include "framework/plugins/commands.h"
@@ -157,8 +161,155 @@ TEST(SecondLaunch, ARelativeDesignAndALinkReachTheRunningApp) {
     std::ifstream entry(s.root / "data/applications/com.plovik.desktop.desktop");
     std::stringstream entry_text;
     entry_text << entry.rdbuf();
-    EXPECT_NE(entry_text.str().find("MimeType=x-scheme-handler/plovik;text/html;\n"), std::string::npos) << entry_text.str();
+    EXPECT_NE(entry_text.str().find("MimeType=x-scheme-handler/plovik;text/html;application/x-plovik-fig;application/x-plovik-pen;\n"), std::string::npos) << entry_text.str();
     std::cout << text;
+    fs::remove_all(s.root);
+}
+
+// ---- Links handed over by a second launch, performed by the running app's page ----
+
+struct LinkScene {
+    fs::path root, notes;
+    pid_t launch = 0;
+    int step = 0;
+    int waited = 0;
+    // The answer of the script last run in a page; empty until it comes.
+    std::optional<std::string> answer;
+    bool asking = false;
+};
+LinkScene* links = nullptr;
+
+void answered(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) {
+        gchar* text = jsc_value_to_string(value);
+        links->answer = text;
+        g_free(text);
+        g_object_unref(value);
+    } else {
+        links->answer = std::string("error: ") + (error ? error->message : "?");
+        g_clear_error(&error);
+    }
+    links->asking = false;
+}
+
+// Runs `script` in the window's page, one at a time; the answer, once it has come.
+std::optional<std::string> ask(const std::string& label, const char* script) {
+    LinkScene& s = *links;
+    if (s.answer) return std::exchange(s.answer, std::nullopt);
+    if (s.asking) return std::nullopt;
+    auto w = framework::get_window(label);
+    if (!w || !w->alive()) return std::nullopt;
+    s.asking = true;
+    webkit_web_view_evaluate_javascript(static_cast<WebKitWebView*>(w->native_web_view()), script, -1, nullptr, nullptr, nullptr, answered, nullptr);
+    return std::nullopt;
+}
+
+constexpr const char* kSettingsShown = "(() => { const h = document.querySelector('main h1'); return h ? h.textContent : ''; })()";
+// How many tabs the strip shows, and the name of the selected one.
+constexpr const char* kTabs =
+    "(() => { const tabs = [...document.querySelectorAll('[role=tab]')]; const on = tabs.find((t) => t.getAttribute('aria-selected') === 'true');"
+    " return tabs.length + ' tabs, ' + (on ? on.textContent.trim() || on.getAttribute('aria-label') : 'none') + ' selected'; })()";
+
+gboolean link_tick(gpointer) {
+    LinkScene& s = *links;
+    std::ofstream notes(s.notes, std::ios::app);
+    s.waited += 100;
+    if (s.waited > 120000) {
+        notes << "gave up at step " << s.step << "\n";
+        framework::exit(3);
+        return G_SOURCE_REMOVE;
+    }
+    switch (s.step) {
+        case 0:
+            if (s.waited < 1500) break;
+            s.launch = launch_from(s.root, "plovik://settings/remote");
+            s.step = 1;
+            break;
+        case 1: {
+            int code = ended(s.launch);
+            if (code < 0) break;
+            notes << "settings launch ended with " << code << "\n";
+            s.step = 2;
+            break;
+        }
+        case 2: {
+            auto settings = framework::get_window("settings");
+            if (!settings || !settings->is_visible()) break;
+            auto shown = ask("settings", kSettingsShown);
+            if (!shown || shown->empty()) break;
+            const char* uri = webkit_web_view_get_uri(static_cast<WebKitWebView*>(settings->native_web_view()));
+            std::string address = uri ? uri : "";
+            notes << "settings window shows " << *shown << ", titled " << settings->title() << ", at " << address << "\n";
+            s.step = 3;
+            break;
+        }
+        case 3: {
+            // The main window came up with the link; its page has only the Home tab so far.
+            auto tabs = ask("main", kTabs);
+            if (!tabs || tabs->starts_with("0 tabs")) break;
+            notes << "tabs before " << *tabs << "\n";
+            s.launch = launch_from(s.root, "plovik:new");
+            s.step = 4;
+            break;
+        }
+        case 4: {
+            int code = ended(s.launch);
+            if (code < 0) break;
+            notes << "new design launch ended with " << code << "\n";
+            s.step = 5;
+            break;
+        }
+        case 5: {
+            auto tabs = ask("main", kTabs);
+            if (!tabs || tabs->starts_with("1 tabs")) break;
+            notes << "tabs after " << *tabs << "\n";
+            framework::exit(0);
+            return G_SOURCE_REMOVE;
+        }
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+TEST(SecondLaunch, LinksOpenTheSettingsSectionAndANewDesignTab) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test starts one)";
+    LinkScene s;
+    s.root = fs::temp_directory_path() / ("plovik-second-launch-links-" + std::to_string(::getpid()));
+    fs::remove_all(s.root);
+    fs::create_directories(s.root / "config/com.plovik.desktop");
+    std::ofstream(s.root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";
+    s.notes = s.root / "notes";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_CONFIG_HOME", (s.root / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (s.root / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (s.root / "cache").c_str(), 1);
+        ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
+        ::setenv("SHELL", "/bin/sh", 1);
+        ::unsetenv("PLOVIK_TEST_SESSION");
+        ::unsetenv("PLOVIK_TEST_COMMANDS");
+        links = &s;
+        g_timeout_add(100, link_tick, nullptr);
+        std::string program = "plovik", background = "--background";
+        char* argv[] = {program.data(), background.data(), nullptr};
+        ::_exit(lib::run(2, argv));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(s.notes);
+    std::stringstream notes;
+    notes << in.rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << notes.str();
+    EXPECT_EQ(notes.str(),
+              "settings launch ended with 0\n"
+              // The page takes its entry address /index.html as its root.
+              "settings window shows Devices & Connections, titled Devices & Connections, at plovik-app://localhost/\n"
+              "tabs before 1 tabs, Home selected\n"
+              "new design launch ended with 0\n"
+              "tabs after 2 tabs, Design 1 selected\n");
+    std::cout << notes.str();
     fs::remove_all(s.root);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "events/names.h"
 #include "framework/application.h"
 #include "framework/context.h"
 #include "framework/dirs.h"
@@ -84,7 +85,7 @@ std::optional<framework::Window> current() {
 void activated(const framework::Window& w) {
     if (!is_editor_label(w.label())) return;
     LAST_ACTIVE.set(w.label());
-    framework::emit_all("window-activated", nlohmann::json(w.label()));
+    framework::emit_all(events::window_activated, nlohmann::json(w.label()));
 }
 
 std::optional<framework::Window> show_main() {

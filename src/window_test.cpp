@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/window.h"
+#include "settings_window.h"
+
 namespace {
 
 TEST(EditorWindows, LabelsComeFromACounterAndTheEditorTestIsExact) {
@@ -51,6 +54,31 @@ TEST(EditorWindows, LastActiveKeepsTheNewestLabel) {
     last.set("main");
     last.set("main-2");
     EXPECT_EQ(last.get(), "main-2");
+}
+
+TEST(SettingsWindow, ItsPageLearnsTheRequestBeforeItsOwnCodeRuns) {
+    using settings_window::Request;
+    EXPECT_EQ(settings_window::init_script(Request{"account", "sign-up"}),
+              R"(window.__plovikSettingsWindow = {"pane":"account","accountForm":"sign-up"};)");
+    EXPECT_EQ(settings_window::init_script(Request{}), R"(window.__plovikSettingsWindow = {"pane":null,"accountForm":null};)");
+    // Whatever a page asks for stays a text inside the script.
+    EXPECT_EQ(settings_window::init_script(Request{"\"};alert(1);//\u2028</script>", std::nullopt}),
+              R"(window.__plovikSettingsWindow = {"pane":"\"};alert(1);//\u2028</script>","accountForm":null};)");
+}
+
+TEST(SettingsWindow, IsTheSmallFixedWidthWindowWithTheBridge) {
+    auto w = settings_window::entry();
+    EXPECT_EQ(w.label, "settings");
+    EXPECT_EQ(w.url, "index.html");
+    EXPECT_EQ(w.title, "Settings");
+    EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(680.0, 520.0));
+    EXPECT_EQ(w.min_width, 680.0);
+    EXPECT_EQ(w.min_height, 400.0);
+    EXPECT_EQ(w.max_width, 680.0);
+    EXPECT_EQ(w.max_height, 1200.0);
+    EXPECT_EQ(w.background_color, (framework::Rgba{0, 0, 0, 255}));
+    EXPECT_FALSE(window::is_editor_label(w.label));
+    EXPECT_TRUE(framework::bridge_allowed(w.label));
 }
 
 }  // namespace

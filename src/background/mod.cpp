@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "events/names.h"
 #include "framework/application.h"
 #include "framework/dirs.h"
 #include "framework/events.h"
@@ -91,7 +92,7 @@ RemoteStatus Remote::update(const std::function<void(RemoteStatus&)>& change) {
         }
         copy = status_;
     }
-    framework::emit_all("remote-status", copy.to_json());
+    framework::emit_all(events::remote_status, copy.to_json());
     return copy;
 }
 

@@ -4,6 +4,7 @@
 #include "background/mod.h"
 #include "framework/state.h"
 #include "open.h"
+#include "settings_window.h"
 #include "snapshot/mod.h"
 
 namespace lib {
@@ -38,6 +39,15 @@ framework::Reply take_pending_deep_links(const Call&) {
     return nlohmann::json(framework::state<opening::Pending>().take_links());
 }
 
+// Opens the Settings window at a section, or brings it forward; a failure is the rejection text.
+framework::Reply open_settings_window(const Call& call) {
+    settings_window::Request request;
+    if (auto* pane = call.optional_arg<std::string>(0)) request.pane = *pane;
+    if (auto* form = call.optional_arg<std::string>(1)) request.account_form = *form;
+    if (auto opened = settings_window::open(request); !opened) return framework::Rejection{nlohmann::json(opened.error())};
+    return nlohmann::json(nullptr);
+}
+
 // Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
 const std::vector<Command> kTable = {
     {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
@@ -46,7 +56,7 @@ const std::vector<Command> kTable = {
     {"set_design_icon", A, {{"path", Text}, {"png", Text}}, kNone, J, T, not_available},
     {"tag_design_file", M, {{"path", Text}, {"keywords", TextList}, {"description", Text}}, kApp, J, T, not_available},
     {"popup_text_menu", M, {}, kWindow, J, T, not_available},
-    {"open_settings_window", M, {{"pane", Text, opt}, {"accountForm", Text, opt}}, kApp, J, T, not_available},
+    {"open_settings_window", M, {{"pane", Text, opt}, {"accountForm", Text, opt}}, kApp, J, T, open_settings_window},
     {"native_menu_checked", M, {{"id", Text}}, kApp, J, T, not_available},
     {"set_native_menu_checked", M, {{"id", Text}, {"checked", Boolean}}, kApp, J, T, not_available},
     {"set_native_menu_enabled", M, {{"items", BoolMap}}, kApp, J, T, not_available},

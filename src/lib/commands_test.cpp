@@ -207,6 +207,8 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         SCOPED_TRACE(std::string(row.name));
         // Built: it opens the export view (RenderFramesRefusesBadRequestsBeforeTheExportView).
         if (row.name == "render_frames") continue;
+        // Built: it builds the Settings window (the second launch test opens it in the real host).
+        if (row.name == "open_settings_window") continue;
         json args = json::object();
         for (const auto& a : row.args) args[std::string(a.key)] = sample(a.type);
         Outcome o = invoke(std::string(row.name), args);
@@ -243,8 +245,8 @@ TEST(Dispatcher, ArgumentsAreReadInTableOrderWithExactRefusals) {
         {"show_color_panel", {{"red", "1"}, {"green", 0.5}},
          "invalid args `red` for command `show_color_panel`: expected a number, found a text (\"1\")"},
         {"show_color_panel", {{"red", 1}, {"green", 0.5}, {"blue", 0}, {"alpha", 1}}, nullptr},
-        {"open_settings_window", json::object(), nullptr},
-        {"open_settings_window", {{"pane", nullptr}, {"accountForm", "sign-in"}}, nullptr},
+        {"open_settings_window", {{"pane", nullptr}, {"accountForm", 4}},
+         "invalid args `accountForm` for command `open_settings_window`: expected a text, found a number (4)"},
         {"open_settings_window", {{"pane", 3}},
          "invalid args `pane` for command `open_settings_window`: expected a text, found a number (3)"},
         {"oauth_loopback_start", {{"doneUrl", 5}},

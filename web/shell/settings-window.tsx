@@ -117,7 +117,7 @@ export function SettingsWindow() {
   const title = sectionTitle(section);
   return (
     <div className="flex h-screen bg-black text-neutral-100 select-none">
-      <nav aria-label="Sections" className="flex w-44 shrink-0 flex-col gap-0.5 border-r border-neutral-800 px-2 pt-10">
+      <nav aria-label="Sections" className="flex w-48 shrink-0 flex-col gap-0.5 border-r border-neutral-800 px-2 pt-10">
         {listed.map(([id, label]) => (
           <button
             key={id}

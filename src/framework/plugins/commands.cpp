@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "events/names.h"
 #include "framework/application.h"
 #include "framework/context.h"
 #include "framework/events.h"
@@ -10,8 +11,8 @@ namespace plovik::plugins {
 Services::Services()
     : menu([](const std::string& window, const std::string& id) {
         // A tray menu belongs to no window: every window hears its picks.
-        if (window.empty()) framework::emit_all("menu-event", id);
-        else framework::emit_to(window, "menu-event", id);
+        if (window.empty()) framework::emit_all(events::menu_event, id);
+        else framework::emit_to(window, events::menu_event, id);
       }),
       tray(menu),
       process([](int code) { framework::exit(code); }),

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include "mime_package.h"
 #include "process.h"
 
 namespace plovik::plugins::deep_link {
@@ -38,7 +39,7 @@ std::expected<std::filesystem::path, std::string> install_desktop_entry(const st
       "Icon=" + identifier + "\n"
       "Terminal=false\n"
       "Categories=Graphics;Development;\n"
-      "MimeType=x-scheme-handler/plovik;text/html;\n"
+      "MimeType=" + std::string(kMimeTypes) + "\n"
       "StartupNotify=true\n"
       "StartupWMClass=" + identifier + "\n";
   auto file = applications_dir / (identifier + ".desktop");
@@ -64,6 +65,45 @@ std::expected<std::filesystem::path, std::string> install_desktop_entry(const st
     g_clear_error(&error);
     return std::unexpected(msg);
   }
+  return file;
+}
+
+std::string_view mime_package() { return kMimePackage; }
+
+std::expected<std::filesystem::path, std::string> install_mime_types(const std::filesystem::path& data_dir, const std::string& identifier) {
+  auto packages = data_dir / "mime" / "packages";
+  std::error_code ec;
+  std::filesystem::create_directories(packages, ec);
+  if (ec) return std::unexpected("Could not create " + packages.string() + ": " + ec.message() + ".");
+  auto file = packages / (identifier + ".xml");
+  std::string_view text = mime_package();
+  gchar* old = nullptr;
+  gsize old_len = 0;
+  bool same = g_file_get_contents(file.c_str(), &old, &old_len, nullptr) && std::string_view(old, old_len) == text;
+  g_free(old);
+  if (!same) {
+    GError* error = nullptr;
+    if (!g_file_set_contents(file.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
+      std::string msg = "Could not write " + file.string() + ": " + (error ? error->message : "unknown error") + ".";
+      g_clear_error(&error);
+      return std::unexpected(msg);
+    }
+  }
+  gchar* tool = g_find_program_in_path("update-mime-database");
+  if (!tool) return std::unexpected(std::string("The design file types were written to ") + file.string() +
+                                    ", but update-mime-database (shared-mime-info) is not installed to make them known.");
+  std::string folder = (data_dir / "mime").string();
+  gchar* argv[] = {tool, const_cast<gchar*>(folder.c_str()), nullptr};
+  gint status = 0;
+  GError* error = nullptr;
+  gchar* err_text = nullptr;
+  bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &err_text, &status, &error);
+  g_free(tool);
+  std::string why = ran ? (err_text ? err_text : "") : (error ? error->message : "unknown error");
+  g_free(err_text);
+  g_clear_error(&error);
+  if (!ran || !g_spawn_check_wait_status(status, nullptr))
+    return std::unexpected("Could not make the design file types known: update-mime-database " + folder + " failed" + (why.empty() ? "." : ": " + why));
   return file;
 }
 

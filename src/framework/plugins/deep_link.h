@@ -19,6 +19,16 @@ std::vector<std::string> links_in(const std::vector<std::string>& args);
 std::expected<std::filesystem::path, std::string> install_desktop_entry(const std::filesystem::path& applications_dir, const std::string& identifier,
                                                                        const std::filesystem::path& executable);
 
+// The file types Plovik opens, as the desktop entry names them.
+inline constexpr const char* kMimeTypes = "x-scheme-handler/plovik;text/html;application/x-plovik-fig;application/x-plovik-pen;";
+
+// The shared-mime-info package that defines the design file types without a standard type.
+std::string_view mime_package();
+
+// Writes the package into `data_dir`/mime/packages (named after `identifier`) and rebuilds that
+// folder's type database with update-mime-database, so the types are known at once.
+std::expected<std::filesystem::path, std::string> install_mime_types(const std::filesystem::path& data_dir, const std::string& identifier);
+
 class Plugin {
  public:
   // Answers the current links, or null when there are none.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "deep_link.h"
 #include "test_support.h"
@@ -36,7 +39,7 @@ TEST(DesktopEntry, MakesTheAppTheHandlerOfPlovikLinks) {
   ASSERT_TRUE(file.has_value()) << file.error();
   std::string text = read_text(*file);
   EXPECT_NE(text.find("Exec=\"" + exe.string() + "\" %U\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("MimeType=x-scheme-handler/plovik;text/html;\n"), std::string::npos);
+  EXPECT_NE(text.find("MimeType=x-scheme-handler/plovik;text/html;application/x-plovik-fig;application/x-plovik-pen;\n"), std::string::npos);
 
   GAppInfo* handler = g_app_info_get_default_for_uri_scheme("plovik");
   ASSERT_NE(handler, nullptr) << "no handler for plovik: links";
@@ -50,6 +53,75 @@ TEST(DesktopEntry, MakesTheAppTheHandlerOfPlovikLinks) {
   for (auto& e : std::filesystem::directory_iterator(apps)) (void)e, ++entries;
   EXPECT_EQ(entries, 1);
   EXPECT_EQ(read_text(*again), text);
+}
+
+// The package's types and globs, read with GLib's XML parser (which refuses text that is not
+// well-formed XML).
+struct Types {
+  std::vector<std::pair<std::string, std::string>> globs;  // type, pattern
+  std::string current;
+  bool root_ok = false;
+};
+
+void on_start(GMarkupParseContext*, const gchar* element, const gchar** names, const gchar** values, gpointer data, GError**) {
+  auto& t = *static_cast<Types*>(data);
+  auto attr = [&](const char* key) -> std::string {
+    for (int i = 0; names[i]; ++i)
+      if (std::string_view(names[i]) == key) return values[i];
+    return "";
+  };
+  std::string_view e = element;
+  if (e == "mime-info") t.root_ok = attr("xmlns") == "http://www.freedesktop.org/standards/shared-mime-info";
+  if (e == "mime-type") t.current = attr("type");
+  if (e == "glob") t.globs.emplace_back(t.current, attr("pattern"));
+}
+
+TEST(DesktopEntry, TheDesignTypesPackageIsValidAndNamesTheGlobs) {
+  GMarkupParser parser{};
+  parser.start_element = on_start;
+  Types types;
+  GMarkupParseContext* context = g_markup_parse_context_new(&parser, G_MARKUP_TREAT_CDATA_AS_TEXT, &types, nullptr);
+  GError* error = nullptr;
+  std::string_view text = mime_package();
+  bool ok = g_markup_parse_context_parse(context, text.data(), static_cast<gssize>(text.size()), &error) &&
+            g_markup_parse_context_end_parse(context, &error);
+  g_markup_parse_context_free(context);
+  ASSERT_TRUE(ok) << (error ? error->message : "");
+  EXPECT_TRUE(types.root_ok);
+  using Glob = std::pair<std::string, std::string>;
+  EXPECT_EQ(types.globs, (std::vector<Glob>{{"application/x-plovik-fig", "*.fig"}, {"application/x-plovik-pen", "*.pen"}}));
+  // Every type of the package is one the desktop entry hands to the app.
+  for (const auto& [type, pattern] : types.globs) EXPECT_NE(std::string(kMimeTypes).find(type + ";"), std::string::npos) << type;
+}
+
+TEST(DesktopEntry, InstalledTypesAreKnownToTheSystemAtOnce) {
+  ASSERT_TRUE(ready);
+  if (!g_find_program_in_path("update-mime-database")) GTEST_SKIP() << "needs update-mime-database (shared-mime-info)";
+  auto data = home().path / "data";
+  auto file = install_mime_types(data, "com.plovik.desktop");
+  ASSERT_TRUE(file.has_value()) << file.error();
+  EXPECT_EQ(*file, data / "mime/packages/com.plovik.desktop.xml");
+  EXPECT_EQ(read_text(*file), std::string(mime_package()));
+  struct Case {
+    const char* name;
+    std::string head;
+    const char* type;
+  } cases[] = {
+      {"Board.fig", "fig-kiwi\x30\0\0\0", "application/x-plovik-fig"},
+      {"Board.pen", "{\"version\": 1}", "application/x-plovik-pen"},
+      // An xfig drawing keeps its own type.
+      {"plan.fig", "#FIG 3.2\n", "image/x-xfig"},
+  };
+  for (const auto& c : cases) {
+    gchar* type = g_content_type_guess(c.name, reinterpret_cast<const guchar*>(c.head.data()), c.head.size(), nullptr);
+    EXPECT_STREQ(type, c.type) << c.name;
+    g_free(type);
+  }
+  // Installing again leaves the one package.
+  ASSERT_TRUE(install_mime_types(data, "com.plovik.desktop").has_value());
+  int packages = 0;
+  for (auto& e : std::filesystem::directory_iterator(data / "mime/packages")) (void)e, ++packages;
+  EXPECT_EQ(packages, 1);
 }
 
 }  // namespace
