@@ -12,6 +12,7 @@ import {
   openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
 } from "./store";
 import { followRecentProjects } from "./projects";
+import { installRecoveryProbe } from "../recovery-probe";
 
 let installed = false;
 
@@ -51,6 +52,7 @@ export function installTabs(): void {
     close: { label: "Close Tab", shortcut: "Mod+W", run: () => closeTabGuarded(activeTab().id) },
   });
   installTabsProbe();
+  installRecoveryProbe();
 }
 
 /**
