@@ -110,7 +110,15 @@ const defaults: DesignServices = {
   autosaveEnabled: () => preferenceOn("autosave.enabled"),
   recoveryEnabled: () => preferenceOn("recovery.enabled"),
   snapshots: () => (snapshots ??= new SnapshotStore({ warn: (m, e) => log.warn(m, e) })),
-  instanceId: () => (instance ??= new WindowInstance()).id,
+  instanceId() {
+    if (!instance) {
+      // Held for the life of the page, so other windows see this one live and leave its snapshots alone.
+      instance = new WindowInstance();
+      instance.hold();
+      instance.watchPageHide();
+    }
+    return instance.id;
+  },
   versions: () => (versions ??= new VersionStore()),
   readText: (path) => fs.readTextFile(path),
   writeText: (path, text) => fs.writeTextFile(path, text),
