@@ -120,7 +120,8 @@ const defaults: DesignServices = {
     return instance.id;
   },
   versions: () => (versions ??= new VersionStore()),
-  readText: (path) => fs.readTextFile(path),
+  // Read as bytes: the text read is granted only for the app's own files, while designs may lie anywhere.
+  readText: async (path) => new TextDecoder().decode(await fs.readFile(path)),
   writeText: (path, text) => fs.writeTextFile(path, text),
   exists: (path) => fs.exists(path),
   rename: (from, to) =>
