@@ -1,0 +1,152 @@
+// Crash recovery and saving in the real host window when the host is killed outright
+// (SIGKILL of the host process, not only of the WebDriver session): unsaved changes are
+// offered once at the next start, and a save cut short leaves the old file or the new
+// one, whole.
+
+import { describe, expect, it } from "vitest";
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { hostBinary as binary, loadHarness, missingForHost, type HostSession } from "../../../test-support/host";
+import { readDesignText } from "../../io";
+import { designPage, designSource, hostPid, pageShot, pageTexts, probe, processGone, startProbed, tabs } from "./host-kit";
+
+const missing = missingForHost("the crash tests in the host window");
+
+type Snapshots = { backend: string; instanceId: string; snapshots: { id: string; instanceId: string; name: string; version: number; origin: { path: string | null } }[] };
+type State = { version: number; saved: boolean; dirty: boolean; saving: boolean; undoLabel: string | null };
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Kills the host process the hard way and waits until it is gone; then ends what is left of the session. */
+async function killHost(session: HostSession, pid = hostPid(session, binary)): Promise<void> {
+  process.kill(pid, "SIGKILL");
+  for (let i = 0; i < 200 && !processGone(pid); i++) await sleep(50);
+  expect(processGone(pid)).toBe(true);
+  await session.stop();
+}
+
+/** Waits until the tab's recovery snapshot holds its current version. */
+async function snapshotWritten(session: HostSession, tabId: string): Promise<Snapshots["snapshots"][number]> {
+  const { version } = await probe<State>(session, "state(args[0])", tabId);
+  const path = (await tabs(session)).find((t) => t.id === tabId)!.path;
+  for (let i = 0; i < 300; i++) {
+    const { snapshots } = await probe<Snapshots>(session, "snapshots()");
+    const mine = snapshots.find((s) => s.origin.path === path && s.version === version);
+    if (mine) return mine;
+    await sleep(100);
+  }
+  throw new Error(`No recovery snapshot of ${path} at version ${version} was written.`);
+}
+
+describe.skipIf(missing.length > 0)("crashes of the host window", () => {
+  it("unsaved changes of a killed host are offered once at the next start and come back; a snapshot equal to its saved file goes silently", { timeout: 240_000 }, async () => {
+    const harness = await loadHarness();
+    const home = harness.makeHome();
+    const folder = join(home.root, "designs");
+    mkdirSync(folder);
+    const a = join(folder, "shop.html");
+    const b = join(folder, "same.html");
+    const shop = designPage(designSource("Shop", ["Opening hours", "Find us"]), "Shop");
+    writeFileSync(a, shop);
+    writeFileSync(b, designPage(designSource("Same", ["Nothing new"]), "Same"));
+    let session: HostSession | null = await startProbed(harness, binary, home, [a, b]);
+    try {
+      await session.waitFor("return window.__plovikTabsProbe.tabs().length === 2;", 60_000);
+      const [shopTab, sameTab] = (await tabs(session)).map((t) => t.id);
+      expect((await probe<Snapshots>(session, "snapshots()")).backend).toBe("indexeddb");
+
+      expect(await probe(session, "setText(args[0], args[1], args[2])", shopTab, "Opening hours", "Open every day")).toBe(true);
+      expect(await probe(session, "setText(args[0], args[1], args[2])", sameTab, "Nothing new", "Saved elsewhere")).toBe(true);
+      const shopSnap = await snapshotWritten(session, shopTab);
+      const sameSnap = await snapshotWritten(session, sameTab);
+      const crashedWindow = (await probe<Snapshots>(session, "snapshots()")).instanceId;
+      expect(shopSnap.instanceId).toBe(crashedWindow);
+      // Another program writes the second design's changes to its file before the crash.
+      const samePrinted = await probe<string>(session, "printed(args[0])", sameTab);
+
+      await killHost(session);
+      session = null;
+      writeFileSync(b, samePrinted);
+      expect(readFileSync(a, "utf8")).toBe(shop);
+
+      session = await startProbed(harness, binary, home);
+      const before = await probe<Snapshots>(session, "snapshots()");
+      expect(before.snapshots.map((s) => s.id).sort()).toEqual([shopSnap.id, sameSnap.id].sort());
+      expect(before.instanceId).not.toBe(crashedWindow);
+
+      const offers = await probe<{ id: string; name: string; origin: { path: string | null } }[]>(session, "offers()");
+      expect(offers).toEqual([{ id: shopSnap.id, name: "shop.html", origin: { storage: null, path: a } }]);
+      // The snapshot equal to its saved file was dropped on the way, without an offer.
+      expect((await probe<Snapshots>(session, "snapshots()")).snapshots.map((s) => s.id)).toEqual([shopSnap.id]);
+
+      const recovered = await probe<string | null>(session, "recover(args[0])", shopSnap.id);
+      expect(recovered).toEqual(expect.any(String));
+      expect(await probe<string[]>(session, "texts(args[0])", recovered)).toContain("Open every day");
+      expect(await probe<State>(session, "state(args[0])", recovered)).toMatchObject({ dirty: true, undoLabel: "Recover unsaved changes", name: "shop.html (recovered)" });
+      expect((await tabs(session)).find((t) => t.id === recovered)).toMatchObject({ path: a, dirty: true });
+      // This window carries the snapshot on now: a later start in this window offers nothing.
+      expect(await probe(session, "offers()")).toEqual([]);
+      expect((await probe<Snapshots>(session, "snapshots()")).snapshots).toEqual([expect.objectContaining({ id: shopSnap.id, instanceId: before.instanceId })]);
+      if (process.env.PLOVIK_E2E_SHOTS) await pageShot(session, join(process.env.PLOVIK_E2E_SHOTS, "recovered.png"));
+
+      // Undo goes back to the saved design, which is still the file on disk.
+      expect(await probe(session, "undo(args[0])", recovered)).toBe(true);
+      expect(await probe<string[]>(session, "texts(args[0])", recovered)).toContain("Opening hours");
+      expect(await probe<State>(session, "state(args[0])", recovered)).toMatchObject({ dirty: false });
+    } finally {
+      await session?.stop();
+      home.remove();
+    }
+  });
+
+  it("a save cut short by a killed host leaves the old design or the new one, whole", { timeout: 480_000 }, async () => {
+    const harness = await loadHarness();
+    const home = harness.makeHome();
+    const folder = join(home.root, "designs");
+    mkdirSync(folder);
+    const file = join(folder, "big.html");
+    writeFileSync(file, designPage(designSource("Marker 0", ["A big design"], 8000), "Big"));
+    const outcomes: string[] = [];
+    let session: HostSession | null = null;
+    try {
+      // Killed as soon as the save's first trace shows beside the file, a little later, and later still.
+      for (const [round, delayMs] of [0, 3, 15, 60].entries()) {
+        const old = readFileSync(file);
+        session = await startProbed(harness, binary, home, [file]);
+        await session.waitFor("return window.__plovikTabsProbe.tabs().length === 1;", 120_000);
+        const [tab] = await tabs(session);
+        // The tab shows before its big design has been read.
+        const marker = (await session.waitFor(`return window.__plovikRecoveryProbe.texts(${JSON.stringify(tab.id)}).find((t) => t.startsWith("Marker ")) ?? null;`, 120_000)) as string;
+        expect(await probe(session, "setText(args[0], args[1], args[2])", tab.id, marker, `Marker ${round + 1}`), `round ${round}: ${marker}`).toBe(true);
+        const next = Buffer.from(await probe<string>(session, "printed(args[0])", tab.id));
+        expect(next.equals(old)).toBe(false);
+        const pid = hostPid(session, binary);
+        const others = () => readdirSync(folder).filter((n) => n !== "big.html");
+        const before = others();
+        const inode = statSync(file).ino;
+        await session.run("window.__saving = window.__plovikRecoveryProbe.save(args[0]); return null;", tab.id);
+        // Watches the folder without yielding, so the kill lands while the host writes.
+        const end = Date.now() + 120_000;
+        while (others().length === before.length && statSync(file).ino === inode && Date.now() < end);
+        const started = Date.now();
+        while (Date.now() - started < delayMs);
+        await killHost(session, pid);
+        session = null;
+
+        const after = readFileSync(file);
+        const kind = after.equals(old) ? "old" : after.equals(next) ? "new" : "neither";
+        outcomes.push(others().length > 0 ? `${kind} (left beside it: ${others().join(", ")})` : kind);
+        expect(kind, `round ${round}: the file is ${after.length} bytes, the old design ${old.length}, the new one ${next.length}`).not.toBe("neither");
+        const read = readDesignText(after.toString("utf8"));
+        expect(read.ok).toBe(true);
+        expect(pageTexts(after.toString("utf8"))).toContain(kind === "old" ? marker : `Marker ${round + 1}`);
+        // Whatever the cut save left beside the file is hidden and is not a design file.
+        for (const name of others()) expect(name, `left beside the design: ${name}`).toMatch(/^\.(?!.*\.html?$)/i);
+      }
+      console.log(`killed saves left: ${outcomes.join(", ")}`);
+    } finally {
+      await session?.stop();
+      home.remove();
+    }
+  });
+});
