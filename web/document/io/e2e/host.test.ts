@@ -39,7 +39,10 @@ describe.skipIf(missing.length > 0)("design files changed by other programs, in 
       const second = withTexts(first, { "First paragraph": "First paragraph on disk", "Second paragraph": "Second paragraph on disk", "Third paragraph": "Third paragraph on disk" });
       writeFileSync(file, second);
       expect(await noticeShown(session, "Updated from disk: 3 layers changed")).toEqual({ type: "info", title: "Updated from disk: 3 layers changed" });
-      if (process.env.PLOVIK_E2E_SHOTS) await pageShot(session, join(process.env.PLOVIK_E2E_SHOTS, "updated-from-disk.png"));
+      if (process.env.PLOVIK_E2E_SHOTS) {
+        await session.waitFor(`return document.querySelector('[aria-label="Notifications"]')?.textContent.includes("Updated from disk") ?? false;`, 5000);
+        await pageShot(session, join(process.env.PLOVIK_E2E_SHOTS, "updated-from-disk.png"));
+      }
       expect(await texts()).toEqual(["Site", "First paragraph on disk", "Second paragraph on disk", "Third paragraph on disk", "Fourth paragraph"]);
       expect(await state()).toMatchObject({ saved: true, dirty: false, undoLabel: "Update from disk" });
 
