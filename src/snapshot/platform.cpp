@@ -214,8 +214,11 @@ std::string identity_address(unsigned long process_id, unsigned long long counte
 
 std::expected<raster::Picture, std::string> capture(webkit::ExportView& view, const raster::Frame& frame,
                                                     double backing_scale) {
-    raster::Picture picture = raster::Picture::blank(frame.width * frame.scale, frame.height * frame.scale);
-    for (const auto& strip : frame.strips()) {
+    const auto strips = frame.strips();
+    const std::uint32_t width = frame.width * frame.scale, height = frame.height * frame.scale;
+    // A frame of one strip is that strip's picture; taller frames are stitched into one of their size.
+    raster::Picture picture;
+    for (const auto& strip : strips) {
         auto scrolled = view.eval("Scrolling the frame", 10,
                                   "window.scrollTo(0, " + std::to_string(strip.offset) + "); return String(window.scrollY)");
         if (!scrolled) return std::unexpected(scrolled.error());
@@ -230,8 +233,10 @@ std::expected<raster::Picture, std::string> capture(webkit::ExportView& view, co
         auto [x, yk] = frame.strip_viewport(strip.height, backing_scale);
         auto shot = view.snapshot(webkit::Rect{0, strip.offset - scroll_y, double(x), double(yk)});
         if (!shot) return std::unexpected(shot.error());
-        raster::Picture fitted = raster::fit(*shot, x * frame.scale, yk * frame.scale, frame.width * frame.scale,
-                                             strip.height * frame.scale);
+        raster::Picture fitted = raster::fit(std::move(*shot), x * frame.scale, yk * frame.scale,
+                                             frame.width * frame.scale, strip.height * frame.scale);
+        if (strips.size() == 1 && fitted.width == width && fitted.height == height) return fitted;
+        if (picture.rgba.empty()) picture = raster::Picture::blank(width, height);
         if (auto placed = raster::stitch(picture, fitted, strip.offset * frame.scale); !placed)
             return std::unexpected(placed.error());
     }

@@ -196,14 +196,20 @@ Picture resample(const Picture& source, std::uint32_t width, std::uint32_t heigh
     return result;
 }
 
-Picture fit(const Picture& snapshot, std::uint32_t expected_width, std::uint32_t expected_height,
+Picture fit(Picture snapshot, std::uint32_t expected_width, std::uint32_t expected_height,
             std::uint32_t wanted_width, std::uint32_t wanted_height) {
     Picture sized = (snapshot.width == expected_width && snapshot.height == expected_height)
-                        ? snapshot
+                        ? std::move(snapshot)
                         : resample(snapshot, expected_width, expected_height);
     if (sized.width == wanted_width && sized.height == wanted_height) return sized;
     const std::uint32_t w = std::min(wanted_width, sized.width);
     const std::uint32_t h = std::min(wanted_height, sized.height);
+    if (w == sized.width) {
+        // Only rows to drop: the kept rows are already in place.
+        sized.rgba.resize(std::size_t(w) * h * 4);
+        sized.height = h;
+        return sized;
+    }
     Picture cropped = Picture::blank(w, h);
     for (std::uint32_t y = 0; y < h; ++y)
         std::memcpy(cropped.rgba.data() + std::size_t(y) * w * 4, sized.rgba.data() + std::size_t(y) * sized.width * 4,

@@ -62,8 +62,8 @@ void unpremultiply(std::vector<std::uint8_t>& rgba);
 // Lanczos-3 resampling to an exact size.
 Picture resample(const Picture& source, std::uint32_t width, std::uint32_t height);
 // Resamples to the expected size when the snapshot is not exactly that, then keeps the top-left part
-// of the wanted size.
-Picture fit(const Picture& snapshot, std::uint32_t expected_width, std::uint32_t expected_height,
+// of the wanted size. A snapshot handed over by move is not copied when it needs neither.
+Picture fit(Picture snapshot, std::uint32_t expected_width, std::uint32_t expected_height,
             std::uint32_t wanted_width, std::uint32_t wanted_height);
 // Copies a strip into the picture with its top-left corner at row `top`.
 std::expected<void, std::string> stitch(Picture& picture, const Picture& strip, std::uint32_t top);

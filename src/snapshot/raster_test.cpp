@@ -170,6 +170,33 @@ TEST(Fit, ResamplesToTheExpectedSizeThenCrops) {
     EXPECT_EQ(fit(exact, 3, 2, 3, 2).rgba, exact.rgba);
 }
 
+TEST(Fit, CropsRowsAndColumnsToTheTopLeftPart) {
+    // Every pixel names its own column and row, so a crop that takes the wrong part shows.
+    Picture snap = Picture::blank(5, 4);
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 5; ++x) {
+            std::uint8_t* px = snap.rgba.data() + (std::size_t(y) * 5 + x) * 4;
+            px[0] = std::uint8_t(x);
+            px[1] = std::uint8_t(y);
+            px[3] = 255;
+        }
+    for (auto [w, h] : {std::pair{5u, 2u}, std::pair{3u, 4u}, std::pair{2u, 3u}}) {
+        Picture out = fit(snap, 5, 4, w, h);
+        ASSERT_EQ(out.width, w);
+        ASSERT_EQ(out.height, h);
+        ASSERT_EQ(out.rgba.size(), std::size_t(w) * h * 4);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint8_t* px = out.rgba.data() + (std::size_t(y) * w + x) * 4;
+                ASSERT_EQ(px[0], x) << w << " x " << h;
+                ASSERT_EQ(px[1], y) << w << " x " << h;
+            }
+    }
+    // A snapshot handed over keeps its pixels when it already has the wanted size.
+    Picture moved = snap;
+    EXPECT_EQ(fit(std::move(moved), 5, 4, 5, 4).rgba, snap.rgba);
+}
+
 TEST(Fit, LanczosKeepsAnEdgeAndHalvesCleanly) {
     // Left half black, right half white, 8 wide, halved to 4: the outer pixels stay at their colour.
     Picture p = Picture::blank(8, 1);
