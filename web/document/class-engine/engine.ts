@@ -7,7 +7,7 @@ import {
 import { evaluate, formatNumber, type Lookup } from "./quantity";
 import { collapseShadow, makeReaders, readSlots, type Decl } from "./read-css";
 import {
-  CORNERS, groupOf, isRaw, isToken, sameValue, SIDES, slotsOfGroup, type SlotValue, type StyleProps, type WriteProps,
+  CORNERS, groupOf, isRaw, isToken, sameValue, SIDES, slotsOfGroup, STANDALONE, type SlotValue, type StyleProps, type WriteProps,
 } from "./slots";
 import { loadTailwind, type Compiler, type DesignSystem } from "./tailwind";
 
@@ -111,25 +111,71 @@ const PART_SLOTS = new Map([
 ]);
 const OUTLINE_SLOTS = new Map(["width", "offset", "colour", "style"].map((p) => [p, `outline.${p}`]));
 
-// Slot names numbered, so merging a list's classes fills an array instead of hashing names.
+// Every slot numbered once at start, each composed group's slots together and in part order, so a list's classes
+// merge into arrays by number and properties come out in one fixed order (objects of one shape stay fast).
 const SLOT_IDS = new Map<string, number>();
 const SLOT_NAMES: string[] = [];
-const DOTTED: boolean[] = [];
+/** The group number of each slot. */
+const SLOT_GROUP: number[] = [];
+const GROUP_IDS = new Map<string, number>();
+const GROUP_NAMES: string[] = [];
+/** The slot numbers of each group, in part order. */
+const GROUP_SLOTS: number[][] = [];
+
+function groupId(name: string): number {
+  let id = GROUP_IDS.get(name);
+  if (id === undefined) {
+    id = GROUP_NAMES.length;
+    GROUP_IDS.set(name, id);
+    GROUP_NAMES.push(name);
+    GROUP_SLOTS.push([]);
+  }
+  return id;
+}
+
 function slotId(name: string): number {
   let id = SLOT_IDS.get(name);
   if (id === undefined) {
     id = SLOT_NAMES.length;
     SLOT_IDS.set(name, id);
     SLOT_NAMES.push(name);
-    DOTTED.push(name.includes("."));
+    const g = groupId(groupOf(name));
+    SLOT_GROUP.push(g);
+    GROUP_SLOTS[g].push(id);
   }
   return id;
 }
 
-/** The slots a list's classes set under one variant: values by slot number, and the numbers in the order first set. */
-interface Merged {
-  values: (SlotValue | undefined)[];
-  order: number[];
+/** How a group's slots become properties: composed into one record or value, or each slot under its own name. */
+const Compose = { Sides: 0, BorderWidth: 1, Radius: 2, Gap: 3, Overflow: 4, Scale: 5, Outline: 6, Alone: 7, Never: 8 } as const;
+type Compose = (typeof Compose)[keyof typeof Compose];
+const COMPOSE: Compose[] = [];
+for (const [group, how] of [
+  ["inset", Compose.Sides], ["padding", Compose.Sides], ["margin", Compose.Sides], ["borderWidth", Compose.BorderWidth],
+  ["radius", Compose.Radius], ["gap", Compose.Gap], ["overflow", Compose.Overflow], ["scale", Compose.Scale],
+  ["outline", Compose.Outline], ["size", Compose.Alone],
+] as const) {
+  for (const slot of slotsOfGroup(group)) slotId(slot);
+  COMPOSE[groupId(group)] = how;
+}
+for (const slot of STANDALONE) COMPOSE[SLOT_GROUP[slotId(slot)]] = Compose.Alone;
+/** The composition of a group met only later: a dotted name the engine does not compose, else the slot alone. */
+const composeOf = (g: number): Compose => COMPOSE[g] ?? (GROUP_SLOTS[g].some((id) => SLOT_NAMES[id].includes(".")) ? Compose.Never : Compose.Alone);
+
+// Property names provenance counts for, numbered the same way.
+const PROVENANCE_IDS = new Map<string, number>();
+const PROVENANCE_NAMES: string[] = [];
+function provenanceId(name: string): number {
+  let id = PROVENANCE_IDS.get(name);
+  if (id === undefined) {
+    id = PROVENANCE_NAMES.length;
+    PROVENANCE_IDS.set(name, id);
+    PROVENANCE_NAMES.push(name);
+  }
+  return id;
+}
+for (const name of ["inset", "padding", "margin", "borderWidth", "radius", "gap", "rowGap", "columnGap", "overflow", "scale", "outline", "width", "height", ...STANDALONE]) {
+  provenanceId(name);
 }
 
 /** A class record with what reading and writing ask of it, worked out once per class. */
@@ -140,116 +186,165 @@ interface ClassInfo {
   slots: string[];
   values: SlotValue[];
   ids: number[];
-  /** The groups of its slots, in slot order. */
-  groups: string[];
-  /** The property names the class counts for: the gap slots for `gap` and their own name, sizes for themselves. */
-  provenance: string[];
+  /** The group numbers of its slots, each once, in slot order. */
+  groups: number[];
+  /** The property numbers the class counts for: the gap slots for `gap` and their own name, sizes for themselves. */
+  provenance: number[];
+  /** The class alone in a list, shared by every provenance entry it is the only class of. */
+  alone: readonly string[];
+  /** Whether its text holds an arbitrary value in an absolute unit (pt, pc, in, cm, mm, q), which writing keeps. */
+  absolute: boolean;
+  /** A number drawn per class, mixed into the key of each list it is in. */
+  hash: number;
 }
 
 /** What the engine keeps of a class list it has seen. */
 interface ListState {
-  /** The classes as first seen, kept apart from the caller's array. */
-  classes: string[];
+  /** The record of each class in list order; their texts tell whether an array still holds the same classes. */
   infos: ClassInfo[];
-  merged: Map<string, Merged> | undefined;
-  slots: Map<string, Map<string, SlotValue>> | undefined;
+  hash: number;
+  /** The next list kept under the same key. */
+  next: ListState | undefined;
+  /** The places of the style classes, in Tailwind's order. */
+  order: number[] | undefined;
   read: ReadResult | undefined;
 }
 
-function sameClasses(a: readonly string[], b: readonly string[]): boolean {
+/** A counter scrambled into a well-spread 30-bit number (small integers are stored unboxed). */
+function mix(n: number): number {
+  n = Math.imul(n ^ (n >>> 16), 0x85ebca6b);
+  n = Math.imul(n ^ (n >>> 13), 0xc2b2ae35);
+  return (n ^ (n >>> 16)) & 0x3fffffff;
+}
+
+/** An array the engine has read, with a copy of the texts it held then. */
+interface SeenArray {
+  list: ListState;
+  classes: string[];
+}
+
+function sameTexts(a: readonly string[], b: readonly string[]): boolean {
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
 }
 
-function describe(rec: ClassRecord): ClassInfo {
+function sameClasses(infos: readonly ClassInfo[], classes: readonly string[]): boolean {
+  if (infos.length !== classes.length) return false;
+  for (let i = 0; i < infos.length; i++) if (infos[i].rec.raw !== classes[i]) return false;
+  return true;
+}
+
+const ABSOLUTE_UNITS = /\[[^\]]*?\d(?:pt|pc|in|cm|mm|q)\b[^\]]*\]/;
+const EMPTY_LIST: readonly string[] = Object.freeze([]);
+const NO_VARIANTS: Record<string, StyleProps> = Object.freeze({}) as Record<string, StyleProps>;
+
+function describe(rec: ClassRecord, hash: number): ClassInfo {
   const slots = [...rec.slots.keys()];
-  const provenance = new Set<string>();
+  const provenance: number[] = [];
+  const count = (name: string) => {
+    const id = provenanceId(name);
+    if (!provenance.includes(id)) provenance.push(id);
+  };
   for (const slot of slots) {
-    if (slot === "gap.row") provenance.add("gap").add("rowGap");
-    else if (slot === "gap.column") provenance.add("gap").add("columnGap");
-    else if (slot === "width" || slot === "height") provenance.add(slot);
-    else provenance.add(groupOf(slot));
+    if (slot === "gap.row") (count("gap"), count("rowGap"));
+    else if (slot === "gap.column") (count("gap"), count("columnGap"));
+    else if (slot === "width" || slot === "height") count(slot);
+    else count(groupOf(slot));
   }
+  const ids = slots.map(slotId);
   return {
     rec,
     editable: Boolean(rec.variant) && slots.length > 0,
     slots,
     values: [...rec.slots.values()],
-    ids: slots.map(slotId),
-    groups: [...new Set(slots.map(groupOf))],
-    provenance: [...provenance],
+    ids,
+    groups: [...new Set(ids.map((id) => SLOT_GROUP[id]))],
+    provenance,
+    alone: Object.freeze([rec.raw]),
+    absolute: ABSOLUTE_UNITS.test(rec.raw),
+    hash,
   };
 }
 
 export async function createClassEngine(themeCss: string): Promise<ClassEngine> {
   const { design, compiler } = await loadTailwind(themeCss);
-  return buildEngine(design, compiler);
+  return new Engine(design, compiler);
 }
 
-function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
-  const values = new Map<string, { value: string; isDefault: boolean }>();
-  for (const [key, entry] of design.theme.entries()) {
-    values.set(key, { value: entry.value, isDefault: (entry.options & THEME_DEFAULT) !== 0 });
-  }
-  const lookup: Lookup = (name) => values.get(name)?.value;
-  const readers = makeReaders(lookup);
-  const spacingQ = evaluate("var(--spacing)", lookup);
-  const spacing = spacingQ && spacingQ.unit === "px" && spacingQ.value > 0 ? spacingQ.value : 4;
+class Engine implements ClassEngine {
+  private readonly values = new Map<string, { value: string; isDefault: boolean }>();
+  private readonly lookup: Lookup;
+  private readonly readers: ReturnType<typeof makeReaders>;
+  readonly spacing: number;
+  private readonly facts: ThemeFacts;
 
-  const namespaceCache = new Map<string, NamespaceEntry[]>();
-  const namespace = (ns: string): NamespaceEntry[] => {
-    const hit = namespaceCache.get(ns);
+  constructor(private readonly design: DesignSystem, private readonly compiler: Compiler) {
+    const values = this.values;
+    for (const [key, entry] of design.theme.entries()) {
+      values.set(key, { value: entry.value, isDefault: (entry.options & THEME_DEFAULT) !== 0 });
+    }
+    const lookup: Lookup = (name) => values.get(name)?.value;
+    this.lookup = lookup;
+    this.readers = makeReaders(lookup);
+    const spacingQ = evaluate("var(--spacing)", lookup);
+    this.spacing = spacingQ && spacingQ.unit === "px" && spacingQ.value > 0 ? spacingQ.value : 4;
+    this.facts = {
+      spacing: this.spacing,
+      defines: (name) => values.has(name),
+      keyFor: (ns, matches) => this.resolvedNamespace(ns).find((e) => matches(e.value))?.key,
+      quantity: (text) => evaluate(text, lookup),
+    };
+  }
+
+  readonly namespaceCache = new Map<string, NamespaceEntry[]>();
+  namespace(ns: string): NamespaceEntry[] {
+    const hit = this.namespaceCache.get(ns);
     if (hit) return hit;
     const own: NamespaceEntry[] = [];
     const defaults: NamespaceEntry[] = [];
-    for (const [key, entry] of values) {
+    for (const [key, entry] of this.values) {
       if (!key.startsWith(ns + "-")) continue;
       const short = key.slice(ns.length + 1);
       if (!short || short.includes("--")) continue;
       (entry.isDefault ? defaults : own).push({ key: short, value: entry.value, isDefault: entry.isDefault });
     }
     const list = [...own, ...defaults];
-    namespaceCache.set(ns, list);
+    this.namespaceCache.set(ns, list);
     return list;
-  };
+  }
 
-  const resolvedCache = new Map<string, NamespaceEntry[]>();
-  const resolvedNamespace = (ns: string): NamespaceEntry[] => {
-    let list = resolvedCache.get(ns);
-    if (!list) resolvedCache.set(ns, (list = namespace(ns).map((e) => ({ ...e, value: resolveVars(e.value, lookup).trim() }))));
+  readonly resolvedCache = new Map<string, NamespaceEntry[]>();
+  resolvedNamespace(ns: string): NamespaceEntry[] {
+    let list = this.resolvedCache.get(ns);
+    if (!list) this.resolvedCache.set(ns, (list = this.namespace(ns).map((e) => ({ ...e, value: resolveVars(e.value, this.lookup).trim() }))));
     return list;
-  };
+  }
 
-  const token = (name: string): string | undefined => {
-    const v = lookup(name);
-    return v === undefined ? undefined : resolveVars(v, lookup).trim();
-  };
+  token(name: string): string | undefined {
+    const v = this.lookup(name);
+    return v === undefined ? undefined : resolveVars(v, this.lookup).trim();
+  }
 
-  const facts: ThemeFacts = {
-    spacing,
-    defines: (name) => values.has(name),
-    keyFor(ns, matches) {
-      return resolvedNamespace(ns).find((e) => matches(e.value))?.key;
-    },
-    quantity: (text) => evaluate(text, lookup),
-  };
 
   // Class records, cached per class text, with what reading and writing need of each.
-  const infos = new Map<string, ClassInfo>();
-  const infoOf = (cls: string): ClassInfo => {
-    let info = infos.get(cls);
-    if (!info) infos.set(cls, (info = describe(classifyUncached(cls))));
+  readonly infos = new Map<string, ClassInfo>();
+  classCount = 0;
+  infoOf(cls: string): ClassInfo {
+    let info = this.infos.get(cls);
+    if (!info) this.infos.set(cls, (info = describe(this.classifyUncached(cls), mix(++this.classCount))));
     return info;
-  };
-  const classify = (cls: string): ClassRecord => infoOf(cls).rec;
+  }
+  classify(cls: string): ClassRecord {
+    return this.infoOf(cls).rec;
+  }
 
-  const classifyUncached = (cls: string): ClassRecord => {
+  classifyUncached(cls: string): ClassRecord {
     let candidate: Candidate | null = null;
     let ast: AstNode[] = [];
     try {
-      candidate = design.parseCandidate(cls)[0] ?? null;
-      ast = candidate ? design.candidatesToAst([cls])[0] ?? [] : [];
+      candidate = this.design.parseCandidate(cls)[0] ?? null;
+      ast = candidate ? this.design.candidatesToAst([cls])[0] ?? [] : [];
     } catch {
       candidate = null;
       ast = [];
@@ -275,7 +370,7 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     if (!candidate || !known) return record;
     const variants = candidate.variants;
     if (!candidate.important && variants.length === 1 && variants[0].kind === "static" && STATES.has(variants[0].root)) {
-      const rest = classify(cls.slice(variants[0].root.length + 1));
+      const rest = this.classify(cls.slice(variants[0].root.length + 1));
       if (rest.variant === "base") {
         record.variant = variants[0].root;
         record.slots = rest.slots;
@@ -287,124 +382,131 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
     else if (variants.length === 1) {
       const v = variants[0];
       if (v.kind === "functional" && (v.root === "@" || v.root === "@min" || v.root === "@max") && v.value && !v.modifier) {
-        record.variant = design.printVariant(v);
+        record.variant = this.design.printVariant(v);
       }
     }
-    if (record.variant) record.slots = readSlots(own, readers);
+    if (record.variant) record.slots = readSlots(own, this.readers);
     return record;
-  };
+  }
 
   // Tailwind orders two classes by their own rules alone, whatever else is in the list, so a class seen
   // is placed once among those seen before: by comparing pairs when few are new, else by ranking all anew.
   // Unknown classes come first.
-  const ranks = new Map<string, number>();
-  let ordered: string[] = [];
-  const precedes = (a: string, b: string) => {
-    const [[, ra], [, rb]] = design.getClassOrder([a, b]);
+  readonly ranks = new Map<string, number>();
+  ordered: string[] = [];
+  precedes(a: string, b: string) {
+    const [[, ra], [, rb]] = this.design.getClassOrder([a, b]);
     return ra! < rb!;
-  };
-  const rankAll = (unseen: string[]) => {
-    const order = design.getClassOrder([...ordered, ...unseen]).filter(([cls, rank]) => {
-      if (rank === null) ranks.set(cls, -1);
+  }
+  rankAll(unseen: string[]) {
+    const order = this.design.getClassOrder([...this.ordered, ...unseen]).filter(([cls, rank]) => {
+      if (rank === null) this.ranks.set(cls, -1);
       return rank !== null;
     }) as [string, bigint][];
     order.sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0));
-    ordered = order.map(([cls]) => cls);
-    ordered.forEach((cls, i) => ranks.set(cls, i));
-  };
-  const ensureRanks = (classes: readonly string[]) => {
+    this.ordered = order.map(([cls]) => cls);
+    this.ordered.forEach((cls, i) => this.ranks.set(cls, i));
+  }
+  ensureRanks(classes: readonly string[]) {
     let unseen: string[] | undefined;
-    for (const cls of classes) if (!ranks.has(cls) && !unseen?.includes(cls)) (unseen ??= []).push(cls);
+    for (const cls of classes) if (!this.ranks.has(cls) && !unseen?.includes(cls)) (unseen ??= []).push(cls);
     if (!unseen) return;
-    const n = ordered.length;
-    if (unseen.length * 2 * (1 + Math.log2(n + 1)) >= n + unseen.length) return rankAll(unseen);
+    const n = this.ordered.length;
+    if (unseen.length * 2 * (1 + Math.log2(n + 1)) >= n + unseen.length) return this.rankAll(unseen);
     let placed = -1;
     for (const cls of unseen) {
-      if (design.getClassOrder([cls])[0][1] === null) {
-        ranks.set(cls, -1);
+      if (this.design.getClassOrder([cls])[0][1] === null) {
+        this.ranks.set(cls, -1);
         continue;
       }
       let lo = 0;
-      let hi = ordered.length;
+      let hi = this.ordered.length;
       while (lo < hi) {
         const mid = (lo + hi) >>> 1;
-        if (precedes(ordered[mid], cls)) lo = mid + 1;
+        if (this.precedes(this.ordered[mid], cls)) lo = mid + 1;
         else hi = mid;
       }
-      ordered.splice(lo, 0, cls);
+      this.ordered.splice(lo, 0, cls);
       if (placed < 0 || lo < placed) placed = lo;
     }
-    if (placed >= 0) for (let i = placed; i < ordered.length; i++) ranks.set(ordered[i], i);
-  };
+    if (placed >= 0) for (let i = placed; i < this.ordered.length; i++) this.ranks.set(this.ordered[i], i);
+  }
   /** The ranks of the classes at the given places, placing those not seen yet. */
-  const ranksOf = (classes: readonly string[], at: readonly number[]): number[] => {
+  ranksOf(infos: readonly ClassInfo[], at: readonly number[]): number[] {
     const ranked = new Array<number>(at.length);
     let unseen: string[] | undefined;
     for (let j = 0; j < at.length; j++) {
-      const r = ranks.get(classes[at[j]]);
-      if (r === undefined) (unseen ??= []).push(classes[at[j]]);
+      const cls = infos[at[j]].rec.raw;
+      const r = this.ranks.get(cls);
+      if (r === undefined) (unseen ??= []).push(cls);
       else ranked[j] = r;
     }
     if (unseen) {
-      ensureRanks(unseen);
-      for (let j = 0; j < at.length; j++) ranked[j] = ranks.get(classes[at[j]])!;
+      this.ensureRanks(unseen);
+      for (let j = 0; j < at.length; j++) ranked[j] = this.ranks.get(infos[at[j]].rec.raw)!;
     }
     return ranked;
-  };
-  const sortIndexes = (classes: readonly string[]): number[] => {
-    ensureRanks(classes);
+  }
+  sortIndexes(classes: readonly string[]): number[] {
+    this.ensureRanks(classes);
     const n = classes.length;
     const rank = new Array<number>(n);
     let sorted = true;
     for (let i = 0; i < n; i++) {
-      rank[i] = ranks.get(classes[i])!;
+      rank[i] = this.ranks.get(classes[i])!;
       if (i > 0 && rank[i] < rank[i - 1]) sorted = false;
     }
     const idx = new Array<number>(n);
     for (let i = 0; i < n; i++) idx[i] = i;
     return sorted ? idx : idx.sort((a, b) => rank[a] - rank[b] || a - b);
-  };
-  const sort = (classes: readonly string[]): string[] => sortIndexes(classes).map((i) => classes[i]);
+  }
+  sort(classes: readonly string[]): string[] {
+    return this.sortIndexes(classes).map((i) => classes[i]);
+  }
 
-  // Reading is pure for an engine, so what it finds is kept per class list; callers treat results as read-only.
-  // A list is found again by its text, or faster by the array itself while that still holds the same classes.
-  const emitCache = new Map<string, string[]>();
-  const remember = <T,>(cache: Map<string, T>, key: string, value: T): T => {
-    if (cache.size >= 4096) cache.clear();
-    cache.set(key, value);
-    return value;
-  };
-
-  const lists = new Map<string, ListState>();
-  const listsByArray = new WeakMap<readonly string[], ListState>();
-  let lastArray: readonly string[] | undefined;
-  let lastList: ListState | undefined;
-  const listOf = (classes: readonly string[]): ListState => {
-    if (classes === lastArray && sameClasses(lastList!.classes, classes)) return lastList!;
-    let list = listsByArray.get(classes);
-    if (!list || !sameClasses(list.classes, classes)) {
-      const key = classes.join("\u0000");
-      list = lists.get(key);
-      if (!list) {
-        const infos = new Array<ClassInfo>(classes.length);
-        for (let i = 0; i < classes.length; i++) infos[i] = infoOf(classes[i]);
-        list = remember(lists, key, { classes: classes.slice(), infos, merged: undefined, slots: undefined, read: undefined });
+  // Reading is pure for an engine, so what it finds is kept per class list; callers treat results as read-only
+  // (shared parts are frozen). A list is found again by the array itself while that still holds the same texts
+  // (compared by identity first, which is why each array keeps its own copy), else by a number mixed from its
+  // classes' numbers.
+  readonly lists = new Map<number, ListState>();
+  listCount = 0;
+  readonly listsByArray = new WeakMap<readonly string[], SeenArray>();
+  last: SeenArray | undefined = undefined;
+  lastArray: readonly string[] | undefined = undefined;
+  listOf(classes: readonly string[]): ListState {
+    if (classes === this.lastArray && sameTexts(this.last!.classes, classes)) return this.last!.list;
+    let seen = this.listsByArray.get(classes);
+    if (!seen || !sameTexts(seen.classes, classes)) {
+      const infos = new Array<ClassInfo>(classes.length);
+      let hash = classes.length;
+      for (let i = 0; i < classes.length; i++) {
+        const info = (infos[i] = this.infoOf(classes[i]));
+        // Kept within small integers, which the engine stores unboxed.
+        hash = (Math.imul(hash ^ info.hash, 0x9e3779b1) ^ (hash >>> 15)) & 0x3fffffff;
       }
-      listsByArray.set(classes, list);
+      let list = this.lists.get(hash);
+      while (list && !sameClasses(list.infos, classes)) list = list.next;
+      if (!list) {
+        if (this.listCount >= 4096) (this.lists.clear(), (this.listCount = 0));
+        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined };
+        this.lists.set(hash, list);
+        this.listCount++;
+      }
+      seen = { list, classes: classes.slice() };
+      this.listsByArray.set(classes, seen);
     }
-    lastArray = classes;
-    lastList = list;
-    return list;
-  };
+    this.lastArray = classes;
+    this.last = seen;
+    return seen.list;
+  }
 
-  /** The slots per variant, later classes in Tailwind's order winning. */
-  const mergedOf = (list: ListState): Map<string, Merged> => {
-    if (list.merged) return list.merged;
-    const byVariant = new Map<string, Merged>();
-    const { classes, infos } = list;
+  /** The places of a list's style classes in Tailwind's order, equal ranks keeping list order. */
+  orderOf(list: ListState): number[] {
+    if (list.order) return list.order;
+    const { infos } = list;
     const editable: number[] = [];
     for (let i = 0; i < infos.length; i++) if (infos[i].editable) editable.push(i);
-    const ranked = ranksOf(classes, editable);
+    const ranked = this.ranksOf(infos, editable);
     // Insertion sort: lists are short, and equal classes keep their places.
     for (let j = 1; j < editable.length; j++) {
       const i = editable[j];
@@ -418,99 +520,174 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       editable[k + 1] = i;
       ranked[k + 1] = r;
     }
-    let variant: string | undefined;
-    let merged: Merged | undefined;
-    for (const i of editable) {
+    return (list.order = editable);
+  }
+
+  // Scratch space for merging one variant's slots: a slot holds a value while its stamp is the current pass.
+  stamps = new Int32Array(SLOT_NAMES.length + 16);
+  merged: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16);
+  pass = 0;
+  /** The slots set in the last merge, in the order first set. */
+  readonly mergedIds: number[] = [];
+  /** Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. */
+  merge(list: ListState, variant: string | undefined) {
+    if (this.stamps.length < SLOT_NAMES.length) (this.stamps = new Int32Array(SLOT_NAMES.length + 16)), (this.merged = new Array(SLOT_NAMES.length + 16));
+    if (++this.pass === 0x7fffffff) (this.stamps.fill(0), (this.pass = 1));
+    this.mergedIds.length = 0;
+    const { infos } = list;
+    for (const i of this.orderOf(list)) {
       const info = infos[i];
-      if (info.rec.variant !== variant) {
-        variant = info.rec.variant!;
-        merged = byVariant.get(variant);
-        // Sized up front: slot numbers reach past the end, and an array written far past its end turns slow.
-        if (!merged) byVariant.set(variant, (merged = { values: new Array(SLOT_NAMES.length), order: [] }));
-      }
+      if (info.rec.variant !== variant) continue;
       const { ids, values } = info;
-      const m = merged!;
       for (let k = 0; k < ids.length; k++) {
-        if (m.values[ids[k]] === undefined) m.order.push(ids[k]);
-        m.values[ids[k]] = values[k];
+        const id = ids[k];
+        if (this.stamps[id] !== this.pass) (this.stamps[id] = this.pass), this.mergedIds.push(id);
+        this.merged[id] = values[k];
       }
     }
-    return (list.merged = byVariant);
-  };
+  }
+  has(id: number) {
+    return this.stamps[id] === this.pass;
+  }
+  valueAt(id: number) {
+    return (this.stamps[id] === this.pass ? this.merged[id] : undefined);
+  }
 
-  const variantSlots = (list: ListState): Map<string, Map<string, SlotValue>> => {
-    if (list.slots) return list.slots;
-    const byVariant = new Map<string, Map<string, SlotValue>>();
-    for (const [variant, { values, order }] of mergedOf(list)) byVariant.set(variant, new Map(order.map((id) => [SLOT_NAMES[id], values[id]!])));
-    return (list.slots = byVariant);
-  };
-
-  const read = (classes: readonly string[]): ReadResult => {
-    const list = listOf(classes);
-    return list.read ?? (list.read = readUncached(list));
-  };
-
-  const readUncached = (list: ListState): ReadResult => {
-    const merged = mergedOf(list);
-    const props = compose(merged.get("base") ?? NOTHING);
-    const byVariant: Record<string, StyleProps> = Object.create(null);
-    for (const [variant, m] of merged) if (variant !== "base") byVariant[variant] = compose(m);
-    // Property sets differ from list to list; records without a fixed shape stay fast for that.
-    const provenance: Record<string, string[]> = Object.create(null);
-    const passthrough: string[] = [];
-    const { classes, infos } = list;
-    for (let i = 0; i < classes.length; i++) {
-      const cls = classes[i];
-      const info = infos[i];
-      if (!info.editable) {
-        if (!passthrough.includes(cls)) passthrough.push(cls);
+  /** The properties of the last merge, composed in slot number order. */
+  composeMerged(): StyleProps {
+    const ids = this.mergedIds;
+    // Insertion sort of a few numbers.
+    for (let j = 1; j < ids.length; j++) {
+      const id = ids[j];
+      let k = j - 1;
+      while (k >= 0 && ids[k] > id) (ids[k + 1] = ids[k]), k--;
+      ids[k + 1] = id;
+    }
+    const props: Record<string, unknown> = Object.create(null);
+    let done = -1;
+    for (const id of ids) {
+      const g = SLOT_GROUP[id];
+      if (g === done) continue;
+      const how = composeOf(g);
+      if (how === Compose.Alone) {
+        const v = this.merged[id];
+        if (readable(v)) props[SLOT_NAMES[id]] = v;
         continue;
       }
-      for (const key of info.provenance) {
-        const names = provenance[key];
-        if (!names) provenance[key] = [cls];
-        else if (names[names.length - 1] !== cls && !names.includes(cls)) names.push(cls);
+      done = g;
+      if (how !== Compose.Never) composeGroup(props, how, GROUP_NAMES[g], GROUP_SLOTS[g], this.stamps, this.merged, this.pass);
+    }
+    return props as StyleProps;
+  }
+
+  // Provenance gathered per property number: the classes, and whether the list is the engine's to grow.
+  provStamps = new Int32Array(PROVENANCE_NAMES.length + 16);
+  provLists: (readonly string[])[] = new Array(PROVENANCE_NAMES.length + 16);
+  readonly provOwned = new Uint8Array(PROVENANCE_NAMES.length + 16);
+  provPass = 0;
+  readonly provIds: number[] = [];
+
+  read(classes: readonly string[]): ReadResult {
+    const list = this.listOf(classes);
+    return list.read ?? (list.read = this.readUncached(list));
+  }
+
+  readUncached(list: ListState): ReadResult {
+    const { infos } = list;
+    // Variants in the order their first class comes in Tailwind's order.
+    let props: StyleProps | undefined;
+    let byVariant: Record<string, StyleProps> | undefined;
+    let variants: string[] | undefined;
+    for (const i of this.orderOf(list)) {
+      const v = infos[i].rec.variant!;
+      if (v !== "base" && !variants?.includes(v)) (variants ??= []).push(v);
+    }
+    this.merge(list, "base");
+    props = this.composeMerged();
+    if (variants) {
+      byVariant = {};
+      for (const v of variants) {
+        this.merge(list, v);
+        byVariant[v] = this.composeMerged();
       }
     }
-    return { props, byVariant, provenance, passthrough };
-  };
+    if (this.provStamps.length < PROVENANCE_NAMES.length) {
+      this.provStamps = new Int32Array(PROVENANCE_NAMES.length + 16);
+      this.provLists = new Array(PROVENANCE_NAMES.length + 16);
+    }
+    if (++this.provPass === 0x7fffffff) (this.provStamps.fill(0), (this.provPass = 1));
+    this.provIds.length = 0;
+    let passthrough: string[] | undefined;
+    for (let i = 0; i < infos.length; i++) {
+      const info = infos[i];
+      const cls = info.rec.raw;
+      if (!info.editable) {
+        if (!passthrough) passthrough = [cls];
+        else if (!passthrough.includes(cls)) passthrough.push(cls);
+        continue;
+      }
+      for (const id of info.provenance) {
+        if (this.provStamps[id] !== this.provPass) {
+          this.provStamps[id] = this.provPass;
+          this.provLists[id] = info.alone;
+          this.provOwned[id] = 0;
+          this.provIds.push(id);
+          continue;
+        }
+        const names = this.provLists[id];
+        if (names === info.alone || names.includes(cls)) continue;
+        if (this.provOwned[id]) (names as string[]).push(cls);
+        else (this.provLists[id] = [...names, cls]), (this.provOwned[id] = 1);
+      }
+    }
+    const ids = this.provIds;
+    for (let j = 1; j < ids.length; j++) {
+      const id = ids[j];
+      let k = j - 1;
+      while (k >= 0 && ids[k] > id) (ids[k + 1] = ids[k]), k--;
+      ids[k + 1] = id;
+    }
+    const provenance: Record<string, string[]> = Object.create(null);
+    for (const id of ids) provenance[PROVENANCE_NAMES[id]] = this.provLists[id] as string[];
+    return { props, byVariant: byVariant ?? NO_VARIANTS, provenance, passthrough: passthrough ?? (EMPTY_LIST as string[]) };
+  }
 
   /** Equality that also compares a token by the value it resolves to, read as the slot reads it. */
-  const equalFor = (slot: string, a: SlotValue | undefined, b: SlotValue | undefined): boolean => {
+  equalFor(slot: string, a: SlotValue | undefined, b: SlotValue | undefined): boolean {
     if ((slot === "outline.width" || slot === "outline.offset") && (a ?? 0) === 0 && (b ?? 0) === 0) return true;
     if (sameValue(a, b)) return true;
     if (a === undefined || b === undefined) return false;
     const resolve = (v: SlotValue): SlotValue => {
       if (!isToken(v)) return v;
-      const text = token(v.token);
+      const text = this.token(v.token);
       const prop = CSS_PROPERTY[slot];
-      if (text === undefined || !prop || !readers[prop]) return v;
+      if (text === undefined || !prop || !this.readers[prop]) return v;
       const slots = new Map<string, SlotValue>();
-      readers[prop](text, (s, val) => slots.set(s, val));
+      this.readers[prop](text, (s, val) => slots.set(s, val));
       return slots.get(slot) ?? v;
     };
     if (!isToken(a) && !isToken(b)) return false;
     return sameValue(resolve(a), resolve(b));
-  };
+  }
 
-  const completeToken = (slot: string, name: string): string => {
+  completeToken(slot: string, name: string): string {
     if (name.startsWith("--")) return name;
     const candidates = tokenNamespaces(slot).map((ns) => `${ns}-${name}`);
-    return candidates.find((c) => values.has(c)) ?? candidates[0] ?? `--${name}`;
-  };
+    return candidates.find((c) => this.values.has(c)) ?? candidates[0] ?? `--${name}`;
+  }
 
-  const normaliseValue = (slot: string, v: unknown): SlotValue | undefined => {
+  normaliseValue(slot: string, v: unknown): SlotValue | undefined {
     if (v === undefined || v === null) return undefined;
-    if (isToken(v)) return { token: completeToken(slot, v.token) };
+    if (isToken(v)) return v.token.startsWith("--") ? v : { token: this.completeToken(slot, v.token) };
     if (slot === "backgroundImage" && typeof v === "string") {
       return v.replace(/url\(([^)]*)\)/g, (_m, inner: string) => `url(${inner.trim().replace(/\s+/g, "%20")})`);
     }
     return v as SlotValue;
-  };
+  }
 
-  /** Calls `put` with every slot the properties set, in property order; a slot may come more than once. */
-  const expandInto = (props: WriteProps, put: (slot: string, v: SlotValue | undefined) => void) => {
-    const set = (slot: string, v: unknown) => put(slot, normaliseValue(slot, v));
+  /** Puts every slot the properties set among the changes, in property order; a later one for a slot wins. */
+  expandInto(props: WriteProps) {
+    const set = (slot: string, v: unknown) => this.putChange(slot, this.normaliseValue(slot, v));
     for (const key of Object.keys(props) as (keyof WriteProps)[]) {
       const value = props[key] as unknown;
       if (key === "size") {
@@ -535,53 +712,47 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
         } else for (const slot of slots) set(slot, value);
       } else set(key, value);
     }
-  };
-
-  const expand = (props: WriteProps): Map<string, SlotValue | undefined> => {
-    const changes = new Map<string, SlotValue | undefined>();
-    expandInto(props, (slot, v) => changes.set(slot, v));
-    return changes;
-  };
+  }
 
   // ---- emitting classes for a group's target slots ----
 
-  const sideClass = (group: string, root: string, value: SlotValue): string | undefined => {
+  sideClass(group: string, root: string, value: SlotValue): string | undefined {
     if (group === "borderWidth") {
       if (typeof value === "number") {
         if (Math.abs(value - 1) < 1e-9) return root;
         if (value >= 0 && Number.isInteger(value)) return `${root}-${value}`;
         return `${root}-[${formatNumber(value)}px]`;
       }
-      if (isToken(value)) return `${root}-${tokenSuffix(value.token, ["--spacing"], facts, "length")}`;
+      if (isToken(value)) return `${root}-${tokenSuffix(value.token, ["--spacing"], this.facts, "length")}`;
       if (isRaw(value)) return `${root}-[${escapeArbitrary(value.raw)}]`;
       return undefined;
     }
-    const s = lengthSuffix(value, SIDE_RULES[group], facts);
+    const s = lengthSuffix(value, SIDE_RULES[group], this.facts);
     return s && withRoot(root, s);
-  };
+  }
 
-  const radiusSuffix = (value: SlotValue): string | undefined => {
+  radiusSuffix(value: SlotValue): string | undefined {
     if (typeof value === "number") {
       if (value === 0) return "none";
-      const key = facts.keyFor("--radius", (t) => {
-        const q = facts.quantity(t);
+      const key = this.facts.keyFor("--radius", (t) => {
+        const q = this.facts.quantity(t);
         return !!q && q.unit === "px" && Math.abs(q.value - value) < 1e-6;
       });
       return key ?? `[${formatNumber(value)}px]`;
     }
     if (value === "full") return "full";
-    if (isToken(value)) return tokenSuffix(value.token, ["--radius"], facts);
+    if (isToken(value)) return tokenSuffix(value.token, ["--radius"], this.facts);
     if (isRaw(value)) return `[${escapeArbitrary(value.raw)}]`;
     if (typeof value === "string") return `[${escapeArbitrary(value)}]`;
     return undefined;
-  };
+  }
 
-  const sizeClass = (root: string, value: SlotValue) => {
-    const s = lengthSuffix(value, SIZE_RULES, facts);
+  sizeClass(root: string, value: SlotValue) {
+    const s = lengthSuffix(value, SIZE_RULES, this.facts);
     return s && withRoot(root, s);
-  };
+  }
 
-  const numberClass = (root: string, value: SlotValue, times: number, negative: boolean, unit = ""): string | undefined => {
+  numberClass(root: string, value: SlotValue, times: number, negative: boolean, unit = ""): string | undefined {
     if (typeof value !== "number") return isRaw(value) ? `${root}-[${escapeArbitrary(value.raw)}]` : undefined;
     const n = value * times;
     if (Math.abs(n - Math.round(n)) < 1e-9 && (n >= 0 || negative)) {
@@ -589,30 +760,31 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       return r < 0 ? `-${root}-${-r}` : `${root}-${r}`;
     }
     return `${root}-[${formatNumber(value)}${unit}]`;
-  };
+  }
 
-  const matchNumberKey = (ns: string, value: number, unit: string, scale = 1) =>
-    facts.keyFor(ns, (t) => {
-      const q = facts.quantity(t);
+  matchNumberKey(ns: string, value: number, unit: string, scale = 1) {
+    return this.facts.keyFor(ns, (t) => {
+      const q = this.facts.quantity(t);
       return !!q && q.unit === unit && Math.abs(q.value * scale - value) < 1e-6;
     });
+  }
 
   /** The class for one slot alone, or undefined when it has none. */
-  const slotClass = (slot: string, value: SlotValue): string | undefined => {
+  slotClass(slot: string, value: SlotValue): string | undefined {
     const g = groupOf(slot);
     const part = slot.slice(g.length + 1);
-    if (SIDE_ROOTS[g]) return sideClass(g, SIDE_ROOTS[g][part as "top"], value);
+    if (SIDE_ROOTS[g]) return this.sideClass(g, SIDE_ROOTS[g][part as "top"], value);
     if (g === "radius") {
       const root = { topLeft: "rounded-tl", topRight: "rounded-tr", bottomRight: "rounded-br", bottomLeft: "rounded-bl" }[part]!;
-      const s = radiusSuffix(value);
+      const s = this.radiusSuffix(value);
       return s && `${root}-${s}`;
     }
     if (g === "gap") {
-      const s = lengthSuffix(value, GAP_RULES, facts);
+      const s = lengthSuffix(value, GAP_RULES, this.facts);
       return s && withRoot(part === "row" ? "gap-y" : "gap-x", s);
     }
     if (g === "overflow") return keywordClass(`overflow-${part}-`, value);
-    if (g === "scale") return numberClass(`scale-${part}`, value, 100, true);
+    if (g === "scale") return this.numberClass(`scale-${part}`, value, 100, true);
     if (g === "outline") {
       if (part === "width") {
         if (value === 0) return undefined;
@@ -626,18 +798,18 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
         return undefined;
       }
       if (part === "colour") {
-        const s = colourSuffix(value, facts, "color");
+        const s = colourSuffix(value, this.facts, "color");
         return s && `outline-${s}`;
       }
       return keywordClass("outline-", value);
     }
     switch (slot) {
-      case "width": return sizeClass("w", value);
-      case "height": return sizeClass("h", value);
-      case "minWidth": return sizeClass("min-w", value);
-      case "maxWidth": return sizeClass("max-w", value);
-      case "minHeight": return sizeClass("min-h", value);
-      case "maxHeight": return sizeClass("max-h", value);
+      case "width": return this.sizeClass("w", value);
+      case "height": return this.sizeClass("h", value);
+      case "minWidth": return this.sizeClass("min-w", value);
+      case "maxWidth": return this.sizeClass("max-w", value);
+      case "minHeight": return this.sizeClass("min-h", value);
+      case "maxHeight": return this.sizeClass("max-h", value);
       case "display": return keywordClass("", value, { none: "hidden" });
       case "position": return keywordClass("", value);
       case "flexDirection":
@@ -662,9 +834,9 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
         if (value === 1) return "flex-1";
         if (typeof value === "number") return value >= 0 && Number.isInteger(value) ? `grow-${value}` : `grow-[${formatNumber(value)}]`;
         return undefined;
-      case "opacity": return numberClass("opacity", value, 100, false);
-      case "zIndex": return numberClass("z", value, 1, true);
-      case "rotate": return numberClass("rotate", value, 1, true, "deg");
+      case "opacity": return this.numberClass("opacity", value, 100, false);
+      case "zIndex": return this.numberClass("z", value, 1, true);
+      case "rotate": return this.numberClass("rotate", value, 1, true, "deg");
       case "lineClamp":
         if (isRaw(value)) return "line-clamp-none";
         return typeof value === "number" ? (Number.isInteger(value) && value >= 0 ? `line-clamp-${value}` : `line-clamp-[${formatNumber(value)}]`) : undefined;
@@ -672,56 +844,56 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
         if (typeof value !== "number") return undefined;
         return Number.isInteger(value) ? `font-stretch-${value}%` : `font-stretch-[${formatNumber(value)}%]`;
       case "fontWeight": {
-        if (isToken(value)) return `font-${tokenSuffix(value.token, ["--font-weight"], facts)}`;
+        if (isToken(value)) return `font-${tokenSuffix(value.token, ["--font-weight"], this.facts)}`;
         if (typeof value !== "number") return undefined;
-        const key = matchNumberKey("--font-weight", value, "");
+        const key = this.matchNumberKey("--font-weight", value, "");
         return key ? `font-${key}` : `font-[${formatNumber(value)}]`;
       }
-      case "background": { const s = colourSuffix(value, facts); return s && `bg-${s}`; }
-      case "colour": { const s = colourSuffix(value, facts, "color"); return s && `text-${s}`; }
-      case "borderColour": { const s = colourSuffix(value, facts, "color"); return s && `border-${s}`; }
+      case "background": { const s = colourSuffix(value, this.facts); return s && `bg-${s}`; }
+      case "colour": { const s = colourSuffix(value, this.facts, "color"); return s && `text-${s}`; }
+      case "borderColour": { const s = colourSuffix(value, this.facts, "color"); return s && `border-${s}`; }
       case "fontSize":
-        if (isToken(value)) return `text-${tokenSuffix(value.token, ["--text"], facts, "length")}`;
+        if (isToken(value)) return `text-${tokenSuffix(value.token, ["--text"], this.facts, "length")}`;
         if (typeof value === "number") return `text-[${formatNumber(value)}px]`;
         if (isRaw(value)) return `text-[length:${escapeArbitrary(value.raw)}]`;
         return typeof value === "string" ? `text-[length:${escapeArbitrary(value)}]` : undefined;
       case "fontFamily":
-        if (isToken(value)) return `font-${tokenSuffix(value.token, ["--font"], facts, "family-name")}`;
+        if (isToken(value)) return `font-${tokenSuffix(value.token, ["--font"], this.facts, "family-name")}`;
         return typeof value === "string" ? `font-[family-name:${escapeArbitrary(value)}]` : undefined;
       case "lineHeight": {
-        if (isToken(value)) return `leading-${tokenSuffix(value.token, ["--leading"], facts)}`;
-        if (typeof value === "number") return `leading-${spacingSuffix(value, facts)}`;
+        if (isToken(value)) return `leading-${tokenSuffix(value.token, ["--leading"], this.facts)}`;
+        if (typeof value === "number") return `leading-${spacingSuffix(value, this.facts)}`;
         const pct = typeof value === "string" ? /^([\d.]+)%$/.exec(value) : null;
         if (!pct) return undefined;
         const ratio = Number(pct[1]) / 100;
         if (Math.abs(ratio - 1) < 1e-9) return "leading-none";
-        const key = matchNumberKey("--leading", ratio, "");
+        const key = this.matchNumberKey("--leading", ratio, "");
         return key ? `leading-${key}` : `leading-[${formatNumber(ratio)}]`;
       }
       case "letterSpacing": {
-        if (isToken(value)) return `tracking-${tokenSuffix(value.token, ["--tracking"], facts)}`;
-        if (typeof value === "number") return `tracking-${matchNumberKey("--tracking", value, "px") ?? `[${formatNumber(value)}px]`}`;
+        if (isToken(value)) return `tracking-${tokenSuffix(value.token, ["--tracking"], this.facts)}`;
+        if (typeof value === "number") return `tracking-${this.matchNumberKey("--tracking", value, "px") ?? `[${formatNumber(value)}px]`}`;
         const pct = typeof value === "string" ? /^(-?[\d.]+)%$/.exec(value) : null;
         if (!pct) return undefined;
         const em = Number(pct[1]) / 100;
-        return `tracking-${matchNumberKey("--tracking", em, "em") ?? `[${formatNumber(em)}em]`}`;
+        return `tracking-${this.matchNumberKey("--tracking", em, "em") ?? `[${formatNumber(em)}em]`}`;
       }
       case "shadows": {
         if (isRaw(value)) return `shadow-[${escapeArbitrary(value.raw)}]`;
-        if (isToken(value)) return `shadow-${tokenSuffix(value.token, ["--shadow"], facts)}`;
+        if (isToken(value)) return `shadow-${tokenSuffix(value.token, ["--shadow"], this.facts)}`;
         if (!Array.isArray(value)) return undefined;
         if (!value.length) return "shadow-none";
         const joined = value.map(collapseShadow).join(", ");
-        const key = facts.keyFor("--shadow", (t) => normaliseCss(t) === normaliseCss(joined));
+        const key = this.facts.keyFor("--shadow", (t) => normaliseCss(t) === normaliseCss(joined));
         return key ? `shadow-${key}` : `shadow-[${escapeArbitrary(joined)}]`;
       }
       case "blur": case "backdropBlur": {
         const root = slot === "blur" ? "blur" : "backdrop-blur";
         if (value === 0) return `${root}-none`;
-        if (isToken(value)) return `${root}-${tokenSuffix(value.token, ["--blur"], facts)}`;
+        if (isToken(value)) return `${root}-${tokenSuffix(value.token, ["--blur"], this.facts)}`;
         if (isRaw(value)) return `${root}-[${escapeArbitrary(value.raw)}]`;
         if (typeof value !== "number") return undefined;
-        return `${root}-${matchNumberKey("--blur", value, "px") ?? `[${formatNumber(value)}px]`}`;
+        return `${root}-${this.matchNumberKey("--blur", value, "px") ?? `[${formatNumber(value)}px]`}`;
       }
       case "backgroundImage": {
         if (isRaw(value)) return `bg-[${escapeArbitrary(value.raw)}]`;
@@ -732,12 +904,12 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       }
       case "aspectRatio": {
         if (value === "auto") return "aspect-auto";
-        if (isToken(value)) return `aspect-${tokenSuffix(value.token, ["--aspect"], facts)}`;
+        if (isToken(value)) return `aspect-${tokenSuffix(value.token, ["--aspect"], this.facts)}`;
         const m = typeof value === "string" ? /^([\d.]+)\s*\/\s*([\d.]+)$/.exec(value) : null;
         if (!m) return undefined;
         const [a, b] = [Number(m[1]), Number(m[2])];
         if (a === b) return "aspect-square";
-        const key = facts.keyFor("--aspect", (t) => normaliseCss(t) === normaliseCss(`${m[1]} / ${m[2]}`));
+        const key = this.facts.keyFor("--aspect", (t) => normaliseCss(t) === normaliseCss(`${m[1]} / ${m[2]}`));
         if (key) return `aspect-${key}`;
         if (Number.isInteger(a) && Number.isInteger(b)) return `aspect-${a}/${b}`;
         return `aspect-[${formatNumber(a)}/${formatNumber(b)}]`;
@@ -746,24 +918,24 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
         return undefined;
     }
     return undefined;
-  };
+  }
 
   /** The group's shortest form: classes and the slots each stands for. */
-  const shortestForm = (group: string, targets: Map<string, SlotValue>): FormItem[] => {
+  shortestForm(group: string, targets: Map<string, SlotValue>): FormItem[] {
     const get = (s: string) => targets.get(s);
     const eq = (a: string, b: string) => targets.has(a) && targets.has(b) && sameValue(get(a), get(b));
-    const single = (slot: string): FormItem => ({ cls: slotClass(slot, get(slot)!), slots: [slot] });
+    const single = (slot: string): FormItem => ({ cls: this.slotClass(slot, get(slot)!), slots: [slot] });
     const items: FormItem[] = [];
     if (SIDE_ROOTS[group]) {
       const r = SIDE_ROOTS[group];
       const s = (p: string) => `${group}.${p}`;
       const sides = SIDES.map(s);
       if (sides.every((x) => targets.has(x)) && sides.every((x) => sameValue(get(x), get(sides[0])))) {
-        return [{ cls: sideClass(group, r.all, get(sides[0])!), slots: sides }];
+        return [{ cls: this.sideClass(group, r.all, get(sides[0])!), slots: sides }];
       }
-      if (eq(s("left"), s("right"))) items.push({ cls: sideClass(group, r.x, get(s("left"))!), slots: [s("left"), s("right")] });
+      if (eq(s("left"), s("right"))) items.push({ cls: this.sideClass(group, r.x, get(s("left"))!), slots: [s("left"), s("right")] });
       else for (const p of ["left", "right"]) if (targets.has(s(p))) items.push(single(s(p)));
-      if (eq(s("top"), s("bottom"))) items.push({ cls: sideClass(group, r.y, get(s("top"))!), slots: [s("top"), s("bottom")] });
+      if (eq(s("top"), s("bottom"))) items.push({ cls: this.sideClass(group, r.y, get(s("top"))!), slots: [s("top"), s("bottom")] });
       else for (const p of ["top", "bottom"]) if (targets.has(s(p))) items.push(single(s(p)));
       return items;
     }
@@ -772,13 +944,13 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       const corners = CORNERS.map(c);
       const pair = (a: string, b: string, root: string): FormItem[] => {
         if (eq(c(a), c(b))) {
-          const sfx = radiusSuffix(get(c(a))!);
+          const sfx = this.radiusSuffix(get(c(a))!);
           return [{ cls: sfx && `${root}-${sfx}`, slots: [c(a), c(b)] }];
         }
         return [a, b].filter((p) => targets.has(c(p))).map((p) => single(c(p)));
       };
       if (corners.every((x) => targets.has(x)) && corners.every((x) => sameValue(get(x), get(corners[0])))) {
-        const sfx = radiusSuffix(get(corners[0])!);
+        const sfx = this.radiusSuffix(get(corners[0])!);
         return [{ cls: sfx && `rounded-${sfx}`, slots: corners }];
       }
       const tb = [...pair("topLeft", "topRight", "rounded-t"), ...pair("bottomRight", "bottomLeft", "rounded-b")];
@@ -786,12 +958,12 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       return lr.length < tb.length ? lr : tb;
     }
     if (group === "size") {
-      if (eq("width", "height")) return [{ cls: sizeClass("size", get("width")!), slots: ["width", "height"] }];
+      if (eq("width", "height")) return [{ cls: this.sizeClass("size", get("width")!), slots: ["width", "height"] }];
       return ["width", "height"].filter((s) => targets.has(s)).map(single);
     }
     if (group === "gap") {
       if (eq("gap.row", "gap.column")) {
-        const s = lengthSuffix(get("gap.row")!, GAP_RULES, facts);
+        const s = lengthSuffix(get("gap.row")!, GAP_RULES, this.facts);
         return [{ cls: s && withRoot("gap", s), slots: ["gap.row", "gap.column"] }];
       }
       return ["gap.row", "gap.column"].filter((s) => targets.has(s)).map(single);
@@ -800,18 +972,20 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       return [{ cls: keywordClass("overflow-", get("overflow.x")!), slots: ["overflow.x", "overflow.y"] }];
     }
     if (group === "scale" && eq("scale.x", "scale.y")) {
-      return [{ cls: numberClass("scale", get("scale.x")!, 100, true), slots: ["scale.x", "scale.y"] }];
+      return [{ cls: this.numberClass("scale", get("scale.x")!, 100, true), slots: ["scale.x", "scale.y"] }];
     }
     return [...targets.keys()].map(single);
-  };
+  }
 
-  const prefix = (variant: string, cls: string) => (variant === "base" ? cls : `${variant}:${cls}`);
+  prefix(variant: string, cls: string) {
+    return (variant === "base" ? cls : `${variant}:${cls}`);
+  }
 
   /** Whether the classes, under the variant, set exactly these slots of the group to these values. */
-  const check = (classes: string[], variant: string, group: string, targets: Map<string, SlotValue>): boolean => {
+  check(classes: string[], variant: string, group: string, targets: Map<string, SlotValue>): boolean {
     const got = new Map<string, SlotValue>();
     for (const cls of classes) {
-      const rec = classify(cls);
+      const rec = this.classify(cls);
       if (rec.variant !== variant || rec.slots.size === 0) return false;
       for (const [slot, v] of rec.slots) {
         if (groupOf(slot) !== group) return false;
@@ -819,51 +993,40 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       }
     }
     for (const slot of got.keys()) if (!targets.has(slot)) return false;
-    for (const [slot, v] of targets) if (!equalFor(slot, got.get(slot), v)) return false;
+    for (const [slot, v] of targets) if (!this.equalFor(slot, got.get(slot), v)) return false;
     return true;
-  };
+  }
 
-  const emitGroup = (group: string, targets: Map<string, SlotValue>, variant: string): string[] => {
-    if (!targets.size) return [];
-    let key = `${variant}\u0000${group}`;
-    for (const [slot, v] of targets) key += `\u0000${slot}=${valueKey(v)}`;
-    const hit = emitCache.get(key);
-    if (hit) return hit;
-    return remember(emitCache, key, emitGroupUncached(group, targets, variant));
-  };
-
-  const emitGroupUncached = (group: string, targets: Map<string, SlotValue>, variant: string): string[] => {
-    const form = shortestForm(group, targets);
+  emitGroupUncached(group: string, targets: Map<string, SlotValue>, variant: string): string[] {
+    const form = this.shortestForm(group, targets);
     if (form.every((f) => f.cls !== undefined || f.slots.every((s) => (s === "outline.width" || s === "outline.offset") && targets.get(s) === 0))) {
-      const classes = form.filter((f) => f.cls !== undefined).map((f) => prefix(variant, f.cls!));
+      const classes = form.filter((f) => f.cls !== undefined).map((f) => this.prefix(variant, f.cls!));
       if (form.every((f) => f.slots.every((s) => UNCHECKED.has(s)))) return classes;
-      if (check(classes, variant, group, targets)) return classes;
+      if (this.check(classes, variant, group, targets)) return classes;
     }
     const out: string[] = [];
     for (const [slot, value] of targets) {
       if ((slot === "outline.width" || slot === "outline.offset") && value === 0) continue;
-      const cls = slotClass(slot, value);
+      const cls = this.slotClass(slot, value);
       if (UNCHECKED.has(slot)) {
-        if (cls) out.push(prefix(variant, cls));
+        if (cls) out.push(this.prefix(variant, cls));
         continue;
       }
-      if (cls && check([prefix(variant, cls)], variant, group, new Map([[slot, value]]))) {
-        out.push(prefix(variant, cls));
+      if (cls && this.check([this.prefix(variant, cls)], variant, group, new Map([[slot, value]]))) {
+        out.push(this.prefix(variant, cls));
         continue;
       }
       const arbitrary = arbitraryProperty(slot, value);
-      if (arbitrary) out.push(prefix(variant, arbitrary));
+      if (arbitrary) out.push(this.prefix(variant, arbitrary));
     }
     return out;
-  };
-
-  const KEEP_UNITS = /\[[^\]]*?\d(?:pt|pc|in|cm|mm|q)\b[^\]]*\]/;
+  }
 
   /**
    * Whether every property given is the very value the list reads to, which writes back to the same slots.
    * Background images are left to the full comparison, since writing tidies their addresses.
    */
-  const givesBack = (props: WriteProps, composed: StyleProps | undefined): boolean => {
+  givesBack(props: WriteProps, composed: StyleProps | undefined): boolean {
     if (!composed) return false;
     const read = composed as Record<string, unknown>;
     // Read results are kept and never changed, so the very object read gives back what it read.
@@ -873,40 +1036,92 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
       if (v === undefined || v !== read[key] || key === "backgroundImage") return false;
     }
     return true;
-  };
+  }
 
-  const write = (classes: readonly string[], props: WriteProps, options: { variant?: string } = {}): string[] => {
-    const variant = options.variant ?? "base";
-    if (variant !== "base" && classify(`${variant}:block`).variant !== variant) {
+  // Scratch space for a write, stamped per write like the merge: the slots asked for, and the slots of classes kept.
+  changeStamps = new Int32Array(SLOT_NAMES.length + 16);
+  changeValues: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16);
+  keptStamps = new Int32Array(SLOT_NAMES.length + 16);
+  changePass = 0;
+  readonly changeIds: number[] = [];
+  groupStamps = new Int32Array(GROUP_NAMES.length + 16);
+  putChange(slot: string, v: SlotValue | undefined) {
+    // A property the engine does not know sets no slot.
+    const id = SLOT_IDS.get(slot);
+    if (id === undefined) return;
+    if (this.changeStamps[id] !== this.changePass) (this.changeStamps[id] = this.changePass), this.changeIds.push(id);
+    this.changeValues[id] = v;
+  }
+  /** The value a write wants in a slot: the one asked for, else the current one unless its class is kept. */
+  wantedAt(id: number): SlotValue | undefined {
+    if (this.changeStamps[id] === this.changePass) return this.changeValues[id];
+    if (this.keptStamps[id] === this.changePass) return undefined;
+    return this.valueAt(id);
+  }
+
+  // Emitted classes per variant and group, found by the group's wanted values in part order (absent ones too).
+  emitted = new Map<string, EmitNode[]>();
+  emittedCount = 0;
+  emitGroup(g: number, variant: string): string[] {
+    const ids = GROUP_SLOTS[g];
+    let any = false;
+    for (const id of ids) if (this.wantedAt(id) !== undefined) (any = true);
+    if (!any) return EMPTY_LIST as string[];
+    let byGroup = this.emitted.get(variant);
+    if (!byGroup) this.emitted.set(variant, (byGroup = []));
+    let node: EmitNode = byGroup[g] ?? (byGroup[g] = new Map());
+    for (let k = 0; k < ids.length; k++) {
+      const v = this.wantedAt(ids[k]);
+      const key = v === undefined ? ABSENT : valueKey(v);
+      const next = node.get(key);
+      if (k === ids.length - 1) {
+        if (next) return next as string[];
+        // The group's wanted slots in the order a map of the current slots overlaid with the changes has them.
+        const targets = new Map<string, SlotValue>();
+        for (const id of this.mergedIds) if (SLOT_GROUP[id] === g && this.wantedAt(id) !== undefined) targets.set(SLOT_NAMES[id], this.wantedAt(id)!);
+        for (const id of this.changeIds) if (SLOT_GROUP[id] === g && this.changeValues[id] !== undefined) targets.set(SLOT_NAMES[id], this.changeValues[id]!);
+        const out = this.emitGroupUncached(GROUP_NAMES[g], targets, variant);
+        if (++this.emittedCount > 4096) (this.emitted = new Map()), (this.emittedCount = 0);
+        else node.set(key, out);
+        return out;
+      }
+      if (next) node = next as EmitNode;
+      else node.set(key, (node = new Map()));
+    }
+    return EMPTY_LIST as string[];
+  }
+
+  write(classes: readonly string[], props: WriteProps, options?: { variant?: string }): string[] {
+    const variant = options?.variant ?? "base";
+    if (variant !== "base" && this.classify(`${variant}:block`).variant !== variant) {
       throw new Error(`${variant} is not a container variant or a state. Use one such as @3xl or hover.`);
     }
-    const list = listOf(classes);
-    if (list.read && givesBack(props, variant === "base" ? list.read.props : list.read.byVariant[variant])) return classes as string[];
-    const current = variantSlots(list).get(variant) ?? new Map<string, SlotValue>();
-    // When every value given equals the current one, so does the last given for each slot.
-    let same = true;
-    expandInto(props, (slot, v) => {
-      if (same && !(v === undefined ? !current.has(slot) : equalFor(slot, current.get(slot), v))) same = false;
-    });
-    if (same) return classes as string[];
-    const changes = expand(props);
-    let unchanged = true;
-    for (const [slot, v] of changes) {
-      if (v === undefined ? !current.has(slot) : equalFor(slot, current.get(slot), v)) continue;
-      unchanged = false;
+    const list = this.listOf(classes);
+    const known = list.read;
+    if (known && this.givesBack(props, variant === "base" ? known.props : known.byVariant[variant])) return classes as string[];
+    if (this.changeStamps.length < SLOT_NAMES.length) {
+      this.changeStamps = new Int32Array(SLOT_NAMES.length + 16);
+      this.changeValues = new Array(SLOT_NAMES.length + 16);
+      this.keptStamps = new Int32Array(SLOT_NAMES.length + 16);
+    }
+    if (this.groupStamps.length < GROUP_NAMES.length) this.groupStamps = new Int32Array(GROUP_NAMES.length + 16);
+    if (++this.changePass === 0x7fffffff) (this.changeStamps.fill(0), this.keptStamps.fill(0), this.groupStamps.fill(0), (this.changePass = 1));
+    this.changeIds.length = 0;
+    this.expandInto(props);
+    this.merge(list, variant);
+    let changed = false;
+    for (const id of this.changeIds) {
+      const v = this.changeValues[id];
+      if (v === undefined ? !this.has(id) : this.equalFor(SLOT_NAMES[id], this.valueAt(id), v)) continue;
+      changed = true;
       break;
     }
-    if (unchanged) return classes as string[];
-    const targets = new Map(current);
-    for (const [slot, v] of changes) {
-      if (v === undefined) targets.delete(slot);
-      else targets.set(slot, v);
-    }
-    const affected: string[] = [];
-    const affectedSet = new Set<string>();
-    for (const slot of changes.keys()) {
-      const g = groupOf(slot);
-      if (!affectedSet.has(g)) (affectedSet.add(g), affected.push(g));
+    if (!changed) return classes as string[];
+    // Groups of the slots asked for, in that order.
+    const affected: number[] = [];
+    for (const id of this.changeIds) {
+      const g = SLOT_GROUP[id];
+      if (this.groupStamps[g] !== this.changePass) (this.groupStamps[g] = this.changePass), affected.push(g);
     }
     // Classes of an affected group go, and every group they also set is rewritten with them.
     const infos = list.infos;
@@ -920,7 +1135,7 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
         const groups = info.groups;
         let hit = false;
         for (const g of groups) {
-          if (affectedSet.has(g)) {
+          if (this.groupStamps[g] === this.changePass) {
             hit = true;
             break;
           }
@@ -929,102 +1144,101 @@ function buildEngine(design: DesignSystem, compiler: Compiler): ClassEngine {
         marked[i] = 1;
         markedOrder.push(i);
         grew = true;
-        for (const g of groups) if (!affectedSet.has(g)) (affectedSet.add(g), affected.push(g));
+        for (const g of groups) if (this.groupStamps[g] !== this.changePass) (this.groupStamps[g] = this.changePass), affected.push(g);
       }
     }
+    // A class with an absolute unit stays as written while it still says what is wanted of a slot not asked for.
     for (const i of markedOrder) {
       const info = infos[i];
-      if (info.slots.length !== 1) continue;
-      const slot = info.slots[0];
-      if (changes.has(slot) || !KEEP_UNITS.test(classes[i])) continue;
-      if (!targets.has(slot) || !equalFor(slot, info.values[0], targets.get(slot))) continue;
+      if (info.ids.length !== 1 || !info.absolute) continue;
+      const id = info.ids[0];
+      if (this.changeStamps[id] === this.changePass || this.keptStamps[id] === this.changePass) continue;
+      if (!this.has(id) || !this.equalFor(info.slots[0], info.values[0], this.valueAt(id))) continue;
       marked[i] = 0;
-      targets.delete(slot);
+      this.keptStamps[id] = this.changePass;
     }
-    const byGroup = new Map<string, Map<string, SlotValue>>();
-    for (const g of affected) byGroup.set(g, new Map());
-    for (const [slot, v] of targets) byGroup.get(groupOf(slot))?.set(slot, v);
     const out = new Set<string>();
     for (let i = 0; i < classes.length; i++) if (!marked[i]) out.add(classes[i]);
-    for (const group of affected) for (const cls of emitGroup(group, byGroup.get(group)!, variant)) out.add(cls);
-    return sort([...out]);
-  };
+    for (const g of affected) for (const cls of this.emitGroup(g, variant)) out.add(cls);
+    return this.sort([...out]);
+  }
 
   // The compiler builds incrementally: it keeps every class it was given.
-  const seen = new Set<string>();
-  let sheet: string | undefined;
-  const css = (classes: readonly string[]): string => {
-    let fresh = sheet === undefined;
-    for (const c of classes) if (!seen.has(c)) (seen.add(c), (fresh = true));
-    if (fresh) sheet = compiler.build([...seen]);
-    return sheet!;
-  };
+  readonly seen = new Set<string>();
+  sheet: string | undefined = undefined;
+  css(classes: readonly string[]): string {
+    let fresh = this.sheet === undefined;
+    for (const c of classes) if (!this.seen.has(c)) (this.seen.add(c), (fresh = true));
+    if (fresh) this.sheet = this.compiler.build([...this.seen]);
+    return this.sheet!;
+  }
 
-  return { read, write, token, sort, css, classify, namespace, spacing };
 }
 
-/** A short text that tells slot values apart, for cache keys. */
-function valueKey(v: SlotValue): string {
-  if (typeof v === "number") return `n${v}`;
-  if (typeof v === "string") return `s${v}`;
-  if (Array.isArray(v)) return `l${JSON.stringify(v)}`;
-  return isToken(v) ? `t${v.token}` : `r${(v as { raw: string }).raw}`;
+const ABSENT = Symbol("absent");
+type EmitNode = Map<string | number | symbol, EmitNode | string[]>;
+
+/** A primitive that tells slot values apart, for cache keys: numbers and texts stand for themselves. */
+function valueKey(v: SlotValue): string | number {
+  if (typeof v === "number") return v;
+  if (typeof v === "string") return v.charCodeAt(0) === 0 ? `\u0000s${v}` : v;
+  if (Array.isArray(v)) return `\u0000l${JSON.stringify(v)}`;
+  return isToken(v) ? `\u0000t${v.token}` : `\u0000r${(v as { raw: string }).raw}`;
 }
 
 const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);
 
-const NOTHING: Merged = { values: [], order: [] };
-const SIDE_GROUPS = ["inset", "padding", "margin", "borderWidth"].map((g) => ({ group: g, ids: SIDES.map((p) => slotId(`${g}.${p}`)) }));
-const CORNER_IDS = CORNERS.map((c) => slotId(`radius.${c}`));
-const [GAP_ROW, GAP_COLUMN, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, OUTLINE_WIDTH, OUTLINE_OFFSET, OUTLINE_COLOUR, OUTLINE_STYLE] = [
-  "gap.row", "gap.column", "overflow.x", "overflow.y", "scale.x", "scale.y", "outline.width", "outline.offset", "outline.colour", "outline.style",
-].map(slotId);
-
-function compose({ values, order }: Merged): StyleProps {
-  const props: Record<string, unknown> = Object.create(null);
-  for (const { group, ids } of SIDE_GROUPS) {
-    let obj: Record<string, SlotValue> | undefined;
-    for (let i = 0; i < 4; i++) {
-      const v = values[ids[i]];
-      if (readable(v) && (group !== "borderWidth" || typeof v === "number")) (obj ??= {})[SIDES[i]] = v!;
+/** Puts a composed group's slots into the properties. */
+function composeGroup(
+  props: Record<string, unknown>, how: Compose, group: string, ids: readonly number[],
+  stamps: Int32Array, merged: readonly (SlotValue | undefined)[], pass: number,
+) {
+  const at = (id: number) => (stamps[id] === pass ? merged[id] : undefined);
+  switch (how) {
+    case Compose.Sides: case Compose.BorderWidth: case Compose.Radius: {
+      const parts = how === Compose.Radius ? CORNERS : SIDES;
+      let obj: Record<string, SlotValue> | undefined;
+      for (let i = 0; i < 4; i++) {
+        const v = at(ids[i]);
+        if (readable(v) && (how !== Compose.BorderWidth || typeof v === "number")) (obj ??= {})[parts[i]] = v!;
+      }
+      if (obj) props[group] = obj;
+      return;
     }
-    if (obj) props[group] = obj;
+    case Compose.Gap: {
+      const row = at(ids[0]);
+      const column = at(ids[1]);
+      if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
+      else {
+        if (readable(row)) props.rowGap = row;
+        if (readable(column)) props.columnGap = column;
+      }
+      return;
+    }
+    case Compose.Overflow: {
+      const x = at(ids[0]);
+      if (typeof x === "string" && x === at(ids[1])) props.overflow = x;
+      return;
+    }
+    case Compose.Scale: {
+      const x = at(ids[0]);
+      const y = at(ids[1]);
+      if (typeof x === "number" && typeof y === "number" && sameValue(x, y)) props.scale = x;
+      return;
+    }
+    case Compose.Outline: {
+      const w = at(ids[0]);
+      const o = at(ids[1]);
+      const c = at(ids[2]);
+      const s = at(ids[3]);
+      if (w === undefined && o === undefined && c === undefined && s === undefined) return;
+      const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
+      if (typeof c === "string" || isToken(c)) outline.colour = c;
+      if (s === "solid" || s === "dashed") outline.style = s;
+      props.outline = outline;
+      return;
+    }
   }
-  let radius: Record<string, SlotValue> | undefined;
-  for (let i = 0; i < 4; i++) {
-    const v = values[CORNER_IDS[i]];
-    if (readable(v)) (radius ??= {})[CORNERS[i]] = v!;
-  }
-  if (radius) props.radius = radius;
-  const row = values[GAP_ROW];
-  const column = values[GAP_COLUMN];
-  if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
-  else {
-    if (readable(row)) props.rowGap = row;
-    if (readable(column)) props.columnGap = column;
-  }
-  const ox = values[OVERFLOW_X];
-  const oy = values[OVERFLOW_Y];
-  if (typeof ox === "string" && ox === oy) props.overflow = ox;
-  const sx = values[SCALE_X];
-  const sy = values[SCALE_Y];
-  if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) props.scale = sx;
-  const w = values[OUTLINE_WIDTH];
-  const o = values[OUTLINE_OFFSET];
-  const c = values[OUTLINE_COLOUR];
-  const s = values[OUTLINE_STYLE];
-  if (w !== undefined || o !== undefined || c !== undefined || s !== undefined) {
-    const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
-    if (typeof c === "string" || isToken(c)) outline.colour = c;
-    if (s === "solid" || s === "dashed") outline.style = s;
-    props.outline = outline;
-  }
-  for (const id of order) {
-    const v = values[id];
-    if (DOTTED[id] || !readable(v)) continue;
-    props[SLOT_NAMES[id]] = v;
-  }
-  return props as StyleProps;
 }
 
 /** Every class name and variant name a theme offers. */
