@@ -116,6 +116,12 @@ const defaults: DesignServices = {
       instance = new WindowInstance();
       instance.hold();
       instance.watchPageHide();
+      // Only windows that left a snapshot are worth remembering as closed; each start forgets the others.
+      const started = instance;
+      defaults.snapshots().list().then(
+        (list) => started.pruneClosed(new Set(list.map((m) => m.instanceId))),
+        (e) => log.warn("Could not read the recovery snapshots:", e),
+      );
     }
     return instance.id;
   },
