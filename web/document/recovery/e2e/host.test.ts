@@ -149,4 +149,34 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
       home.remove();
     }
   });
+  it("the record of cleanly closed windows stays bounded over reloads and quits", { timeout: 300_000 }, async () => {
+    const harness = await loadHarness();
+    const home = harness.makeHome();
+    const folder = join(home.root, "designs");
+    mkdirSync(folder);
+    const file = join(folder, "plain.html");
+    writeFileSync(file, designPage(designSource("Plain", ["Nothing to recover"]), "Plain"));
+    const closedWindows = async (s: HostSession) => JSON.parse((await probe<string | null>(s, "closedWindows()")) ?? "[]") as string[];
+    let session: HostSession | null = null;
+    try {
+      for (let start = 0; start < 2; start++) {
+        session = await startProbed(harness, binary, home, [file]);
+        for (let reload = 0; reload < 3; reload++) {
+          await session.waitFor("return window.__plovikTabsProbe.tabs().length === 1;", 60_000);
+          const before = (await probe<Snapshots>(session, "snapshots()")).instanceId;
+          // A reload hides the page for good: the window that goes records itself as cleanly closed.
+          await session.run("setTimeout(() => location.reload(), 0); return null;");
+          await session.waitFor(`return !!window.__plovikRecoveryProbe && window.__plovikTabsProbe.tabs().length === 1 && (await window.__plovikRecoveryProbe.snapshots()).instanceId !== ${JSON.stringify(before)};`, 60_000);
+          // Only windows that left a snapshot are worth remembering, and these left none.
+          await session.waitFor("return JSON.parse(window.__plovikRecoveryProbe.closedWindows() ?? '[]').length <= 1;", 30_000);
+        }
+        expect((await closedWindows(session)).length).toBeLessThanOrEqual(1);
+        await session.stop();
+        session = null;
+      }
+    } finally {
+      await session?.stop();
+      home.remove();
+    }
+  });
 });
