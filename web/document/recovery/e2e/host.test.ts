@@ -64,6 +64,15 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
       // Another program writes the second design's changes to its file before the crash.
       const samePrinted = await probe<string>(session, "printed(args[0])", sameTab);
 
+      // While the window lives, a second window neither offers its snapshots nor drops them.
+      const first = (await (session as unknown as { windowHandle(): Promise<string> }).windowHandle());
+      const windows = session as unknown as { newWindow(): Promise<string>; switchTo(handle: string): Promise<void> };
+      await windows.switchTo(await windows.newWindow());
+      await session.waitFor("return !!window.__plovikRecoveryProbe && !document.getElementById('boot-splash');", 60_000);
+      expect(await probe(session, "offers()")).toEqual([]);
+      expect((await probe<Snapshots>(session, "snapshots()")).snapshots.map((s) => s.id).sort()).toEqual([shopSnap.id, sameSnap.id].sort());
+      await windows.switchTo(first);
+
       await killHost(session);
       session = null;
       writeFileSync(b, samePrinted);
