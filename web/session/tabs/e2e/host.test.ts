@@ -59,7 +59,8 @@ describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
       expect((await tabs()).map((t) => t.path)).toEqual([b]);
 
       expect((await session.run("return window.__plovikTabsProbe.reopen();")).value).toBe(true);
-      await session.waitFor("return window.__plovikTabsProbe.tabs().length === 2;");
+      // The reopened tab shows at once; its design arrives once the file has been read.
+      await session.waitFor("const t = window.__plovikTabsProbe.tabs(); return t.length === 2 && t[1].path !== null;");
       expect((await tabs())[1]).toMatchObject({ title: "a.html", docTitle: "Alpha edited in the host", path: a, dirty: false, active: true });
       // The strip is read from the page: the display can show the window's previous frame for a moment
       // after a change, so a screenshot alone is no proof of what the strip holds.
