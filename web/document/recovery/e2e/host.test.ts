@@ -25,6 +25,19 @@ async function killHost(session: HostSession, pid = hostPid(session, binary)): P
   await session.stop();
 }
 
+/** Waits until `body` answers true in the page, also while the page reloads under it. */
+async function waitThroughReload(session: HostSession, body: string): Promise<void> {
+  for (let i = 0; i < 600; i++) {
+    try {
+      if ((await session.run(body)).value) return;
+    } catch {
+      // The page went away between two looks.
+    }
+    await sleep(100);
+  }
+  throw new Error(`waited for: ${body}`);
+}
+
 /** Waits until the tab's recovery snapshot holds its current version. */
 async function snapshotWritten(session: HostSession, tabId: string): Promise<Snapshots["snapshots"][number]> {
   const { version } = await probe<State>(session, "state(args[0])", tabId);
@@ -174,8 +187,8 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
           await session.waitFor("return window.__plovikTabsProbe.tabs().length === 1;", 60_000);
           const before = (await probe<Snapshots>(session, "snapshots()")).instanceId;
           // A reload hides the page for good: the window that goes records itself as cleanly closed.
-          await session.run("setTimeout(() => location.reload(), 0); return null;");
-          await session.waitFor(`return !!window.__plovikRecoveryProbe && window.__plovikTabsProbe.tabs().length === 1 && (await window.__plovikRecoveryProbe.snapshots()).instanceId !== ${JSON.stringify(before)};`, 60_000);
+          await session.run("setTimeout(() => location.reload(), 100); return null;").catch(() => undefined);
+          await waitThroughReload(session, `return !!window.__plovikRecoveryProbe && window.__plovikTabsProbe.tabs().length === 1 && (await window.__plovikRecoveryProbe.snapshots()).instanceId !== ${JSON.stringify(before)};`);
           // Only windows that left a snapshot are worth remembering, and these left none.
           await session.waitFor("return JSON.parse(window.__plovikRecoveryProbe.closedWindows() ?? '[]').length <= 1;", 30_000);
         }
