@@ -81,7 +81,8 @@ describe.skipIf(missing.length > 0)("design files changed by other programs, in 
     let session: HostSession | null = null;
     try {
       session = await startProbed(harness, binary, home, [lower, upper]);
-      const rename = (from: string, to: string) => session!.invoke("plugin:fs|rename", { oldPath: from, newPath: to, options: { noReplace: true } });
+      const bridge = session as unknown as { invoke(cmd: string, args: unknown): Promise<{ value?: unknown; rejected?: unknown }> };
+      const rename = (from: string, to: string) => bridge.invoke("plugin:fs|rename", { oldPath: from, newPath: to, options: { noReplace: true } });
       expect(await rename(lower, upper)).toEqual({ rejected: `Could not rename ${lower} to ${upper}: the target already exists.` });
       expect([readFileSync(lower, "utf8"), readFileSync(upper, "utf8")]).toEqual(["lower", "upper"]);
       const landing = join(folder, "Landing.html");
