@@ -222,3 +222,86 @@ describe("what the engine keeps between calls", () => {
     expect(other.write(list, { background: "#ff0000" })).toBe(list);
   }, 30_000);
 });
+
+describe("what the engine keeps per list and per class", () => {
+  it("reads an array that now holds another list's classes as that list", () => {
+    const a = ["p-4", "bg-brand"];
+    const b = ["m-2", "text-sm"];
+    const readA = engine.read(a);
+    const readB = engine.read(b);
+    // the same texts in a new array share what was read, and each array keeps its own
+    expect(engine.read([...a])).toBe(readA);
+    a.splice(0, 2, "m-2", "text-sm");
+    expect(engine.read(a)).toBe(readB);
+    expect(engine.read(a).props.padding).toBeUndefined();
+    expect(engine.read(b).props.margin).toEqual({ top: 8, right: 8, bottom: 8, left: 8 });
+  });
+
+  it("reads every list right when far more lists pass than it keeps", () => {
+    const sides = ["pt", "pr", "pb", "pl"] as const;
+    const names = { pt: "top", pr: "right", pb: "bottom", pl: "left" } as const;
+    for (let n = 0; n < 6000; n++) {
+      const side = sides[n % 4];
+      const list = [`${side}-${n % 97}`, `z-${n % 50}`, n % 3 ? "flex" : "grid"];
+      const props = engine.read(list).props;
+      expect(props.padding).toEqual({ [names[side]]: (n % 97) * 4 });
+      expect(props.zIndex).toBe(n % 50);
+      expect(props.display).toBe(n % 3 ? "flex" : "grid");
+    }
+  });
+
+  it("keeps each list's slots to itself when writes of several lists take turns", () => {
+    const a = ["p-2", "m-1", "hover:bg-red-500"];
+    const b = ["px-3", "rounded", "@3xl:gap-2"];
+    expect(engine.write(a, { margin: 8 })).toEqual(engine.sort(["p-2", "m-2", "hover:bg-red-500"]));
+    expect(engine.write(b, { padding: { top: 4 } })).toEqual(engine.sort(["px-3", "pt-1", "rounded", "@3xl:gap-2"]));
+    expect(engine.write(a, { padding: { left: 4 } }, { variant: "hover" })).toEqual(engine.sort([...a, "hover:pl-1"]));
+    expect(engine.write(b, { gap: 4 }, { variant: "@3xl" })).toEqual(engine.sort(["px-3", "rounded", "@3xl:gap-1"]));
+    expect(engine.write(a, { margin: 8 })).toEqual(engine.sort(["p-2", "m-2", "hover:bg-red-500"]));
+  });
+
+  it("writes the same values under each variant with that variant's prefix", () => {
+    expect(engine.write([], { padding: 12 })).toEqual(["p-3"]);
+    expect(engine.write([], { padding: 12 }, { variant: "hover" })).toEqual(["hover:p-3"]);
+    expect(engine.write([], { padding: 12 }, { variant: "@3xl" })).toEqual(["@3xl:p-3"]);
+    expect(engine.write(["p-3"], { padding: { left: 12, right: 12, top: 12, bottom: 4 } })).toEqual(engine.sort(["px-3", "pt-3", "pb-1"]));
+  });
+
+  it("shares what it read as frozen parts, so a caller's change cannot reach another list", () => {
+    const r = engine.read(["p-4", "foo:bar"]);
+    expect(() => (r.provenance.padding as string[]).push("m-2")).toThrow(TypeError);
+    expect(engine.read(["p-4", "m-1"]).provenance.padding).toEqual(["p-4"]);
+    const none = engine.read(["p-4"]);
+    expect(none.passthrough).toEqual([]);
+    expect(() => (none.passthrough as string[]).push("x")).toThrow(TypeError);
+    expect(() => Object.assign(none.byVariant, { hover: {} })).toThrow(TypeError);
+  });
+
+  it("gives a changed theme, token or mode its own engine and never the old results", async () => {
+    const theme = (gutter: string, dark: string) =>
+      printTheme({
+        tokens: [{ name: "--spacing-gutter", value: gutter }, { name: "--color-brand", value: "#1d4ed8" }],
+        modes: [{ attribute: "mode", defaultValue: "", modes: [{ value: "dark", overrides: [{ name: "--color-brand", value: dark }] }] }],
+        extraCss: "",
+      });
+    const list = ["p-gutter", "bg-brand"];
+    const first = await classEngineFor(theme("24px", "#93c5fd"));
+    const token = await classEngineFor(theme("40px", "#93c5fd"));
+    const mode = await classEngineFor(theme("24px", "#000000"));
+    expect(new Set([first, token, mode]).size).toBe(3);
+    // the same array read by each engine
+    expect(first.read(list).props.padding?.top).toEqual({ token: "--spacing-gutter" });
+    expect(first.write(list, { padding: 24 })).toBe(list);
+    expect(token.write(list, { padding: 24 })).toEqual(token.sort(["p-6", "bg-brand"]));
+    // a padding of 40 is the gutter only where the gutter is 40
+    expect(token.write(list, { padding: 40 })).toBe(list);
+    expect(first.write(list, { padding: 40 })).toEqual(first.sort(["p-10", "bg-brand"]));
+    expect(first.token("--spacing-gutter")).toBe("24px");
+    expect(token.token("--spacing-gutter")).toBe("40px");
+    expect(first.css(list)).toContain("#93c5fd");
+    expect(mode.css(list)).toContain("#000000");
+    expect(mode.css(list)).not.toContain("#93c5fd");
+    expect(await classEngineFor(theme("24px", "#93c5fd"))).toBe(first);
+  }, 30_000);
+});
+
