@@ -447,21 +447,41 @@ class Engine implements ClassEngine {
     }
     return ranked;
   }
-  sortIndexes(classes: readonly string[]): number[] {
-    this.ensureRanks(classes);
+  sort(classes: readonly string[]): string[] {
     const n = classes.length;
     const rank = new Array<number>(n);
-    let sorted = true;
+    let unseen = false;
     for (let i = 0; i < n; i++) {
-      rank[i] = this.ranks.get(classes[i])!;
-      if (i > 0 && rank[i] < rank[i - 1]) sorted = false;
+      const r = this.ranks.get(classes[i]);
+      if (r === undefined) unseen = true;
+      else rank[i] = r;
     }
-    const idx = new Array<number>(n);
-    for (let i = 0; i < n; i++) idx[i] = i;
-    return sorted ? idx : idx.sort((a, b) => rank[a] - rank[b] || a - b);
-  }
-  sort(classes: readonly string[]): string[] {
-    return this.sortIndexes(classes).map((i) => classes[i]);
+    if (unseen) {
+      this.ensureRanks(classes);
+      for (let i = 0; i < n; i++) rank[i] = this.ranks.get(classes[i])!;
+    }
+    const out = classes.slice();
+    if (n > 32) {
+      const idx = new Array<number>(n);
+      for (let i = 0; i < n; i++) idx[i] = i;
+      idx.sort((a, b) => rank[a] - rank[b] || a - b);
+      for (let i = 0; i < n; i++) out[i] = classes[idx[i]];
+      return out;
+    }
+    // Insertion sort of a short list, equal ranks keeping their order.
+    for (let j = 1; j < n; j++) {
+      const cls = out[j];
+      const r = rank[j];
+      let k = j - 1;
+      while (k >= 0 && rank[k] > r) {
+        out[k + 1] = out[k];
+        rank[k + 1] = rank[k];
+        k--;
+      }
+      out[k + 1] = cls;
+      rank[k + 1] = r;
+    }
+    return out;
   }
 
   // Reading is pure for an engine, so what it finds is kept per class list; callers treat results as read-only
@@ -1160,7 +1180,7 @@ class Engine implements ClassEngine {
     const out = new Set<string>();
     for (let i = 0; i < classes.length; i++) if (!marked[i]) out.add(classes[i]);
     for (const g of affected) for (const cls of this.emitGroup(g, variant)) out.add(cls);
-    return this.sort([...out]);
+    return this.sort(Array.from(out));
   }
 
   // The compiler builds incrementally: it keeps every class it was given.
