@@ -5,7 +5,8 @@ import { edit, setUpWorld, type TestWorld } from "../design/testing";
 import { cleanDocument } from "../../document/page/fixtures";
 import {
   activeTab, addDesignTab, anyTabDirty, followActiveTab, clearReopenStack, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, HOME_TAB, newDesign, openCloudDesign,
-  openDesign, openRecoveredDesign, readReopenRecord, reopenClosedTab, reopenRecords, tabProblems, tabRoute, tabStore, tabTitle, TAB_TEXTS,
+  openDesign, openDesignFromPicker, openRecoveredDesign, openThisMacDesign, readReopenRecord, reopenClosedTab, reopenRecords, tabProblems, tabRoute, tabStore, tabTitle,
+  TAB_TEXTS, type DesignTab,
 } from "./store";
 import { readRecentProjects, recentProjects, rememberProject, localProject, remoteProject, projectKey, RECENT_PROJECTS_KEY } from "./projects";
 
@@ -212,6 +213,102 @@ describe("opening", () => {
     expect(session.status.getState().dirty).toBe(true);
     session.history.undo();
     expect(session.store.document().components.size).toBe(0);
+  });
+});
+
+describe("opening a design again while it is still loading", () => {
+  /** Holds every read of a design file or a stored design until `release` is called. */
+  function holdReads(): () => void {
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    const readText = world.services.readText;
+    const restore = configureDesignServices({ readText: async (path) => (await gate, readText(path)) });
+    const before = world.restore;
+    world.restore = () => {
+      restore();
+      before();
+    };
+    // Both test providers share one adapter.
+    const adapter = world.engine.providers.adapter("plovik-cloud");
+    const getDocument = adapter.getDocument.bind(adapter);
+    vi.spyOn(adapter, "getDocument").mockImplementation(async (id) => (await gate, getDocument(id)));
+    return release;
+  }
+
+  const MAC_ID = "mac1/folder1/Slow.html";
+  const cases = [
+    { name: "a file path", open: () => openDesign({ kind: "file", file: "/d/Slow.html" }), place: () => world.files.set("/d/Slow.html", page("Slow")) },
+    { name: "a file path, the second time from the open dialog", open: () => openDesign({ kind: "file", file: "/d/Slow.html" }), again: () => openDesignFromPicker(), place: () => world.files.set("/d/Slow.html", page("Slow")) },
+    { name: "a design of a paired Mac", open: () => openThisMacDesign(MAC_ID), place: () => world.stored.set(MAC_ID, { name: "Slow.html", text: page("Slow") }) },
+    { name: "a cloud design", open: () => openCloudDesign("slow1"), place: () => world.stored.set("slow1", { name: "Slow.html", text: page("Slow") }) },
+  ];
+
+  beforeEach(() => {
+    const restore = configureDesignServices({ pickDesignFile: async () => ({ html: page("Slow"), name: "Slow", file: "/d/Slow.html" }) });
+    const before = world.restore;
+    world.restore = () => {
+      restore();
+      before();
+    };
+  });
+
+  it.each(cases)("$name: the second open activates the first one's tab and both get its id", async ({ open, again, place }) => {
+    place();
+    const release = holdReads();
+    const first = open();
+    await vi.advanceTimersByTimeAsync(0);
+    const loading: DesignTab | undefined = designTabs()[0];
+    tabStore.setState({ activeId: "home" });
+    const second = (again ?? open)();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(designTabs().length).toBeLessThanOrEqual(1);
+    if (loading) expect(activeTab().id).toBe(loading.id);
+    release();
+    const [a, b] = await Promise.all([first, second]);
+    expect(a).not.toBeNull();
+    expect(b).toBe(a);
+    expect(designTabs().map((t) => t.id)).toEqual([a]);
+    expect(findDesignTab(a!)!.session.store.document().head.title).toBe("Slow");
+    expect(world.notices).toEqual([]);
+  });
+
+  it.each(cases)("$name: when the first load fails, both callers hear so once and no tab is left", async ({ open, again }) => {
+    useBackend({ access: async () => "mine" });
+    const release = holdReads();
+    let settled = 0;
+    const first = open();
+    const second = (again ?? open)();
+    void first.then(() => settled++);
+    void second.then(() => settled++);
+    release();
+    await vi.waitFor(() => expect(settled).toBe(2));
+    expect(await second).toBe(await first);
+    expect(designTabs()).toEqual([]);
+    expect(world.notices).toEqual([{ kind: "error", message: TAB_TEXTS.openFailed }]);
+  });
+
+  it("a file whose loading tab was closed opens in a new tab when asked again", async () => {
+    world.files.set("/d/Slow.html", page("Slow"));
+    const release = holdReads();
+    const first = openDesign({ kind: "file", file: "/d/Slow.html" });
+    closeTab(designTabs()[0].id);
+    const second = openDesign({ kind: "file", file: "/d/Slow.html" });
+    release();
+    expect(await first).toBeNull();
+    const id = await second;
+    expect(designTabs().map((t) => t.id)).toEqual([id]);
+    expect(findDesignTab(id!)!.session.base.path).toBe("/d/Slow.html");
+  });
+
+  it("a file already open in a tab is only activated when chosen in the open dialog", async () => {
+    world.files.set("/d/Slow.html", page("Slow"));
+    const id = await openDesign({ kind: "file", file: "/d/Slow.html" });
+    edit(findDesignTab(id!)!.session, "Unsaved edits");
+    tabStore.setState({ activeId: "home" });
+    expect(await openDesignFromPicker()).toBe(id);
+    expect(activeTab().id).toBe(id);
+    expect(designTabs()).toHaveLength(1);
+    expect(findDesignTab(id!)!.session.store.document().head.title).toBe("Unsaved edits");
   });
 });
 

@@ -314,15 +314,57 @@ async function fetchRequest(request: OpenRequest): Promise<{ html: string; name?
   return { html: await file.text(), name: request.name ?? bareName(file.name), file: { name: file.name } };
 }
 
-export async function openDesign(request: OpenRequest): Promise<string | null> {
-  if (request.kind === "file" && typeof request.file === "string") {
-    const open = findTabByPath(request.file);
-    if (open) {
-      activateTab(open.id);
-      return open.id;
-    }
+interface PendingOpen<T> {
+  /** The tab the open added, once it has. */
+  tabId: string | null;
+  result: Promise<T>;
+}
+/**
+ * Opens of one place that have not finished yet, by "path:" and the file path or "stored:" and the
+ * document id: a second open of the same place joins the first instead of making a second tab, as the
+ * place is known to the tab only once its design has loaded.
+ */
+const pendingOpens = new Map<string, PendingOpen<unknown>>();
+
+/** Runs `open` unless an open of the same place is under way; then activates its tab and answers with its result. */
+function openOnce<T>(key: string, open: (pending: PendingOpen<T>) => Promise<T>): Promise<T> {
+  const joined = pendingOpens.get(key) as PendingOpen<T> | undefined;
+  // A loading tab that was closed meanwhile shows nothing; this open starts afresh.
+  if (joined && (joined.tabId === null || findDesignTab(joined.tabId))) {
+    if (joined.tabId) activateTab(joined.tabId);
+    return joined.result;
   }
+  let settle!: (result: Promise<T>) => void;
+  const pending: PendingOpen<T> = { tabId: null, result: new Promise<T>((resolve) => (settle = resolve)) };
+  // Registered before `open` runs, so an open of the same place made while it adds its tab joins it too.
+  pendingOpens.set(key, pending);
+  settle(open(pending).finally(() => {
+    if (pendingOpens.get(key) === pending) pendingOpens.delete(key);
+  }));
+  return pending.result;
+}
+
+/** The file path a request opens, when it opens one. */
+function requestPath(request: OpenRequest): string | null {
+  if (request.kind === "file") return typeof request.file === "string" ? request.file : null;
+  if (request.kind === "design") return typeof request.design.file === "string" ? request.design.file : null;
+  return null;
+}
+
+export function openDesign(request: OpenRequest): Promise<string | null> {
+  const path = requestPath(request);
+  if (path === null) return loadRequest(request, null);
+  const open = findTabByPath(path);
+  if (open) {
+    activateTab(open.id);
+    return Promise.resolve(open.id);
+  }
+  return openOnce(`path:${path}`, (pending) => loadRequest(request, pending));
+}
+
+async function loadRequest(request: OpenRequest, pending: PendingOpen<string | null> | null): Promise<string | null> {
   const tab = addDesignTab();
+  if (pending) pending.tabId = tab.id;
   const { session } = tab;
   if (request.kind === "file") {
     session.clearStorageBinding();
@@ -428,16 +470,19 @@ async function archiveCheck(tabId: string, fileId: string): Promise<string | nul
 }
 
 /** Opens a cloud design in its own tab (or activates the tab that shows it); settles when both tasks have. */
-export async function openCloudDesign(fileId: string): Promise<string> {
+export function openCloudDesign(fileId: string): Promise<string> {
   const open = findTabByFileId(fileId);
   if (open) {
     activateTab(open.id);
-    return open.id;
+    return Promise.resolve(open.id);
   }
-  const tab = addDesignTab(fileId);
-  tab.session.status.setState({ name: "Design" });
-  const [, replacement] = await Promise.all([loadCloudTab(tab.id, fileId), archiveCheck(tab.id, fileId)]);
-  return findDesignTab(tab.id) ? tab.id : (replacement ?? tab.id);
+  return openOnce(`stored:${fileId}`, async (pending) => {
+    const tab = addDesignTab(fileId);
+    pending.tabId = tab.id;
+    tab.session.status.setState({ name: "Design" });
+    const [, replacement] = await Promise.all([loadCloudTab(tab.id, fileId), archiveCheck(tab.id, fileId)]);
+    return findDesignTab(tab.id) ? tab.id : (replacement ?? tab.id);
+  });
 }
 
 export function retryCloudDesign(tabId: string): Promise<void> {
@@ -446,22 +491,24 @@ export function retryCloudDesign(tabId: string): Promise<void> {
   return loadCloudTab(tabId, tab.fileId);
 }
 
-export async function openThisMacDesign(documentId: string): Promise<string | null> {
+export function openThisMacDesign(documentId: string): Promise<string | null> {
   const open = findTabByFileId(documentId);
   if (open) {
     activateTab(open.id);
-    return open.id;
+    return Promise.resolve(open.id);
   }
-  try {
-    const parts = documentId.split("/");
-    if (parts.length < 3 || parts.some((p) => p === "")) throw new Error("This is not a design on a Mac");
-    const stored = await openStoredDesign(designServices().engine(), MAC_PROVIDER, documentId, (m, e) => log.warn(m, e));
-    const name = bareName(parts.slice(2).join("/"));
-    return await openDesign({ kind: "design", design: { html: new TextDecoder().decode(stored.bytes), name, storage: { providerId: MAC_PROVIDER, documentId } } });
-  } catch (error) {
-    designServices().notices.error(TAB_TEXTS.openFailed, error);
-    return null;
-  }
+  return openOnce(`stored:${documentId}`, async () => {
+    try {
+      const parts = documentId.split("/");
+      if (parts.length < 3 || parts.some((p) => p === "")) throw new Error("This is not a design on a Mac");
+      const stored = await openStoredDesign(designServices().engine(), MAC_PROVIDER, documentId, (m, e) => log.warn(m, e));
+      const name = bareName(parts.slice(2).join("/"));
+      return await openDesign({ kind: "design", design: { html: new TextDecoder().decode(stored.bytes), name, storage: { providerId: MAC_PROVIDER, documentId } } });
+    } catch (error) {
+      designServices().notices.error(TAB_TEXTS.openFailed, error);
+      return null;
+    }
+  });
 }
 
 export function isDesignOpen(origin: RecoveredSnapshot["origin"]): boolean {
