@@ -48,6 +48,21 @@ describe("the runtime of a page written without a mode", () => {
     expect(html).not.toContain("<script>window.__plovikVendor");
   });
 
+  it("reads an older page that loads its runtime from the network and writes it back offline", async () => {
+    const { readDesign, writeDesign } = await writerWithPack(new Response(PACK, { headers: { "content-type": "text/javascript" } }));
+    const doc = cleanDocument();
+    const online = (await writeDesign(doc, { mode: "cdn" })).html;
+    // As pages were written before their network script was pinned.
+    const older = online.replace(/ integrity="[^"]+" crossorigin="anonymous"/, "");
+    expect(older).toContain('<script defer src="https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4.3.3/dist/index.global.js"></script>');
+    const back = readDesign(older);
+    expect(back.diagnostics).toEqual([]);
+    expect(canonical(back.doc)).toEqual(canonical(doc));
+    const again = (await writeDesign(back.doc)).html;
+    expect(again).toContain("<script>window.__plovikVendor");
+    expect(again).not.toContain("cdn.jsdelivr.net");
+  });
+
   it("uses a vendor text given by the caller without fetching", async () => {
     const { writeDesign, calls } = await writerWithPack(new TypeError("offline"));
     const { html } = await writeDesign(cleanDocument(), { vendor: PACK });

@@ -40,13 +40,13 @@ const ASSETS = {
 describe("design page round trip", () => {
   it("reads a page written in the cdn mode back to the same document, without diagnostics", async () => {
     const doc = cleanDocument();
-    const { html, files } = await writeDesign(doc);
+    const { html, files } = await writeDesign(doc, { mode: "cdn" });
     expect(files).toEqual([]);
     const back = readDesign(html);
     expect(back.diagnostics).toEqual([]);
     expect(canonical(back.doc)).toEqual(canonical(doc));
     // Writing what was read gives the same bytes.
-    expect((await writeDesign(back.doc)).html).toBe(html);
+    expect((await writeDesign(back.doc, { mode: "cdn" })).html).toBe(html);
   });
 
   it.each(["inline-assets", "single-file", "sibling-assets"] as const)("round trips in the %s mode with the assets replaced", async (mode) => {
