@@ -1,6 +1,6 @@
 // The tab context of a design tab: its session, the tab's UI store and its canvas surface.
 
-import { createCanvasSurface, createUiStore, linkSelection, type CanvasSurface, type UiStore } from "../canvas";
+import { createCanvasSurface, createUiStore, linkSelection, viewPreferences, type CanvasSurface, type SurfaceOptions, type UiStore, type ViewPreferencesStore } from "../canvas";
 import type { DesignSession } from "./session";
 
 export interface TabContext {
@@ -11,9 +11,20 @@ export interface TabContext {
   unlink(): void;
 }
 
+/** The pixel-preview flag of the view preferences, telling its listeners only when that flag changes. */
+function pixelPreviewOf(preferences: ViewPreferencesStore): NonNullable<SurfaceOptions["pixelPreview"]> {
+  return {
+    getState: () => preferences.getState().pixelPreview,
+    subscribe: (listener) =>
+      preferences.subscribe((now, before) => {
+        if (now.pixelPreview !== before.pixelPreview) listener(now.pixelPreview, before.pixelPreview);
+      }),
+  };
+}
+
 export function createTabContext(session: DesignSession): TabContext {
   const ui = createUiStore(session);
   const unlink = linkSelection(ui, session);
-  const surface = createCanvasSurface(session, ui);
+  const surface = createCanvasSurface(session, ui, { pixelPreview: pixelPreviewOf(viewPreferences()) });
   return { session, ui, surface, unlink };
 }
