@@ -303,5 +303,17 @@ describe("what the engine keeps per list and per class", () => {
     expect(mode.css(list)).not.toContain("#93c5fd");
     expect(await classEngineFor(theme("24px", "#93c5fd"))).toBe(first);
   }, 30_000);
+
+  it("reads each theme's own values when engines of many themes come and go", async () => {
+    const gutter = (n: number) => `@theme {\n  --spacing-gutter: ${n}px;\n}`;
+    for (let round = 0; round < 2; round++) {
+      for (let n = 1; n <= 10; n++) {
+        const e = await createClassEngine(gutter(n * 8));
+        expect(e.token("--spacing-gutter")).toBe(`${n * 8}px`);
+        expect(e.write(["p-gutter"], { padding: n * 8 })).toEqual(["p-gutter"]);
+        expect(e.namespace("--spacing")[0]).toEqual({ key: "gutter", value: `${n * 8}px`, isDefault: false });
+      }
+    }
+  }, 60_000);
 });
 

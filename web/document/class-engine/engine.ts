@@ -269,17 +269,23 @@ function describe(rec: ClassRecord, hash: number): ClassInfo {
 
 export async function createClassEngine(themeCss: string): Promise<ClassEngine> {
   const { design, compiler } = await loadTailwind(themeCss);
-  return new Engine(design, compiler);
+  return new Engine(design, compiler, themeValues(themeCss, design));
 }
 
-class Engine implements ClassEngine {
-  private readonly values = new Map<string, { value: string; isDefault: boolean }>();
-  private readonly lookup: Lookup;
-  private readonly readers: ReturnType<typeof makeReaders>;
+/**
+ * A theme's values and what is worked out from them alone. Engines built from the same theme text share one, so the
+ * functions that read through it stay the same objects and code made fast for them stays fast for the next engine.
+ */
+class ThemeValues {
+  readonly values = new Map<string, { value: string; isDefault: boolean }>();
+  readonly lookup: Lookup;
+  readonly readers: ReturnType<typeof makeReaders>;
   readonly spacing: number;
-  private readonly facts: ThemeFacts;
+  readonly facts: ThemeFacts;
+  private readonly namespaces = new Map<string, NamespaceEntry[]>();
+  private readonly resolved = new Map<string, NamespaceEntry[]>();
 
-  constructor(private readonly design: DesignSystem, private readonly compiler: Compiler) {
+  constructor(design: DesignSystem) {
     const values = this.values;
     for (const [key, entry] of design.theme.entries()) {
       values.set(key, { value: entry.value, isDefault: (entry.options & THEME_DEFAULT) !== 0 });
@@ -297,9 +303,8 @@ class Engine implements ClassEngine {
     };
   }
 
-  readonly namespaceCache = new Map<string, NamespaceEntry[]>();
   namespace(ns: string): NamespaceEntry[] {
-    const hit = this.namespaceCache.get(ns);
+    const hit = this.namespaces.get(ns);
     if (hit) return hit;
     const own: NamespaceEntry[] = [];
     const defaults: NamespaceEntry[] = [];
@@ -310,15 +315,49 @@ class Engine implements ClassEngine {
       (entry.isDefault ? defaults : own).push({ key: short, value: entry.value, isDefault: entry.isDefault });
     }
     const list = [...own, ...defaults];
-    this.namespaceCache.set(ns, list);
+    this.namespaces.set(ns, list);
     return list;
   }
 
-  readonly resolvedCache = new Map<string, NamespaceEntry[]>();
   resolvedNamespace(ns: string): NamespaceEntry[] {
-    let list = this.resolvedCache.get(ns);
-    if (!list) this.resolvedCache.set(ns, (list = this.namespace(ns).map((e) => ({ ...e, value: resolveVars(e.value, this.lookup).trim() }))));
+    let list = this.resolved.get(ns);
+    if (!list) this.resolved.set(ns, (list = this.namespace(ns).map((e) => ({ ...e, value: resolveVars(e.value, this.lookup).trim() }))));
     return list;
+  }
+}
+
+/** Theme values by theme text, the most recently used last; a few are kept. */
+const themes = new Map<string, ThemeValues>();
+const THEMES_KEPT = 8;
+
+function themeValues(themeCss: string, design: DesignSystem): ThemeValues {
+  let theme = themes.get(themeCss);
+  if (theme) themes.delete(themeCss);
+  else {
+    theme = new ThemeValues(design);
+    if (themes.size >= THEMES_KEPT) themes.delete(themes.keys().next().value!);
+  }
+  themes.set(themeCss, theme);
+  return theme;
+}
+
+class Engine implements ClassEngine {
+  private readonly values: Map<string, { value: string; isDefault: boolean }>;
+  private readonly lookup: Lookup;
+  private readonly readers: ReturnType<typeof makeReaders>;
+  readonly spacing: number;
+  private readonly facts: ThemeFacts;
+
+  constructor(private readonly design: DesignSystem, private readonly compiler: Compiler, private readonly theme: ThemeValues) {
+    this.values = theme.values;
+    this.lookup = theme.lookup;
+    this.readers = theme.readers;
+    this.spacing = theme.spacing;
+    this.facts = theme.facts;
+  }
+
+  namespace(ns: string): NamespaceEntry[] {
+    return this.theme.namespace(ns);
   }
 
   token(name: string): string | undefined {
