@@ -48,6 +48,11 @@ export class SnapshotController {
   }
 
   private changed(): void {
+    // A change back to the saved design (an undo, say) leaves nothing to recover: an older snapshot
+    // would bring the undone edit back after a crash.
+    if (!this.stopped && this.o.hasNothingUnsaved() && (this.stored !== null || this.writing)) {
+      void this.removeStored(() => this.o.hasNothingUnsaved()).catch((e) => (this.o.onError ?? ((x) => console.warn("[Recovery] Could not remove a snapshot:", x)))(e));
+    }
     if (this.timer !== undefined) clearTimeout(this.timer);
     this.timer = setTimeout(() => {
       this.timer = undefined;
@@ -94,8 +99,10 @@ export class SnapshotController {
     return this.writing;
   }
 
-  private async removeStored(): Promise<void> {
-    if (this.writing) await this.writing;
+  /** Removes the snapshot once no write runs, when `still` holds then; a later write goes in after the removal. */
+  private async removeStored(still: () => boolean = () => true): Promise<void> {
+    while (this.writing) await this.writing;
+    if (!still()) return;
     this.stored = null;
     await this.o.store.remove(this.id);
   }
@@ -111,8 +118,7 @@ export class SnapshotController {
   /** A save recorded this version: it counts as written, and an older snapshot goes. */
   async markProtectedVersion(version: number): Promise<void> {
     this.lastWritten = version;
-    if (this.writing) await this.writing;
-    if (this.stored === null || this.stored <= version) await this.removeStored();
+    await this.removeStored(() => this.stored === null || this.stored <= version);
   }
 
   /** Continues an offered snapshot under its id, stamped with this window. */
@@ -125,6 +131,8 @@ export class SnapshotController {
     if (offered) {
       await this.o.store.write({ ...offered.meta, instanceId: this.instanceId, sceneVersion: version }, offered.bytes);
       this.stored = version;
+      // Undone while it was being taken over: the saved design is all there is.
+      if (this.o.hasNothingUnsaved()) await this.removeStored(() => this.o.hasNothingUnsaved());
     }
   }
 

@@ -191,11 +191,12 @@ describe("snapshot controller", () => {
     const listeners = new Set<() => void>();
     const store = new SnapshotStore();
     let build = async () => utf8.encode(`page at ${version}`);
-    const edit = () => {
+    const change = (unsaved: boolean) => {
       version++;
-      dirty = true;
+      dirty = unsaved;
       for (const l of listeners) l();
     };
+    const edit = () => change(true);
     const controller = new SnapshotController({
       store,
       instanceId: "win",
@@ -214,6 +215,8 @@ describe("snapshot controller", () => {
         dirty = false;
         return controller.markProtectedVersion(version);
       },
+      /** An undo that lands on the saved design. */
+      undoToSaved: () => change(false),
       setBuild: (b: typeof build) => (build = b),
       bump: () => version++,
     };
@@ -251,6 +254,53 @@ describe("snapshot controller", () => {
     expect(await s.store.list()).toHaveLength(1);
     await s.save();
     expect(await s.store.list()).toEqual([]);
+  });
+
+  it("an undo back to the saved design removes the snapshot at once; a redo writes it again", async () => {
+    const s = session();
+    s.edit();
+    await settle(3000);
+    expect(await s.store.list()).toHaveLength(1);
+    s.undoToSaved();
+    await settle(0);
+    expect(await s.store.list()).toEqual([]);
+    // Quiet after the undo writes nothing: there is nothing unsaved to keep.
+    await settle(5000);
+    expect(await s.store.list()).toEqual([]);
+    s.edit();
+    await settle(3000);
+    expect((await s.store.list()).map((m) => m.sceneVersion)).toEqual([3]);
+  });
+
+  it("an undo to the saved design while a snapshot is being written removes it once the write is done", async () => {
+    const s = session();
+    let release!: () => void;
+    s.setBuild(() => new Promise((r) => (release = () => r(utf8.encode("page")))));
+    const calls: string[] = [];
+    const write = s.store.write.bind(s.store);
+    const remove = s.store.remove.bind(s.store);
+    s.store.write = async (...a) => (calls.push("write"), write(...a));
+    s.store.remove = async (id) => (calls.push("remove"), remove(id));
+    s.edit();
+    await settle(3000);
+    s.undoToSaved();
+    await settle(0);
+    expect(calls).toEqual([]);
+    release();
+    await settle(0);
+    expect(calls).toEqual(["write", "remove"]);
+    expect(await s.store.list()).toEqual([]);
+  });
+
+  it("an edit and its undo within the quiet time touch no snapshot", async () => {
+    const s = session();
+    const remove = vi.spyOn(s.store, "remove");
+    s.edit();
+    await settle(1000);
+    s.undoToSaved();
+    await settle(5000);
+    expect(await s.store.list()).toEqual([]);
+    expect(remove).not.toHaveBeenCalled();
   });
 
   it("writes again when the version moved on while writing", async () => {
