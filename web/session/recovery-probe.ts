@@ -3,23 +3,16 @@
 // and see the notices shown. An automation session can already run any script in the
 // page, so this grants nothing new.
 
-import { openStoredDesign } from "../document/io";
 import { documentNodes } from "../document/walk";
-import { CLOSED_KEY, recoveryOffers, WindowInstance, type SnapshotOrigin } from "../document/recovery";
+import { CLOSED_KEY, recoveryOffers, WindowInstance } from "../document/recovery";
 import { hostPresent } from "../shell/env";
+import { readSavedDesign as readSaved } from "../shell/home/access";
 import { toastStore } from "../shell/kit/toasts";
 import { designServices } from "./design/services";
 import { printPage, saveDesign } from "./design/save";
 import { findDesignTab, openRecoveredDesign } from "./tabs/store";
 
 const decoder = new TextDecoder();
-
-async function readSaved(origin: SnapshotOrigin): Promise<string | null> {
-  const s = designServices();
-  if (origin.path) return s.readText(origin.path);
-  if (origin.storage) return decoder.decode((await openStoredDesign(s.engine(), origin.storage.providerId, origin.storage.documentId)).bytes);
-  return null;
-}
 
 function session(tabId: string) {
   const found = findDesignTab(tabId)?.session;
