@@ -162,21 +162,15 @@ for (const slot of STANDALONE) COMPOSE[SLOT_GROUP[slotId(slot)]] = Compose.Alone
 /** The composition of a group met only later: a dotted name the engine does not compose, else the slot alone. */
 const composeOf = (g: number): Compose => COMPOSE[g] ?? (GROUP_SLOTS[g].some((id) => SLOT_NAMES[id].includes(".")) ? Compose.Never : Compose.Alone);
 
-// Property names provenance counts for, numbered the same way.
-const PROVENANCE_IDS = new Map<string, number>();
-const PROVENANCE_NAMES: string[] = [];
-function provenanceId(name: string): number {
-  let id = PROVENANCE_IDS.get(name);
-  if (id === undefined) {
-    id = PROVENANCE_NAMES.length;
-    PROVENANCE_IDS.set(name, id);
-    PROVENANCE_NAMES.push(name);
-  }
-  return id;
-}
-for (const name of ["inset", "padding", "margin", "borderWidth", "radius", "gap", "rowGap", "columnGap", "overflow", "scale", "outline", "width", "height", ...STANDALONE]) {
-  provenanceId(name);
-}
+const SIDE_GROUP_NAMES = ["inset", "padding", "margin", "borderWidth"];
+const SIDE_GROUP_IDS = SIDE_GROUP_NAMES.map((g) => SIDES.map((p) => slotId(`${g}.${p}`)));
+const BORDER_WIDTH = 3;
+const CORNER_IDS = CORNERS.map((c) => slotId(`radius.${c}`));
+const [GAP_ROW, GAP_COLUMN, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, OUTLINE_WIDTH, OUTLINE_OFFSET, OUTLINE_COLOUR, OUTLINE_STYLE] = [
+  "gap.row", "gap.column", "overflow.x", "overflow.y", "scale.x", "scale.y", "outline.width", "outline.offset", "outline.colour", "outline.style",
+].map(slotId);
+/** Whether a slot stands under its own name in the properties (sizes and stand-alone slots). */
+const ALONE: boolean[] = SLOT_NAMES.map((_, id) => composeOf(SLOT_GROUP[id]) === Compose.Alone);
 
 /** A class record with what reading and writing ask of it, worked out once per class. */
 interface ClassInfo {
@@ -188,8 +182,8 @@ interface ClassInfo {
   ids: number[];
   /** The group numbers of its slots, each once, in slot order. */
   groups: number[];
-  /** The property numbers the class counts for: the gap slots for `gap` and their own name, sizes for themselves. */
-  provenance: number[];
+  /** The property names the class counts for: the gap slots for `gap` and their own name, sizes for themselves. */
+  provenanceNames: string[];
   /** The class alone in a list, shared by every provenance entry it is the only class of. */
   alone: readonly string[];
   /** Whether its text holds an arbitrary value in an absolute unit (pt, pc, in, cm, mm, q), which writing keeps. */
@@ -241,10 +235,9 @@ const NO_VARIANTS: Record<string, StyleProps> = Object.freeze({}) as Record<stri
 
 function describe(rec: ClassRecord, hash: number): ClassInfo {
   const slots = [...rec.slots.keys()];
-  const provenance: number[] = [];
+  const provenance: string[] = [];
   const count = (name: string) => {
-    const id = provenanceId(name);
-    if (!provenance.includes(id)) provenance.push(id);
+    if (!provenance.includes(name)) provenance.push(name);
   };
   for (const slot of slots) {
     if (slot === "gap.row") (count("gap"), count("rowGap"));
@@ -260,7 +253,7 @@ function describe(rec: ClassRecord, hash: number): ClassInfo {
     values: [...rec.slots.values()],
     ids,
     groups: [...new Set(ids.map((id) => SLOT_GROUP[id]))],
-    provenance,
+    provenanceNames: provenance,
     alone: Object.freeze([rec.raw]),
     absolute: ABSOLUTE_UNITS.test(rec.raw),
     hash,
@@ -614,37 +607,54 @@ class Engine implements ClassEngine {
 
   /** The properties of the last merge, composed in slot number order. */
   composeMerged(): StyleProps {
-    const ids = this.mergedIds;
-    // Insertion sort of a few numbers.
-    for (let j = 1; j < ids.length; j++) {
-      const id = ids[j];
-      let k = j - 1;
-      while (k >= 0 && ids[k] > id) (ids[k + 1] = ids[k]), k--;
-      ids[k + 1] = id;
-    }
+    const { stamps, merged, pass } = this;
+    const at = (id: number) => (stamps[id] === pass ? merged[id] : undefined);
     const props: Record<string, unknown> = Object.create(null);
-    let done = -1;
-    for (const id of ids) {
-      const g = SLOT_GROUP[id];
-      if (g === done) continue;
-      const how = composeOf(g);
-      if (how === Compose.Alone) {
-        const v = this.merged[id];
-        if (readable(v)) props[SLOT_NAMES[id]] = v;
-        continue;
+    for (let g = 0; g < SIDE_GROUP_IDS.length; g++) {
+      const ids = SIDE_GROUP_IDS[g];
+      let obj: Record<string, SlotValue> | undefined;
+      for (let i = 0; i < 4; i++) {
+        const v = at(ids[i]);
+        if (readable(v) && (g !== BORDER_WIDTH || typeof v === "number")) (obj ??= {})[SIDES[i]] = v!;
       }
-      done = g;
-      if (how !== Compose.Never) composeGroup(props, how, GROUP_NAMES[g], GROUP_SLOTS[g], this.stamps, this.merged, this.pass);
+      if (obj) props[SIDE_GROUP_NAMES[g]] = obj;
+    }
+    let radius: Record<string, SlotValue> | undefined;
+    for (let i = 0; i < 4; i++) {
+      const v = at(CORNER_IDS[i]);
+      if (readable(v)) (radius ??= {})[CORNERS[i]] = v!;
+    }
+    if (radius) props.radius = radius;
+    const row = at(GAP_ROW);
+    const column = at(GAP_COLUMN);
+    if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
+    else {
+      if (readable(row)) props.rowGap = row;
+      if (readable(column)) props.columnGap = column;
+    }
+    const ox = at(OVERFLOW_X);
+    if (typeof ox === "string" && ox === at(OVERFLOW_Y)) props.overflow = ox;
+    const sx = at(SCALE_X);
+    const sy = at(SCALE_Y);
+    if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) props.scale = sx;
+    const w = at(OUTLINE_WIDTH);
+    const o = at(OUTLINE_OFFSET);
+    const c = at(OUTLINE_COLOUR);
+    const st = at(OUTLINE_STYLE);
+    if (w !== undefined || o !== undefined || c !== undefined || st !== undefined) {
+      const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
+      if (typeof c === "string" || isToken(c)) outline.colour = c;
+      if (st === "solid" || st === "dashed") outline.style = st;
+      props.outline = outline;
+    }
+    // Every other slot under its own name, in the order first set.
+    for (const id of this.mergedIds) {
+      if (!ALONE[id]) continue;
+      const v = merged[id];
+      if (readable(v)) props[SLOT_NAMES[id]] = v;
     }
     return props as StyleProps;
   }
-
-  // Provenance gathered per property number: the classes, and whether the list is the engine's to grow.
-  provStamps = new Int32Array(PROVENANCE_NAMES.length + 16);
-  provLists: (readonly string[])[] = new Array(PROVENANCE_NAMES.length + 16);
-  readonly provOwned = new Uint8Array(PROVENANCE_NAMES.length + 16);
-  provPass = 0;
-  readonly provIds: number[] = [];
 
   read(classes: readonly string[]): ReadResult {
     const list = this.listOf(classes);
@@ -670,12 +680,8 @@ class Engine implements ClassEngine {
         byVariant[v] = this.composeMerged();
       }
     }
-    if (this.provStamps.length < PROVENANCE_NAMES.length) {
-      this.provStamps = new Int32Array(PROVENANCE_NAMES.length + 16);
-      this.provLists = new Array(PROVENANCE_NAMES.length + 16);
-    }
-    if (++this.provPass === 0x7fffffff) (this.provStamps.fill(0), (this.provPass = 1));
-    this.provIds.length = 0;
+    // A property set by one class shares that class's frozen list; a second class gets the list its own copy.
+    const provenance: Record<string, string[]> = Object.create(null);
     let passthrough: string[] | undefined;
     for (let i = 0; i < infos.length; i++) {
       const info = infos[i];
@@ -685,29 +691,15 @@ class Engine implements ClassEngine {
         else if (!passthrough.includes(cls)) passthrough.push(cls);
         continue;
       }
-      for (const id of info.provenance) {
-        if (this.provStamps[id] !== this.provPass) {
-          this.provStamps[id] = this.provPass;
-          this.provLists[id] = info.alone;
-          this.provOwned[id] = 0;
-          this.provIds.push(id);
-          continue;
+      for (const key of info.provenanceNames) {
+        const names = provenance[key];
+        if (!names) provenance[key] = info.alone as string[];
+        else if (names !== info.alone && !names.includes(cls)) {
+          if (names.length === 1) provenance[key] = [names[0], cls];
+          else names.push(cls);
         }
-        const names = this.provLists[id];
-        if (names === info.alone || names.includes(cls)) continue;
-        if (this.provOwned[id]) (names as string[]).push(cls);
-        else (this.provLists[id] = [...names, cls]), (this.provOwned[id] = 1);
       }
     }
-    const ids = this.provIds;
-    for (let j = 1; j < ids.length; j++) {
-      const id = ids[j];
-      let k = j - 1;
-      while (k >= 0 && ids[k] > id) (ids[k + 1] = ids[k]), k--;
-      ids[k + 1] = id;
-    }
-    const provenance: Record<string, string[]> = Object.create(null);
-    for (const id of ids) provenance[PROVENANCE_NAMES[id]] = this.provLists[id] as string[];
     return { props, byVariant: byVariant ?? NO_VARIANTS, provenance, passthrough: passthrough ?? (EMPTY_LIST as string[]) };
   }
 
@@ -1246,59 +1238,6 @@ function valueKey(v: SlotValue): string | number {
 }
 
 const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);
-
-/** Puts a composed group's slots into the properties. */
-function composeGroup(
-  props: Record<string, unknown>, how: Compose, group: string, ids: readonly number[],
-  stamps: Int32Array, merged: readonly (SlotValue | undefined)[], pass: number,
-) {
-  const at = (id: number) => (stamps[id] === pass ? merged[id] : undefined);
-  switch (how) {
-    case Compose.Sides: case Compose.BorderWidth: case Compose.Radius: {
-      const parts = how === Compose.Radius ? CORNERS : SIDES;
-      let obj: Record<string, SlotValue> | undefined;
-      for (let i = 0; i < 4; i++) {
-        const v = at(ids[i]);
-        if (readable(v) && (how !== Compose.BorderWidth || typeof v === "number")) (obj ??= {})[parts[i]] = v!;
-      }
-      if (obj) props[group] = obj;
-      return;
-    }
-    case Compose.Gap: {
-      const row = at(ids[0]);
-      const column = at(ids[1]);
-      if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
-      else {
-        if (readable(row)) props.rowGap = row;
-        if (readable(column)) props.columnGap = column;
-      }
-      return;
-    }
-    case Compose.Overflow: {
-      const x = at(ids[0]);
-      if (typeof x === "string" && x === at(ids[1])) props.overflow = x;
-      return;
-    }
-    case Compose.Scale: {
-      const x = at(ids[0]);
-      const y = at(ids[1]);
-      if (typeof x === "number" && typeof y === "number" && sameValue(x, y)) props.scale = x;
-      return;
-    }
-    case Compose.Outline: {
-      const w = at(ids[0]);
-      const o = at(ids[1]);
-      const c = at(ids[2]);
-      const s = at(ids[3]);
-      if (w === undefined && o === undefined && c === undefined && s === undefined) return;
-      const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
-      if (typeof c === "string" || isToken(c)) outline.colour = c;
-      if (s === "solid" || s === "dashed") outline.style = s;
-      props.outline = outline;
-      return;
-    }
-  }
-}
 
 /** Every class name and variant name a theme offers. */
 export async function tailwindNames(themeCss: string): Promise<{ classes: string[]; variants: string[] }> {
