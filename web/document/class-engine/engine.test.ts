@@ -267,14 +267,30 @@ describe("what the engine keeps per list and per class", () => {
     expect(engine.write(["p-3"], { padding: { left: 12, right: 12, top: 12, bottom: 4 } })).toEqual(engine.sort(["px-3", "pt-3", "pb-1"]));
   });
 
-  it("shares what it read as frozen parts, so a caller's change cannot reach another list", () => {
-    const r = engine.read(["p-4", "foo:bar"]);
-    expect(() => (r.provenance.padding as string[]).push("m-2")).toThrow(TypeError);
+  it("keeps what it read frozen, so a caller's change cannot reach a later reading or another list", () => {
+    const list = ["p-4", "bg-brand", "hover:text-sm", "gap-2", "gap-x-3", "foo:bar"];
+    const r = engine.read(list);
+    const changes: [string, () => void][] = [
+      ["a property", () => ((r.props as Record<string, unknown>).padding = { top: 1 })],
+      ["a side", () => ((r.props.padding as Record<string, unknown>).top = 1)],
+      ["a token", () => ((r.props.background as { token: string }).token = "--color-red-500")],
+      ["a variant", () => ((r.byVariant as Record<string, unknown>).focus = {})],
+      ["a variant's property", () => ((r.byVariant.hover as Record<string, unknown>).fontSize = 3)],
+      ["a provenance entry", () => (r.provenance.padding as string[]).push("m-2")],
+      ["a grown provenance entry", () => (r.provenance.gap as string[]).push("m-2")],
+      ["the passed-through classes", () => (r.passthrough as string[]).push("x")],
+      ["the reading", () => ((r as { props: unknown }).props = {})],
+    ];
+    for (const [what, change] of changes) expect(change, what).toThrow(TypeError);
+    expect(engine.read([...list])).toEqual(r);
+    expect(r.props.padding).toEqual({ top: 16, right: 16, bottom: 16, left: 16 });
     expect(engine.read(["p-4", "m-1"]).provenance.padding).toEqual(["p-4"]);
-    const none = engine.read(["p-4"]);
-    expect(none.passthrough).toEqual([]);
-    expect(() => (none.passthrough as string[]).push("x")).toThrow(TypeError);
-    expect(() => Object.assign(none.byVariant, { hover: {} })).toThrow(TypeError);
+    expect(engine.read(["p-4"]).passthrough).toEqual([]);
+    // a changed copy is what callers write back
+    expect(engine.write(list, { ...r.props, padding: { ...r.props.padding, left: 8 } })).toEqual(
+      // the gap is asked for too, as it was read, so its group is written anew
+      engine.sort(["py-4", "pr-4", "pl-2", "bg-brand", "hover:text-sm", "gap-y-2", "gap-x-3", "foo:bar"]),
+    );
   });
 
   it("gives a changed theme, token or mode its own engine and never the old results", async () => {

@@ -250,7 +250,8 @@ function describe(rec: ClassRecord, hash: number): ClassInfo {
     rec,
     editable: Boolean(rec.variant) && slots.length > 0,
     slots,
-    values: [...rec.slots.values()],
+    // Shared by every reading of every list the class is in, so frozen.
+    values: [...rec.slots.values()].map((v) => (typeof v === "object" ? Object.freeze(v) : v)) as SlotValue[],
     ids,
     groups: [...new Set(ids.map((id) => SLOT_GROUP[id]))],
     provenanceNames: provenance,
@@ -617,14 +618,14 @@ class Engine implements ClassEngine {
         const v = at(ids[i]);
         if (readable(v) && (g !== BORDER_WIDTH || typeof v === "number")) (obj ??= {})[SIDES[i]] = v!;
       }
-      if (obj) props[SIDE_GROUP_NAMES[g]] = obj;
+      if (obj) props[SIDE_GROUP_NAMES[g]] = Object.freeze(obj);
     }
     let radius: Record<string, SlotValue> | undefined;
     for (let i = 0; i < 4; i++) {
       const v = at(CORNER_IDS[i]);
       if (readable(v)) (radius ??= {})[CORNERS[i]] = v!;
     }
-    if (radius) props.radius = radius;
+    if (radius) props.radius = Object.freeze(radius);
     const row = at(GAP_ROW);
     const column = at(GAP_COLUMN);
     if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
@@ -645,7 +646,7 @@ class Engine implements ClassEngine {
       const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
       if (typeof c === "string" || isToken(c)) outline.colour = c;
       if (st === "solid" || st === "dashed") outline.style = st;
-      props.outline = outline;
+      props.outline = Object.freeze(outline);
     }
     // Every other slot under its own name, in the order first set.
     for (const id of this.mergedIds) {
@@ -653,7 +654,8 @@ class Engine implements ClassEngine {
       const v = merged[id];
       if (readable(v)) props[SLOT_NAMES[id]] = v;
     }
-    return props as StyleProps;
+    // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
+    return Object.freeze(props) as StyleProps;
   }
 
   read(classes: readonly string[]): ReadResult {
@@ -682,6 +684,7 @@ class Engine implements ClassEngine {
     }
     // A property set by one class shares that class's frozen list; a second class gets the list its own copy.
     const provenance: Record<string, string[]> = Object.create(null);
+    let grown: string[][] | undefined;
     let passthrough: string[] | undefined;
     for (let i = 0; i < infos.length; i++) {
       const info = infos[i];
@@ -695,12 +698,18 @@ class Engine implements ClassEngine {
         const names = provenance[key];
         if (!names) provenance[key] = info.alone as string[];
         else if (names !== info.alone && !names.includes(cls)) {
-          if (names.length === 1) provenance[key] = [names[0], cls];
+          if (names.length === 1) (grown ??= []).push((provenance[key] = [names[0], cls]));
           else names.push(cls);
         }
       }
     }
-    return { props, byVariant: byVariant ?? NO_VARIANTS, provenance, passthrough: passthrough ?? (EMPTY_LIST as string[]) };
+    if (grown) for (const names of grown) Object.freeze(names);
+    return Object.freeze({
+      props,
+      byVariant: byVariant ? Object.freeze(byVariant) : NO_VARIANTS,
+      provenance: Object.freeze(provenance),
+      passthrough: (passthrough ? Object.freeze(passthrough) : EMPTY_LIST) as string[],
+    });
   }
 
   /** Equality that also compares a token by the value it resolves to, read as the slot reads it. */
@@ -1080,7 +1089,7 @@ class Engine implements ClassEngine {
   givesBack(props: WriteProps, composed: StyleProps | undefined): boolean {
     if (!composed) return false;
     const read = composed as Record<string, unknown>;
-    // Read results are kept and never changed, so the very object read gives back what it read.
+    // Read results are kept and frozen, so the very object read gives back what it read.
     if (props === composed && read.backgroundImage === undefined) return true;
     for (const key of Object.keys(props)) {
       const v = (props as Record<string, unknown>)[key];
