@@ -239,6 +239,8 @@ gboolean link_tick(gpointer) {
             if (!settings || !settings->is_visible()) break;
             auto shown = ask("settings", kSettingsShown);
             if (!shown || shown->empty()) break;
+            // The page names the window after its section once it has drawn it.
+            if (settings->title() != *shown && s.waited < 60000) break;
             const char* uri = webkit_web_view_get_uri(static_cast<WebKitWebView*>(settings->native_web_view()));
             std::string address = uri ? uri : "";
             notes << "settings window shows " << *shown << ", titled " << settings->title() << ", at " << address << "\n";
