@@ -69,6 +69,14 @@ describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
       expect((await session.run(strip)).value).toEqual(["Home", "b.html", "a.html"]);
       if (process.env.PLOVIK_E2E_SHOTS) harness.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "tabs-reopened.png"));
       expect((await session.run("return window.__plovikTabsProbe.reopen();")).value).toBe(false);
+
+      // Asked for twice before the host has read it, a file still gets one tab, and both asks get its id.
+      const c = join(folder, "c.html");
+      writeFileSync(c, designFile("Gamma"));
+      const twice = (await session.run("const p = window.__plovikTabsProbe; return await Promise.all([p.openFile(args[0]), p.openFile(args[0])]);", c)).value as [string, string];
+      expect(twice[1]).toBe(twice[0]);
+      expect((await tabs()).filter((t) => t.path === c)).toEqual([{ id: twice[0], title: "c.html", docTitle: "Gamma", path: c, dirty: false, active: true }]);
+      expect(await tabs()).toHaveLength(3);
     } finally {
       await session.stop();
       home.remove();
