@@ -262,6 +262,9 @@ describe("view preferences", () => {
     ['{"view":{"pixelPreview":true,"layoutGrids":false}}', { pixelPreview: true, layoutGrids: false }],
     ['{"view":{"pixelPreview":"yes"}}', { pixelPreview: false, layoutGrids: true }],
     ['{"view":[true]}', { pixelPreview: false, layoutGrids: true }],
+    ['{"version":1,"view.pixelPreview":true,"view.layoutGrids":false}', { pixelPreview: true, layoutGrids: false }],
+    ['{"view.pixelPreview":false,"view":{"pixelPreview":true}}', { pixelPreview: false, layoutGrids: true }],
+    ['{"view.layoutGrids":"no","view":{"layoutGrids":false}}', { pixelPreview: false, layoutGrids: false }],
   ])("the stored record %j reads as %j", (text, prefs) => {
     expect(parseViewPreferences(text)).toEqual(prefs);
   });

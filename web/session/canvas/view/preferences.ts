@@ -23,8 +23,15 @@ export function parseViewPreferences(text: string | null | undefined): ViewPrefe
   } catch {
     value = undefined;
   }
-  const view = isRecord(value) && isRecord(value.view) ? value.view : {};
-  const flag = (key: keyof ViewPreferences) => (typeof view[key] === "boolean" ? (view[key] as boolean) : DEFAULT_VIEW_PREFERENCES[key]);
+  const record = isRecord(value) ? value : {};
+  const view = isRecord(record.view) ? record.view : {};
+  // The record may spell a flag with a dotted key ("view.pixelPreview") or nest it; the dotted one wins,
+  // as it does for the other readers of the record.
+  const flag = (key: keyof ViewPreferences) => {
+    const dotted = record[`view.${key}`];
+    if (typeof dotted === "boolean") return dotted;
+    return typeof view[key] === "boolean" ? (view[key] as boolean) : DEFAULT_VIEW_PREFERENCES[key];
+  };
   return { pixelPreview: flag("pixelPreview"), layoutGrids: flag("layoutGrids") };
 }
 
