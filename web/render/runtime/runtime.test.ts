@@ -4,7 +4,7 @@ import { createRequire } from "node:module";
 import { describe, expect, it } from "vitest";
 import { CDN, frameAttributes, frameProps, LOADER_JS, LOADER_SHA256, PINS, RUNTIME_VERSION } from ".";
 import { INTEGRITY } from "./integrity";
-import { VENDOR_PACK_FILE } from "./vendor-pack.mjs";
+import { buildVendorPack, VENDOR_PACK_FILE } from "./vendor-pack.mjs";
 import { VENDOR_PACK_PATH } from "./vendor";
 import { checkIntegrityModule, TAILWIND_BROWSER_VERSION } from "./write-integrity.mjs";
 
@@ -28,6 +28,17 @@ describe("runtime constants", () => {
     expect(TAILWIND_BROWSER_VERSION).toBe(PINS.tailwindBrowser);
     expect(checkIntegrityModule()).toBe("");
   });
+
+  it("packs the React and Sucrase that pages on the network load", async () => {
+    const require = createRequire(import.meta.url);
+    expect((require("react-pinned/package.json") as { version: string }).version).toBe(PINS.react);
+    expect((require("react-dom-pinned/package.json") as { version: string }).version).toBe(PINS.react);
+    expect((require("sucrase/package.json") as { version: string }).version).toBe(PINS.sucrase);
+    const pack = await buildVendorPack();
+    // React states its version in the bundle; only the pinned one may be there.
+    const versions = new Set([...pack.matchAll(/["`]?(19\.\d+\.\d+)["`]/g)].map((m) => m[1]));
+    expect([...versions]).toEqual([PINS.react]);
+  }, 120_000);
 
   it("builds the offline pack where the runtime fetches it", () => {
     expect(VENDOR_PACK_PATH).toBe(`/runtime/vendor-${RUNTIME_VERSION}.js`);

@@ -45,6 +45,15 @@ export async function buildVendorPack() {
     publicDir: false,
     logLevel: "error",
     plugins: [tailwindAsFunction()],
+    // Pages get the React that the runtime pins, not whichever the editor itself runs on.
+    resolve: {
+      alias: [
+        { find: /^react$/, replacement: "react-pinned" },
+        { find: /^react\/(.*)$/, replacement: "react-pinned/$1" },
+        { find: /^react-dom$/, replacement: "react-dom-pinned" },
+        { find: /^react-dom\/(.*)$/, replacement: "react-dom-pinned/$1" },
+      ],
+    },
     define: { "process.env.NODE_ENV": JSON.stringify("production") },
     build: {
       write: false,
