@@ -193,6 +193,16 @@ describe("opening", () => {
     }
   });
 
+  it.each([
+    ["a", "a (recovered).html"],
+    ["shop.html", "shop (recovered).html"],
+    ["Shop.HTM", "Shop (recovered).html"],
+    ["", "Untitled (recovered).html"],
+  ])("a recovered design named %j shows as %j", async (name, title) => {
+    const id = (await openRecoveredDesign({ id: `snap-${name}`, name, origin: { storage: null, path: null }, html: skeletonPage(cleanDocument()) }, null))!;
+    expect(tabTitle(findDesignTab(id)!)).toBe(title);
+  });
+
   it("a recovered design already open elsewhere opens unbound, marked recovered", async () => {
     world.files.set("/d/a.html", page());
     await openDesign({ kind: "file", file: "/d/a.html" });

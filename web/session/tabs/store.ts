@@ -537,7 +537,8 @@ export async function openRecoveredDesign(snapshot: RecoveredSnapshot, savedHtml
     // Without the saved design, undo would lead back into an empty one.
     if (saved === null) session.history.clear();
     session.opened.setState({ count: session.opened.getState().count + 1 });
-    session.status.setState({ name: `${snapshot.name} (recovered)` });
+    // The snapshot's name may carry the file's ".html", which the tab adds back after the mark.
+    session.status.setState({ name: `${snapshot.name.trim().replace(/\.html?$/i, "").trim() || "Untitled"} (recovered)` });
     await tab.lifecycle.adoptRecovery(snapshot.id);
     return tab.id;
   } catch (error) {
