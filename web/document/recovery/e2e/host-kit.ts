@@ -114,3 +114,11 @@ export async function pageShot(session: HostSession, file: string): Promise<void
   const png = await (session as unknown as { request(method: string, path: string): Promise<string> }).request("GET", "/screenshot");
   writeFileSync(file, Buffer.from(png, "base64"));
 }
+
+/** Clicks, as the user would through WebDriver, the button named `name` inside the element `scope` (an XPath). */
+export async function clickButton(session: HostSession, scope: string, name: string): Promise<void> {
+  const request = (session as unknown as { request(method: string, path: string, body?: unknown): Promise<Record<string, string>> }).request.bind(session);
+  const found = await request("POST", "/element", { using: "xpath", value: `${scope}//button[normalize-space()=${JSON.stringify(name)}]` });
+  const id = Object.values(found)[0];
+  await request("POST", `/element/${id}/click`, {});
+}

@@ -8,7 +8,7 @@ import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "n
 import { join } from "node:path";
 import { hostBinary as binary, loadHarness, missingForHost, type HostSession } from "../../../test-support/host";
 import { readDesignText } from "../../io";
-import { designPage, designSource, hostPid, pageShot, pageTexts, probe, processGone, startProbed, tabs } from "./host-kit";
+import { clickButton, designPage, designSource, hostPid, pageShot, pageTexts, probe, processGone, startProbed, tabs } from "./host-kit";
 
 const missing = missingForHost("the crash tests in the host window");
 
@@ -52,7 +52,7 @@ async function snapshotWritten(session: HostSession, tabId: string): Promise<Sna
 }
 
 describe.skipIf(missing.length > 0)("crashes of the host window", () => {
-  it("unsaved changes of a killed host are offered once at the next start and come back; a snapshot equal to its saved file goes silently", { timeout: 240_000 }, async () => {
+  it("unsaved changes of a killed host are offered on the Home tab at the next start and Open brings them back; a snapshot equal to its saved file goes silently", { timeout: 240_000 }, async () => {
     const harness = await loadHarness();
     const home = harness.makeHome();
     const folder = join(home.root, "designs");
@@ -92,29 +92,38 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
       expect(readFileSync(a, "utf8")).toBe(shop);
 
       session = await startProbed(harness, binary, home);
+      // The next start offers the unsaved design on the Home tab.
+      const offer = `//section[@aria-label="Recovered designs"]`;
+      const offerText = "Plovik closed before “shop.html” was saved. Open the recovered version?";
+      await session.waitFor(`return document.querySelector('section[aria-label="Recovered designs"]')?.textContent.includes(${JSON.stringify(offerText)}) ?? false;`, 60_000);
+      const shown = await session.run(`const s = document.querySelector('section[aria-label="Recovered designs"]'); return { text: s.querySelector("p").textContent, buttons: [...s.querySelectorAll("button")].map((b) => b.textContent), items: s.querySelectorAll("li").length };`);
+      expect(shown.value).toEqual({ text: offerText, buttons: ["Open", "Discard"], items: 0 });
       const before = await probe<Snapshots>(session, "snapshots()");
-      expect(before.snapshots.map((s) => s.id).sort()).toEqual([shopSnap.id, sameSnap.id].sort());
       expect(before.instanceId).not.toBe(crashedWindow);
-
-      const offers = await probe<{ id: string; name: string; origin: { path: string | null } }[]>(session, "offers()");
-      expect(offers).toEqual([{ id: shopSnap.id, name: "shop.html", origin: { storage: null, path: a } }]);
       // The snapshot equal to its saved file was dropped on the way, without an offer.
-      expect((await probe<Snapshots>(session, "snapshots()")).snapshots.map((s) => s.id)).toEqual([shopSnap.id]);
+      expect(before.snapshots.map((s) => s.id)).toEqual([shopSnap.id]);
+      expect(await probe(session, "offers()")).toEqual([{ id: shopSnap.id, name: "shop.html", origin: { storage: null, path: a } }]);
+      if (process.env.PLOVIK_E2E_SHOTS) await pageShot(session, join(process.env.PLOVIK_E2E_SHOTS, "recovery-offer.png"));
 
-      const recovered = await probe<string | null>(session, "recover(args[0])", shopSnap.id);
-      expect(recovered).toEqual(expect.any(String));
-      expect(await probe<string[]>(session, "texts(args[0])", recovered)).toContain("Open every day");
+      await clickButton(session, offer, "Open");
+      await session.waitFor("return window.__plovikTabsProbe.tabs().length === 1 && !document.querySelector('section[aria-label=\"Recovered designs\"]');", 60_000);
+      const [recoveredTab] = await tabs(session);
+      const recovered = recoveredTab.id;
+      expect(recoveredTab).toMatchObject({ path: a, dirty: true, active: true });
+      await session.waitFor(`return window.__plovikRecoveryProbe.texts(${JSON.stringify(recovered)}).includes("Open every day");`, 60_000);
       expect(await probe<State>(session, "state(args[0])", recovered)).toMatchObject({ dirty: true, undoLabel: "Recover unsaved changes", name: "shop.html (recovered)" });
-      expect((await tabs(session)).find((t) => t.id === recovered)).toMatchObject({ path: a, dirty: true });
-      // This window carries the snapshot on now: a later start in this window offers nothing.
-      expect(await probe(session, "offers()")).toEqual([]);
+      // This window carries the snapshot on now (the offer goes as soon as a tab shows the design, the
+      // snapshot is taken over a moment later): a later start in this window offers nothing.
+      await session.waitFor(`return (await window.__plovikRecoveryProbe.snapshots()).snapshots.some((s) => s.instanceId === ${JSON.stringify(before.instanceId)});`, 30_000);
       expect((await probe<Snapshots>(session, "snapshots()")).snapshots).toEqual([expect.objectContaining({ id: shopSnap.id, instanceId: before.instanceId })]);
+      expect(await probe(session, "offers()")).toEqual([]);
       if (process.env.PLOVIK_E2E_SHOTS) await pageShot(session, join(process.env.PLOVIK_E2E_SHOTS, "recovered.png"));
 
-      // Undo goes back to the saved design, which is still the file on disk.
+      // Undo goes back to the saved design, which is still the file on disk, and leaves nothing to recover.
       expect(await probe(session, "undo(args[0])", recovered)).toBe(true);
       expect(await probe<string[]>(session, "texts(args[0])", recovered)).toContain("Opening hours");
       expect(await probe<State>(session, "state(args[0])", recovered)).toMatchObject({ dirty: false });
+      await session.waitFor("return (await window.__plovikRecoveryProbe.snapshots()).snapshots.length === 0;", 30_000);
     } finally {
       await session?.stop();
       home.remove();
