@@ -207,7 +207,8 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
   const applyTransform = () => {
     if (!world) return;
     const { x, y, scale } = ui.getState().viewport;
-    world.style.transform = `translate(${x}px, ${y}px) scale(${scale})`;
+    const transform = `translate(${x}px, ${y}px) scale(${scale})`;
+    if (world.style.transform !== transform) world.style.transform = transform;
   };
 
   const applyPointerMode = () => {
@@ -216,21 +217,30 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
     frame.style.pointerEvents = mode === "preview" || editingText !== null ? "auto" : "none";
   };
 
+  // Only real changes are written: setting an attribute again still costs a mutation record and a style check.
   const toggleAttr = (name: string, on: boolean) => {
-    if (!world) return;
+    if (!world || world.hasAttribute(name) === on) return;
     if (on) world.setAttribute(name, "");
     else world.removeAttribute(name);
   };
 
   const applyPixelPreview = () => toggleAttr("data-pixel-preview", options.pixelPreview?.getState() ?? false);
 
+  // One timer per run of viewport changes rather than one per change: when it fires early it waits for the rest.
+  let lastMove = 0;
+  const endMoving = () => {
+    const left = lastMove + MOVING_HOLD_MS - performance.now();
+    if (left > 0) {
+      movingTimer = setTimeout(endMoving, left);
+      return;
+    }
+    movingTimer = null;
+    toggleAttr("data-moving", false);
+  };
   const markMoving = () => {
+    lastMove = performance.now();
     toggleAttr("data-moving", true);
-    if (movingTimer !== null) clearTimeout(movingTimer);
-    movingTimer = setTimeout(() => {
-      movingTimer = null;
-      toggleAttr("data-moving", false);
-    }, MOVING_HOLD_MS);
+    if (movingTimer === null) movingTimer = setTimeout(endMoving, MOVING_HOLD_MS);
   };
 
   const frameOffset = (): Point => {
@@ -262,7 +272,11 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
 
     assets.attach(w);
     cleanups.push(() => assets.detach());
-    const observer = new MutationObserver(() => {
+    // The world's own attributes (its transform and the marks above) are the surface's, not the design's: they
+    // follow the UI store, whose listeners hear of them there, and they hold no image. A viewport change, which
+    // writes the transform in every frame of a pan or zoom, thus neither rescans the images nor notifies.
+    const observer = new MutationObserver((records) => {
+      if (records.every((r) => r.type === "attributes" && r.target === w)) return;
       assets.apply();
       notify();
     });

@@ -131,6 +131,86 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
     await page.close();
   });
 
+  it("moving the viewport neither notifies nor rescans the images, while a design change does both and gets its local image", async () => {
+    const { page, errors } = await open();
+    const r = await page.evaluate(async () => {
+      const w = window as any;
+      const T = w.plovikCanvas;
+      const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+      let notices = 0;
+      let scans = 0;
+      w.surface.subscribe(() => notices++);
+      const apply = w.surface.assets.apply;
+      w.surface.assets.apply = () => {
+        scans++;
+        apply();
+      };
+      const address = "https://assets.plovik.com/a/0123.png";
+      w.surface.assets.add(address, new Blob([new Uint8Array([137, 80, 78, 71])], { type: "image/png" }));
+      await frame();
+      notices = scans = 0;
+      for (let i = 0; i < 4; i++) {
+        w.ui.setState({ viewport: { x: 10 * i, y: 5, scale: 1 + i / 10 }, gesture: i % 2 === 0 });
+        await frame();
+      }
+      const moved = { notices, scans, transform: w.surface.document.getElementById("plovik-world").style.transform };
+      const img = { ...T.el("pic", "Screen", "s", [], "img"), attrs: [{ name: "src", value: { kind: "literal", value: address } }] };
+      w.store.apply({ label: "Image", origin: "user", ops: [{ op: "insert", component: "Screen", parentId: "s", index: 0, nodes: [img] }] });
+      await frame();
+      const shown = w.surface.document.querySelector("[data-pv=pic]");
+      return { moved, edited: { notices: notices > 0, scans: scans > 0 }, src: shown?.getAttribute("src").slice(0, 5), original: shown?.getAttribute("data-pv-asset") };
+    });
+    expect(r.moved).toEqual({ notices: 0, scans: 0, transform: "translate(30px, 5px) scale(1.3)" });
+    expect(r.edited).toEqual({ notices: true, scans: true });
+    expect(r).toMatchObject({ src: "blob:", original: "https://assets.plovik.com/a/0123.png" });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("keeps the moving mark through a run of viewport changes and drops it one hold after the last", async () => {
+    const { page } = await open();
+    const r = await page.evaluate(async () => {
+      const w = window as any;
+      const world = w.surface.document.getElementById("plovik-world") as HTMLElement;
+      // A clock of the test's own, so that a slow machine cannot make the hold look longer or shorter.
+      let now = 1000;
+      const timers = new Map<number, { at: number; fn: () => void }>();
+      let next = 1;
+      const real = { now: performance.now, set: window.setTimeout, clear: window.clearTimeout };
+      performance.now = () => now;
+      (window as any).setTimeout = (fn: () => void, ms = 0) => {
+        timers.set(next, { at: now + ms, fn });
+        return next++;
+      };
+      (window as any).clearTimeout = (id: number) => timers.delete(id);
+      const advance = (to: number) => {
+        now = to;
+        for (const [id, t] of [...timers].sort((a, b) => a[1].at - b[1].at)) {
+          if (t.at > now) continue;
+          timers.delete(id);
+          t.fn();
+        }
+        return world.hasAttribute("data-moving");
+      };
+      try {
+        const seen: boolean[] = [];
+        for (let i = 0; i < 4; i++) {
+          seen.push(advance(1000 + i * 100));
+          w.ui.setState({ viewport: { x: i, y: 0, scale: 1 } });
+        }
+        // The last change came at 1300, so the mark stays until 1450.
+        seen.push(advance(1449), advance(1450));
+        return seen;
+      } finally {
+        performance.now = real.now;
+        window.setTimeout = real.set;
+        window.clearTimeout = real.clear;
+      }
+    });
+    expect(r).toEqual([false, true, true, true, true, false]);
+    await page.close();
+  });
+
   it("runs no script inside the frame, where a frame without the policy would", async () => {
     const { page } = await open();
     const ran = await page.evaluate(async () => {

@@ -277,12 +277,47 @@ describe.skipIf(!haveChromium)("canvas view in headless Chromium", () => {
     await page.evaluate(() => (window as any).context.ui.setState({ viewport: { x: 0, y: 0, scale: 7 } }));
     await settle(page);
     const seven = await overlays(page);
+    // Panning alone moves the patterns with the world.
+    const position = (kind: string) => page.evaluate((kind) => (document.querySelector(`[data-overlay="${kind}"]`) as HTMLElement).style.backgroundPosition, kind);
+    await page.evaluate(() => (window as any).context.ui.setState({ viewport: { x: 10, y: -4, scale: 7 } }));
+    await settle(page);
+    const dotsPanned = await position("dot-grid");
     await page.evaluate(() => (window as any).context.ui.setState({ viewport: { x: 0, y: 0, scale: 8 } }));
     await settle(page);
     const eight = await overlays(page);
+    await page.evaluate(() => (window as any).context.ui.setState({ viewport: { x: 19, y: 3, scale: 8 } }));
+    await settle(page);
+    const pixelsPanned = await position("pixel-grid");
 
     expect(seven).toMatchObject({ dots: ["0.5"], pixels: 0 });
     expect(eight).toMatchObject({ dots: [], pixels: 1 });
+    expect({ dotsPanned, pixelsPanned }).toEqual({ dotsPanned: "3px 3px", pixelsPanned: "3px 3px" });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("snap guides and gap marks follow a pan, and a draft keeps its badge in design pixels after a zoom", async () => {
+    const { page, errors } = await open();
+    const marks = async (viewport: { x: number; y: number; scale: number }) => {
+      await page.evaluate((viewport) => (window as any).context.ui.setState({ viewport }), viewport);
+      await settle(page);
+      return page.evaluate(() => {
+        const one = (kind: string) => document.querySelector(`[data-overlay="${kind}"]`) as HTMLElement;
+        return { guide: one("guide").style.left, gap: (one("gap").firstElementChild as HTMLElement).style.left, badge: document.querySelector('[data-overlay="size-badge"]')?.textContent };
+      });
+    };
+    await page.evaluate(() => (window as any).context.ui.setState({
+      guides: [{ axis: "x", at: 10, from: 0, to: 100 }],
+      gaps: [{ axis: "x", from: 20, to: 44, at: 5, equal: false }],
+      draft: { x: 0, y: 0, width: 100, height: 50 },
+    }));
+    const before = await marks({ x: 0, y: 0, scale: 1 });
+    const panned = await marks({ x: 50, y: 0, scale: 1 });
+    const zoomed = await marks({ x: 50, y: 0, scale: 2 });
+
+    expect(before).toEqual({ guide: "10px", gap: "20px", badge: "100 × 50" });
+    expect(panned).toEqual({ guide: "60px", gap: "70px", badge: "100 × 50" });
+    expect(zoomed).toEqual({ guide: "70px", gap: "90px", badge: "50 × 25" });
     expect(errors).toEqual([]);
     await page.close();
   });

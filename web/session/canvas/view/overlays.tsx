@@ -382,17 +382,21 @@ function DropLine({ line }: { line: Line }) {
   return <div data-overlay="drop-line" style={{ ...at(box), background: PRIMARY }} />;
 }
 
-type MarkState = Pick<UiState, "marquee" | "draft" | "draftLine" | "guides" | "gaps" | "dropLine" | "viewport">;
+type MarkState = Pick<UiState, "marquee" | "draft" | "draftLine" | "guides" | "gaps" | "dropLine"> & {
+  /** Only while a mark is drawn that depends on it, so that panning without marks does not re-render them. */
+  viewport: Viewport | null;
+};
 
 const pickMarks = (s: UiState): MarkState => ({
-  marquee: s.marquee, draft: s.draft, draftLine: s.draftLine, guides: s.guides, gaps: s.gaps, dropLine: s.dropLine, viewport: s.viewport,
+  marquee: s.marquee, draft: s.draft, draftLine: s.draftLine, guides: s.guides, gaps: s.gaps, dropLine: s.dropLine,
+  viewport: s.draft || s.guides.length > 0 || s.gaps.length > 0 ? s.viewport : null,
 });
 
 const sameMarks = (a: MarkState, b: MarkState) =>
   a.marquee === b.marquee && a.draft === b.draft && a.draftLine === b.draftLine && a.guides === b.guides && a.gaps === b.gaps &&
   a.dropLine === b.dropLine && a.viewport === b.viewport;
 
-function Marks({ context }: { context: TabContext }) {
+const Marks = memo(function Marks({ context }: { context: TabContext }) {
   const [marks, setMarks] = useState(() => pickMarks(context.ui.getState()));
   useLayoutEffect(() => {
     setMarks(pickMarks(context.ui.getState()));
@@ -406,14 +410,23 @@ function Marks({ context }: { context: TabContext }) {
     <>
       {marquee ? <div data-overlay="marquee" style={{ ...at(marquee), background: "rgba(13, 153, 255, 0.08)", outline: `1px solid ${PRIMARY}`, outlineOffset: -0.5 }} /> : null}
       {draft ? <Outline box={draft} colour={PRIMARY} kind="draft" /> : null}
-      {draft ? <SizeBadge box={draft} scale={viewport.scale} /> : null}
+      {draft && viewport ? <SizeBadge box={draft} scale={viewport.scale} /> : null}
       {draftLine ? <LineBox line={draftLine} width={1.5} colour={PRIMARY} kind="draft-line" /> : null}
-      {guides.map((g, i) => <LineBox key={`g${i}`} line={guideLine(g, viewport)} width={1} colour={ERROR} kind="guide" />)}
-      {gaps.map((g, i) => <MeasureLineView key={`m${i}`} line={gapLine(g, viewport)} kind="gap" />)}
+      {viewport ? guides.map((g, i) => <LineBox key={`g${i}`} line={guideLine(g, viewport)} width={1} colour={ERROR} kind="guide" />) : null}
+      {viewport ? gaps.map((g, i) => <MeasureLineView key={`m${i}`} line={gapLine(g, viewport)} kind="gap" />) : null}
       {dropLine ? <DropLine line={dropLine} /> : null}
     </>
   );
-}
+});
+
+/** The pixel or dot grid; it follows the viewport only while one of them is drawn. */
+const ViewGrids = memo(function ViewGrids({ ui, preferences }: { ui: TabContext["ui"]; preferences: ViewPreferencesStore }) {
+  const pixelPreview = useStore(preferences, (p) => p.pixelPreview);
+  const viewport = useStore(ui, (s) => (pixelGridShown(pixelPreview, s.viewport.scale) || dotGridOpacity(s.viewport.scale, pixelPreview) > 0 ? s.viewport : null));
+  if (!viewport) return null;
+  if (pixelGridShown(pixelPreview, viewport.scale)) return <PixelGrid viewport={viewport} />;
+  return <DotGrid viewport={viewport} opacity={dotGridOpacity(viewport.scale, pixelPreview)} />;
+});
 
 // ---------------------------------------------------------------------------
 // All of them, in drawing order
@@ -421,31 +434,30 @@ function Marks({ context }: { context: TabContext }) {
 export function CanvasOverlays({ context, tracker, preferences }: { context: TabContext; tracker: OverlayTracker; preferences: ViewPreferencesStore }) {
   const { ui } = context;
   const geometry: OverlayGeometry = useStore(tracker.overlays);
-  const viewport = useStore(ui, (s) => s.viewport);
+  // The viewport moves the boxes, and those come from the tracker; only the badge and the layout grids read the
+  // scale, so a pan or zoom with nothing of them drawn does not re-render the overlays.
+  const scale = useStore(ui, (s) => (geometry.union !== null || geometry.grids.length > 0 ? s.viewport.scale : 0));
   const gesture = useStore(ui, (s) => s.gesture);
   const altHeld = useStore(ui, (s) => s.altHeld);
   const editing = useStore(ui, (s) => s.editingText !== null);
   const oneSelected = useStore(ui, handlesShown);
-  const pixelPreview = useStore(preferences, (p) => p.pixelPreview);
-  const dotOpacity = dotGridOpacity(viewport.scale, pixelPreview);
   const { hover, selection, union, parent } = geometry;
   const target = hover?.box ?? parent;
   const measuring = altHeld && !gesture && union !== null && target !== null;
   return (
     <>
-      {pixelGridShown(pixelPreview, viewport.scale) ? <PixelGrid viewport={viewport} /> : null}
-      {dotOpacity > 0 ? <DotGrid viewport={viewport} opacity={dotOpacity} /> : null}
-      {geometry.grids.map((g) => <LayoutGridOverlay key={g.id} grid={g} scale={viewport.scale} />)}
+      <ViewGrids ui={ui} preferences={preferences} />
+      {geometry.grids.map((g) => <LayoutGridOverlay key={g.id} grid={g} scale={scale} />)}
       {geometry.boxModel.map((s, i) => <StripView key={i} strip={s} />)}
       {hover && !gesture ? <Outline box={hover.box} colour={hover.component ? COMPONENT : PRIMARY} kind="hover" /> : null}
       {selection.map((s) => <Outline key={s.id} box={s.box} colour={s.component ? COMPONENT : PRIMARY} kind="selection" />)}
       {selection.length > 1 && union ? <Outline box={union} colour={PRIMARY} kind="union" faint /> : null}
       {oneSelected && selection.length === 1 ? <ResizeHandles context={context} id={selection[0].id} box={selection[0].box} /> : null}
-      {union && !editing ? <SizeBadge box={union} scale={viewport.scale} textResize={geometry.textResize} /> : null}
+      {union && !editing ? <SizeBadge box={union} scale={scale} textResize={geometry.textResize} /> : null}
       <FrameLabels context={context} labels={tracker.labels} />
       <Marks context={context} />
       {measuring ? <Outline box={target} colour={ERROR} kind="distance-target" dashed /> : null}
-      {measuring ? distanceLines(union, target, viewport.scale).map((l, i) => <MeasureLineView key={i} line={l} kind="distance" />) : null}
+      {measuring ? distanceLines(union, target, scale).map((l, i) => <MeasureLineView key={i} line={l} kind="distance" />) : null}
     </>
   );
 }
