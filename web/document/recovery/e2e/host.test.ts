@@ -130,6 +130,37 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
     }
   });
 
+  it("an edit undone back to the saved file leaves no snapshot, so a crash after it offers nothing", { timeout: 240_000 }, async () => {
+    const harness = await loadHarness();
+    const home = harness.makeHome();
+    const folder = join(home.root, "designs");
+    mkdirSync(folder);
+    const file = join(folder, "menu.html");
+    writeFileSync(file, designPage(designSource("Menu", ["Soup of the day"]), "Menu"));
+    let session: HostSession | null = await startProbed(harness, binary, home, [file]);
+    try {
+      await session.waitFor("return window.__plovikTabsProbe.tabs().length === 1;", 60_000);
+      const [tab] = await tabs(session);
+      await session.waitFor(`return window.__plovikRecoveryProbe.texts(${JSON.stringify(tab.id)}).includes("Soup of the day");`, 60_000);
+      expect(await probe(session, "setText(args[0], args[1], args[2])", tab.id, "Soup of the day", "Closed on Mondays")).toBe(true);
+      await snapshotWritten(session, tab.id);
+      expect(await probe(session, "undo(args[0])", tab.id)).toBe(true);
+      expect(await probe<State>(session, "state(args[0])", tab.id)).toMatchObject({ dirty: false });
+      await session.waitFor("return (await window.__plovikRecoveryProbe.snapshots()).snapshots.length === 0;", 30_000);
+
+      await killHost(session);
+      session = null;
+      session = await startProbed(harness, binary, home);
+      // The Home tab has drawn its header; the look for recovered designs has had its time.
+      await session.waitFor(`return [...document.querySelectorAll("h1")].some((h) => h.textContent.startsWith("Plovik "));`, 60_000);
+      expect(await probe(session, "offers()")).toEqual([]);
+      expect(await session.run(`return !!document.querySelector('section[aria-label="Recovered designs"]');`)).toEqual({ value: false });
+    } finally {
+      await session?.stop();
+      home.remove();
+    }
+  });
+
   it("a save cut short by a killed host leaves the old design or the new one, whole", { timeout: 480_000 }, async () => {
     const harness = await loadHarness();
     const home = harness.makeHome();
