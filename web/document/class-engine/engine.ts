@@ -576,17 +576,17 @@ class Engine implements ClassEngine {
     return (list.order = editable);
   }
 
-  // Scratch space for merging one variant's slots: a slot holds a value while its stamp is the current pass.
-  stamps = new Int32Array(SLOT_NAMES.length + 16);
-  merged: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16);
-  pass = 0;
+  // Scratch space for merging one variant's slots, by slot number; a merge first clears what the last one set.
+  merged: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16).fill(undefined);
   /** The slots set in the last merge, in the order first set. */
   readonly mergedIds: number[] = [];
   /** Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. */
   merge(list: ListState, variant: string | undefined) {
-    if (this.stamps.length < SLOT_NAMES.length) (this.stamps = new Int32Array(SLOT_NAMES.length + 16)), (this.merged = new Array(SLOT_NAMES.length + 16));
-    if (++this.pass === 0x7fffffff) (this.stamps.fill(0), (this.pass = 1));
-    this.mergedIds.length = 0;
+    const merged = this.merged;
+    const mergedIds = this.mergedIds;
+    for (let k = 0; k < mergedIds.length; k++) merged[mergedIds[k]] = undefined;
+    mergedIds.length = 0;
+    if (merged.length < SLOT_NAMES.length) this.merged = new Array(SLOT_NAMES.length + 16).fill(undefined);
     const { infos } = list;
     for (const i of this.orderOf(list)) {
       const info = infos[i];
@@ -594,54 +594,53 @@ class Engine implements ClassEngine {
       const { ids, values } = info;
       for (let k = 0; k < ids.length; k++) {
         const id = ids[k];
-        if (this.stamps[id] !== this.pass) (this.stamps[id] = this.pass), this.mergedIds.push(id);
-        this.merged[id] = values[k];
+        if (merged[id] === undefined) mergedIds.push(id);
+        merged[id] = values[k];
       }
     }
   }
   has(id: number) {
-    return this.stamps[id] === this.pass;
+    return this.merged[id] !== undefined;
   }
   valueAt(id: number) {
-    return (this.stamps[id] === this.pass ? this.merged[id] : undefined);
+    return this.merged[id];
   }
 
   /** The properties of the last merge, composed in slot number order. */
   composeMerged(): StyleProps {
-    const { stamps, merged, pass } = this;
-    const at = (id: number) => (stamps[id] === pass ? merged[id] : undefined);
+    const at = this.merged;
     const props: Record<string, unknown> = Object.create(null);
     for (let g = 0; g < SIDE_GROUP_IDS.length; g++) {
       const ids = SIDE_GROUP_IDS[g];
       let obj: Record<string, SlotValue> | undefined;
       for (let i = 0; i < 4; i++) {
-        const v = at(ids[i]);
+        const v = at[ids[i]];
         if (readable(v) && (g !== BORDER_WIDTH || typeof v === "number")) (obj ??= {})[SIDES[i]] = v!;
       }
       if (obj) props[SIDE_GROUP_NAMES[g]] = Object.freeze(obj);
     }
     let radius: Record<string, SlotValue> | undefined;
     for (let i = 0; i < 4; i++) {
-      const v = at(CORNER_IDS[i]);
+      const v = at[CORNER_IDS[i]];
       if (readable(v)) (radius ??= {})[CORNERS[i]] = v!;
     }
     if (radius) props.radius = Object.freeze(radius);
-    const row = at(GAP_ROW);
-    const column = at(GAP_COLUMN);
+    const row = at[GAP_ROW];
+    const column = at[GAP_COLUMN];
     if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
     else {
       if (readable(row)) props.rowGap = row;
       if (readable(column)) props.columnGap = column;
     }
-    const ox = at(OVERFLOW_X);
-    if (typeof ox === "string" && ox === at(OVERFLOW_Y)) props.overflow = ox;
-    const sx = at(SCALE_X);
-    const sy = at(SCALE_Y);
+    const ox = at[OVERFLOW_X];
+    if (typeof ox === "string" && ox === at[OVERFLOW_Y]) props.overflow = ox;
+    const sx = at[SCALE_X];
+    const sy = at[SCALE_Y];
     if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) props.scale = sx;
-    const w = at(OUTLINE_WIDTH);
-    const o = at(OUTLINE_OFFSET);
-    const c = at(OUTLINE_COLOUR);
-    const st = at(OUTLINE_STYLE);
+    const w = at[OUTLINE_WIDTH];
+    const o = at[OUTLINE_OFFSET];
+    const c = at[OUTLINE_COLOUR];
+    const st = at[OUTLINE_STYLE];
     if (w !== undefined || o !== undefined || c !== undefined || st !== undefined) {
       const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
       if (typeof c === "string" || isToken(c)) outline.colour = c;
@@ -651,7 +650,7 @@ class Engine implements ClassEngine {
     // Every other slot under its own name, in the order first set.
     for (const id of this.mergedIds) {
       if (!ALONE[id]) continue;
-      const v = merged[id];
+      const v = at[id];
       if (readable(v)) props[SLOT_NAMES[id]] = v;
     }
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
