@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { skeletonDocument, skeletonPage } from "../../session/design";
 import { setUpWorld, type TestWorld } from "../../session/design/testing";
-import { closeTab, designTabs, findDesignTab, HOME_TAB, openDesign, tabStore } from "../../session/tabs/store";
+import { closeTab, designTabs, findDesignTab, HOME_TAB, openDesign, tabStore, tabTitle } from "../../session/tabs/store";
 import type { SnapshotMeta } from "../../document/recovery";
 import { windowRecoveryAccess } from "./access";
 import { findRecoveredDesigns, openRecovered, provideRecoveryAccess, recoveredDesigns } from "./recovered";
@@ -54,7 +54,8 @@ describe("crash recovery behind the Home screen", () => {
     expect(tab.session.base.path).toBe("/d/shop.html");
     expect(tab.session.store.document().head.title).toBe("Shop, edited");
     expect(tab.session.history.peekUndo()?.label).toBe("Recover unsaved changes");
-    expect(tab.session.status.getState()).toMatchObject({ name: "shop.html (recovered)", dirty: true });
+    expect(tabTitle(tab)).toBe("shop (recovered).html");
+    expect(tab.session.status.getState().dirty).toBe(true);
     await vi.waitFor(async () => expect((await world.snapshots.list()).map((m) => [m.id, m.instanceId])).toEqual([["shop.html", "window-1"]]));
     // Undo back to the saved file leaves nothing to recover.
     tab.session.history.undo();

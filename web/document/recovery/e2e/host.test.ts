@@ -109,9 +109,9 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
       await session.waitFor("return window.__plovikTabsProbe.tabs().length === 1 && !document.querySelector('section[aria-label=\"Recovered designs\"]');", 60_000);
       const [recoveredTab] = await tabs(session);
       const recovered = recoveredTab.id;
-      expect(recoveredTab).toMatchObject({ path: a, dirty: true, active: true });
+      expect(recoveredTab).toMatchObject({ title: "shop (recovered).html", path: a, dirty: true, active: true });
       await session.waitFor(`return window.__plovikRecoveryProbe.texts(${JSON.stringify(recovered)}).includes("Open every day");`, 60_000);
-      expect(await probe<State>(session, "state(args[0])", recovered)).toMatchObject({ dirty: true, undoLabel: "Recover unsaved changes", name: "shop.html (recovered)" });
+      expect(await probe<State>(session, "state(args[0])", recovered)).toMatchObject({ dirty: true, undoLabel: "Recover unsaved changes", name: "shop (recovered)" });
       // This window carries the snapshot on now (the offer goes as soon as a tab shows the design, the
       // snapshot is taken over a moment later): a later start in this window offers nothing.
       await session.waitFor(`return (await window.__plovikRecoveryProbe.snapshots()).snapshots.some((s) => s.instanceId === ${JSON.stringify(before.instanceId)});`, 30_000);
