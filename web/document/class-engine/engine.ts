@@ -1097,7 +1097,8 @@ class Engine implements ClassEngine {
     return true;
   }
 
-  // Scratch space for a write, stamped per write like the merge: the slots asked for, and the slots of classes kept.
+  // Scratch space for a write, by slot number: the slots asked for and the slots of classes kept, each marked with
+  // the number of the write, so nothing needs clearing between writes.
   changeStamps = new Int32Array(SLOT_NAMES.length + 16);
   changeValues: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16);
   keptStamps = new Int32Array(SLOT_NAMES.length + 16);
