@@ -70,6 +70,9 @@ async function measure(store, ui, fdoc, runs) {
     });
   });
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  // The floor of the figures below: a frame that changes nothing, from its start to the message after its paint.
+  const idle = [];
+  for (let i = 0; i < runs; i++) idle.push(await timed(() => {}, () => true));
   const texts = [...store.document().nodes.values()].filter((n) => n.kind === "text");
   const patch = [];
   for (let i = 0; i < runs; i++) {
@@ -91,7 +94,7 @@ async function measure(store, ui, fdoc, runs) {
     const next = { ...cur, nodes: new Map([...cur.nodes].map(([k, n]) => [k, n.kind === "text" ? { ...n, value: `Full ${i}` } : { ...n }])) };
     full.push(await timed(() => store.replace(next, "disk"), () => first.textContent === `Full ${i}`));
   }
-  return { layers: store.document().nodes.size, patch: median(patch), viewport: median(viewport), full: median(full) };
+  return { layers: store.document().nodes.size, idle: median(idle), patch: median(patch), viewport: median(viewport), full: median(full) };
 }
 
 const RUNS = 60;
@@ -176,11 +179,13 @@ try {
   const round = (n) => Math.round(n * 100) / 100;
   for (const [name, f] of [["headless Chromium", chromiumFigures], ["the host window (WebKitGTK)", hostFigures]]) {
     console.log(`${name}: layers on the page: ${f.layers}`);
+    console.log(`${name}: a frame that changes nothing, to its painted frame (median of ${RUNS}): ${round(f.idle)} ms`);
     console.log(`${name}: one patch to its painted frame (median of ${RUNS}): ${round(f.patch)} ms`);
     console.log(`${name}: a viewport change to its painted frame (median of ${RUNS}): ${round(f.viewport)} ms`);
     console.log(`${name}: every layer changed to its painted frame (median of ${Math.ceil(RUNS / 3)}): ${round(f.full)} ms`);
   }
   const figures = (prefix, f) => ({
+    [`${prefix}unchanged_frame_ms`]: round(f.idle),
     [`${prefix}patch_to_frame_ms`]: round(f.patch),
     [`${prefix}viewport_to_frame_ms`]: round(f.viewport),
     [`${prefix}all_layers_to_frame_ms`]: round(f.full),
