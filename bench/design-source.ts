@@ -67,6 +67,15 @@ function timed(fn: () => void): number {
   return performance.now() - start;
 }
 
+/**
+ * The lists the edit rounds write, by an engine of their own that is dropped on return: an engine
+ * kept alive next to the timed ones changes how V8 optimises them (about 2× on the engine rounds).
+ */
+async function editedLists(work: readonly string[][]): Promise<string[][]> {
+  const engine = await createClassEngine(THEME);
+  return work.map((list, i) => engine.write(list, { ...engine.read(list).props, padding: (i % 8) * 4 }));
+}
+
 const THEME = "@theme {\n  --color-brand: #1d4ed8;\n}";
 
 export async function main() {
@@ -106,24 +115,34 @@ export async function main() {
     for (let i = 0; i < work.length; i++) engine.write(work[i], { ...engine.read(work[i]).props, padding: (i % 8) * 4 });
     return { buildMs, ms, editMs: performance.now() - editStart };
   };
+  // Tailwind builds the lists those edits write: like the engine, one compiler builds the lists as read,
+  // then the edited ones.
+  let edited: readonly string[][] = [];
   const compilerRound = async () => {
     const { compiler } = await loadTailwind(THEME);
     collect();
     const start = performance.now();
     for (const list of work) compiler.build(list);
-    return performance.now() - start;
+    const ms = performance.now() - start;
+    collect();
+    const editStart = performance.now();
+    for (const list of edited) compiler.build(list);
+    return { ms, editMs: performance.now() - editStart };
   };
   // The first run of each, as a cold start meets them; then interleaved rounds, each with a fresh engine
   // and a fresh compiler so every round pays for first sight again, of which the medians count.
   const first = await engineRound();
-  const firstCompilerMs = await compilerRound();
-  const classRounds: [number, number, number][] = [];
+  edited = await editedLists(work);
+  const firstCompiler = await compilerRound();
+  const firstCompilerMs = firstCompiler.ms;
+  const classRounds: [number, number, number, number][] = [];
   for (let i = 0; i < 7; i++) {
     const e = await engineRound();
-    classRounds.push([e.ms, e.editMs, await compilerRound()]);
+    const c = await compilerRound();
+    classRounds.push([e.ms, e.editMs, c.ms, c.editMs]);
   }
-  const classMid = (k: 0 | 1 | 2) => classRounds.map((r) => r[k]).sort((a, b) => a - b)[Math.floor(classRounds.length / 2)];
-  const [engineMs, editMs, compilerMs] = [classMid(0), classMid(1), classMid(2)];
+  const classMid = (k: 0 | 1 | 2 | 3) => classRounds.map((r) => r[k]).sort((a, b) => a - b)[Math.floor(classRounds.length / 2)];
+  const [engineMs, editMs, compilerMs, compilerEditMs] = [classMid(0), classMid(1), classMid(2), classMid(3)];
   const engineBuildMs = first.buildMs;
   const { compiler: fresh } = await loadTailwind(THEME);
   const unionStart = performance.now();
@@ -133,15 +152,18 @@ export async function main() {
   const readRatio = readMs / parseMs;
   const printRatio = printMs / parseMs;
   const engineRatio = engineMs / compilerMs;
+  const editRatio = editMs / compilerEditMs;
+  const editOverUnedited = editMs / compilerMs;
   console.log(`design: ${layers} layers, ${read.components.size} components, ${text.length} characters`);
   console.log(`Babel parse alone: ${parseMs.toFixed(2)} ms`);
   console.log(`readSource: ${readMs.toFixed(2)} ms (${readRatio.toFixed(2)}× the parse; goal ≤ 2×)`);
   console.log(`printSource: ${printMs.toFixed(2)} ms (${printRatio.toFixed(2)}× the parse; goal ≤ 1×)`);
   console.log(`class engine built in ${engineBuildMs.toFixed(0)} ms; 10,000 class lists read and written back: ${engineMs.toFixed(1)} ms (median of ${classRounds.length} rounds, each with a fresh engine)`);
-  console.log(`the same with the padding changed on every write: ${editMs.toFixed(1)} ms (${(editMs / compilerMs).toFixed(2)}× Tailwind's builds)`);
   console.log(`Tailwind build per class list, 10,000 builds: ${compilerMs.toFixed(1)} ms (engine ${engineRatio.toFixed(2)}× of it; goal ≤ 1×)`);
+  console.log(`the same with the padding changed on every write: ${editMs.toFixed(1)} ms; Tailwind building the 10,000 lists those writes produce, after the lists as read: ${compilerEditMs.toFixed(1)} ms (engine ${editRatio.toFixed(2)}× of it; goal ≤ 1×)`);
+  console.log(`  (against Tailwind's builds of the lists as read, as this benchmark compared before: ${editOverUnedited.toFixed(2)}×)`);
   console.log(`Tailwind build of the ${new Set(work.flat()).size} distinct classes at once, fresh compiler: ${unionMs.toFixed(1)} ms`);
-  console.log(`first runs: class engine ${first.ms.toFixed(1)} ms, with edits ${first.editMs.toFixed(1)} ms, Tailwind ${firstCompilerMs.toFixed(1)} ms (engine ${(first.ms / firstCompilerMs).toFixed(2)}×)`);
+  console.log(`first runs: class engine ${first.ms.toFixed(1)} ms, with edits ${first.editMs.toFixed(1)} ms, Tailwind ${firstCompilerMs.toFixed(1)} ms, with edits ${firstCompiler.editMs.toFixed(1)} ms (engine ${(first.ms / firstCompilerMs).toFixed(2)}×, with edits ${(first.editMs / firstCompiler.editMs).toFixed(2)}×)`);
   console.log(
     JSON.stringify({
       bench: "design-source",
@@ -156,14 +178,17 @@ export async function main() {
         tailwind_10000_builds_ms: +compilerMs.toFixed(2),
         engine_over_tailwind: +engineRatio.toFixed(3),
         engine_10000_edits_ms: +editMs.toFixed(2),
-        engine_edits_over_tailwind: +(editMs / compilerMs).toFixed(3),
+        tailwind_10000_edited_builds_ms: +compilerEditMs.toFixed(2),
+        engine_edits_over_tailwind_edited: +editRatio.toFixed(3),
+        engine_edits_over_tailwind_unedited: +editOverUnedited.toFixed(3),
         tailwind_union_build_ms: +unionMs.toFixed(2),
         engine_first_run_ms: +first.ms.toFixed(2),
         tailwind_first_run_ms: +firstCompilerMs.toFixed(2),
+        tailwind_first_run_edited_ms: +firstCompiler.editMs.toFixed(2),
         engine_over_tailwind_first_run: +(first.ms / firstCompilerMs).toFixed(3),
         engine_create_ms: +engineBuildMs.toFixed(1),
       },
-      goal: "read at most 2× and print at most 1× Babel's parse of the same text; the class engine at least as fast as Tailwind's build of the same classes",
+      goal: "read at most 2× and print at most 1× Babel's parse of the same text; the class engine at least as fast as Tailwind's build of the same classes, and its edits at least as fast as Tailwind building the lists the edits write (engine_edits_over_tailwind_edited; engine_edits_over_tailwind_unedited is the former comparison with the lists as read)",
     }),
   );
 }

@@ -1,8 +1,8 @@
 // Bundles a TypeScript benchmark with Vite (which the page build already depends on) into
-// plain JavaScript in a temporary folder, then runs its main() with this node, so the
-// figures are those of ordinary compiled code.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+// plain JavaScript, then runs its main() with this node, so the figures are those of ordinary
+// compiled code. Packages stay outside the bundle, as Vite leaves them for a server build; the
+// bundle is written inside web/node_modules so that node finds them there.
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { basename, join } from "node:path";
 
 const web = new URL("../../web/", import.meta.url);
@@ -11,7 +11,9 @@ const web = new URL("../../web/", import.meta.url);
 export async function runTs(entry) {
   const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
   const name = `${basename(entry.pathname, ".ts")}.mjs`;
-  const out = mkdtempSync(join(tmpdir(), "plovik-bench-"));
+  const cache = new URL("node_modules/.cache/plovik-bench/", web).pathname;
+  mkdirSync(cache, { recursive: true });
+  const out = mkdtempSync(join(cache, "run-"));
   try {
     await build({
       root: new URL(".", web).pathname,
