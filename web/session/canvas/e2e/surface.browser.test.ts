@@ -1,31 +1,16 @@
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
-import { build, type Rollup } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildTestScript } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
 
 warnWithoutChromium("the browser tests of the canvas surface");
 
-const webRoot = resolve(__dirname, "../../..");
 let browser: BrowserContext;
 let closeBrowser: (() => Promise<void>) | undefined;
 let script = "";
 
-async function buildScript(): Promise<string> {
-  const out = (await build({
-    root: webRoot,
-    configFile: false,
-    logLevel: "error",
-    mode: "production",
-    // Vitest runs with NODE_ENV "test", which would otherwise pick the development JSX runtime.
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: { write: false, minify: false, lib: { entry: resolve(__dirname, "surface-entry.ts"), formats: ["iife"], name: "plovikCanvasTest", fileName: () => "canvas.js" } },
-  })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
-  const output = Array.isArray(out) ? out[0] : out;
-  return (output.output.find((o) => o.type === "chunk") as Rollup.OutputChunk).code;
-}
 
 const HTML = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
 <div id="host" style="position:absolute;left:50px;top:40px;width:800px;height:600px;overflow:hidden"></div>
@@ -95,7 +80,7 @@ async function open(): Promise<{ page: Page; errors: string[]; requests: string[
 
 describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
   beforeAll(async () => {
-    script = await buildScript();
+    script = await buildTestScript(resolve(__dirname, "surface-entry.ts"), "plovikCanvasTest");
     ({ browser, close: closeBrowser } = await startChromium("plovik-canvas-profile-", { width: 1000, height: 700 }));
   }, 120_000);
 

@@ -1,30 +1,16 @@
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
-import { build, type Rollup } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildTestScript } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
 
 warnWithoutChromium("the browser tests of the canvas view");
 
-const webRoot = resolve(__dirname, "../../..");
 let browser: BrowserContext;
 let closeBrowser: (() => Promise<void>) | undefined;
 let script = "";
 
-async function buildScript(): Promise<string> {
-  const out = (await build({
-    root: webRoot,
-    configFile: false,
-    logLevel: "error",
-    mode: "production",
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: { write: false, minify: false, lib: { entry: resolve(__dirname, "view-entry.tsx"), formats: ["iife"], name: "plovikCanvasViewTest", fileName: () => "view.js" } },
-  })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
-  const output = Array.isArray(out) ? out[0] : out;
-  return (output.output.find((o) => o.type === "chunk") as Rollup.OutputChunk).code;
-}
 
 const HTML = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0;background:#2c2c2c">
 <div id="app" style="position:absolute;left:20px;top:20px;width:900px;height:600px;background:#1e1e1e"></div>
@@ -111,7 +97,7 @@ const overlays = (page: Page) =>
 
 describe.skipIf(!haveChromium)("canvas view in headless Chromium", () => {
   beforeAll(async () => {
-    script = await buildScript();
+    script = await buildTestScript(resolve(__dirname, "view-entry.tsx"), "plovikCanvasViewTest");
     ({ browser, close: closeBrowser } = await startChromium("plovik-canvas-view-profile-", { width: 960, height: 660 }));
   }, 120_000);
 

@@ -1,30 +1,16 @@
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
-import { build, type Rollup } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildTestScript } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
 
 warnWithoutChromium("the browser tests of a design tab's context");
 
-const webRoot = resolve(__dirname, "../../..");
 let browser: BrowserContext;
 let closeBrowser: (() => Promise<void>) | undefined;
 let script = "";
 
-async function buildScript(): Promise<string> {
-  const out = (await build({
-    root: webRoot,
-    configFile: false,
-    logLevel: "error",
-    mode: "production",
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: { write: false, minify: false, lib: { entry: resolve(__dirname, "context-entry.ts"), formats: ["iife"], name: "plovikTabContextTest", fileName: () => "context.js" } },
-  })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
-  const output = Array.isArray(out) ? out[0] : out;
-  return (output.output.find((o) => o.type === "chunk") as Rollup.OutputChunk).code;
-}
 
 const HTML = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
 <div id="a" style="position:absolute;left:0;top:0;width:400px;height:300px"></div>
@@ -69,7 +55,7 @@ const canvases = (page: Page) =>
 
 describe.skipIf(!haveChromium)("a design tab's context in headless Chromium", () => {
   beforeAll(async () => {
-    script = await buildScript();
+    script = await buildTestScript(resolve(__dirname, "context-entry.ts"), "plovikTabContextTest");
     ({ browser, close: closeBrowser } = await startChromium("plovik-tab-context-profile-", { width: 420, height: 640 }));
   }, 120_000);
 
