@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -115,6 +116,36 @@ gboolean tick(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
+// Runs the app in a child process as a user would start it in the background, with `root` as its
+// home folders and `tick` called every 100 ms on its main thread; `after` runs once the app has
+// returned, before the child ends. Answers the child's wait status and the notes file's text.
+std::pair<int, std::string> run_app(const fs::path& root, const fs::path& notes_file, GSourceFunc tick,
+                                    const std::function<void()>& after = {}) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
+        ::setenv("SHELL", "/bin/sh", 1);
+        // One instance per session bus, as outside test runs; the bus is this test's own.
+        ::unsetenv("PLOVIK_TEST_SESSION");
+        ::unsetenv("PLOVIK_TEST_COMMANDS");
+        g_timeout_add(100, tick, nullptr);
+        std::string program = "plovik", background = "--background";
+        char* argv[] = {program.data(), background.data(), nullptr};
+        int code = lib::run(2, argv);
+        if (after) after();
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(notes_file);
+    std::stringstream notes;
+    notes << in.rdbuf();
+    return {status, notes.str()};
+}
+
 TEST(SecondLaunch, ARelativeDesignAndALinkReachTheRunningApp) {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test starts one)";
@@ -128,32 +159,12 @@ TEST(SecondLaunch, ARelativeDesignAndALinkReachTheRunningApp) {
     std::ofstream(s.root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";
     s.design = fs::canonical(s.root / "a/X.html").string();
     s.notes = s.root / "notes";
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv("XDG_CONFIG_HOME", (s.root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (s.root / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (s.root / "cache").c_str(), 1);
-        ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
-        ::setenv("SHELL", "/bin/sh", 1);
-        // One instance per session bus, as outside test runs; the bus is this test's own.
-        ::unsetenv("PLOVIK_TEST_SESSION");
-        ::unsetenv("PLOVIK_TEST_COMMANDS");
-        scene = &s;
-        g_timeout_add(100, tick, nullptr);
-        std::string program = "plovik", background = "--background";
-        char* argv[] = {program.data(), background.data(), nullptr};
-        int code = lib::run(2, argv);
+    scene = &s;
+    auto [status, text] = run_app(s.root, s.notes, tick, [&s] {
         std::ofstream(s.notes, std::ios::app) << "files seen queued=" << s.seen_files.size()
                                               << (s.seen_files.empty() || s.seen_files[0] == s.design ? "" : " WRONG " + s.seen_files[0]) << "\n";
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::ifstream in(s.notes);
-    std::stringstream notes;
-    notes << in.rdbuf();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << notes.str();
-    std::string text = notes.str();
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
     EXPECT_EQ(text.substr(0, text.rfind("files seen")),
               "windows before=0\nsecond launch ended with 0\nmain window shown, design reachable\nlink launch ended with 0\nlink handed over\n");
     EXPECT_EQ(text.find("WRONG"), std::string::npos) << text;
@@ -283,35 +294,17 @@ TEST(SecondLaunch, LinksOpenTheSettingsSectionAndANewDesignTab) {
     fs::create_directories(s.root / "config/com.plovik.desktop");
     std::ofstream(s.root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";
     s.notes = s.root / "notes";
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv("XDG_CONFIG_HOME", (s.root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (s.root / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (s.root / "cache").c_str(), 1);
-        ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
-        ::setenv("SHELL", "/bin/sh", 1);
-        ::unsetenv("PLOVIK_TEST_SESSION");
-        ::unsetenv("PLOVIK_TEST_COMMANDS");
-        links = &s;
-        g_timeout_add(100, link_tick, nullptr);
-        std::string program = "plovik", background = "--background";
-        char* argv[] = {program.data(), background.data(), nullptr};
-        ::_exit(lib::run(2, argv));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::ifstream in(s.notes);
-    std::stringstream notes;
-    notes << in.rdbuf();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << notes.str();
-    EXPECT_EQ(notes.str(),
+    links = &s;
+    auto [status, text] = run_app(s.root, s.notes, link_tick);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_EQ(text,
               "settings launch ended with 0\n"
               // The page takes its entry address /index.html as its root.
               "settings window shows Devices & Connections, titled Devices & Connections, at plovik-app://localhost/\n"
               "tabs before 1 tabs, Home selected\n"
               "new design launch ended with 0\n"
               "tabs after 2 tabs, Design 1 selected\n");
-    std::cout << notes.str();
+    std::cout << text;
     fs::remove_all(s.root);
 }
 
