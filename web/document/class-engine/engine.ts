@@ -263,6 +263,7 @@ function describe(rec: ClassRecord, hash: number): ClassInfo {
 
 export async function createClassEngine(themeCss: string): Promise<ClassEngine> {
   const { design, compiler } = await loadTailwind(themeCss);
+  layoutKept();
   return new Engine(design, compiler, themeValues(themeCss, design));
 }
 
@@ -609,7 +610,7 @@ class Engine implements ClassEngine {
   /** The properties of the last merge, composed in slot number order. */
   composeMerged(): StyleProps {
     const at = this.merged;
-    const props: Record<string, unknown> = Object.create(null);
+    const props: Record<string, unknown> = {};
     for (let g = 0; g < SIDE_GROUP_IDS.length; g++) {
       const ids = SIDE_GROUP_IDS[g];
       let obj: Record<string, SlotValue> | undefined;
@@ -1234,6 +1235,17 @@ class Engine implements ClassEngine {
   }
 
 }
+
+/**
+ * One blank engine made the way every engine is, with an empty theme and no compiler, kept for as long as the module
+ * is: V8 keeps an object layout only while some object has it, so when the last engine went, the next one got a new
+ * layout and all code made fast for engines was thrown away and made again. It holds nothing read or worked out.
+ */
+let layout: Engine | undefined;
+function layoutKept() {
+  layout ??= new Engine(null as unknown as DesignSystem, null as unknown as Compiler, new ThemeValues(NO_DESIGN));
+}
+const NO_DESIGN = { theme: { entries: () => [] } } as unknown as DesignSystem;
 
 const ABSENT = Symbol("absent");
 type EmitNode = Map<string | number | symbol, EmitNode | string[]>;
