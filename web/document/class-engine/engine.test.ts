@@ -1,6 +1,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { printTheme } from "../theme";
 import { classEngineFor, createClassEngine, tailwindNames, type ClassEngine } from "./index";
+import { loadTailwind } from "./tailwind";
 
 const THEME = printTheme({
   tokens: [
@@ -205,6 +206,30 @@ describe("what the engine keeps between calls", () => {
     const atOnce = await createClassEngine(THEME);
     expect(fresh.sort(all)).toEqual(atOnce.sort(all));
     expect(fresh.sort([...all].reverse())).toEqual(atOnce.sort(all));
+  }, 30_000);
+
+  it("orders a long list as Tailwind does, unknown classes first and equal ones in their places, leaving the caller's array as it was", async () => {
+    const sizes = Array.from({ length: 12 }, (_, i) => [`p-${i + 1}`, `mt-${i + 1}`, `w-${i + 1}`]).flat();
+    const list = [...sizes.reverse(), "zzz", "flex", "yyy", "hover:bg-brand", "p-3", "block", "@3xl:p-8"];
+    expect(list.length).toBeGreaterThan(32);
+    const before = [...list];
+    const { design } = await loadTailwind(THEME);
+    const rank = new Map(design.getClassOrder(list).map(([cls, r]) => [cls, r === null ? -1n : r]));
+    const expected = list
+      .map((cls, i) => [cls, i] as const)
+      .sort(([a, i], [b, j]) => (rank.get(a)! < rank.get(b)! ? -1 : rank.get(a)! > rank.get(b)! ? 1 : i - j))
+      .map(([cls]) => cls);
+    const fresh = await createClassEngine(THEME);
+    expect(fresh.sort(list)).toEqual(expected);
+    expect(list).toEqual(before);
+    // a write of the long list gives each class once, in that order, the padding rewritten and the rest kept
+    const written = fresh.write(list, { ...fresh.read(list).props, padding: 4 });
+    expect(new Set(written).size).toBe(written.length);
+    expect(written).toEqual(fresh.sort(written));
+    expect(written.filter((c) => /^p-/.test(c))).toEqual(["p-1"]);
+    expect(written).toEqual(expect.arrayContaining(["zzz", "yyy", "flex", "hover:bg-brand", "@3xl:p-8", "mt-12", "w-12"]));
+    expect(fresh.read(written).props).toEqual({ ...fresh.read(list).props, padding: { top: 4, right: 4, bottom: 4, left: 4 } });
+    expect(list).toEqual(before);
   }, 30_000);
 
   it("keeps what it learnt of a class to its own theme", async () => {

@@ -482,23 +482,30 @@ class Engine implements ClassEngine {
     return ranked;
   }
   sort(classes: readonly string[]): string[] {
-    const n = classes.length;
-    const rank = new Array<number>(n);
+    return this.sortInPlace(classes.slice());
+  }
+  /** Ranks of the array being sorted, by place. */
+  rankScratch = new Int32Array(64);
+  /** Puts the array itself in Tailwind's order, equal ranks keeping their order, and gives it back. */
+  sortInPlace(out: string[]): string[] {
+    const n = out.length;
+    if (this.rankScratch.length < n) this.rankScratch = new Int32Array(n * 2);
+    const rank = this.rankScratch;
     let unseen = false;
     for (let i = 0; i < n; i++) {
-      const r = this.ranks.get(classes[i]);
+      const r = this.ranks.get(out[i]);
       if (r === undefined) unseen = true;
       else rank[i] = r;
     }
     if (unseen) {
-      this.ensureRanks(classes);
-      for (let i = 0; i < n; i++) rank[i] = this.ranks.get(classes[i])!;
+      this.ensureRanks(out);
+      for (let i = 0; i < n; i++) rank[i] = this.ranks.get(out[i])!;
     }
-    const out = classes.slice();
     if (n > 32) {
       const idx = new Array<number>(n);
       for (let i = 0; i < n; i++) idx[i] = i;
       idx.sort((a, b) => rank[a] - rank[b] || a - b);
+      const classes = out.slice();
       for (let i = 0; i < n; i++) out[i] = classes[idx[i]];
       return out;
     }
@@ -1106,6 +1113,9 @@ class Engine implements ClassEngine {
   changePass = 0;
   readonly changeIds: number[] = [];
   groupStamps = new Int32Array(GROUP_NAMES.length + 16);
+  /** The places of a list's classes a write replaces, marked with the number of the write. */
+  classStamps = new Int32Array(64);
+  readonly markedOrder: number[] = [];
   putChange(slot: string, v: SlotValue | undefined) {
     // A property the engine does not know sets no slot.
     const id = SLOT_IDS.get(slot);
@@ -1166,7 +1176,7 @@ class Engine implements ClassEngine {
       this.keptStamps = new Int32Array(SLOT_NAMES.length + 16);
     }
     if (this.groupStamps.length < GROUP_NAMES.length) this.groupStamps = new Int32Array(GROUP_NAMES.length + 16);
-    if (++this.changePass === 0x7fffffff) (this.changeStamps.fill(0), this.keptStamps.fill(0), this.groupStamps.fill(0), (this.changePass = 1));
+    if (++this.changePass === 0x7fffffff) (this.changeStamps.fill(0), this.keptStamps.fill(0), this.groupStamps.fill(0), this.classStamps.fill(0), (this.changePass = 1));
     this.changeIds.length = 0;
     this.expandInto(props);
     this.merge(list, variant);
@@ -1186,13 +1196,16 @@ class Engine implements ClassEngine {
     }
     // Classes of an affected group go, and every group they also set is rewritten with them.
     const infos = list.infos;
-    const marked = new Uint8Array(infos.length);
-    const markedOrder: number[] = [];
+    if (this.classStamps.length < infos.length) this.classStamps = new Int32Array(infos.length * 2);
+    const marked = this.classStamps;
+    const pass = this.changePass;
+    const markedOrder = this.markedOrder;
+    markedOrder.length = 0;
     for (let grew = true; grew; ) {
       grew = false;
       for (let i = 0; i < infos.length; i++) {
         const info = infos[i];
-        if (marked[i] || info.rec.variant !== variant) continue;
+        if (marked[i] === pass || info.rec.variant !== variant) continue;
         const groups = info.groups;
         let hit = false;
         for (const g of groups) {
@@ -1202,7 +1215,7 @@ class Engine implements ClassEngine {
           }
         }
         if (!hit) continue;
-        marked[i] = 1;
+        marked[i] = pass;
         markedOrder.push(i);
         grew = true;
         for (const g of groups) if (this.groupStamps[g] !== this.changePass) (this.groupStamps[g] = this.changePass), affected.push(g);
@@ -1216,12 +1229,15 @@ class Engine implements ClassEngine {
       if (this.changeStamps[id] === this.changePass || this.keptStamps[id] === this.changePass) continue;
       if (!this.has(id) || !this.equalFor(info.slots[0], info.values[0], this.valueAt(id))) continue;
       marked[i] = 0;
-      this.keptStamps[id] = this.changePass;
+      this.keptStamps[id] = pass;
     }
-    const out = new Set<string>();
-    for (let i = 0; i < classes.length; i++) if (!marked[i]) out.add(classes[i]);
-    for (const g of affected) for (const cls of this.emitGroup(g, variant)) out.add(cls);
-    return this.sort(Array.from(out));
+    // Each class once, in the order first met; lists are short, so a look along the array beats a set.
+    const out: string[] = [];
+    for (let i = 0; i < classes.length; i++) if (marked[i] !== pass && !out.includes(classes[i])) out.push(classes[i]);
+    for (const g of affected) {
+      for (const cls of this.emitGroup(g, variant)) if (!out.includes(cls)) out.push(cls);
+    }
+    return this.sortInPlace(out);
   }
 
   // The compiler builds incrementally: it keeps every class it was given.
