@@ -1,4 +1,5 @@
 import { resolve } from "node:path";
+import type { BrowserContext, Page } from "playwright-core";
 import { build, type Rollup } from "vite";
 
 const webRoot = resolve(__dirname, "..");
@@ -17,4 +18,33 @@ export async function buildTestScript(entry: string, name: string): Promise<stri
   })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
   const output = Array.isArray(out) ? out[0] : out;
   return (output.output.find((o) => o.type === "chunk") as Rollup.OutputChunk).code;
+}
+
+/**
+ * Opens https://plovik.test/ in a new page of `browser`, serving `html` there and each of `files` (path → script)
+ * beside it, and refusing every other request. Page errors and console errors land in `errors`; every address
+ * asked for lands in `requests` when given.
+ */
+export async function openTestPage(
+  browser: BrowserContext,
+  html: string,
+  files: Record<string, string>,
+  errors: string[],
+  requests?: string[],
+): Promise<Page> {
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(m.text());
+  });
+  await page.route("**/*", (route) => {
+    const url = route.request().url();
+    requests?.push(url);
+    if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
+    const path = url.startsWith("https://plovik.test/") ? url.slice("https://plovik.test".length) : null;
+    if (path !== null && path in files) return route.fulfill({ body: files[path], contentType: "text/javascript" });
+    return route.abort();
+  });
+  await page.goto("https://plovik.test/");
+  return page;
 }

@@ -2,7 +2,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildTestScript } from "../../../test-support/bundle";
+import { buildTestScript, openTestPage } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
 
 warnWithoutChromium("the browser tests of the canvas surface");
@@ -17,21 +17,9 @@ const HTML = `<!doctype html><html><head><meta charset="utf-8"></head><body styl
 <script src="/canvas.js"></script></body></html>`;
 
 async function open(): Promise<{ page: Page; errors: string[]; requests: string[] }> {
-  const page = await browser.newPage();
   const errors: string[] = [];
   const requests: string[] = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  page.on("console", (m) => {
-    if (m.type() === "error") errors.push(m.text());
-  });
-  await page.route("**/*", (route) => {
-    const url = route.request().url();
-    requests.push(url);
-    if (url === "https://plovik.test/") return route.fulfill({ body: HTML, contentType: "text/html" });
-    if (url === "https://plovik.test/canvas.js") return route.fulfill({ body: script, contentType: "text/javascript" });
-    return route.abort();
-  });
-  await page.goto("https://plovik.test/");
+  const page = await openTestPage(browser, HTML, { "/canvas.js": script }, errors, requests);
   const stuck = setTimeout(() => {
     page.evaluate(() => (window as any).events).then((events) => console.error("The canvas did not get ready:", events, errors), () => {});
   }, 10_000);

@@ -2,7 +2,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildTestScript } from "../../../test-support/bundle";
+import { buildTestScript, openTestPage } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
 
 warnWithoutChromium("the browser tests of the canvas view");
@@ -21,19 +21,8 @@ const HTML = `<!doctype html><html><head><meta charset="utf-8"></head><body styl
  * and Card (200 × 120, its root padded by 16), shown at scale 1 from (40, 60).
  */
 async function open(prefs?: string): Promise<{ page: Page; errors: string[] }> {
-  const page = await browser.newPage();
   const errors: string[] = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  page.on("console", (m) => {
-    if (m.type() === "error") errors.push(m.text());
-  });
-  await page.route("**/*", (route) => {
-    const url = route.request().url();
-    if (url === "https://plovik.test/") return route.fulfill({ body: HTML, contentType: "text/html" });
-    if (url === "https://plovik.test/view.js") return route.fulfill({ body: script, contentType: "text/javascript" });
-    return route.abort();
-  });
-  await page.goto("https://plovik.test/");
+  const page = await openTestPage(browser, HTML, { "/view.js": script }, errors);
   await page.evaluate(async (stored) => {
     localStorage.clear();
     if (stored) localStorage.setItem("plovik:preferences:v1", stored);

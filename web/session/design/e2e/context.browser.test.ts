@@ -2,7 +2,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildTestScript } from "../../../test-support/bundle";
+import { buildTestScript, openTestPage } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
 
 warnWithoutChromium("the browser tests of a design tab's context");
@@ -21,18 +21,7 @@ const PREFERENCES_KEY = "plovik:preferences:v1";
 const record = (pixelPreview: boolean) => JSON.stringify({ version: 1, view: { pixelPreview } });
 
 async function openPage(errors: string[]): Promise<Page> {
-  const page = await browser.newPage();
-  page.on("pageerror", (e) => errors.push(String(e)));
-  page.on("console", (m) => {
-    if (m.type() === "error") errors.push(m.text());
-  });
-  await page.route("**/*", (route) => {
-    const url = route.request().url();
-    if (url === "https://plovik.test/") return route.fulfill({ body: HTML, contentType: "text/html" });
-    if (url === "https://plovik.test/context.js") return route.fulfill({ body: script, contentType: "text/javascript" });
-    return route.abort();
-  });
-  await page.goto("https://plovik.test/");
+  const page = await openTestPage(browser, HTML, { "/context.js": script }, errors);
   return page;
 }
 
