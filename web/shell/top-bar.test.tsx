@@ -4,7 +4,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { skeletonDocument, skeletonPage } from "../session/design";
 import { edit, setUpWorld, type TestWorld } from "../session/design/testing";
 import { installTabs } from "../session/tabs/install";
-import { addDesignTab, clearReopenStack, closeTab, designTabs, findDesignTab, HOME_TAB, openDesign, tabStore } from "../session/tabs/store";
+import { resetTabs } from "../session/tabs/testing";
+import { addDesignTab, designTabs, findDesignTab, openDesign, tabStore } from "../session/tabs/store";
 import type { PopupMenuItem } from "./bridge";
 import { savedAt } from "../session/design/save";
 import { closeTabs, SAVED_NOTICE_MS, tabMenu, TopBar } from "./top-bar";
@@ -30,9 +31,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  for (const tab of designTabs()) closeTab(tab.id);
-  tabStore.setState({ tabs: [HOME_TAB], activeId: "home" });
-  clearReopenStack();
+  resetTabs();
   world.restore();
 });
 

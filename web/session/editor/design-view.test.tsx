@@ -6,8 +6,9 @@ import { hasAction, runAction } from "../../shell/commands";
 import { skeletonDocument, skeletonPage } from "../design";
 import { configureDesignServices } from "../design/services";
 import { edit, setUpWorld, type TestWorld } from "../design/testing";
-import { activateTab, addDesignTab, clearReopenStack, closeTab, designTabs, findDesignTab, HOME_TAB, openCloudDesign, openDesign, setTabProblem, tabProblems, tabStore } from "../tabs/store";
+import { activateTab, addDesignTab, findDesignTab, HOME_TAB, openCloudDesign, openDesign, setTabProblem, tabProblems, tabStore } from "../tabs/store";
 import type { DesignDocument } from "../../document/model";
+import { resetTabs } from "../tabs/testing";
 import { DesignView, PROBLEM_TEXTS } from "./design-view";
 import { fitPage, pageBounds } from "./fit";
 
@@ -19,10 +20,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  for (const tab of designTabs()) closeTab(tab.id);
-  tabStore.setState({ tabs: [HOME_TAB], activeId: "home" });
-  tabProblems.setState({}, true);
-  clearReopenStack();
+  resetTabs();
   world.restore();
 });
 

@@ -4,10 +4,11 @@ import { configureDesignServices } from "../design/services";
 import { edit, setUpWorld, type TestWorld } from "../design/testing";
 import { cleanDocument } from "../../document/page/fixtures";
 import {
-  activeTab, addDesignTab, anyTabDirty, followActiveTab, clearReopenStack, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, HOME_TAB, newDesign, openCloudDesign,
+  activeTab, addDesignTab, anyTabDirty, followActiveTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, HOME_TAB, newDesign, openCloudDesign,
   openDesign, openDesignFromPicker, openRecoveredDesign, openThisMacDesign, readReopenRecord, reopenClosedTab, reopenRecords, tabProblems, tabRoute, tabStore, tabTitle,
   TAB_TEXTS, type DesignTab,
 } from "./store";
+import { resetTabs } from "./testing";
 import { readRecentProjects, recentProjects, rememberProject, localProject, remoteProject, projectKey, RECENT_PROJECTS_KEY } from "./projects";
 
 let world: TestWorld;
@@ -29,10 +30,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  for (const tab of designTabs()) closeTab(tab.id);
-  tabStore.setState({ tabs: [HOME_TAB], activeId: "home" });
-  clearReopenStack();
-  tabProblems.setState({}, true);
+  resetTabs();
   world.restore();
   vi.useRealTimers();
 });

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { skeletonDocument, skeletonPage } from "../../session/design";
 import { setUpWorld, type TestWorld } from "../../session/design/testing";
-import { closeTab, designTabs, findDesignTab, HOME_TAB, openDesign, tabStore, tabTitle } from "../../session/tabs/store";
+import { closeTab, designTabs, findDesignTab, openDesign, tabTitle } from "../../session/tabs/store";
 import type { SnapshotMeta } from "../../document/recovery";
+import { resetTabs } from "../../session/tabs/testing";
 import { windowRecoveryAccess } from "./access";
 import { findRecoveredDesigns, openRecovered, provideRecoveryAccess, recoveredDesigns } from "./recovered";
 
@@ -22,8 +23,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  for (const tab of designTabs()) closeTab(tab.id);
-  tabStore.setState({ tabs: [HOME_TAB], activeId: "home" });
+  resetTabs();
   recoveredDesigns.setState({ designs: [], opening: [] });
   withdraw();
   world.restore();
