@@ -9,6 +9,7 @@ import { hostPresent } from "../shell/env";
 import { readSavedDesign as readSaved } from "../shell/home/access";
 import { toastStore } from "../shell/kit/toasts";
 import { designServices } from "./design/services";
+import { followedFolders } from "./design/lifecycle";
 import { printPage, saveDesign } from "./design/save";
 import { findDesignTab, openRecoveredDesign } from "./tabs/store";
 
@@ -51,6 +52,8 @@ export function installRecoveryProbe(): void {
         const s = session(tabId);
         return { version: s.store.version(), saved: s.history.isSaved(), ...s.status.getState(), undoLabel: s.history.peekUndo()?.label ?? null };
       },
+      /** How many folders of design files are followed, so a test writes only once someone listens. */
+      following: () => followedFolders(),
       undo: (tabId: string) => session(tabId).history.undo() !== undefined,
       save: (tabId: string) => saveDesign(session(tabId)),
       /** The page a save of the tab writes now. */

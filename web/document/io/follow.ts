@@ -59,6 +59,13 @@ export class FolderWatchers {
   size(): number {
     return this.monitors.size;
   }
+
+  /** How many folders are watched with someone listening (their watchers have started). */
+  listening(): number {
+    let n = 0;
+    for (const m of this.monitors.values()) if (m.listeners.size > 0) n++;
+    return n;
+  }
 }
 
 /**

@@ -440,6 +440,7 @@ describe("following files", () => {
       const stopA = await followDesignFile(watchers, deps, "/d/a.html", false, (t) => seenA.push(t));
       const stopB = await followDesignFile(watchers, deps, "/d/b.html", false, (t) => seenB.push(t));
       expect(watched.map((w) => w.folder)).toEqual(["/d"]);
+      expect(watchers.listening()).toBe(1);
       files.set("/d/a.html", "A2");
       watched[0].emit(["/d/a.html"]);
       await vi.advanceTimersByTimeAsync(100);
@@ -453,9 +454,11 @@ describe("following files", () => {
       watched[0].emit(["/d/b.html"]);
       await vi.advanceTimersByTimeAsync(300);
       expect(deps.log).toHaveBeenCalledWith("[DesignIO] Could not read the design file after a change:", expect.any(Error));
+      expect(watchers.listening()).toBe(1);
       await stopB();
       expect(watched[0].stopped).toBe(true);
       expect(watchers.size()).toBe(0);
+      expect(watchers.listening()).toBe(0);
     } finally {
       vi.useRealTimers();
     }

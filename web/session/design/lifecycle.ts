@@ -37,6 +37,11 @@ function watchers(): FolderWatchers {
   return folderWatchers;
 }
 
+/** How many folders of design files this window follows now, their watchers started. */
+export function followedFolders(): number {
+  return folderWatchers?.listening() ?? 0;
+}
+
 // Remote agent runs that changed files in a folder of a paired Mac, by "device/folder".
 const macChangeListeners = new Set<(deviceId: string, folderId: string) => void>();
 /** The agent chat calls this when a remote agent run changed files in a folder of a paired Mac. */

@@ -31,6 +31,8 @@ describe.skipIf(missing.length > 0)("design files changed by other programs, in 
     try {
       session = await startProbed(harness, binary, home, [file]);
       await session.waitFor("return window.__plovikTabsProbe.tabs().length === 1;", 60_000);
+      // A write before the tab follows its folder would go unseen.
+      await session.waitFor("return window.__plovikRecoveryProbe.following() > 0;", 60_000);
       const [{ id }] = await tabs(session);
       const texts = () => probe<string[]>(session!, "texts(args[0])", id);
       const state = () => probe<State>(session!, "state(args[0])", id);
