@@ -122,7 +122,7 @@ void setup(const std::vector<std::string>& args) {
     if (auto written = plovik::plugins::deep_link::install_desktop_entry(applications, identifier, executable); !written)
         std::fprintf(stderr, "%s\n", written.error().c_str());
     // .fig and .pen files have no standard type: the app brings its own, so the entry can name them.
-    if (auto types = plovik::plugins::deep_link::install_mime_types(framework::dirs::local_data_dir(), identifier, false); !types)
+    if (auto types = plovik::plugins::deep_link::install_mime_types(framework::dirs::local_data_dir(), identifier); !types)
         std::fprintf(stderr, "%s\n", types.error().c_str());
 }
 

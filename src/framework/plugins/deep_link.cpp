@@ -1,8 +1,5 @@
 #include "deep_link.h"
 
-#include <cstdio>
-#include <memory>
-
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <glib.h>
@@ -73,8 +70,7 @@ std::expected<std::filesystem::path, std::string> install_desktop_entry(const st
 
 std::string_view mime_package() { return kMimePackage; }
 
-std::expected<std::filesystem::path, std::string> install_mime_types(const std::filesystem::path& data_dir, const std::string& identifier,
-                                                                     bool wait) {
+std::expected<std::filesystem::path, std::string> install_mime_types(const std::filesystem::path& data_dir, const std::string& identifier) {
   auto packages = data_dir / "mime" / "packages";
   std::error_code ec;
   std::filesystem::create_directories(packages, ec);
@@ -98,28 +94,6 @@ std::expected<std::filesystem::path, std::string> install_mime_types(const std::
                                     ", but update-mime-database (shared-mime-info) is not installed to make them known.");
   std::string folder = (data_dir / "mime").string();
   gchar* argv[] = {tool, const_cast<gchar*>(folder.c_str()), nullptr};
-  if (!wait) {
-    GPid pid = 0;
-    GError* error = nullptr;
-    bool started = g_spawn_async(nullptr, argv, nullptr,
-                                 static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr,
-                                 &pid, &error);
-    g_free(tool);
-    if (!started) {
-      std::string msg = "Could not make the design file types known: update-mime-database " + folder + " did not start: " +
-                        (error ? error->message : "unknown error") + ".";
-      g_clear_error(&error);
-      return std::unexpected(msg);
-    }
-    auto* where = new std::string(folder);
-    g_child_watch_add(pid, [](GPid child, gint status, gpointer data) {
-      std::unique_ptr<std::string> folder(static_cast<std::string*>(data));
-      if (!g_spawn_check_wait_status(status, nullptr))
-        std::fprintf(stderr, "Could not make the design file types known: update-mime-database %s failed.\n", folder->c_str());
-      g_spawn_close_pid(child);
-    }, where);
-    return file;
-  }
   gint status = 0;
   GError* error = nullptr;
   gchar* err_text = nullptr;

@@ -26,11 +26,8 @@ inline constexpr const char* kMimeTypes = "x-scheme-handler/plovik;text/html;app
 std::string_view mime_package();
 
 // Writes the package into `data_dir`/mime/packages (named after `identifier`) and rebuilds that
-// folder's type database with update-mime-database, so the types are known at once. With `wait`
-// false the tool runs on its own and a failure is written to standard error when it ends (for
-// start-up, which must not wait for a tool that writes and syncs many files).
-std::expected<std::filesystem::path, std::string> install_mime_types(const std::filesystem::path& data_dir, const std::string& identifier,
-                                                                     bool wait = true);
+// folder's type database with update-mime-database, so the types are known at once.
+std::expected<std::filesystem::path, std::string> install_mime_types(const std::filesystem::path& data_dir, const std::string& identifier);
 
 class Plugin {
  public:
