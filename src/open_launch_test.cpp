@@ -19,6 +19,7 @@
 #include "framework/plugins/commands.h"
 #include "framework/state.h"
 #include "framework/window.h"
+#include "fresh_process_test_support.h"
 #include "lib/run.h"
 #include "open.h"
 
@@ -121,25 +122,24 @@ gboolean tick(gpointer) {
 // returned, before the child ends. Answers the child's wait status and the notes file's text.
 std::pair<int, std::string> run_app(const fs::path& root, const fs::path& notes_file, GSourceFunc tick,
                                     const std::function<void()>& after = {}) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-        ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
-        ::setenv("SHELL", "/bin/sh", 1);
-        // One instance per session bus, as outside test runs; the bus is this test's own.
-        ::unsetenv("PLOVIK_TEST_SESSION");
-        ::unsetenv("PLOVIK_TEST_COMMANDS");
-        g_timeout_add(100, tick, nullptr);
-        std::string program = "plovik", background = "--background";
-        char* argv[] = {program.data(), background.data(), nullptr};
-        int code = lib::run(2, argv);
-        if (after) after();
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    int status = testing_support::in_fresh_process(
+        [&] {
+            ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+            ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
+            ::setenv("SHELL", "/bin/sh", 1);
+            // One instance per session bus, as outside test runs; the bus is this test's own.
+            ::unsetenv("PLOVIK_TEST_SESSION");
+            ::unsetenv("PLOVIK_TEST_COMMANDS");
+            g_timeout_add(100, tick, nullptr);
+            std::string program = "plovik", background = "--background";
+            char* argv[] = {program.data(), background.data(), nullptr};
+            int code = lib::run(2, argv);
+            if (after) after();
+            return code;
+        },
+        std::chrono::seconds(180));
     std::ifstream in(notes_file);
     std::stringstream notes;
     notes << in.rdbuf();
@@ -150,7 +150,7 @@ TEST(SecondLaunch, ARelativeDesignAndALinkReachTheRunningApp) {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test starts one)";
     Scene s;
-    s.root = fs::temp_directory_path() / ("plovik-second-launch-" + std::to_string(::getpid()));
+    s.root = fs::temp_directory_path() / ("plovik-second-launch-" + std::to_string(testing_support::run_id()));
     fs::remove_all(s.root);
     fs::create_directories(s.root / "a");
     fs::create_directories(s.root / "b");
@@ -289,7 +289,7 @@ TEST(SecondLaunch, LinksOpenTheSettingsSectionAndANewDesignTab) {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test starts one)";
     LinkScene s;
-    s.root = fs::temp_directory_path() / ("plovik-second-launch-links-" + std::to_string(::getpid()));
+    s.root = fs::temp_directory_path() / ("plovik-second-launch-links-" + std::to_string(testing_support::run_id()));
     fs::remove_all(s.root);
     fs::create_directories(s.root / "config/com.plovik.desktop");
     std::ofstream(s.root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";

@@ -21,6 +21,7 @@
 #include "framework/state.h"
 #include "framework/window.h"
 #include "open.h"
+#include "fresh_process_test_support.h"
 #include "reporting_test_listener.h"
 #include "restore.h"
 
@@ -35,6 +36,7 @@ struct TempDir {
         char tmpl[] = "/tmp/plovik-run-XXXXXX";
         path = ::mkdtemp(tmpl);
     }
+    explicit TempDir(fs::path at) : path(std::move(at)) { fs::create_directories(path); }
     ~TempDir() { fs::remove_all(path); }
 };
 
@@ -144,50 +146,53 @@ struct ChildPlan {
 };
 
 Startup start_up(const ChildPlan& plan) {
-    TempDir dir;
+    // Named after the run, so that the fresh process the app runs in prepares the same folder.
+    TempDir dir(fs::temp_directory_path() / ("plovik-run-" + std::to_string(testing_support::run_id()) + "-" +
+                                             std::to_string(testing_support::next_in_test("start_up"))));
     fs::path config = dir.path / "config";
     fs::create_directories(config / "com.plovik.desktop");
     if (plan.remote_json) std::ofstream(config / "com.plovik.desktop" / "remote.json") << *plan.remote_json;
     if (plan.saved_main)
         EXPECT_TRUE(plovik::plugins::window_state::save(config / "com.plovik.desktop" / ".window-state.json", "main", *plan.saved_main));
     fs::path notes_path = dir.path / "notes";
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (dir.path / "cache").c_str(), 1);
-        ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
-        if (plan.unique) ::unsetenv("PLOVIK_TEST_SESSION");
-        else ::setenv("PLOVIK_TEST_SESSION", "1", 1);
-        ::setenv("SHELL", "/bin/sh", 1);
-        ::unsetenv("PLOVIK_TEST_COMMANDS");
-        static std::ofstream notes;
-        notes.open(notes_path);
-        static const ChildPlan* current = nullptr;
-        static int elapsed = 0;
-        current = &plan;
-        g_timeout_add(100, [](gpointer) -> gboolean {
-            elapsed += 100;
-            current->tick(elapsed, notes);
+    // The app ends itself after 60 s of its own ticks; one still there long after is stuck outside
+    // its main loop, and is stopped with its stacks printed.
+    int status = testing_support::in_fresh_process(
+        [&] {
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", (dir.path / "cache").c_str(), 1);
+            ::setenv("PLOVIK_SENTRY_DISABLED", "1", 1);
+            if (plan.unique) ::unsetenv("PLOVIK_TEST_SESSION");
+            else ::setenv("PLOVIK_TEST_SESSION", "1", 1);
+            ::setenv("SHELL", "/bin/sh", 1);
+            ::unsetenv("PLOVIK_TEST_COMMANDS");
+            static std::ofstream notes;
+            notes.open(notes_path);
+            static const ChildPlan* current = nullptr;
+            static int elapsed = 0;
+            current = &plan;
+            g_timeout_add(100, [](gpointer) -> gboolean {
+                elapsed += 100;
+                current->tick(elapsed, notes);
+                notes.flush();
+                // A start-up that neither ends nor is ended by the plan fails instead of hanging.
+                if (elapsed >= 60000) framework::exit(3);
+                return G_SOURCE_CONTINUE;
+            }, nullptr);
+            std::vector<std::string> args = {"plovik"};
+            args.insert(args.end(), plan.args.begin(), plan.args.end());
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            int code = lib::run(static_cast<int>(args.size()), argv.data());
+            notes << "returned\n";
             notes.flush();
-            // A start-up that neither ends nor is ended by the plan fails instead of hanging.
-            if (elapsed >= 60000) framework::exit(3);
-            return G_SOURCE_CONTINUE;
-        }, nullptr);
-        std::vector<std::string> args = {"plovik"};
-        args.insert(args.end(), plan.args.begin(), plan.args.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int code = lib::run(static_cast<int>(args.size()), argv.data());
-        notes << "returned\n";
-        notes.flush();
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+            return code;
+        },
+        std::chrono::seconds(120), [&] { return "notes so far:\n" + slurp(notes_path); });
     Startup out;
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     out.notes = slurp(notes_path);
     return out;
 }
