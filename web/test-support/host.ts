@@ -13,12 +13,15 @@ export type HostSession = {
   waitFor(body: string, ms?: number): Promise<unknown>;
   title(): Promise<string>;
   stop(): Promise<void>;
+  /** The X display the session's host runs on: each session has one of its own. */
+  display: string;
+  /** A screenshot of the session's display as a PNG file; answers the file. */
+  screenshot(file: string): string;
 };
 
 export type HostHarness = {
   makeHome(): { root: string; remove(): void; env: Record<string, string> };
   startHost(o: { plovik: string; home: unknown; args?: string[]; env?: Record<string, string> }): Promise<HostSession>;
-  screenshot(file: string): string;
 };
 
 /** Names what is missing for `suite` (extra needs as [present, what] pairs), warning once; empty when all is there. */

@@ -2,7 +2,7 @@
 // WebDriver HTTP. Every test starts its own host and always stops what it started.
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync, chmodSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, chmodSync, existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -10,9 +10,9 @@ import { join } from "node:path";
 export const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
 
 // Whatever a test started goes when its process ends, also when a time-out kills it.
-const started = { drivers: new Set(), homes: new Set() };
+const started = { drivers: new Set(), displays: new Set(), homes: new Set() };
 process.on("exit", () => {
-  for (const pid of started.drivers) {
+  for (const pid of [...started.drivers, ...started.displays]) {
     try {
       process.kill(-pid, "SIGKILL");
     } catch {}
@@ -150,12 +150,50 @@ export async function expectRejected(session, cmd, args) {
   return got.rejected;
 }
 
-// Starts WebKitWebDriver, which starts the host with `--automation`, and opens a session whose
-// first window has loaded the app page.
+// An X display of one session's own, so that windows of tests running side by side never cover
+// each other or take each other's keyboard focus. Xvfb picks a free number itself and writes it
+// on the descriptor it is given. Without Xvfb the session uses the display it was started on.
+async function startDisplay() {
+  if (!existsSync("/usr/bin/Xvfb")) return { display: process.env.DISPLAY, stop: () => {} };
+  const xvfb = spawn("/usr/bin/Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+    detached: true,
+  });
+  started.displays.add(xvfb.pid);
+  const stop = () => {
+    try {
+      process.kill(-xvfb.pid, "SIGKILL");
+    } catch {}
+    started.displays.delete(xvfb.pid);
+  };
+  try {
+    const number = await withTimeout(
+      new Promise((resolve, reject) => {
+        let text = "";
+        xvfb.stdio[3].on("data", (chunk) => {
+          text += chunk;
+          if (text.includes("\n")) resolve(text.trim());
+        });
+        xvfb.once("exit", (code) => reject(new Error(`Xvfb ended with ${code} before it took a display`)));
+      }),
+      20000,
+      "starting Xvfb",
+    );
+    xvfb.stdio[3].destroy();
+    return { display: `:${number}`, stop };
+  } catch (error) {
+    stop();
+    throw error;
+  }
+}
+
+// Starts WebKitWebDriver, which starts the host with `--automation` on a display of its own, and
+// opens a session whose first window has loaded the app page. `session.display` names the display.
 export async function startHost({ plovik, home, env = {}, args = [] }) {
   const port = await freePort();
+  const screen = await startDisplay();
   const driver = spawn(DRIVER, [`--port=${port}`], {
-    env: { ...process.env, ...home.env, PLOVIK_TEST_COMMANDS: "1", ...env },
+    env: { ...process.env, ...home.env, DISPLAY: screen.display, PLOVIK_TEST_COMMANDS: "1", ...env },
     stdio: ["ignore", "inherit", "inherit"],
     detached: true,
   });
@@ -173,6 +211,7 @@ export async function startHost({ plovik, home, env = {}, args = [] }) {
       process.kill(-driver.pid, "SIGKILL");
     } catch {}
     started.drivers.delete(driver.pid);
+    screen.stop();
   };
   try {
     const end = Date.now() + 15000;
@@ -200,6 +239,8 @@ export async function startHost({ plovik, home, env = {}, args = [] }) {
     const reply = await response.json();
     if (!response.ok) throw new Error(`no session: ${JSON.stringify(reply.value)}`);
     const session = new Session(base, reply.value.sessionId, driver);
+    session.display = screen.display;
+    session.screenshot = (file) => screenshot(file, screen.display);
     session.stop = async () => {
       try {
         await withTimeout(fetch(`${base}/session/${session.id}`, { method: "DELETE" }), 10000, "ending the session");
@@ -215,8 +256,8 @@ export async function startHost({ plovik, home, env = {}, args = [] }) {
 }
 
 // A screenshot of the X display as a PNG file, and the mean colour of a region of it (0–255).
-export function screenshot(file) {
-  execFileSync("import", ["-window", "root", file], { timeout: 20000 });
+export function screenshot(file, display = process.env.DISPLAY) {
+  execFileSync("import", ["-window", "root", file], { timeout: 20000, env: { ...process.env, DISPLAY: display } });
   return file;
 }
 

@@ -2,7 +2,7 @@
 // dark before the page paints, and windows outside the editor labels without a bridge.
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { expectResolved, makeHome, meanColour, plovikFromArgs, runCases, runFile, screenshot, sleep, startHost } from "./harness.mjs";
+import { expectResolved, makeHome, meanColour, plovikFromArgs, runCases, runFile, sleep, startHost } from "./harness.mjs";
 
 const plovik = plovikFromArgs();
 const home = makeHome();
@@ -53,13 +53,13 @@ await runFile("windows", { home, current: () => session }, async () => {
       let geometry = await resolved("test_window_geometry", { label: "main-9" });
       assert.equal(geometry.visible, false);
       const shots = process.env.PLOVIK_E2E_SHOTS || home.root;
-      const before = screenshot(join(shots, "before.png"));
+      const before = session.screenshot(join(shots, "before.png"));
       await resolved("test_show_window", { label: "main-9" });
       await sleep(1000);
       geometry = await resolved("test_window_geometry", { label: "main-9" });
       assert.equal(geometry.visible, true);
       assert.deepEqual([geometry.width, geometry.height], [1280, 800]);
-      const after = screenshot(join(shots, "after.png"));
+      const after = session.screenshot(join(shots, "after.png"));
       const colour = meanColour(after, geometry);
       for (const channel of [colour.r, colour.g, colour.b]) assert.ok(Math.abs(channel - 11) <= 2, JSON.stringify(colour));
       assert.ok(before && after);

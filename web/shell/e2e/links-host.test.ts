@@ -27,7 +27,7 @@ describe.skipIf(missing.length > 0)("plovik: links in the host window", () => {
       // Asked again for another section, the open window switches to it.
       expect(await invoke("open_settings_window", { pane: "ai" })).toBe(null);
       await session.waitFor("return (await window.__PLOVIK_INTERNALS__.invoke('plugin:window|title', { label: 'settings' })) === 'Agents';", 60_000);
-      if (process.env.PLOVIK_E2E_SHOTS) harness.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "links-settings.png"));
+      if (process.env.PLOVIK_E2E_SHOTS) session.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "links-settings.png"));
       const labels = (await invoke("plugin:window|get_all_windows")) as string[];
       expect(labels.filter((l) => l === "settings")).toHaveLength(1);
     } finally {

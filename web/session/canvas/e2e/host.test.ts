@@ -90,7 +90,7 @@ describe.skipIf(missing.length > 0)("the canvas in the host window", () => {
         const badge = document.querySelector('[data-overlay="size-badge"]');
         return names.length === 8 && badge ? { names, badge: badge.textContent } : null;`, 30_000);
       expect(handles).toEqual({ names: ["nw", "n", "ne", "e", "se", "s", "sw", "w"], badge: "320 × 200" });
-      if (process.env.PLOVIK_E2E_SHOTS) harness.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "canvas-host.png"));
+      if (process.env.PLOVIK_E2E_SHOTS) session.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "canvas-host.png"));
     } finally {
       await session.stop();
       home.remove();

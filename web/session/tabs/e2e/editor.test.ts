@@ -107,7 +107,7 @@ describe.skipIf(missing.length > 0)("the design editor in the host window", () =
       const shot = join(process.env.PLOVIK_E2E_SHOTS ?? home.root, "editor-two-designs.png");
       let colour = { r: 0, g: 0, b: 0 };
       for (const started = Date.now(); Date.now() - started < 30_000; ) {
-        colour = (harness as unknown as Colours).meanColour(harness.screenshot(shot), patch);
+        colour = (harness as unknown as Colours).meanColour(session.screenshot(shot), patch);
         if (isEmerald(colour)) break;
       }
       expect(colour, "the mean colour of a patch of Alpha's frame on the screen").toSatisfy(isEmerald);

@@ -13,11 +13,12 @@ type Shown = { id: string; title: string; docTitle: string; path: string | null;
 
 const designFile = (title: string) => skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title } });
 
-/** Presses a key in the window whose title is exactly `title`, once it shows. */
-function pressIn(title: string, key: string): void {
-  const found = execFileSync("xdotool", ["search", "--sync", "--name", `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`], { timeout: 20_000 }).toString().trim().split("\n")[0];
-  execFileSync("xdotool", ["windowfocus", "--sync", found], { timeout: 10_000 });
-  execFileSync("xdotool", ["key", "--clearmodifiers", key], { timeout: 10_000 });
+/** Presses a key in the window on `display` whose title is exactly `title`, once it shows. */
+function pressIn(display: string, title: string, key: string): void {
+  const env = { ...process.env, DISPLAY: display };
+  const found = execFileSync("xdotool", ["search", "--sync", "--name", `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`], { timeout: 20_000, env }).toString().trim().split("\n")[0];
+  execFileSync("xdotool", ["windowfocus", "--sync", found], { timeout: 10_000, env });
+  execFileSync("xdotool", ["key", "--clearmodifiers", key], { timeout: 10_000, env });
 }
 
 describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
@@ -53,7 +54,7 @@ describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
 
       await session.run("window.__closing = window.__plovikTabsProbe.close(args[0]); return null;", first);
       // The prompt's default button is Save.
-      pressIn("Do you want to save the changes you made to “a.html”?", "Return");
+      pressIn(session.display, "Do you want to save the changes you made to “a.html”?", "Return");
       expect((await session.run("return await window.__closing;")).value).toBe(true);
       expect(readFileSync(a, "utf8")).toContain("<title>Alpha edited in the host</title>");
       expect((await tabs()).map((t) => t.path)).toEqual([b]);
@@ -67,7 +68,7 @@ describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
       const strip = "return [...document.querySelectorAll('[role=\"tablist\"] [role=\"tab\"]')].map((t) => t.getAttribute('aria-label'));";
       await session.waitFor(`return (() => { ${strip} })().length === 3;`);
       expect((await session.run(strip)).value).toEqual(["Home", "b.html", "a.html"]);
-      if (process.env.PLOVIK_E2E_SHOTS) harness.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "tabs-reopened.png"));
+      if (process.env.PLOVIK_E2E_SHOTS) session.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "tabs-reopened.png"));
       expect((await session.run("return window.__plovikTabsProbe.reopen();")).value).toBe(false);
 
       // Asked for twice before the host has read it, a file still gets one tab, and both asks get its id.
