@@ -21,7 +21,11 @@ beforeAll(async () => {
 
 describe("reading classes", () => {
   it("reads padding, a hover background and passes unknown classes through", () => {
-    expect(engine.read(["p-4", "hover:bg-red-500", "foo"])).toEqual({
+    const r = engine.read(["p-4", "hover:bg-red-500", "foo"]);
+    // Provenance is worked out on first use, once: the same frozen object every time.
+    expect(r.provenance).toBe(r.provenance);
+    expect(Object.isFrozen(r.provenance)).toBe(true);
+    expect(r).toEqual({
       props: { padding: { top: 16, right: 16, bottom: 16, left: 16 } },
       byVariant: { hover: { background: { token: "--color-red-500" } } },
       provenance: { padding: ["p-4"], background: ["hover:bg-red-500"] },
@@ -305,9 +309,11 @@ describe("what the engine keeps per list and per class", () => {
       ["a grown provenance entry", () => (r.provenance.gap as string[]).push("m-2")],
       ["the passed-through classes", () => (r.passthrough as string[]).push("x")],
       ["the reading", () => ((r as { props: unknown }).props = {})],
+      ["the reading's provenance", () => ((r as { provenance: unknown }).provenance = {})],
     ];
     for (const [what, change] of changes) expect(change, what).toThrow(TypeError);
     expect(engine.read([...list])).toEqual(r);
+    expect(engine.read([...list]).provenance).toEqual(r.provenance);
     expect(r.props.padding).toEqual({ top: 16, right: 16, bottom: 16, left: 16 });
     expect(engine.read(["p-4", "m-1"]).provenance.padding).toEqual(["p-4"]);
     expect(engine.read(["p-4"]).passthrough).toEqual([]);

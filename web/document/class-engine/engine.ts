@@ -233,6 +233,41 @@ const ABSOLUTE_UNITS = /\[[^\]]*?\d(?:pt|pc|in|cm|mm|q)\b[^\]]*\]/;
 const EMPTY_LIST: readonly string[] = Object.freeze([]);
 const NO_VARIANTS: Record<string, StyleProps> = Object.freeze({}) as Record<string, StyleProps>;
 
+/** Which classes of a list set each property, in list order. */
+function provenanceOf(infos: readonly ClassInfo[]): Record<string, string[]> {
+  // A property set by one class shares that class's frozen list; a second class gets the list its own copy.
+  const provenance: Record<string, string[]> = Object.create(null);
+  let grown: string[][] | undefined;
+  for (let i = 0; i < infos.length; i++) {
+    const info = infos[i];
+    if (!info.editable) continue;
+    const cls = info.rec.raw;
+    for (const key of info.provenanceNames) {
+      const names = provenance[key];
+      if (!names) provenance[key] = info.alone as string[];
+      else if (names !== info.alone && !names.includes(cls)) {
+        if (names.length === 1) (grown ??= []).push((provenance[key] = [names[0], cls]));
+        else names.push(cls);
+      }
+    }
+  }
+  if (grown) for (const names of grown) Object.freeze(names);
+  return Object.freeze(provenance);
+}
+
+/** What each reading's provenance is worked out from, and the provenance once it has been. */
+const provenanceSources = new WeakMap<object, { infos: readonly ClassInfo[]; made: Record<string, string[]> | undefined }>();
+/** The provenance of a reading as a property of its own, listed with the others, worked out on first use. */
+const PROVENANCE: PropertyDescriptor = Object.freeze({
+  enumerable: true,
+  configurable: false,
+  get(this: object): Record<string, string[]> {
+    const source = provenanceSources.get(this);
+    if (!source) return Object.freeze(Object.create(null));
+    return (source.made ??= provenanceOf(source.infos));
+  },
+});
+
 function describe(rec: ClassRecord, hash: number): ClassInfo {
   const slots = [...rec.slots.keys()];
   const provenance: string[] = [];
@@ -689,34 +724,24 @@ class Engine implements ClassEngine {
         byVariant[v] = this.composeMerged();
       }
     }
-    // A property set by one class shares that class's frozen list; a second class gets the list its own copy.
-    const provenance: Record<string, string[]> = Object.create(null);
-    let grown: string[][] | undefined;
     let passthrough: string[] | undefined;
     for (let i = 0; i < infos.length; i++) {
       const info = infos[i];
+      if (info.editable) continue;
       const cls = info.rec.raw;
-      if (!info.editable) {
-        if (!passthrough) passthrough = [cls];
-        else if (!passthrough.includes(cls)) passthrough.push(cls);
-        continue;
-      }
-      for (const key of info.provenanceNames) {
-        const names = provenance[key];
-        if (!names) provenance[key] = info.alone as string[];
-        else if (names !== info.alone && !names.includes(cls)) {
-          if (names.length === 1) (grown ??= []).push((provenance[key] = [names[0], cls]));
-          else names.push(cls);
-        }
-      }
+      if (!passthrough) passthrough = [cls];
+      else if (!passthrough.includes(cls)) passthrough.push(cls);
     }
-    if (grown) for (const names of grown) Object.freeze(names);
-    return Object.freeze({
+    const reading = {
       props,
       byVariant: byVariant ? Object.freeze(byVariant) : NO_VARIANTS,
-      provenance: Object.freeze(provenance),
       passthrough: (passthrough ? Object.freeze(passthrough) : EMPTY_LIST) as string[],
-    });
+    } as ReadResult;
+    // Which classes set each property is worked out when first asked for: the inspector asks for the
+    // layers it shows, while writing and drawing never need it.
+    Object.defineProperty(reading, "provenance", PROVENANCE);
+    provenanceSources.set(reading, { infos, made: undefined });
+    return Object.freeze(reading);
   }
 
   /** Equality that also compares a token by the value it resolves to, read as the slot reads it. */
