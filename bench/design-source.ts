@@ -144,20 +144,24 @@ export async function main() {
   edited = await editedLists(work);
   const firstCompiler = await compilerRound();
   const classRounds: number[][] = [];
-  for (let i = 0; i < 7; i++) {
+  for (let i = 0; i < 15; i++) {
     const e = await engineRound();
     const c = await compilerRound();
     classRounds.push([e.ms, e.editMs, c.buildMs, c.ms, c.editMs]);
   }
-  const classMid = (k: number) => classRounds.map((r) => r[k]).sort((a, b) => a - b)[Math.floor(classRounds.length / 2)];
+  const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const classMid = (k: number) => median(classRounds.map((r) => r[k]));
   const [engineMs, editMs, buildMs, perListMs, perListEditMs] = [0, 1, 2, 3, 4].map(classMid);
+  // Ratios are taken within each round, whose engine and compiler ran back to back, then their median:
+  // a machine slowing down for a while slows both sides of a round alike.
+  const ratioMid = (a: number, b: number) => median(classRounds.map((r) => r[a] / r[b]));
   const engineBuildMs = first.buildMs;
 
   const readRatio = readMs / parseMs;
   const printRatio = printMs / parseMs;
-  const engineRatio = engineMs / perListMs;
-  const singleRatio = engineMs / buildMs;
-  const editRatio = editMs / perListEditMs;
+  const engineRatio = ratioMid(0, 3);
+  const singleRatio = ratioMid(0, 2);
+  const editRatio = ratioMid(1, 4);
   console.log(`design: ${layers} layers, ${read.components.size} components, ${text.length} characters`);
   console.log(`Babel parse alone: ${parseMs.toFixed(2)} ms`);
   console.log(`readSource: ${readMs.toFixed(2)} ms (${readRatio.toFixed(2)}× the parse; goal ≤ 2×)`);
