@@ -201,6 +201,15 @@ describe("opening", () => {
     expect(tabTitle(findDesignTab(id)!)).toBe(title);
   });
 
+  it("a recovered design that does not read answers null, leaves no tab and no notice of its own", async () => {
+    const before = tabStore.getState().tabs.length;
+    const id = await openRecoveredDesign({ id: "snap-bad", name: "bad", origin: { storage: null, path: null }, html: "<html><body>not a design</body></html>" }, null);
+    expect(id).toBeNull();
+    expect(tabStore.getState().tabs.length).toBe(before);
+    // Home names the design in the one notice the user gets.
+    expect(world.notices).toEqual([]);
+  });
+
   it("a recovered design already open elsewhere opens unbound, marked recovered", async () => {
     world.files.set("/d/a.html", page());
     await openDesign({ kind: "file", file: "/d/a.html" });

@@ -516,6 +516,10 @@ export function isDesignOpen(origin: RecoveredSnapshot["origin"]): boolean {
   return designTabs().some((t) => (!!origin.storage && t.session.base.storage?.documentId === origin.storage.documentId) || (!!origin.path && t.session.base.path === origin.path));
 }
 
+/**
+ * Opens a recovered design in a new tab and answers its id, or null when it cannot be read; the caller
+ * tells the user, by the design's name (one notice for one failure).
+ */
 export async function openRecoveredDesign(snapshot: RecoveredSnapshot, savedHtml: string | null): Promise<string | null> {
   const elsewhere = isDesignOpen(snapshot.origin);
   const tab = addDesignTab();
@@ -542,7 +546,7 @@ export async function openRecoveredDesign(snapshot: RecoveredSnapshot, savedHtml
     await tab.lifecycle.adoptRecovery(snapshot.id);
     return tab.id;
   } catch (error) {
-    designServices().notices.error(TAB_TEXTS.openFailed, error);
+    log.warn("Could not open a recovered design:", error);
     closeTab(tab.id);
     return null;
   }
