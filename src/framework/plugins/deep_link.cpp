@@ -9,6 +9,26 @@
 
 namespace plovik::plugins::deep_link {
 
+namespace {
+
+/// Writes `text` to `file` unless the file already holds exactly that; answers whether it wrote.
+std::expected<bool, std::string> write_unless_same(const std::filesystem::path& file, std::string_view text) {
+  gchar* old = nullptr;
+  gsize old_len = 0;
+  bool same = g_file_get_contents(file.c_str(), &old, &old_len, nullptr) && std::string_view(old, old_len) == text;
+  g_free(old);
+  if (same) return false;
+  GError* error = nullptr;
+  if (!g_file_set_contents(file.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
+    std::string msg = "Could not write " + file.string() + ": " + (error ? error->message : "unknown error") + ".";
+    g_clear_error(&error);
+    return std::unexpected(msg);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> links_in(const std::vector<std::string>& args) {
   std::vector<std::string> out;
   for (const auto& a : args) {
@@ -43,18 +63,7 @@ std::expected<std::filesystem::path, std::string> install_desktop_entry(const st
       "StartupNotify=true\n"
       "StartupWMClass=" + identifier + "\n";
   auto file = applications_dir / (identifier + ".desktop");
-  gchar* old = nullptr;
-  gsize old_len = 0;
-  bool same = g_file_get_contents(file.c_str(), &old, &old_len, nullptr) && std::string(old, old_len) == entry;
-  g_free(old);
-  if (!same) {
-    GError* error = nullptr;
-    if (!g_file_set_contents(file.c_str(), entry.c_str(), static_cast<gssize>(entry.size()), &error)) {
-      std::string msg = "Could not write " + file.string() + ": " + (error ? error->message : "unknown error") + ".";
-      g_clear_error(&error);
-      return std::unexpected(msg);
-    }
-  }
+  if (auto written = write_unless_same(file, entry); !written) return std::unexpected(written.error());
   GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
   if (!info) return std::unexpected("The desktop entry " + file.string() + " could not be read back.");
   GError* error = nullptr;
@@ -76,19 +85,15 @@ std::expected<std::filesystem::path, std::string> install_mime_types(const std::
   std::filesystem::create_directories(packages, ec);
   if (ec) return std::unexpected("Could not create " + packages.string() + ": " + ec.message() + ".");
   auto file = packages / (identifier + ".xml");
-  std::string_view text = mime_package();
-  gchar* old = nullptr;
-  gsize old_len = 0;
-  bool same = g_file_get_contents(file.c_str(), &old, &old_len, nullptr) && std::string_view(old, old_len) == text;
-  g_free(old);
-  if (!same) {
-    GError* error = nullptr;
-    if (!g_file_set_contents(file.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
-      std::string msg = "Could not write " + file.string() + ": " + (error ? error->message : "unknown error") + ".";
-      g_clear_error(&error);
-      return std::unexpected(msg);
-    }
-  }
+  auto written = write_unless_same(file, mime_package());
+  if (!written) return std::unexpected(written.error());
+  // The database is built again only when the package changed or the database is missing or older than
+  // it, so an ordinary start runs no tool.
+  auto cache = data_dir / "mime" / "mime.cache";
+  std::error_code cache_ec, file_ec;
+  auto cache_time = std::filesystem::last_write_time(cache, cache_ec);
+  auto file_time = std::filesystem::last_write_time(file, file_ec);
+  if (!*written && !cache_ec && !file_ec && cache_time >= file_time) return file;
   gchar* tool = g_find_program_in_path("update-mime-database");
   if (!tool) return std::unexpected(std::string("The design file types were written to ") + file.string() +
                                     ", but update-mime-database (shared-mime-info) is not installed to make them known.");

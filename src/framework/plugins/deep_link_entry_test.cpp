@@ -1,6 +1,9 @@
 // The desktop entry, checked through GIO's own lookup of the default handler, in a throwaway home.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <string>
@@ -117,11 +120,26 @@ TEST(DesktopEntry, InstalledTypesAreKnownToTheSystemAtOnce) {
     EXPECT_STREQ(type, c.type) << c.name;
     g_free(type);
   }
-  // Installing again leaves the one package.
+  // Installing again leaves the one package, and with nothing changed the database is not built again.
+  auto cache = data / "mime/mime.cache";
+  struct stat before {};
+  ASSERT_EQ(::stat(cache.c_str(), &before), 0);
   ASSERT_TRUE(install_mime_types(data, "com.plovik.desktop").has_value());
   int packages = 0;
   for (auto& e : std::filesystem::directory_iterator(data / "mime/packages")) (void)e, ++packages;
   EXPECT_EQ(packages, 1);
+  struct stat after {};
+  ASSERT_EQ(::stat(cache.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the database was built again with nothing changed";
+  // A database gone meanwhile is built again, and so is one older than its package.
+  std::filesystem::remove(cache);
+  ASSERT_TRUE(install_mime_types(data, "com.plovik.desktop").has_value());
+  EXPECT_TRUE(std::filesystem::exists(cache));
+  std::filesystem::last_write_time(cache, std::filesystem::last_write_time(*file) - std::chrono::hours(1));
+  ASSERT_EQ(::stat(cache.c_str(), &before), 0);
+  ASSERT_TRUE(install_mime_types(data, "com.plovik.desktop").has_value());
+  ASSERT_EQ(::stat(cache.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "a database older than its package was kept";
 }
 
 }  // namespace
