@@ -57,6 +57,14 @@ int ended(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
+// Whether the launch has ended; once it has, its exit code is noted as "{what} ended with {code}".
+bool noted_end(pid_t launch, std::ofstream& notes, const char* what) {
+    int code = ended(launch);
+    if (code < 0) return false;
+    notes << what << " ended with " << code << "\n";
+    return true;
+}
+
 bool allowed(const std::string& path) {
     return plovik::plugins::services().fs.checked(path, [](const std::string&) { return false; }).has_value();
 }
@@ -84,13 +92,9 @@ gboolean tick(gpointer) {
             s.launch = launch_from(s.root / "b", "../a/X.html");
             s.step = 1;
             break;
-        case 1: {
-            int code = ended(s.launch);
-            if (code < 0) break;
-            notes << "second launch ended with " << code << "\n";
-            s.step = 2;
+        case 1:
+            if (noted_end(s.launch, notes, "second launch")) s.step = 2;
             break;
-        }
         case 2: {
             auto main = framework::get_window("main");
             if (!main || !main->is_visible() || !allowed(s.design)) break;
@@ -99,13 +103,9 @@ gboolean tick(gpointer) {
             s.step = 3;
             break;
         }
-        case 3: {
-            int code = ended(s.launch);
-            if (code < 0) break;
-            notes << "link launch ended with " << code << "\n";
-            s.step = 4;
+        case 3:
+            if (noted_end(s.launch, notes, "link launch")) s.step = 4;
             break;
-        }
         case 4: {
             auto current = plovik::plugins::services().deep_link.get_current(nlohmann::json::object());
             if (!current || std::get<nlohmann::json>(*current) != nlohmann::json({"plovik:new"})) break;
@@ -238,13 +238,9 @@ gboolean link_tick(gpointer) {
             s.launch = launch_from(s.root, "plovik://settings/remote");
             s.step = 1;
             break;
-        case 1: {
-            int code = ended(s.launch);
-            if (code < 0) break;
-            notes << "settings launch ended with " << code << "\n";
-            s.step = 2;
+        case 1:
+            if (noted_end(s.launch, notes, "settings launch")) s.step = 2;
             break;
-        }
         case 2: {
             auto settings = framework::get_window("settings");
             if (!settings || !settings->is_visible()) break;
@@ -267,13 +263,9 @@ gboolean link_tick(gpointer) {
             s.step = 4;
             break;
         }
-        case 4: {
-            int code = ended(s.launch);
-            if (code < 0) break;
-            notes << "new design launch ended with " << code << "\n";
-            s.step = 5;
+        case 4:
+            if (noted_end(s.launch, notes, "new design launch")) s.step = 5;
             break;
-        }
         case 5: {
             auto tabs = ask("main", kTabs);
             if (!tabs || tabs->starts_with("1 tabs")) break;

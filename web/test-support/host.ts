@@ -1,5 +1,5 @@
-import { existsSync } from "node:fs";
-import { resolve } from "node:path";
+import { existsSync, mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
 
 // What a page test in the real host window needs: the built host (PLOVIK_BINARY, else plovik in the
 // build folder named by BUILD, "build" by default), the WebDriver harness, the driver and a display.
@@ -43,4 +43,13 @@ export function missingForHost(suite: string, extra: Array<[boolean, string]> = 
 
 export async function loadHarness(): Promise<HostHarness> {
   return (await import(harnessPath)) as HostHarness;
+}
+
+/** The harness and a throwaway home holding an empty "designs" folder, for a test in the host window. */
+export async function hostWithDesignFolder(): Promise<{ harness: HostHarness; home: ReturnType<HostHarness["makeHome"]>; folder: string }> {
+  const harness = await loadHarness();
+  const home = harness.makeHome();
+  const folder = join(home.root, "designs");
+  mkdirSync(folder);
+  return { harness, home, folder };
 }

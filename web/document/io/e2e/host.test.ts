@@ -3,9 +3,9 @@
 // changes, which undo brings back); the host's rename never replaces a file.
 
 import { describe, expect, it } from "vitest";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hostBinary as binary, loadHarness, missingForHost, type HostSession } from "../../../test-support/host";
+import { hostBinary as binary, missingForHost, type HostSession, hostWithDesignFolder } from "../../../test-support/host";
 import { designPage, designSource, pageShot, probe, startProbed, tabs, withTexts } from "../../recovery/e2e/host-kit";
 
 const missing = missingForHost("the design file tests in the host window");
@@ -20,10 +20,7 @@ async function noticeShown(session: HostSession, title: string): Promise<Notice>
 
 describe.skipIf(missing.length > 0)("design files changed by other programs, in the host window", () => {
   it("an outside edit replaces a design without changes, merges into one with changes, and undo restores the local side", { timeout: 180_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const folder = join(home.root, "designs");
-    mkdirSync(folder);
+    const { harness, home, folder } = await hostWithDesignFolder();
     const file = join(folder, "site.html");
     const first = designPage(designSource("Site", ["First paragraph", "Second paragraph", "Third paragraph", "Fourth paragraph"]), "Site");
     writeFileSync(file, first);
@@ -72,10 +69,7 @@ describe.skipIf(missing.length > 0)("design files changed by other programs, in 
   });
 
   it("the host's rename refuses a name that is taken, also one that differs only in letter case", { timeout: 120_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const folder = join(home.root, "designs");
-    mkdirSync(folder);
+    const { harness, home, folder } = await hostWithDesignFolder();
     const lower = join(folder, "home.html");
     const upper = join(folder, "Home.html");
     writeFileSync(lower, "lower");

@@ -4,9 +4,9 @@
 // one, whole.
 
 import { describe, expect, it } from "vitest";
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hostBinary as binary, loadHarness, missingForHost, type HostSession } from "../../../test-support/host";
+import { hostBinary as binary, missingForHost, type HostSession, hostWithDesignFolder } from "../../../test-support/host";
 import { readDesignText } from "../../io";
 import { clickButton, designPage, designSource, hostPid, pageShot, pageTexts, probe, processGone, startProbed, tabs } from "./host-kit";
 
@@ -53,10 +53,7 @@ async function snapshotWritten(session: HostSession, tabId: string): Promise<Sna
 
 describe.skipIf(missing.length > 0)("crashes of the host window", () => {
   it("unsaved changes of a killed host are offered on the Home tab at the next start and Open brings them back; a snapshot equal to its saved file goes silently", { timeout: 240_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const folder = join(home.root, "designs");
-    mkdirSync(folder);
+    const { harness, home, folder } = await hostWithDesignFolder();
     const a = join(folder, "shop.html");
     const b = join(folder, "same.html");
     const shop = designPage(designSource("Shop", ["Opening hours", "Find us"]), "Shop");
@@ -131,10 +128,7 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
   });
 
   it("an edit undone back to the saved file leaves no snapshot, so a crash after it offers nothing", { timeout: 240_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const folder = join(home.root, "designs");
-    mkdirSync(folder);
+    const { harness, home, folder } = await hostWithDesignFolder();
     const file = join(folder, "menu.html");
     writeFileSync(file, designPage(designSource("Menu", ["Soup of the day"]), "Menu"));
     let session: HostSession | null = await startProbed(harness, binary, home, [file]);
@@ -162,10 +156,7 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
   });
 
   it("a save cut short by a killed host leaves the old design or the new one, whole", { timeout: 480_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const folder = join(home.root, "designs");
-    mkdirSync(folder);
+    const { harness, home, folder } = await hostWithDesignFolder();
     const file = join(folder, "big.html");
     writeFileSync(file, designPage(designSource("Marker 0", ["A big design"], 8000), "Big"));
     const outcomes: string[] = [];
@@ -212,10 +203,7 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
     }
   });
   it("the record of cleanly closed windows stays bounded over reloads and quits", { timeout: 300_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const folder = join(home.root, "designs");
-    mkdirSync(folder);
+    const { harness, home, folder } = await hostWithDesignFolder();
     const file = join(folder, "plain.html");
     writeFileSync(file, designPage(designSource("Plain", ["Nothing to recover"]), "Plain"));
     const closedWindows = async (s: HostSession) => JSON.parse((await probe<string | null>(s, "closedWindows()")) ?? "[]") as string[];

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hostBinary as binary, loadHarness, missingForHost } from "../../../test-support/host";
+import { hostBinary as binary, missingForHost, hostWithDesignFolder } from "../../../test-support/host";
 import type { ElementNode } from "../../../document/model";
 import { comp, el, item, page, text } from "../../../document/test-docs";
 import { skeletonDocument, skeletonPage } from "../../design/skeleton";
@@ -59,10 +59,7 @@ const SHOWN = `
 
 describe.skipIf(missing.length > 0)("the canvas in the host window", () => {
   it("shows a design's two frames with their labels, and handles on the selected one", { timeout: 180_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const folder = join(home.root, "designs");
-    mkdirSync(folder);
+    const { harness, home, folder } = await hostWithDesignFolder();
     const file = join(folder, "two-frames.html");
     writeFileSync(file, twoFrameDesign());
     const session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });

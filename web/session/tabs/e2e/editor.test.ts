@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hostBinary as binary, loadHarness, missingForHost } from "../../../test-support/host";
+import { hostBinary as binary, missingForHost, hostWithDesignFolder } from "../../../test-support/host";
 import { skeletonDocument, skeletonPage } from "../../design/skeleton";
 
 // Two designs opened at launch in the real host window, driven through WebKitWebDriver: what the
@@ -62,10 +62,7 @@ const isEmerald = ({ r, g, b }: { r: number; g: number; b: number }) => r < 40 &
 
 describe.skipIf(missing.length > 0)("the design editor in the host window", () => {
   it("shows both opened designs in the strip and the active one on its canvas, and saves it from the File command", { timeout: 120_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const folder = join(home.root, "designs");
-    mkdirSync(folder);
+    const { harness, home, folder } = await hostWithDesignFolder();
     const a = join(folder, "Alpha.html");
     const b = join(folder, "Beta.html");
     writeFileSync(a, designFile("Alpha", "bg-emerald-600"));

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hostBinary as binary, loadHarness, missingForHost } from "../../../test-support/host";
+import { hostBinary as binary, missingForHost, hostWithDesignFolder } from "../../../test-support/host";
 import { skeletonDocument, skeletonPage } from "../../design/skeleton";
 
 // Two designs opened from files in the real host window, driven through WebKitWebDriver; the
@@ -23,10 +23,7 @@ function pressIn(display: string, title: string, key: string): void {
 
 describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
   it("opens two designs from files, closes an edited one through the save prompt and reopens it", { timeout: 120_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const folder = join(home.root, "designs");
-    mkdirSync(folder);
+    const { harness, home, folder } = await hostWithDesignFolder();
     const a = join(folder, "a.html");
     const b = join(folder, "b.html");
     writeFileSync(a, designFile("Alpha"));
