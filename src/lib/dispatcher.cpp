@@ -81,8 +81,8 @@ bool dispatch(framework::Invocation& invocation) {
         invocation.responder.answer(run_command(*command, invocation));
         return true;
     }
-    // The task owns its copy; an answer for a page that went away is dropped by the responder.
-    framework::spawn([command, invocation = invocation]() { invocation.responder.answer(run_command(*command, invocation)); });
+    // The task takes the invocation over; an answer for a page that went away is dropped by the responder.
+    framework::spawn([command, invocation = std::move(invocation)]() { invocation.responder.answer(run_command(*command, invocation)); });
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "framework/core/args.h"
 #include "framework/core/listeners.h"
 #include "framework/plugin.h"
+#include "framework/quote.h"
 
 namespace framework::plugins {
 namespace {
@@ -24,7 +25,7 @@ std::expected<std::string, std::string> target_label(const Invocation& invocatio
             return std::unexpected(args::invalid("target", invocation.command, "the target names no window label"));
         return label->get<std::string>();
     }
-    return std::unexpected(args::invalid("target", invocation.command, "unknown target kind " + kind));
+    return std::unexpected(args::invalid("target", invocation.command, "unknown target kind " + quote_input(kind)));
 }
 
 std::expected<std::string, std::string> event_name(const Invocation& invocation) {
@@ -55,9 +56,10 @@ void unlisten(Invocation& invocation, const acl::Grant&) {
     invocation.responder.resolve(nullptr);
 }
 
-nlohmann::json payload_of(const Invocation& invocation) {
+const nlohmann::json& payload_of(const Invocation& invocation) {
+    static const nlohmann::json none;
     auto found = invocation.args.find("payload");
-    return found == invocation.args.end() ? nlohmann::json() : *found;
+    return found == invocation.args.end() ? none : *found;
 }
 
 void emit(Invocation& invocation, const acl::Grant&) {

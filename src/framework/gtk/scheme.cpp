@@ -15,6 +15,8 @@
 #include "framework/gtk/window_state.h"
 #include "framework/invoke.h"
 #include "framework/main_thread.h"
+#include "framework/page_json.h"
+#include "framework/quote.h"
 
 namespace framework::detail {
 namespace {
@@ -115,9 +117,13 @@ void serve_invoke(WebKitURISchemeRequest* request) {
     std::string command = decoded;
     g_free(decoded);
 
-    auto args = nlohmann::json::parse(read_body(request), nullptr, false);
-    if (args.is_discarded() || !args.is_object()) {
-        refuse(request, 400, "The arguments of " + command + " must be a JSON object.");
+    // Parsed once, with a bound on nesting, before any handler sees it: a handler may copy, walk or
+    // dump its arguments without running out of stack.
+    auto args = parse_page_json(read_body(request));
+    if (!args || !args->is_object()) {
+        const bool deep = !args && args.error() == PageJsonFailure::TooDeep;
+        refuse(request, 400, "The arguments of " + quote_input(command) +
+                                 (deep ? " are nested too deeply." : " must be a JSON object."));
         return;
     }
 
@@ -139,7 +145,7 @@ void serve_invoke(WebKitURISchemeRequest* request) {
             g_object_unref(request);
         });
     });
-    dispatch(Invocation{std::move(command), std::move(args), window->label, view_id, std::move(responder), window->page});
+    dispatch(Invocation{std::move(command), std::move(*args), window->label, view_id, std::move(responder), window->page});
 }
 
 void handle_request(WebKitURISchemeRequest* request, gpointer) {

@@ -33,17 +33,19 @@ Services& services() {
   return shared;
 }
 
-void answer(const framework::Invocation& invocation, Result result) {
+void answer(const framework::Responder& responder, Result result) {
   if (!result) {
-    invocation.responder.reject(result.error());
+    responder.reject(result.error());
     return;
   }
   if (auto* bytes = std::get_if<Bytes>(&*result)) {
-    invocation.responder.resolve_bytes(std::move(*bytes));
+    responder.resolve_bytes(std::move(*bytes));
     return;
   }
-  invocation.responder.resolve(std::move(std::get<json>(*result)));
+  responder.resolve(std::move(std::get<json>(*result)));
 }
+
+void answer(const framework::Invocation& invocation, Result result) { answer(invocation.responder, std::move(result)); }
 
 std::optional<Channel> channel_arg(Services& s, const framework::Invocation& invocation, const char* name) {
   auto it = invocation.args.find(name);

@@ -55,7 +55,9 @@ struct Services {
 
 Services& services();
 
-// Answers an invocation with a plugin result.
+// Answers an invocation with a plugin result; a later callback keeps only the responder, not the
+// invocation and its arguments.
+void answer(const framework::Responder& responder, Result result);
 void answer(const framework::Invocation& invocation, Result result);
 // The channel of argument `name`, or empty.
 std::optional<Channel> channel_arg(Services& s, const framework::Invocation& invocation, const char* name);

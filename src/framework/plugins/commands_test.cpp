@@ -210,5 +210,52 @@ TEST_F(Commands, ShellScopeDecidesWhichProgramsStart) {
   }
 }
 
+TEST_F(Commands, SpawnSetsOnlyTheVariablesThePageMayPass) {
+  TempDir bin;
+  // The stand-in companion leaves a mark when it starts, so a refusal is seen to start nothing.
+  auto companion = bin.path / "plovik-sidecars";
+  auto mark = bin.path / "started";
+  write_text(companion, "#!/bin/sh\ntouch '" + mark.string() + "'\n"
+                        "echo \"agent=$PLOVIK_MCP_AGENT trace=$PLOVIK_TRACE_ENVIRONMENT claude=$CLAUDE_CODE_EXECUTABLE port=$PORT\"\n");
+  ::chmod(companion.c_str(), 0755);
+  services.shell = shell::Plugin(bin.path);
+  auto spawn = [&](json env) {
+    return call("plugin:shell|spawn", {{"program", "binaries/plovik-sidecars"}, {"args", {"mcp-stdio"}},
+                                       {"options", {{"env", std::move(env)}}}, {"onEvent", "__CHANNEL__:9"}});
+  };
+
+  struct Refused {
+    const char* name;
+    const char* value;
+  } refused[] = {
+      {"LD_PRELOAD", "/tmp/evil.so"}, {"LD_LIBRARY_PATH", "/tmp"}, {"LD_AUDIT", "/tmp/a.so"}, {"GCONV_PATH", "/tmp"},
+      {"LOCPATH", "/tmp"},            {"MALLOC_CHECK_", "3"},      {"GLIBC_TUNABLES", "x"},   {"PLOVIK_UNKNOWN", "1"},
+      {"PATH", "/tmp"},               {"HOME", "/tmp"},            {"plovik_mcp_agent", "x"}, {"PLOVIK_MCP", "1"},
+  };
+  for (const auto& r : refused) {
+    // Next to an allowed one, so that the refusal is about this name alone.
+    auto got = spawn({{"PLOVIK_MCP_AGENT", "chat-1"}, {r.name, r.value}});
+    EXPECT_EQ(got.error(), std::string("The variable ") + r.name + " may not be set for binaries/plovik-sidecars.");
+    EXPECT_FALSE(std::filesystem::exists(mark)) << r.name << " started the program";
+  }
+  auto long_name = spawn({{std::string(100000, 'X') + "\nY", "1"}});
+  EXPECT_LT(long_name.error().size(), 300u) << "a refusal quotes a page's name short";
+  EXPECT_EQ(long_name.error().find('\n'), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(mark));
+  EXPECT_TRUE(messages.empty());
+
+  auto started = spawn({{"PLOVIK_MCP_AGENT", "chat-1"}, {"PLOVIK_TRACE_ENVIRONMENT", "production"},
+                        {"CLAUDE_CODE_EXECUTABLE", "/opt/claude"}, {"PORT", "7600"}});
+  ASSERT_TRUE(started.ok()) << started.error();
+  ASSERT_TRUE(spin_until([&] { return ended; }));
+  EXPECT_TRUE(std::filesystem::exists(mark));
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0], (json{{"event", "stdout"}, {"data", "agent=chat-1 trace=production claude=/opt/claude port=7600"}}));
+
+  // The same rule holds when the program is run to its end.
+  auto executed = call("plugin:shell|execute", {{"program", "binaries/plovik-sidecars"}, {"options", {{"env", {{"LD_PRELOAD", "x"}}}}}});
+  EXPECT_EQ(executed.error(), "The variable LD_PRELOAD may not be set for binaries/plovik-sidecars.");
+}
+
 }  // namespace
 }  // namespace plovik::plugins

@@ -20,7 +20,7 @@ void add_dialog_commands(Commands& out, Services& s) {
                      // The calling window owns the dialog, so it stays above it.
                      GtkWindow* parent = nullptr;
                      if (auto w = framework::get_window(inv.window_label)) parent = static_cast<GtkWindow*>(w->native_window());
-                     (s.dialog.*method)(inv.args, parent, [inv](Result r) { answer(inv, std::move(r)); });
+                     (s.dialog.*method)(inv.args, parent, [responder = inv.responder](Result r) { answer(responder, std::move(r)); });
                    }});
 }
 
@@ -33,7 +33,7 @@ void add_opener_commands(Commands& out, Services& s) {
                  }});
   out.push_back({"plugin:opener|reveal_item_in_dir", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
                    // Waits for the file manager's answer, so it runs off the main thread.
-                   s.blocking([&s, inv] { answer(inv, s.opener.reveal_item_in_dir(inv.args)); });
+                   s.blocking([&s, inv = std::move(inv)] { answer(inv, s.opener.reveal_item_in_dir(inv.args)); });
                  }});
 }
 
@@ -43,7 +43,7 @@ void add_clipboard_commands(Commands& out, Services& s) {
   out.push_back({"plugin:clipboard-manager|write_html",
                  [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.clipboard.write_html(inv.args)); }});
   out.push_back({"plugin:clipboard-manager|read_text", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                   s.clipboard.read_text([inv](Result r) { answer(inv, std::move(r)); });
+                   s.clipboard.read_text([responder = inv.responder](Result r) { answer(responder, std::move(r)); });
                  }});
 }
 
@@ -210,18 +210,18 @@ void add_resources_commands(Commands& out, Services&) {
 void add_updater_commands(Commands& out, Services& s) {
   // Network work never runs on the main thread.
   out.push_back({"plugin:updater|check", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                   s.blocking([&s, inv] { answer(inv, s.updater().check(inv.args)); });
+                   s.blocking([&s, inv = std::move(inv)] { answer(inv, s.updater().check(inv.args)); });
                  }});
   out.push_back({"plugin:updater|download", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
                    auto progress = channel_arg(s, inv, "onEvent");
-                   s.blocking([&s, inv, progress] { answer(inv, s.updater().download(inv.args, progress)); });
+                   s.blocking([&s, inv = std::move(inv), progress] { answer(inv, s.updater().download(inv.args, progress)); });
                  }});
   out.push_back({"plugin:updater|install", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                   s.blocking([&s, inv] { answer(inv, s.updater().install(inv.args)); });
+                   s.blocking([&s, inv = std::move(inv)] { answer(inv, s.updater().install(inv.args)); });
                  }});
   out.push_back({"plugin:updater|download_and_install", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
                    auto progress = channel_arg(s, inv, "onEvent");
-                   s.blocking([&s, inv, progress] { answer(inv, s.updater().download_and_install(inv.args, progress)); });
+                   s.blocking([&s, inv = std::move(inv), progress] { answer(inv, s.updater().download_and_install(inv.args, progress)); });
                  }});
 }
 

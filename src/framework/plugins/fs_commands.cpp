@@ -24,14 +24,14 @@ void add_fs_commands(Commands& out, Services& s) {
   for (auto [name, method] : scoped) {
     out.push_back({std::string("plugin:fs|") + name, [&s, method](framework::Invocation& inv, const framework::acl::Grant& grant) {
                      // Disk work can take long on big files or slow mounts; the window stays responsive.
-                     s.blocking([&s, method, inv, check = scope_check(grant)] { answer(inv, (s.fs.*method)(inv.args, check)); });
+                     s.blocking([&s, method, inv = std::move(inv), check = scope_check(grant)] { answer(inv, (s.fs.*method)(inv.args, check)); });
                    }});
   }
   const std::pair<const char*, Handle> handles[] = {
       {"read", &fs::Plugin::read}, {"write", &fs::Plugin::write}, {"seek", &fs::Plugin::seek}, {"fstat", &fs::Plugin::fstat}};
   for (auto [name, method] : handles) {
     out.push_back({std::string("plugin:fs|") + name, [&s, method](framework::Invocation& inv, const framework::acl::Grant&) {
-                     s.blocking([&s, method, inv] { answer(inv, (s.fs.*method)(inv.args)); });
+                     s.blocking([&s, method, inv = std::move(inv)] { answer(inv, (s.fs.*method)(inv.args)); });
                    }});
   }
   // The watcher lives on the main loop, where its monitors report.

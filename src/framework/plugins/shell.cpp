@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <deque>
+#include <string_view>
 
 #include <gio/gio.h>
+
+#include "framework/quote.h"
 
 namespace plovik::plugins::shell {
 
@@ -144,7 +148,7 @@ GSubprocess* launch(const std::string& file, const Command& cmd, GSubprocessFlag
   if (cmd.cwd) {
     struct stat st {};
     if (::stat(cmd.cwd->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      error_text = "Could not start " + cmd.program + ": the working folder " + *cmd.cwd + " does not exist.";
+      error_text = "Could not start " + cmd.program + ": the working folder " + framework::quote_input(*cmd.cwd) + " does not exist.";
       return nullptr;
     }
   }
@@ -170,6 +174,27 @@ GSubprocess* launch(const std::string& file, const Command& cmd, GSubprocessFlag
 }
 
 }  // namespace
+
+// The variables the page's own callers set for the companion: the tool server's settings and port,
+// a chat's agent id and trace environment, and Claude Code's program path. A name ending in '*'
+// stands for every name that begins with what comes before it.
+constexpr std::array<std::string_view, 4> kPageVariables = {
+    "PLOVIK_MCP_*", "PLOVIK_TRACE_ENVIRONMENT", "CLAUDE_CODE_EXECUTABLE", "PORT"};
+// What changes how a program is loaded or how its C library behaves; never set by a page, even if
+// a pattern above should ever cover it.
+constexpr std::array<std::string_view, 14> kLoaderVariables = {
+    "LD_*",      "MALLOC_*",    "GLIBC_TUNABLES", "GCONV_PATH",       "GETCONF_DIR", "HOSTALIASES", "LOCALDOMAIN",
+    "LOCPATH",   "NIS_PATH",    "NLSPATH",        "RESOLV_HOST_CONF", "RES_OPTIONS", "TMPDIR",      "TZDIR"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+  for (std::string_view entry : names) {
+    if (entry.ends_with('*') ? name.starts_with(entry.substr(0, entry.size() - 1)) : name == entry) return true;
+  }
+  return false;
+}
+
+bool page_may_set(std::string_view name) { return !listed(kLoaderVariables, name) && listed(kPageVariables, name); }
 
 std::expected<Command, std::string> parse_command(const json& args) {
   Command c;
@@ -199,6 +224,9 @@ std::expected<Command, std::string> parse_command(const json& args) {
     for (const auto& [k, v] : opts["env"].items()) {
       if (!v.is_string() || k.empty() || k.find('=') != std::string::npos)
         return std::unexpected("The option \"env\" must map names to texts.");
+      if (!page_may_set(k))
+        return std::unexpected("The variable " + framework::quote_input(k) + " may not be set for " +
+                               framework::quote_input(c.program) + ".");
       c.env[k] = v.get<std::string>();
     }
   }

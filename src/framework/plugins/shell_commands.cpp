@@ -22,7 +22,7 @@ void add_shell_commands(Commands& out, Services& s) {
   out.push_back({"plugin:shell|execute", [&s, admitted](framework::Invocation& inv, const framework::acl::Grant& grant) {
                    auto ok = admitted(inv, grant);
                    if (!ok) return answer(inv, std::unexpected(ok.error()));
-                   s.shell.execute(ok->first, ok->second, [inv](Result r) { answer(inv, std::move(r)); });
+                   s.shell.execute(ok->first, ok->second, [responder = inv.responder](Result r) { answer(responder, std::move(r)); });
                  }});
   out.push_back({"plugin:shell|stdin_write", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.shell.stdin_write(inv.args)); }});
   out.push_back({"plugin:shell|kill", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.shell.kill(inv.args)); }});

@@ -156,16 +156,18 @@ TEST(ShellExecute, CollectsOutputAndStatus) {
 }
 
 TEST(ShellParse, CommandArguments) {
-  auto ok = parse_command({{"program", "cmd"}, {"args", {"/c", "dir"}}, {"options", {{"cwd", "/tmp"}, {"env", {{"A", "1"}}}}}});
+  auto ok = parse_command({{"program", "cmd"}, {"args", {"/c", "dir"}}, {"options", {{"cwd", "/tmp"}, {"env", {{"PLOVIK_MCP_TCP", "1"}}}}}});
   ASSERT_TRUE(ok.has_value()) << ok.error();
   EXPECT_EQ(ok->args, (std::vector<std::string>{"/c", "dir"}));
   EXPECT_EQ(ok->cwd, "/tmp");
-  EXPECT_EQ(ok->env.at("A"), "1");
+  EXPECT_EQ(ok->env.at("PLOVIK_MCP_TCP"), "1");
   const json bad[] = {
       json{{"args", json::array()}},
       json{{"program", "cmd"}, {"args", {1, 2}}},
-      json{{"program", "cmd"}, {"options", {{"env", {{"A", 1}}}}}},
-      json{{"program", "cmd"}, {"options", {{"env", {{"A=B", "1"}}}}}},
+      json{{"program", "cmd"}, {"options", {{"env", {{"PLOVIK_MCP_TCP", 1}}}}}},
+      json{{"program", "cmd"}, {"options", {{"env", {{"PLOVIK_MCP_A=B", "1"}}}}}},
+      json{{"program", "cmd"}, {"options", {{"env", {{"LD_PRELOAD", "/tmp/x.so"}}}}}},
+      json{{"program", "cmd"}, {"options", {{"env", {{"A", "1"}}}}}},
   };
   for (const auto& b : bad) EXPECT_FALSE(parse_command(b).has_value()) << b.dump();
 }
