@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "framework/dirs.h"
+#include "framework/quote.h"
 
 namespace framework::acl {
 namespace {
@@ -168,7 +169,7 @@ bool label_matches(std::string_view pattern, std::string_view label) { return st
 
 std::expected<Grant, std::string> check(const Authority& authority, std::string_view key,
                                         std::string_view window_label, bool local_origin) {
-  auto refused = [&] { return std::unexpected("Command " + std::string(key) + " not allowed by ACL"); };
+  auto refused = [&] { return std::unexpected("Command " + quote_input(key) + " not allowed by ACL"); };
 
   if (auto denied = authority.denied.find(key); denied != authority.denied.end()) {
     for (const auto& r : denied->second)
@@ -201,10 +202,10 @@ std::expected<Grant, std::string> check(const Authority& authority, std::string_
 }
 
 std::expected<void, std::string> path_allowed(const Grant& grant, const std::filesystem::path& path) {
-  const std::string shown = path.string();
-  if (shown.empty()) return std::unexpected(std::string("The path is empty."));
+  const std::string shown = quote_input(path.string());
+  if (path.empty()) return std::unexpected(std::string("The path is empty."));
   // A NUL would end the path early when the plugin opens it, after the check saw all of it.
-  if (shown.find('\0') != std::string::npos)
+  if (path.string().find('\0') != std::string::npos)
     return std::unexpected(std::string("The path contains a NUL character."));
   if (!path.is_absolute()) return std::unexpected("The path " + shown + " is not an absolute path.");
   // ".." is resolved before matching, so no pattern can be escaped by climbing out of it.
@@ -216,7 +217,7 @@ std::expected<void, std::string> path_allowed(const Grant& grant, const std::fil
 }
 
 std::expected<void, std::string> url_allowed(const Grant& grant, std::string_view url) {
-  const std::string shown(url);
+  const std::string shown = quote_input(url);
   auto colon = url.find(':');
   bool scheme_ok = colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0]));
   for (std::size_t i = 0; scheme_ok && i < colon; ++i) {
@@ -251,7 +252,7 @@ std::expected<ShellEntry, std::string> shell_program_allowed(const Grant& grant,
     if (auto a = v.find("args"); a != v.end() && a->is_boolean()) e.args = a->get<bool>();
     return e;
   };
-  const std::string shown(name);
+  const std::string shown = quote_input(name);
   bool denied = false;
   std::optional<ShellEntry> found;
   for_each_value(grant, true, [&](const nlohmann::json& v) {

@@ -4,6 +4,7 @@
 #include "framework/core/args.h"
 #include "framework/plugin.h"
 #include "framework/window.h"
+#include "framework/quote.h"
 
 namespace framework::plugins {
 namespace {
@@ -14,7 +15,7 @@ void on_window(Invocation& invocation, auto then) {
     if (!label) return void(invocation.responder.reject(label.error()));
     auto name = label->value_or(invocation.window_label);
     auto window = get_window(name);
-    if (!window) return void(invocation.responder.reject("There is no window labelled " + name + "."));
+    if (!window) return void(invocation.responder.reject("There is no window labelled " + quote_input(name) + "."));
     then(*window);
 }
 

@@ -8,6 +8,7 @@
 #include "framework/context.h"
 #include "framework/invoke.h"
 #include "framework/plugin.h"
+#include "framework/quote.h"
 
 namespace framework {
 namespace {
@@ -19,7 +20,7 @@ std::map<std::string, PluginCommand, std::less<>>& plugin_commands() {
     return commands;
 }
 
-std::string not_found(const std::string& name) { return "Command " + name + " not found"; }
+std::string not_found(const std::string& name) { return "Command " + quote_input(name) + " not found"; }
 
 template <class F>
 void guarded(Invocation& invocation, F run) {
@@ -29,7 +30,7 @@ void guarded(Invocation& invocation, F run) {
     } catch (const std::exception& e) {
         invocation.responder.reject(std::string(e.what()));
     } catch (...) {
-        invocation.responder.reject("The command " + invocation.command + " failed.");
+        invocation.responder.reject("The command " + quote_input(invocation.command) + " failed.");
     }
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "framework/core/bridge_internal.h"
+#include "framework/quote.h"
 
 namespace framework {
 
@@ -44,12 +45,12 @@ std::expected<Channel, std::string> Channel::parse(const nlohmann::json& value, 
     if (!value.is_string()) return std::unexpected(std::string("A channel must be passed as its text \"__CHANNEL__:{id}\"."));
     const auto& text = value.get_ref<const std::string&>();
     if (!std::string_view(text).starts_with(kPrefix))
-        return std::unexpected("\"" + text + "\" is not a channel.");
+        return std::unexpected("\"" + quote_input(text) + "\" is not a channel.");
     auto digits = std::string_view(text).substr(kPrefix.size());
     std::uint32_t id = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-        return std::unexpected("\"" + text + "\" does not name a channel by a number.");
+        return std::unexpected("\"" + quote_input(text) + "\" does not name a channel by a number.");
     auto shared = std::make_shared<Shared>();
     shared->view_id = view_id;
     shared->page = page;

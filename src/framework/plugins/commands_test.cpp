@@ -161,6 +161,34 @@ TEST_F(Commands, FsScopesAllowAndRefuse) {
   EXPECT_TRUE(call("plugin:fs|exists", {{"path", home_dir + "/.plovik/mcp.json"}}).value().get<bool>());
 }
 
+TEST_F(Commands, RefusalsQuoteLongOrBrokenPageInputShort) {
+  const std::string huge = "/" + std::string(1 << 20, 'p');
+  struct Case {
+    const char* key;
+    json args;
+    const char* says;
+  } cases[] = {
+      {"plugin:fs|exists", {{"path", huge}}, "is outside the allowed folders."},
+      {"plugin:fs|read_text_file", {{"path", huge}}, "is outside the allowed folders."},
+      {"plugin:fs|read_file", {{"path", std::string(1 << 20, 'r')}}, "is not absolute."},
+      {"plugin:fs|stat", {{"path", "file://" + huge + "%ZZ"}}, "is not a file path."},
+      {"plugin:opener|open_path", {{"path", huge}}, "is outside the allowed folders."},
+      {"plugin:opener|open_url", {{"url", "vscode://" + std::string(1 << 20, 'u')}}, "may not be opened."},
+      {"plugin:shell|spawn", {{"program", std::string(1 << 20, 's')}, {"onEvent", "__CHANNEL__:1"}}, "may not be started."},
+      {"plugin:window|set_size", {{"label", std::string(1 << 20, 'w')}, {"width", 1}, {"height", 1}}, "."},
+  };
+  for (const auto& c : cases) {
+    auto got = call(c.key, c.args);
+    ASSERT_FALSE(got.ok()) << c.key;
+    EXPECT_LT(got.error().size(), 300u) << c.key << ": " << got.error().substr(0, 400);
+    EXPECT_TRUE(got.error().ends_with(c.says)) << c.key << ": " << got.error().substr(0, 400);
+    EXPECT_NE(got.error().find("\u2026"), std::string::npos) << c.key << ": the cut is shown";
+  }
+  // A line break in a name cannot start a line of its own in the sentence.
+  auto broken = call("plugin:fs|exists", {{"path", "/tmp/a\nFake: line"}});
+  EXPECT_EQ(broken.error().find('\n'), std::string::npos) << broken.error();
+}
+
 TEST_F(Commands, WindowsOutsideThePatternsAndUngrantedCommandsAreRefused) {
   std::string path = (home().path / "notes.txt").string();
   write_text(path, "n");

@@ -8,6 +8,7 @@
 #include "framework/window.h"
 
 #include <webkit2/webkit2.h>
+#include "framework/quote.h"
 
 namespace plovik::plugins {
 
@@ -97,7 +98,7 @@ void add_menu_commands(Commands& out, Services& s) {
   out.push_back({"plugin:menu|popup", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
                    std::string label = inv.args.value("window", inv.window_label);
                    auto w = framework::get_window(label);
-                   if (!w) return answer(inv, std::unexpected("There is no window " + label + " to show the menu in."));
+                   if (!w) return answer(inv, std::unexpected("There is no window " + framework::quote_input(label) + " to show the menu in."));
                    answer(inv, s.menu.popup(inv.args, static_cast<GtkWidget*>(w->native_web_view()), label));
                  }});
   // The app builds its own menu bar on Linux; a page menu does not replace it.
@@ -123,7 +124,7 @@ void add_window_commands(Commands& out, Services&) {
     out.push_back({"plugin:window|" + name, [name](framework::Invocation& inv, const framework::acl::Grant&) {
                      std::string label;
                      auto w = target_window(inv, label);
-                     if (!w || !w->native_window()) return answer(inv, std::unexpected("There is no window labelled " + label + "."));
+                     if (!w || !w->native_window()) return answer(inv, std::unexpected("There is no window labelled " + framework::quote_input(label) + "."));
                      answer(inv, window_ext::run(name, static_cast<GtkWindow*>(w->native_window()), inv.args));
                    }});
 }
@@ -139,7 +140,7 @@ void add_webview_commands(Commands& out, Services&) {
       std::string label;
       auto w = target_window(inv, label);
       auto* view = w ? static_cast<GtkWidget*>(w->native_web_view()) : nullptr;
-      if (!view) return answer(inv, std::unexpected("There is no web view labelled " + label + "."));
+      if (!view) return answer(inv, std::unexpected("There is no web view labelled " + framework::quote_input(label) + "."));
       GtkAllocation box;
       gtk_widget_get_allocation(view, &box);
       int scale = gtk_widget_get_scale_factor(view);
@@ -152,7 +153,7 @@ void add_webview_commands(Commands& out, Services&) {
                    std::string label;
                    auto w = target_window(inv, label);
                    auto* view = w ? static_cast<WebKitWebView*>(w->native_web_view()) : nullptr;
-                   if (!view) return answer(inv, std::unexpected("There is no web view labelled " + label + "."));
+                   if (!view) return answer(inv, std::unexpected("There is no web view labelled " + framework::quote_input(label) + "."));
                    if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view)))
                      return answer(inv, std::unexpected(std::string("The developer tools are off in this build.")));
                    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include <gio/gio.h>
+#include "framework/quote.h"
 
 namespace plovik::plugins::fs {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 std::string cause(int err) { return std::strerror(err); }
 
 std::string fail(const char* what, const std::string& path, int err) {
-  return std::string("Could not ") + what + " " + path + ": " + cause(err) + ".";
+  return std::string("Could not ") + what + " " + framework::quote_input(path) + ": " + cause(err) + ".";
 }
 
 std::vector<std::string> split(const std::string& path) {
@@ -182,7 +183,7 @@ class Watcher : public Resource {
                             : g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
     g_object_unref(file);
     if (!mon) {
-      std::string msg = "Could not watch " + path + ": " + (error ? error->message : "unknown error") + ".";
+      std::string msg = "Could not watch " + framework::quote_input(path) + ": " + (error ? error->message : "unknown error") + ".";
       g_clear_error(&error);
       return std::unexpected(msg);
     }
@@ -280,13 +281,13 @@ std::expected<std::string, std::string> normalize(const std::string& raw) {
   std::string path = raw;
   if (path.rfind("file://", 0) == 0) {
     char* p = g_filename_from_uri(raw.c_str(), nullptr, nullptr);
-    if (!p) return std::unexpected("The link " + raw + " is not a file path.");
+    if (!p) return std::unexpected("The link " + framework::quote_input(raw) + " is not a file path.");
     path = p;
     g_free(p);
   }
   if (path.empty()) return std::unexpected("The path is empty.");
-  if (path.find('\0') != std::string::npos) return std::unexpected("The path " + raw + " contains a zero byte.");
-  if (path[0] != '/') return std::unexpected("The path " + raw + " is not absolute.");
+  if (path.find('\0') != std::string::npos) return std::unexpected("The path " + framework::quote_input(raw) + " contains a zero byte.");
+  if (path[0] != '/') return std::unexpected("The path " + framework::quote_input(raw) + " is not absolute.");
   std::vector<std::string> out;
   for (auto& part : split(path)) {
     if (part == ".") continue;
@@ -326,7 +327,7 @@ std::expected<std::string, std::string> resolve_links(const std::string& normali
       return cur;
     }
     if (S_ISLNK(st.st_mode)) {
-      if (++hops > 40) return std::unexpected("The path " + normalized + " has too many levels of symbolic links.");
+      if (++hops > 40) return std::unexpected("The path " + framework::quote_input(normalized) + " has too many levels of symbolic links.");
       std::vector<char> buf(PATH_MAX + 1);
       ssize_t n = ::readlink(next.c_str(), buf.data(), PATH_MAX);
       if (n < 0) return std::unexpected(fail("follow the link", next, errno));
@@ -361,11 +362,11 @@ std::expected<std::string, std::string> Plugin::checked(const std::string& raw, 
   auto path = normalize(raw);
   if (!path) return path;
   auto allowed = [&](const std::string& p) { return (check && check(p)) || runtime_allowed(p); };
-  if (!allowed(*path)) return std::unexpected(raw + " is outside the allowed folders.");
+  if (!allowed(*path)) return std::unexpected(framework::quote_input(raw) + " is outside the allowed folders.");
   auto real = resolve_links(*path);
   if (!real) return std::unexpected(real.error());
   if (*real != *path && !allowed(*real))
-    return std::unexpected(raw + " leads through a symbolic link to " + *real + ", which is outside the allowed folders.");
+    return std::unexpected(framework::quote_input(raw) + " leads through a symbolic link to " + framework::quote_input(*real) + ", which is outside the allowed folders.");
   return path;
 }
 
@@ -538,7 +539,7 @@ Result Plugin::remove(const json& args, const PathCheck& check) {
       // remove_all does not follow links inside the folder, so nothing outside it is touched.
       std::error_code ec;
       std::filesystem::remove_all(*path, ec);
-      if (ec) return std::unexpected("Could not remove " + *path + ": " + ec.message() + ".");
+      if (ec) return std::unexpected("Could not remove " + framework::quote_input(*path) + ": " + ec.message() + ".");
     } else if (::rmdir(path->c_str()) != 0) {
       return std::unexpected(fail("remove", *path, errno));
     }
@@ -614,8 +615,8 @@ Result Plugin::open(const json& args, const PathCheck& check) {
   bool read = bool_opt(opts, "read", !write);
   int flags = O_CLOEXEC;
   flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-  if (!read && !write) return std::unexpected("The file " + *path + " must be opened for reading, writing or both.");
-  if ((create || create_new || truncate) && !write) return std::unexpected("The file " + *path + " can only be created or truncated when opened for writing.");
+  if (!read && !write) return std::unexpected("The file " + framework::quote_input(*path) + " must be opened for reading, writing or both.");
+  if ((create || create_new || truncate) && !write) return std::unexpected("The file " + framework::quote_input(*path) + " can only be created or truncated when opened for writing.");
   if (append) flags |= O_APPEND;
   if (truncate) flags |= O_TRUNC;
   if (create_new) flags |= O_CREAT | O_EXCL;

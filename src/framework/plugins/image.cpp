@@ -1,6 +1,7 @@
 #include "image.h"
 
 #include <cstring>
+#include "framework/quote.h"
 
 namespace plovik::plugins::image {
 namespace {
@@ -89,7 +90,7 @@ Result Plugin::from_path(const json& args) {
   GError* error = nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path->c_str(), &error);
   if (!pixbuf) {
-    std::string msg = "Could not read the picture " + *path + ": " + (error ? error->message : "unknown error") + ".";
+    std::string msg = "Could not read the picture " + framework::quote_input(*path) + ": " + (error ? error->message : "unknown error") + ".";
     g_clear_error(&error);
     return std::unexpected(msg);
   }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <gio/gio.h>
+#include "framework/quote.h"
 
 namespace plovik::plugins::opener {
 namespace {
@@ -63,7 +64,7 @@ Result Plugin::open_path(const json& args, const fs::PathCheck& check) {
   auto path = paths_.checked(*raw, check);
   if (!path) return std::unexpected(path.error());
   struct stat st {};
-  if (::stat(path->c_str(), &st) != 0) return std::unexpected("Could not open " + *path + ": it does not exist.");
+  if (::stat(path->c_str(), &st) != 0) return std::unexpected("Could not open " + framework::quote_input(*path) + ": it does not exist.");
   if (auto r = launch_uri(file_uri(*path), *path); !r) return std::unexpected(r.error());
   return Reply(json(nullptr));
 }
@@ -85,7 +86,7 @@ Result Plugin::reveal_item_in_dir(const json& args) {
     auto path = fs::normalize(r);
     if (!path) return std::unexpected(path.error());
     struct stat st {};
-    if (::lstat(path->c_str(), &st) != 0) return std::unexpected("Could not show " + *path + ": it does not exist.");
+    if (::lstat(path->c_str(), &st) != 0) return std::unexpected("Could not show " + framework::quote_input(*path) + ": it does not exist.");
     if (first.empty()) first = *path;
     uris.push_back(file_uri(*path));
   }

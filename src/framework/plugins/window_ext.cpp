@@ -1,4 +1,5 @@
 #include "window_ext.h"
+#include "framework/quote.h"
 
 namespace plovik::plugins::window_ext {
 namespace {
@@ -156,7 +157,7 @@ Result run(const std::string& name, GtkWindow* w, const json& args) {
     g_free(theme);
     return Reply(json(dark ? "dark" : "light"));
   }
-  return std::unexpected("The window command " + name + " is not known.");
+  return std::unexpected("The window command " + framework::quote_input(name) + " is not known.");
 }
 
 }  // namespace plovik::plugins::window_ext
