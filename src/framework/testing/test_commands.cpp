@@ -16,6 +16,7 @@
 #include "framework/events.h"
 #include "framework/invoke.h"
 #include "framework/main_thread.h"
+#include "framework/page_json.h"
 #include "framework/runtime.h"
 #include "framework/window.h"
 
@@ -112,10 +113,10 @@ void run_in_window(Invocation& i) {
                 return;
             }
             char* text = jsc_value_to_json(value, 0);
-            auto parsed = nlohmann::json::parse(text ? text : "null", nullptr, false);
+            auto parsed = parse_page_json(text ? text : "null");
             g_free(text);
             g_object_unref(value);
-            responder->resolve(parsed.is_discarded() ? nlohmann::json() : parsed);
+            responder->resolve(parsed ? std::move(*parsed) : nlohmann::json());
         },
         responder);
 }
