@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/page_json.h"
 #include "framework/runtime.h"
 #include "framework/window.h"
 
@@ -61,9 +62,10 @@ std::expected<void, std::string> clear_leftover_view() {
 std::expected<std::vector<std::string>, std::string> list_frames(webkit::ExportView& view) {
     auto answer = view.eval("Listing the frames", 60, list_script());
     if (!answer) return std::unexpected(answer.error());
+    auto parsed = framework::parse_page_json(*answer);
+    if (!parsed) return std::unexpected(std::string("The design listed its frames oddly: its answer is not JSON."));
     try {
-        auto parsed = nlohmann::json::parse(*answer);
-        return parsed.get<std::vector<std::string>>();
+        return parsed->get<std::vector<std::string>>();
     } catch (const std::exception& error) {
         return std::unexpected("The design listed its frames oddly: " + std::string(error.what()));
     }
@@ -72,9 +74,10 @@ std::expected<std::vector<std::string>, std::string> list_frames(webkit::ExportV
 std::expected<std::pair<double, double>, std::string> show_frame(webkit::ExportView& view, const std::string& route) {
     auto answer = view.eval("Showing frame " + route, 60, show_script(route));
     if (!answer) return std::unexpected(answer.error());
+    auto info = framework::parse_page_json(*answer);
+    if (!info) return std::unexpected("Frame " + route + " has no size: its answer is not JSON.");
     try {
-        auto info = nlohmann::json::parse(*answer);
-        return std::pair{info.at("width").get<double>(), info.at("height").get<double>()};
+        return std::pair{info->at("width").get<double>(), info->at("height").get<double>()};
     } catch (const std::exception& error) {
         return std::unexpected("Frame " + route + " has no size: " + error.what());
     }
