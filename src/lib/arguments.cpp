@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include "framework/quote.h"
 
 namespace lib {
 namespace {
@@ -55,7 +56,7 @@ Read<std::map<std::string, T>> map_of(const json& v, std::string_view wanted, F 
     std::map<std::string, T> out;
     for (const auto& [key, item] : v.items()) {
         auto value = read(item);
-        if (!value) return std::unexpected("key `" + key + "`: " + value.error());
+        if (!value) return std::unexpected("key `" + framework::quote_input(key) + "`: " + value.error());
         out.emplace(key, std::move(*value));
     }
     return out;
@@ -114,7 +115,7 @@ Read<RenderFormat> render_format(const json& v) {
     if (*t == "jpg") return RenderFormat::Jpg;
     if (*t == "webp") return RenderFormat::Webp;
     if (*t == "pdf") return RenderFormat::Pdf;
-    return std::unexpected("unknown format \"" + *t + "\", expected one of png, jpg, webp, pdf");
+    return std::unexpected("unknown format \"" + framework::quote_input(*t) + "\", expected one of png, jpg, webp, pdf");
 }
 
 Read<RenderRequest> render_request(const json& v) {

@@ -581,13 +581,13 @@ Result Plugin::rename(const json& args, const PathCheck& check) {
   const auto& [from, to] = *paths;
   if (bool_opt(options_arg(args), "noReplace", false)) {
     int e = rename_no_replace(from, to);
-    if (e == EEXIST) return std::unexpected("Could not rename " + from + " to " + to + ": " + kTargetExists);
-    if (e != 0) return std::unexpected("Could not rename " + from + " to " + to + ": " + cause(e) + ".");
+    if (e == EEXIST) return std::unexpected("Could not rename " + framework::quote_input(from) + " to " + framework::quote_input(to) + ": " + kTargetExists);
+    if (e != 0) return std::unexpected("Could not rename " + framework::quote_input(from) + " to " + framework::quote_input(to) + ": " + cause(e) + ".");
     return Reply(json(nullptr));
   }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     int e = errno;
-    return std::unexpected("Could not rename " + from + " to " + to + ": " + cause(e) + ".");
+    return std::unexpected("Could not rename " + framework::quote_input(from) + " to " + framework::quote_input(to) + ": " + cause(e) + ".");
   }
   return Reply(json(nullptr));
 }
@@ -599,7 +599,7 @@ Result Plugin::copy_file(const json& args, const PathCheck& check) {
   std::error_code ec;
   if (std::filesystem::is_directory(from, ec)) return std::unexpected(fail("copy", from, EISDIR));
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return std::unexpected("Could not copy " + from + " to " + to + ": " + ec.message() + ".");
+  if (ec) return std::unexpected("Could not copy " + framework::quote_input(from) + " to " + framework::quote_input(to) + ": " + ec.message() + ".");
   return Reply(json(nullptr));
 }
 

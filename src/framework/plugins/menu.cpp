@@ -1,6 +1,7 @@
 #include "menu.h"
 
 #include <memory>
+#include "framework/quote.h"
 
 namespace plovik::plugins::menu {
 namespace {
@@ -71,7 +72,7 @@ std::expected<ItemRef, std::string> item_arg(ResourceTable& table, const json& a
   auto id = string_arg(args, "id");
   if (!id) return std::unexpected(id.error());
   Item* item = find((*menu)->items, *id);
-  if (!item) return std::unexpected("The menu has no item " + *id + ".");
+  if (!item) return std::unexpected("The menu has no item " + framework::quote_input(*id) + ".");
   return ItemRef{*menu, item};
 }
 
@@ -248,7 +249,7 @@ Result Plugin::remove(const json& args) {
   if (!menu) return std::unexpected(menu.error());
   auto id = string_arg(args, "id");
   if (!id) return std::unexpected(id.error());
-  if (!erase((*menu)->items, *id)) return std::unexpected("The menu has no item " + *id + ".");
+  if (!erase((*menu)->items, *id)) return std::unexpected("The menu has no item " + framework::quote_input(*id) + ".");
   return Reply(json(nullptr));
 }
 
@@ -334,7 +335,7 @@ Result Plugin::set_accelerator(const json& args) {
   if (!accel) return std::unexpected(accel.error());
   guint key;
   GdkModifierType mods;
-  if (!parse_accelerator(*accel, key, mods)) return std::unexpected("The shortcut " + *accel + " names no key.");
+  if (!parse_accelerator(*accel, key, mods)) return std::unexpected("The shortcut " + framework::quote_input(*accel) + " names no key.");
   ref->item->accelerator = *accel;
   return Reply(json(nullptr));
 }

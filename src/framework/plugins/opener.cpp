@@ -11,7 +11,7 @@ namespace {
 std::expected<void, std::string> launch_uri(const std::string& uri, const std::string& shown) {
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
-  std::string msg = "Could not open " + shown + ": " + (error ? error->message : "no application handles it") + ".";
+  std::string msg = "Could not open " + framework::quote_input(shown) + ": " + (error ? error->message : "no application handles it") + ".";
   g_clear_error(&error);
   return std::unexpected(msg);
 }
