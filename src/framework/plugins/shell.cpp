@@ -173,8 +173,6 @@ GSubprocess* launch(const std::string& file, const Command& cmd, GSubprocessFlag
   return proc;
 }
 
-}  // namespace
-
 // The variables the page's own callers set for the companion: the tool server's settings and port,
 // a chat's agent id and trace environment, and Claude Code's program path. A name ending in '*'
 // stands for every name that begins with what comes before it.
@@ -195,6 +193,8 @@ bool listed(const std::array<std::string_view, N>& names, std::string_view name)
 }
 
 bool page_may_set(std::string_view name) { return !listed(kLoaderVariables, name) && listed(kPageVariables, name); }
+
+}  // namespace
 
 std::expected<Command, std::string> parse_command(const json& args) {
   Command c;
