@@ -159,9 +159,13 @@ function otherMetaKeys(text: string | undefined): Record<string, unknown> {
   }
 }
 
-/** Whether a file the app wrote before holds a statement or component the design still has. */
-function holdsDesignCode(text: string, doc: DesignDocument): boolean {
+/**
+ * Whether a file the app wrote before, and no longer writes, is now the user's: it holds code the
+ * design still has, and no component the design let go (which would come back on the next open).
+ */
+function becameUsers(text: string, doc: DesignDocument): boolean {
   const read = readSource(strip(text).lines.join("\n") + "\n");
+  if (read.order.some((e) => e.kind === "component" && !doc.components.has(e.name))) return false;
   const raws = new Set(doc.order.flatMap((e) => (e.kind === "raw" ? [e.source.trim()] : [])));
   return read.order.some((e) => (e.kind === "raw" ? raws.has(e.source.trim()) : doc.components.has(e.name)));
 }
@@ -195,7 +199,7 @@ export async function writeFolderDesign(fs: FolderFS, folder: string, html: stri
   const previous = new Map([...texts].filter(([name]) => !userFiles.has(name)));
   let files = splitDocument(doc, { sortClasses }, { userFiles, previous });
   // An app file the design no longer produces but whose code the design still has became the user's.
-  const adopted = written.filter((name) => texts.has(name) && !files.has(name) && holdsDesignCode(texts.get(name)!, doc));
+  const adopted = written.filter((name) => texts.has(name) && !files.has(name) && becameUsers(texts.get(name)!, doc));
   if (adopted.length) {
     for (const name of adopted) {
       userFiles.set(name, texts.get(name)!);

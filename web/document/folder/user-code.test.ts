@@ -135,6 +135,16 @@ describe("saving a design folder that holds the user's code", () => {
     for (const name of c.absent ?? []) expect(fs.files.has(`${DIR}/${name}`)).toBe(false);
   });
 
+  it("a component renamed in the editor leaves its old file, and its comment goes along", async () => {
+    const fs = await folder();
+    const opened = readDesign(await readFolderDesign(fs, DIR)).doc;
+    await writeFolderDesign(fs, DIR, (await writeDesign(applyOps(opened, [{ op: "rename", from: "Card", to: "Tile" }]).doc)).html);
+    expect(fs.files.has(`${DIR}/Card.tsx`)).toBe(false);
+    expect(fs.files.get(`${DIR}/Tile.tsx`)).toMatch(/\/\/ Prices in CHF\n\n[^]*export function Tile\(/);
+    const [, again] = await saveTwice(fs);
+    expect([...readDesign(again).doc.components.keys()].sort()).toEqual(["Button", "Note", "Tile"]);
+  });
+
   it("a component named like a user's helper file gets a file of another name, and that one alone goes with it", async () => {
     const fs = await folder();
     const helper = "export function formatPrice(n: number) {\n  return n.toFixed(2)\n}\n";
