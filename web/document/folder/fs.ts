@@ -6,7 +6,8 @@ import { classSorter } from "../page/write";
 import type { DesignDocument } from "../model";
 import { readSource } from "../tsx";
 import { joinFiles, strip, type FolderDiagnostic } from "./join";
-import { cssString, tsString } from "./names";
+import { cssString, fileNames, tsString } from "./names";
+import { printComponent, type PrintOptions } from "../print";
 import { splitDocument } from "./split";
 
 export interface FolderEntry {
@@ -170,6 +171,21 @@ function becameUsers(text: string, doc: DesignDocument): boolean {
   return read.order.some((e) => (e.kind === "raw" ? raws.has(e.source.trim()) : doc.components.has(e.name)));
 }
 
+/** A component that a user's file holds and that the design changed, which a save would lose. */
+function editedUserComponent(
+  doc: DesignDocument, tsx: ReadonlyMap<string, string>, userFiles: ReadonlyMap<string, string>, options: PrintOptions,
+): { name: string; file: string } | undefined {
+  if (!userFiles.size) return undefined;
+  const onDisk = joinFiles(tsx).doc;
+  for (const [file, text] of userFiles) {
+    for (const name of fileNames(text).declared) {
+      if (!doc.components.has(name) || !onDisk.components.has(name)) continue;
+      if (printComponent(doc, name, options) !== printComponent(onDisk, name, options)) return { name, file };
+    }
+  }
+  return undefined;
+}
+
 /**
  * Writes a design page as a folder. Only files that differ are written. A TSX file is the
  * app's when the previous save listed it in design.json; every other one is the user's: it is
@@ -197,6 +213,10 @@ export async function writeFolderDesign(fs: FolderFS, folder: string, html: stri
   const texts = new Map(await Promise.all(tsx.map(async (name) => [name, await fs.read(join(folder, name))] as const)));
   const userFiles = new Map([...texts].filter(([name]) => name !== "canvas.tsx" && !written.includes(name)));
   const previous = new Map([...texts].filter(([name]) => !userFiles.has(name)));
+  const edited = editedUserComponent(doc, texts, userFiles, { sortClasses });
+  if (edited) {
+    throw new Error(`${edited.name} is written in ${edited.file}, a file of your own that Plovik does not change, so this change to it cannot be saved. Make it in ${edited.file}, or move ${edited.name} into ${edited.name}.tsx.`);
+  }
   let files = splitDocument(doc, { sortClasses }, { userFiles, previous });
   // An app file the design no longer produces but whose code the design still has became the user's.
   const adopted = written.filter((name) => texts.has(name) && !files.has(name) && becameUsers(texts.get(name)!, doc));

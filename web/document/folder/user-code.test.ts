@@ -35,6 +35,8 @@ export const canvas = { pages: [{ name: 'P', items: [{ render: Card, x: 0, y: 0,
 `;
 
 const DIR = "/w/shop";
+// Classes out of Tailwind's order, as a person writes them.
+const WIDGETS = 'export function Badge() {\n  return <span className="px-2 flex rounded">Neu</span>\n}\n\nexport function Chip() {\n  return <span>Chip</span>\n}\n';
 type FS = ReturnType<typeof memoryFS>;
 
 async function folder(): Promise<FS> {
@@ -61,7 +63,7 @@ interface Case {
 const cases: Case[] = [
   {
     name: "a user file holding two components, one used by an app file",
-    user: { "Widgets.tsx": "export function Badge() {\n  return <span>Neu</span>\n}\n\nexport function Chip() {\n  return <span>Chip</span>\n}\n" },
+    user: { "Widgets.tsx": WIDGETS },
     change: (fs) => edit(fs, "Card.tsx", (t) => `import { Badge } from './Widgets'\n${t.replace('<Button label="Kaufen" />', '<Button label="Kaufen" />\n      <Badge />')}`),
     has: { "Card.tsx": ["import { Badge } from './Widgets'", "<Badge />"] },
     absent: ["Badge.tsx", "Chip.tsx"],
@@ -133,6 +135,19 @@ describe("saving a design folder that holds the user's code", () => {
     for (const [name, texts] of Object.entries(c.has ?? {})) for (const t of texts) expect(fs.files.get(`${DIR}/${name}`)).toContain(t);
     for (const [name, texts] of Object.entries(c.lacks ?? {})) for (const t of texts) expect(fs.files.get(`${DIR}/${name}`) ?? "").not.toContain(t);
     for (const name of c.absent ?? []) expect(fs.files.has(`${DIR}/${name}`)).toBe(false);
+  });
+
+  it("refuses to save a change to a component that a user's file holds, and writes nothing", async () => {
+    const fs = await folder();
+    fs.files.set(`${DIR}/Widgets.tsx`, WIDGETS);
+    const opened = readDesign(await readFolderDesign(fs, DIR)).doc;
+    const text = [...opened.nodes.values()].find((n) => n.kind === "text" && n.value === "Neu")!;
+    const before = new Map(fs.files);
+    const changed = applyOps(opened, [{ op: "patch", id: text.id, set: { value: "Neuheit" } }]).doc;
+    await expect(writeFolderDesign(fs, DIR, (await writeDesign(changed)).html)).rejects.toThrow(
+      "Badge is written in Widgets.tsx, a file of your own that Plovik does not change, so this change to it cannot be saved. Make it in Widgets.tsx, or move Badge into Badge.tsx.",
+    );
+    expect(fs.files).toEqual(before);
   });
 
   it("a component renamed in the editor leaves its old file, and its comment goes along", async () => {
