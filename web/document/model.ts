@@ -49,12 +49,19 @@ export interface Head {
 export interface Token {
   /** A CSS custom property such as "--color-brand". */
   name: string;
+  /** As written, with " !important" when the declaration has it. */
   value: string;
+  /** Comments written on the lines before it in its block, each as written. */
+  before?: string[];
+  /** A comment written after it on its line. */
+  after?: string;
 }
 
 export interface Mode {
   value: string;
   overrides: Token[];
+  /** Comments after the last override of its block. */
+  endComments?: string[];
 }
 
 export interface ModeSet {
@@ -67,6 +74,8 @@ export interface ModeSet {
 
 export interface Theme {
   tokens: Token[];
+  /** Comments after the last token of the `@theme` block. */
+  endComments?: string[];
   modes: ModeSet[];
   /** Every other rule of the theme style sheet, as text. */
   extraCss: string;

@@ -3,8 +3,11 @@
 import { lintDocument } from "../lint";
 import { readDesign, writeDesign } from "../page";
 import { classSorter } from "../page/write";
-import { joinFiles, type FolderDiagnostic } from "./join";
-import { cssString, tsString } from "./names";
+import type { DesignDocument } from "../model";
+import { readSource } from "../tsx";
+import { joinFiles, strip, type FolderDiagnostic } from "./join";
+import { cssString, fileNames, tsString } from "./names";
+import { printComponent, type PrintOptions } from "../print";
 import { splitDocument } from "./split";
 
 export interface FolderEntry {
@@ -143,14 +146,56 @@ async function readIfExists(fs: FolderFS, path: string): Promise<string | undefi
   return (await fs.exists(path)) ? fs.read(path) : undefined;
 }
 
+const META_KEYS = new Set(["title", "lang", "fonts", "extra", "files"]);
+
+/** The keys of design.json that this app does not write, kept as the user left them. */
+function otherMetaKeys(text: string | undefined): Record<string, unknown> {
+  if (text === undefined) return {};
+  try {
+    const meta = JSON.parse(text) as unknown;
+    if (!meta || typeof meta !== "object" || Array.isArray(meta)) return {};
+    return Object.fromEntries(Object.entries(meta).filter(([k]) => !META_KEYS.has(k)));
+  } catch {
+    return {};
+  }
+}
+
 /**
- * Writes a design page as a folder. Only files that differ are written, and only TSX files
- * that an earlier save wrote (listed in design.json) are removed: a user's own files stay.
+ * Whether a file the app wrote before, and no longer writes, is now the user's: it holds code the
+ * design still has, and no component the design let go (which would come back on the next open).
+ */
+function becameUsers(text: string, doc: DesignDocument): boolean {
+  const read = readSource(strip(text).lines.join("\n") + "\n");
+  if (read.order.some((e) => e.kind === "component" && !doc.components.has(e.name))) return false;
+  const raws = new Set(doc.order.flatMap((e) => (e.kind === "raw" ? [e.source.trim()] : [])));
+  return read.order.some((e) => (e.kind === "raw" ? raws.has(e.source.trim()) : doc.components.has(e.name)));
+}
+
+/** A component that a user's file holds and that the design changed, which a save would lose. */
+function editedUserComponent(
+  doc: DesignDocument, tsx: ReadonlyMap<string, string>, userFiles: ReadonlyMap<string, string>, options: PrintOptions,
+): { name: string; file: string } | undefined {
+  if (!userFiles.size) return undefined;
+  const onDisk = joinFiles(tsx).doc;
+  for (const [file, text] of userFiles) {
+    for (const name of fileNames(text).declared) {
+      if (!doc.components.has(name) || !onDisk.components.has(name)) continue;
+      if (printComponent(doc, name, options) !== printComponent(onDisk, name, options)) return { name, file };
+    }
+  }
+  return undefined;
+}
+
+/**
+ * Writes a design page as a folder. Only files that differ are written. A TSX file is the
+ * app's when the previous save listed it in design.json; every other one is the user's: it is
+ * never written, and nothing it declares or holds is written again into the app's files. An
+ * app file is removed only when the design no longer has anything it holds; one that still holds
+ * the user's code stays, as the user's.
  */
 export async function writeFolderDesign(fs: FolderFS, folder: string, html: string): Promise<string[]> {
   const { doc } = readDesign(html);
   const sortClasses = await classSorter(doc);
-  let files = splitDocument(doc, { sortClasses });
   const changed: string[] = [];
   if (!(await fs.exists(folder))) await fs.makeDirectory(folder);
   let written: string[] = [];
@@ -164,22 +209,34 @@ export async function writeFolderDesign(fs: FolderFS, folder: string, html: stri
     }
   }
   const present = (await fs.list(folder)).filter((e) => !e.directory).map((e) => e.name);
-  // A user's own TSX file stays, and the design read it in; statements it still holds are not
-  // written a second time into the app's files, or every save would copy them again.
-  const own = present.filter((name) => name.endsWith(".tsx") && !files.has(name) && !written.includes(name) && name !== "canvas.tsx");
-  if (own.length) {
-    const texts = await Promise.all(own.map((name) => fs.read(join(folder, name))));
-    const order = doc.order.filter((e) => e.kind !== "raw" || !texts.some((t) => t.includes(e.source.trim())));
-    if (order.length !== doc.order.length) files = splitDocument({ ...doc, order }, { sortClasses });
+  const tsx = present.filter((name) => name.endsWith(".tsx"));
+  const texts = new Map(await Promise.all(tsx.map(async (name) => [name, await fs.read(join(folder, name))] as const)));
+  const userFiles = new Map([...texts].filter(([name]) => name !== "canvas.tsx" && !written.includes(name)));
+  const previous = new Map([...texts].filter(([name]) => !userFiles.has(name)));
+  const edited = editedUserComponent(doc, texts, userFiles, { sortClasses });
+  if (edited) {
+    throw new Error(`${edited.name} is written in ${edited.file}, a file of your own that Plovik does not change, so this change to it cannot be saved. Make it in ${edited.file}, or move ${edited.name} into ${edited.name}.tsx.`);
   }
+  let files = splitDocument(doc, { sortClasses }, { userFiles, previous });
+  // An app file the design no longer produces but whose code the design still has became the user's.
+  const adopted = written.filter((name) => texts.has(name) && !files.has(name) && becameUsers(texts.get(name)!, doc));
+  if (adopted.length) {
+    for (const name of adopted) {
+      userFiles.set(name, texts.get(name)!);
+      previous.delete(name);
+    }
+    files = splitDocument(doc, { sortClasses }, { userFiles, previous });
+  }
+  const other = otherMetaKeys(oldMeta);
+  if (Object.keys(other).length) files.set("design.json", JSON.stringify({ ...JSON.parse(files.get("design.json")!), ...other }, null, 2) + "\n");
   for (const [name, text] of files) {
     const path = join(folder, name);
     if ((await readIfExists(fs, path)) === text) continue;
     await fs.write(path, text);
     changed.push(path);
   }
-  for (const name of present) {
-    if (!name.endsWith(".tsx") || files.has(name) || !written.includes(name)) continue;
+  for (const name of tsx) {
+    if (files.has(name) || !written.includes(name) || userFiles.has(name)) continue;
     const path = join(folder, name);
     await fs.remove(path);
     changed.push(path);

@@ -33,7 +33,7 @@ interface Stripped {
 }
 
 /** A file's lines without the imports and export lists the split adds, nor empty lines at its ends. */
-function strip(text: string): Stripped {
+export function strip(text: string): Stripped {
   const raw = text.replace(/\r\n?/g, "\n").split("\n");
   const lines: string[] = [];
   const origin: number[] = [];

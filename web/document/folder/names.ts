@@ -67,3 +67,51 @@ export function tsString(value: string): string {
 export function cssString(value: string): string {
   return `'${value.replace(/[\\'\n\r\f]/g, (c) => (c === "\\" || c === "'" ? `\\${c}` : `\\${c.charCodeAt(0).toString(16)} `))}'`;
 }
+
+/** The top-level statements of a text with their spans, or none when it does not parse. */
+function topStatements(text: string): t.Statement[] {
+  try {
+    return parse(text, { sourceType: "module", plugins: ["jsx", "typescript"], errorRecovery: true }).program.body;
+  } catch {
+    return [];
+  }
+}
+
+/** The text without the top-level declarations of these names (each with the blank line after it). */
+export function withoutDeclarations(text: string, names: ReadonlySet<string>): string {
+  if (!names.size) return text;
+  const cut = topStatements(text)
+    .filter((s) => {
+      const decl = s.type === "ExportNamedDeclaration" ? s.declaration : s;
+      const declared = decl ? declarationNames(decl) : [];
+      return declared.length > 0 && declared.every((n) => names.has(n));
+    })
+    .map((s) => [s.start!, s.end!] as const);
+  let out = text;
+  for (const [start, end] of cut.reverse()) {
+    const after = /^[ \t]*\n?(?:[ \t]*\n)?/.exec(out.slice(end))![0].length;
+    out = out.slice(0, start) + out.slice(end + after);
+  }
+  return out.replace(/\n+$/, "");
+}
+
+/** The text with `export` put before the top-level declarations of these names that lack it. */
+export function exportingDeclarations(text: string, names: ReadonlySet<string>): string {
+  if (!names.size) return text;
+  const at = topStatements(text)
+    .filter((s) => s.type !== "ExportNamedDeclaration" && declarationNames(s).some((n) => names.has(n)))
+    .map((s) => s.start!);
+  let out = text;
+  for (const start of at.reverse()) out = out.slice(0, start) + "export " + out.slice(start);
+  return out;
+}
+
+/** The `export { … }` statements of a text (without `from`), each as written, with the local names they export. */
+export function exportLists(text: string): { text: string; locals: string[] }[] {
+  return topStatements(text)
+    .filter((s): s is t.ExportNamedDeclaration => s.type === "ExportNamedDeclaration" && !s.declaration && !s.source)
+    .map((s) => ({
+      text: text.slice(s.start!, s.end!),
+      locals: s.specifiers.flatMap((x) => (x.type === "ExportSpecifier" ? [x.local.name] : [])),
+    }));
+}

@@ -59,7 +59,7 @@ export function applyUpdate(session: FollowedSession, text: string): UpdateResul
   const doc = session.store.document();
   session.base = { html: text, doc, saved: true };
   if (equalDocuments(doc, adoptIds(read.doc, doc))) session.history.markSaved();
-  return { kind: "merged", changed: merged.report.fromDisk, conflicts: merged.report.replaced.length, report: merged.report };
+  return { kind: "merged", changed: merged.report.fromDisk, conflicts: merged.report.replaced.length + merged.report.conflicts.length, report: merged.report };
 }
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;

@@ -208,7 +208,7 @@ describe("mergeFromDisk", () => {
     expect(r.doc.pages[0].items.map((i) => i.id)).toEqual(["i1"]);
   });
 
-  it("a merge that cannot be sound gives the disk version and lists every local change", () => {
+  it("a local instance of a component the disk deleted is dropped and reported", () => {
     // The open document places a new instance of a component the disk deleted.
     const base = makeDoc([comp("Card", "r"), comp("Badge", "g")], [el("r", "Card", null, []), el("g", "Badge", null, [])]);
     const current = edit(base, [

@@ -1,7 +1,7 @@
 // The three-way merge of a design changed on disk while it is open: base (what was
 // last read or saved), current (the open document) and disk.
 
-import type { Component, DesignDocument, Head, InstanceProp, Item, Node, NodeId, Operation, OrderEntry, Page, Theme } from "../model";
+import type { Component, DesignDocument, InstanceProp, Item, Node, NodeId, Operation, OrderEntry, Page } from "../model";
 import { hasChildren } from "../model";
 import { deepEqual } from "../equal";
 import { checkDocument } from "../check";
@@ -9,12 +9,15 @@ import { diffOps } from "../diff";
 import { renameComponents, childIdsOf, documentNodes, propValueIds } from "../walk";
 import { adoptWithPairing, documentIds } from "./adopt";
 import { keyedRule, listRule, presenceRule, valueRule } from "./rules";
+import { mergeHead, mergeTheme, mergeVariantMaps, type Conflicts } from "./entries";
 
 export interface MergeReport {
   /** How many things the disk version changed. */
   fromDisk: number;
   /** Layers (and pages or frames) where a local change was overwritten by the disk's. */
   replaced: string[];
+  /** Other entries (fonts, modes, tokens, CSS rules, variant options …) where a local change gave way to the disk's. */
+  conflicts: string[];
 }
 
 export interface MergeResult {
@@ -143,6 +146,7 @@ export function mergeFromDisk(base: DesignDocument, current: DesignDocument, dis
   const sc = side(sb, C);
   const sd = side(sb, D);
   const reported = new Set<string>();
+  const conflicts: Conflicts = [];
 
   // 4. Components.
   const compKeys = [...new Set([...B.components.keys(), ...D.components.keys(), ...C.components.keys()])];
@@ -172,13 +176,15 @@ export function mergeFromDisk(base: DesignDocument, current: DesignDocument, dis
       continue;
     }
     const props = keyedRule(b.props, c!.props, d!.props, (p) => p.name);
-    const maps = keyedRule(b.variantMaps, c!.variantMaps, d!.variantMaps, (m) => m.name);
+    const mapConflicts: Conflicts = [];
+    const maps = mergeVariantMaps(b.variantMaps, c!.variantMaps, d!.variantMaps, mapConflicts);
+    conflicts.push(...mapConflicts);
     const comment = valueRule(b.comment, c!.comment, d!.comment);
     const locked = valueRule(b.locked, c!.locked, d!.locked);
-    const next: Component = { name: k, props: props.list, variantMaps: maps.list, rootId: null };
+    const next: Component = { name: k, props: props.list, variantMaps: maps, rootId: null };
     if (comment.value !== undefined) next.comment = comment.value;
     if (locked.value !== undefined) next.locked = locked.value;
-    if (props.conflict || maps.conflict || comment.conflict || locked.conflict) {
+    if (props.conflict || comment.conflict || locked.conflict) {
       const root = d!.rootId ?? c!.rootId;
       if (root !== null) reported.add(root);
     }
@@ -274,6 +280,16 @@ export function mergeFromDisk(base: DesignDocument, current: DesignDocument, dis
     surviving.set(k, { ...comp, rootId, props: props.map(dropUndefinedDefault) });
   }
   const nodes = new Map<NodeId, Node>();
+  // An instance of a component that is gone cannot stay; only it goes, not the merge.
+  const usable = (id: NodeId) => {
+    const r = records.get(id);
+    if (!r) return false;
+    if (r.kind === "instance" && !surviving.has(r.of)) {
+      if (sc.changed.has(id)) reported.add(id);
+      return false;
+    }
+    return true;
+  };
   const reach = (top: NodeId, component: string) => {
     const stack: [NodeId, NodeId | null][] = [[top, null]];
     while (stack.length > 0) {
@@ -281,9 +297,9 @@ export function mergeFromDisk(base: DesignDocument, current: DesignDocument, dis
       if (nodes.has(id)) continue;
       let rec = records.get(id);
       if (!rec) continue;
-      const kids = childIdsOf(rec).filter((c) => records.has(c) && place.get(c) === `c:${id}` && !nodes.has(c));
+      const kids = childIdsOf(rec).filter((c) => usable(c) && place.get(c) === `c:${id}` && !nodes.has(c));
       if (rec.kind === "instance") {
-        const props: InstanceProp[] = rec.props.filter((p) => p.value.kind !== "node" || (records.has(p.value.id) && place.get(p.value.id) === `p:${id}`));
+        const props: InstanceProp[] = rec.props.filter((p) => p.value.kind !== "node" || (usable(p.value.id) && place.get(p.value.id) === `p:${id}`));
         const seen = new Set<NodeId>();
         rec = { ...rec, props: props.filter((p) => p.value.kind !== "node" || (!seen.has(p.value.id) && (seen.add(p.value.id), true))) };
       }
@@ -300,8 +316,8 @@ export function mergeFromDisk(base: DesignDocument, current: DesignDocument, dis
   }
 
   // 9. Head, theme, order, pages and items.
-  const head = mergeHead(B.head, C.head, D.head);
-  const theme = mergeTheme(B.theme, C.theme, D.theme);
+  const head = mergeHead(B.head, C.head, D.head, conflicts);
+  const theme = mergeTheme(B.theme, C.theme, D.theme, conflicts);
   const rawOf = (doc: DesignDocument) => new Map(doc.order.filter((e) => e.kind === "raw").map((e) => [e.id, e.source]));
   const rawB = rawOf(B);
   const rawC = rawOf(C);
@@ -378,10 +394,10 @@ export function mergeFromDisk(base: DesignDocument, current: DesignDocument, dis
   if (checkDocument(mergedDoc).length > 0) {
     const replaced = [...sc.changed].filter((id) => C.nodes.has(id));
     for (const id of B.nodes.keys()) if (!C.nodes.has(id)) replaced.push(id);
-    return { doc: diskDoc, report: { fromDisk, replaced }, ops: diffOps(current, diskDoc) };
+    return { doc: diskDoc, report: { fromDisk, replaced, conflicts }, ops: diffOps(current, diskDoc) };
   }
   const doc = sharedWith(mergedDoc, current);
-  return { doc, report: { fromDisk, replaced: [...reported] }, ops: diffOps(current, doc) };
+  return { doc, report: { fromDisk, replaced: [...reported], conflicts }, ops: diffOps(current, doc) };
 }
 
 function dropUndefinedDefault<T extends { default?: unknown }>(p: T): T {
@@ -427,23 +443,6 @@ function mergeRecord(b: Node, c: Node, d: Node, conflict: () => void): Node {
   const picked = valueRule(content(b), content(c), content(d));
   if (picked.conflict) conflict();
   return picked.value === content(d) ? d : picked.value === content(c) ? c : deepEqual(picked.value, content(d)) ? d : c;
-}
-
-function mergeHead(b: Head, c: Head, d: Head): Head {
-  return {
-    title: valueRule(b.title, c.title, d.title).value,
-    lang: valueRule(b.lang, c.lang, d.lang).value,
-    fonts: valueRule(b.fonts, c.fonts, d.fonts).value,
-    extra: valueRule(b.extra, c.extra, d.extra).value,
-  };
-}
-
-function mergeTheme(b: Theme, c: Theme, d: Theme): Theme {
-  return {
-    tokens: keyedRule(b.tokens, c.tokens, d.tokens, (t) => t.name).list,
-    modes: valueRule(b.modes, c.modes, d.modes).value,
-    extraCss: valueRule(b.extraCss, c.extraCss, d.extraCss).value,
-  };
 }
 
 function mergePages(B: DesignDocument, C: DesignDocument, D: DesignDocument, surviving: Map<string, Component>, reported: Set<string>): Page[] {

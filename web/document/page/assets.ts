@@ -16,15 +16,37 @@ export interface Asset {
 
 const escapeRe = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
-/** The asset addresses of a page, each once, in order of first appearance. */
-export function findAssetAddresses(html: string): string[] {
+/** A sibling asset file of a page written in the "sibling-assets" mode, as the page refers to it. */
+const SIBLING = "\\./[A-Za-z0-9_-]+\\.assets/[0-9a-f]{64}\\.[A-Za-z0-9]+";
+
+/**
+ * Asset references: an address that opens an attribute value (`="…"`, `={'…'}`), a property
+ * value (`: '…'`) or a CSS `url(…)`. An address in running text is what a reader sees, and stays.
+ */
+function referencePattern(): RegExp {
   const share = SHARE_ADDRESS.replace(/\/+$/, "");
   const fonts = FONT_FILE_ADDRESS.replace(/\/+$/, "");
-  const stop = "[^\\s\"'<>)}]*";
-  const re = new RegExp(`(?:${escapeRe(share)}/a/${stop}|${escapeRe(fonts)}/${stop})`, "g");
+  const stop = "[^\\s\"'`<>)}]*";
+  return new RegExp(`([=:]\\s*\\{?\\s*["'\`]|url\\(\\s*["']?)(${escapeRe(share)}/a/${stop}|${escapeRe(fonts)}/${stop}|${SIBLING})`, "g");
+}
+
+/** Whether an address is a sibling asset file ("./name.assets/…"). */
+export const isSiblingAsset = (address: string) => new RegExp(`^${SIBLING}$`).test(address);
+
+/** The asset addresses a page refers to, each once, in order of first appearance. */
+export function findAssetAddresses(html: string): string[] {
   const found = new Set<string>();
-  for (const m of html.matchAll(re)) if (m[0].startsWith("https://")) found.add(m[0]);
+  for (const m of html.matchAll(referencePattern())) if (m[2].startsWith("https://") || isSiblingAsset(m[2])) found.add(m[2]);
   return [...found];
+}
+
+/** The page with each asset reference that `replacements` names changed to its new address. */
+export function replaceAssetReferences(html: string, replacements: ReadonlyMap<string, string>): string {
+  if (!replacements.size) return html;
+  return html.replace(referencePattern(), (whole, start: string, address: string) => {
+    const next = replacements.get(address);
+    return next === undefined ? whole : start + next;
+  });
 }
 
 async function readLimited(response: Response): Promise<Uint8Array> {

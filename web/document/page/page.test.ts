@@ -175,6 +175,41 @@ describe("reading options and odd pages", () => {
   });
 });
 
+describe("head fonts and head style sheets", () => {
+  it("reads system fonts of the head back with the others", async () => {
+    const doc = cleanDocument();
+    const system = [
+      { family: "Helvetica Neue", weights: [400, 700], italic: true, source: "system" as const },
+      { family: "SF Pro \"Text\" & <Co>", weights: [400], italic: false, source: "system" as const },
+    ];
+    const withSystem = { ...doc, head: { ...doc.head, fonts: [doc.head.fonts[0], ...system, doc.head.fonts[1]] } };
+    const { html } = await writeDesign(withSystem, { mode: "cdn" });
+    const back = readDesign(html);
+    expect(back.diagnostics).toEqual([]);
+    expect(back.doc.head.fonts).toEqual(withSystem.head.fonts);
+    expect((await writeDesign(back.doc, { mode: "cdn" })).html).toBe(html);
+  });
+
+  it("keeps a head style sheet of Tailwind's type as a head element, and reads the marked theme as the theme", async () => {
+    const doc = cleanDocument();
+    const own = '<style type="text/tailwindcss">@utility tab-4 { tab-size: 4; }</style>';
+    const withStyle = { ...doc, head: { ...doc.head, extra: [own, ...doc.head.extra] } };
+    const { html } = await writeDesign(withStyle, { mode: "cdn" });
+    const back = readDesign(html);
+    expect(back.diagnostics).toEqual([]);
+    expect(back.doc.head.extra).toEqual(withStyle.head.extra);
+    expect(back.doc.theme).toEqual(doc.theme);
+    expect((await writeDesign(back.doc, { mode: "cdn" })).html).toBe(html);
+  });
+
+  it("reads a Tailwind style sheet as the theme in a page without a marked one", () => {
+    const html = `<!doctype html><html><head><meta name="generator" content="Plovik" /><style type="text/tailwindcss">@theme {\n  --color-brand: red;\n}</style></head><body><script type="text/tsx" id="plovik-source">\nexport const canvas = { pages: [] }\n</script></body></html>`;
+    const back = readDesign(html);
+    expect(back.doc.theme.tokens).toEqual([{ name: "--color-brand", value: "red" }]);
+    expect(back.doc.head.extra).toEqual([]);
+  });
+});
+
 describe("head elements from other files", () => {
   const page = (extra: string) =>
     `<!doctype html><html><head><meta name="generator" content="Plovik" />${extra}</head><body><script type="text/tsx" id="plovik-source">export const canvas = { pages: [] }</script></body></html>`;
@@ -267,8 +302,47 @@ describe("damaged design pages", () => {
 
 describe("assets", () => {
   it("finds share and font file addresses once, up to the first stop character", () => {
-    const html = `<img src="${IMAGE}"> url(${FONT_FILE}) ${IMAGE} {${SHARE_ADDRESS}/a/b.svg} http://x/a/c.png ${SHARE_ADDRESS}/other/d.png`;
+    const html = `<img src="${IMAGE}"> url(${FONT_FILE}) ${IMAGE} src={'${SHARE_ADDRESS}/a/b.svg'} src="http://x/a/c.png" src="${SHARE_ADDRESS}/other/d.png"`;
     expect(findAssetAddresses(html)).toEqual([IMAGE, FONT_FILE, `${SHARE_ADDRESS}/a/b.svg`]);
+  });
+
+  it.each(["inline-assets", "sibling-assets"] as const)("in the %s mode changes asset references but not an address in visible text", async (mode) => {
+    const card = `${SHARE_ADDRESS}/a/karte.pdf`;
+    const source = CLEAN_SOURCE.replace("https://example.com/a.png", IMAGE).replace("<i>One</i>", `<i>Die Karte: ${card}</i>`);
+    const { html } = await writeDesign(cleanDocument(source), { mode, fetchAsset: fakeFetch({ ...ASSETS, [card]: { body: "PDF", type: "application/pdf" } }) });
+    expect(html).toContain(`<i>Die Karte: ${card}</i>`);
+    expect(html).not.toContain(`src="${IMAGE}"`);
+    expect(html).not.toContain("UERG");
+  });
+
+  it("writes a sibling-assets page again under a new name or inline, carrying its asset files", async () => {
+    const first = await writeDesign(docWithAsset(), { mode: "sibling-assets", fetchAsset: fakeFetch(ASSETS), baseName: "shop" });
+    const disk = new Map(first.files.map((f) => [f.path, f.bytes]));
+    const reads: string[] = [];
+    const readSiblingAsset = async (path: string) => {
+      reads.push(path);
+      const bytes = disk.get(path);
+      if (!bytes) throw new Error("no such file");
+      return { bytes, type: "image/png" };
+    };
+    const doc = readDesign(first.html).doc;
+    const renamed = await writeDesign(doc, { mode: "sibling-assets", baseName: "laden", readSiblingAsset });
+    expect(renamed.html).not.toContain("./shop.assets/");
+    expect(renamed.files.map((f) => f.path)).toEqual([first.files[0].path.replace("shop.assets/", "laden.assets/")]);
+    expect(renamed.files[0].bytes).toEqual(first.files[0].bytes);
+    expect(renamed.html).toContain(`./${renamed.files[0].path}`);
+    const same = await writeDesign(doc, { mode: "sibling-assets", baseName: "shop", readSiblingAsset });
+    expect(same.html).toBe(first.html);
+    expect(same.files.map((f) => f.path)).toEqual(first.files.map((f) => f.path));
+    const inline = await writeDesign(doc, { mode: "inline-assets", readSiblingAsset });
+    expect(inline.html).not.toContain(".assets/");
+    expect(inline.html).toContain("data:image/png;base64,UE5HREFUQQ==");
+    expect(inline.files).toEqual([]);
+    expect(reads).toEqual([first.files[0].path, first.files[0].path, first.files[0].path]);
+    // Without the file the write says so, unless told to keep the reference.
+    disk.clear();
+    await expect(writeDesign(doc, { mode: "inline-assets", readSiblingAsset })).rejects.toThrow(`The asset file ${first.files[0].path} beside the design could not be read: no such file`);
+    expect((await writeDesign(doc, { mode: "inline-assets", readSiblingAsset, missingAssets: "keep" })).html).toContain(`./${first.files[0].path}`);
   });
 
   it("keeps the address of an asset that fails when told to, and fails the write otherwise", async () => {

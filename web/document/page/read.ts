@@ -1,5 +1,5 @@
 // Reading a design page back into a document; every problem becomes a diagnostic.
-import { emptyHead, emptyTheme, FORMAT, type DesignDocument, type Diagnostic, type Head, type Theme } from "../model";
+import { emptyHead, emptyTheme, FORMAT, type DesignDocument, type Diagnostic, type Head, type HeadFont, type Theme } from "../model";
 import { GOOGLE_FONTS_CSS2, readFontFaces, readGoogleFontsURL, readTheme } from "../theme";
 import { readSource } from "../tsx";
 import { unescapeSource, unescapeStyle } from "./escape";
@@ -18,6 +18,26 @@ export interface ReadDesignResult {
 }
 
 const isElement = (t: HtmlToken): t is ElementToken => t.kind === "element";
+
+export const THEME_ID = "plovik-theme";
+/** The head element that carries the fonts the system provides, which nothing else in a page names. */
+export const SYSTEM_FONTS_META = "plovik-system-fonts";
+
+/** The system fonts of the head, from their element's content; what is not a font is skipped. */
+function readSystemFonts(content: string): HeadFont[] {
+  let list: unknown;
+  try {
+    list = JSON.parse(content);
+  } catch {
+    return [];
+  }
+  if (!Array.isArray(list)) return [];
+  return list.flatMap((v) => {
+    const f = v as Record<string, unknown>;
+    if (!f || typeof f.family !== "string" || !Array.isArray(f.weights) || !f.weights.every((w) => Number.isInteger(w))) return [];
+    return [{ family: f.family, weights: f.weights as number[], italic: f.italic === true, source: "system" as const }];
+  });
+}
 
 function fileDiagnostic(severity: Diagnostic["severity"], code: string, message: string, line = 1, column = 1): Diagnostic {
   return { severity, code, message, line, column, endLine: line, endColumn: column };
@@ -88,7 +108,10 @@ export function readDesign(html: string, options: ReadDesignOptions = {}): ReadD
     );
   }
 
-  // The head.
+  // The head. A page this app wrote marks its theme; a style sheet of the user's kind is the
+  // theme only in a page without that mark.
+  const marked = tokens.some((t) => isElement(t) && t.name === "style" && attr(t, "id") === THEME_ID);
+  const isTheme = (el: ElementToken) => (marked ? attr(el, "id") === THEME_ID : attr(el, "type") === "text/tailwindcss");
   const head: Head = emptyHead();
   let theme: Theme = emptyTheme();
   let themeSeen = false;
@@ -123,7 +146,11 @@ export function readDesign(html: string, options: ReadDesignOptions = {}): ReadD
       titleSeen = true;
       continue;
     }
-    if (el.name === "style" && !themeSeen && (attr(el, "id") === "plovik-theme" || attr(el, "type") === "text/tailwindcss")) {
+    if (el.name === "meta" && attr(el, "name") === SYSTEM_FONTS_META) {
+      for (const f of readSystemFonts(attr(el, "content") ?? "")) if (!head.fonts.some((g) => g.family === f.family && g.source === "system")) head.fonts.push(f);
+      continue;
+    }
+    if (el.name === "style" && !themeSeen && isTheme(el)) {
       themeSeen = true;
       const css = unescapeStyle(content);
       try {

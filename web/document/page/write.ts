@@ -8,10 +8,17 @@ import { INTEGRITY } from "../../render/runtime/integrity";
 import { LOADER_JS } from "../../render/runtime/loader";
 import { loadVendorBundle } from "../../render/runtime/vendor";
 import {
-  assetBaseName, assetExtension, base64, downloadAsset, findAssetAddresses, sha256Hex, withTimeout, type Asset, type FetchAsset,
+  assetBaseName, assetExtension, base64, downloadAsset, findAssetAddresses, isSiblingAsset, replaceAssetReferences, sha256Hex, withTimeout, type Asset, type FetchAsset,
 } from "./assets";
 import { escapeAttribute, escapeScript, escapeSource, escapeStyle, escapeText } from "./escape";
 import { isSafeHeadElement } from "./head-extra";
+import { SYSTEM_FONTS_META } from "./read";
+
+/** The element naming the head's system fonts, or "" when there are none. */
+function systemFontsLine(fonts: DesignDocument["head"]["fonts"]): string {
+  const system = fonts.filter((f) => f.source === "system").map((f) => ({ family: f.family, weights: f.weights, italic: f.italic }));
+  return system.length ? `<meta name="${SYSTEM_FONTS_META}" content="${escapeAttribute(JSON.stringify(system))}" />` : "";
+}
 
 export type WriteMode = "cdn" | "single-file" | "inline-assets" | "sibling-assets";
 
@@ -28,6 +35,11 @@ export interface WriteOptions {
   missingAssets?: "fail" | "keep";
   /** Names the folder of sibling asset files. */
   baseName?: string;
+  /**
+   * Reads a sibling asset file the page refers to ("name.assets/…", beside the page), so that
+   * writing it again under another name or mode carries the asset along.
+   */
+  readSiblingAsset?: (path: string) => Promise<Asset>;
 }
 
 export interface WrittenFile {
@@ -68,6 +80,7 @@ export function pageText(doc: DesignDocument, source: string, parts: { fontLine:
     '  <meta name="plovik-format" content="1" />',
     `  <title>${escapeText(head.title)}</title>`,
     `  ${parts.fontLine}`,
+    ...(systemFontsLine(head.fonts) ? [`  ${systemFontsLine(head.fonts)}`] : []),
     `  ${extra.join("\n  ")}`,
     `  <style type="text/tailwindcss" id="plovik-theme">${escapeStyle(theme)}</style>`,
   ];
@@ -102,6 +115,16 @@ async function downloadFontSheet(address: string, fetchAsset: FetchAsset | undef
     if (!response.ok) throw failed();
     return response.text();
   }, failed);
+}
+
+async function readSibling(address: string, options: WriteOptions): Promise<Asset> {
+  const path = address.slice(2);
+  if (!options.readSiblingAsset) throw new Error(`The asset file ${path} beside the design could not be read.`);
+  try {
+    return await options.readSiblingAsset(path);
+  } catch (err) {
+    throw new Error(`The asset file ${path} beside the design could not be read: ${err instanceof Error ? err.message : String(err)}`);
+  }
 }
 
 let warnedNetworkRuntime = false;
@@ -141,7 +164,7 @@ export async function writeDesign(doc: DesignDocument, options: WriteOptions = {
   const fetched = new Map<string, Asset>();
   for (const address of findAssetAddresses(html)) {
     try {
-      fetched.set(address, await downloadAsset(address, options.fetchAsset));
+      fetched.set(address, isSiblingAsset(address) ? await readSibling(address, options) : await downloadAsset(address, options.fetchAsset));
     } catch (err) {
       if (options.missingAssets === "keep") continue;
       throw err;
@@ -156,11 +179,6 @@ export async function writeDesign(doc: DesignDocument, options: WriteOptions = {
       replacements.set(address, `./${path}`);
     } else replacements.set(address, `data:${asset.type};base64,${base64(asset.bytes)}`);
   }
-  if (replacements.size) {
-    // Longer addresses first, so an address that begins another is not replaced inside it.
-    const ordered = [...replacements.keys()].sort((a, b) => b.length - a.length);
-    const re = new RegExp(ordered.map((a) => a.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")).join("|"), "g");
-    html = html.replace(re, (m) => replacements.get(m) ?? m);
-  }
+  html = replaceAssetReferences(html, replacements);
   return { html, files };
 }

@@ -157,3 +157,32 @@ export function Plain({ a }: { a: string }) {
     expect(printNode(d, d.components.get("S")!.rootId!, { sortClasses: (c) => [...c].sort() })).toBe('<p className="a b c" />');
   });
 });
+
+describe("a kept component", () => {
+  it("keeps the props type and the list it uses, so the printed source reads as before", () => {
+    const source = `type BadgeProps = { label: string; tone?: string }
+
+const items = ['a', 'b']
+
+export function Badge({ label, tone }: BadgeProps) {
+  const [open] = useState(false)
+  return <ul className={tone}>{items.map((x) => <li key={x}>{label}{x}</li>)}</ul>
+}
+
+export function Plain({ title }: { title: string }) {
+  return <h1>{title}</h1>
+}
+
+export const canvas = { pages: [{ name: 'P', items: [{ render: Badge, x: 0, y: 0, props: { label: 'x' } }] }] }
+`;
+    const first = readSource(source);
+    expect(first.components.get("Badge")?.locked).toBeDefined();
+    const printed = printSource(docOf(source));
+    expect(printed).toContain("type BadgeProps = { label: string; tone?: string }");
+    expect(printed).toContain("const items = ['a', 'b']");
+    const again = readSource(printed);
+    const codes = (r: typeof first) => r.diagnostics.filter((d) => d.severity === "error").map((d) => d.code);
+    expect(codes(again)).toEqual(codes(first));
+    expect(printSource(docOf(printed))).toBe(printed);
+  });
+});

@@ -136,3 +136,53 @@ describe("font families", () => {
     expect(fontFaceFamilies("@font-face {")).toEqual([]);
   });
 });
+
+describe("theme comments, importance and empty modes", () => {
+  const css = [
+    "@theme {",
+    "  /* Brand colours */",
+    "  --color-brand: #f00; /* the logo red */",
+    "  --color-ink: #111 !important;",
+    "  /* more to come */",
+    "}",
+    "",
+    '[data-mode="dark"] {',
+    "  /* night */",
+    "  --color-brand: #f88 !important; /* softer */",
+    "}",
+    "",
+    '[data-mode="print"] {',
+    "}",
+    "",
+    '[data-density="compact"] {',
+    "  /* nothing yet */",
+    "}",
+    "",
+    ".card { /* a card */ color: red }",
+  ].join("\n");
+
+  it("reads comments with their tokens, keeps !important and modes without overrides, and prints the same text back", () => {
+    const theme = readTheme(css);
+    expect(theme.tokens).toEqual([
+      { name: "--color-brand", value: "#f00", before: ["/* Brand colours */"], after: "/* the logo red */" },
+      { name: "--color-ink", value: "#111 !important" },
+    ]);
+    expect(theme.endComments).toEqual(["/* more to come */"]);
+    expect(theme.modes).toEqual([
+      { attribute: "mode", defaultValue: "", modes: [
+        { value: "dark", overrides: [{ name: "--color-brand", value: "#f88 !important", before: ["/* night */"], after: "/* softer */" }] },
+        { value: "print", overrides: [] },
+      ] },
+      { attribute: "density", defaultValue: "", modes: [{ value: "compact", overrides: [], endComments: ["/* nothing yet */"] }] },
+    ]);
+    expect(theme.extraCss).toBe(".card { /* a card */ color: red }");
+    expect(printTheme(theme)).toBe(css);
+    expect(readTheme(printTheme(theme))).toEqual(theme);
+  });
+
+  it("leaves comments by ordinary declarations in the remaining CSS", () => {
+    const theme = readTheme('[data-mode="dim"] {\n  --color-bg: #222;\n  /* the text */\n  color: red;\n  /* last */\n}');
+    expect(theme.modes[0].modes[0]).toEqual({ value: "dim", overrides: [{ name: "--color-bg", value: "#222" }] });
+    expect(theme.extraCss).toBe('[data-mode="dim"] {\n  /* the text */\n  color: red;\n  /* last */\n}');
+  });
+});

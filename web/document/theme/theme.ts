@@ -4,8 +4,38 @@ import type { FontFaceRule, HeadFont, ModeSet, Theme, Token } from "../model";
 
 const MODE_SELECTOR = /^\[data-([A-Za-z0-9_-]+)=(?:"([^"]*)"|'([^']*)')\]$/;
 
-function customProperties(nodes: ChildNode[]): Declaration[] {
-  return nodes.filter((n): n is Declaration => n.type === "decl" && n.prop.startsWith("--"));
+/**
+ * Takes the custom properties of a block as tokens, with the comments written before each and
+ * after it on its line; those comments leave the block with them. Returns the comments left
+ * at the block's end, and removes what it took.
+ */
+function takeTokens(container: Rule | AtRule, into: Token[]): string[] {
+  let pending: postcss.Comment[] = [];
+  let last: Token | undefined;
+  const taken: ChildNode[] = [];
+  for (const n of container.nodes ?? []) {
+    if (n.type === "comment") {
+      if (last && last.after === undefined && !(n.raws.before ?? "").includes("\n")) {
+        last.after = n.toString();
+        taken.push(n);
+      } else pending.push(n);
+      continue;
+    }
+    if (n.type === "decl" && n.prop.startsWith("--")) {
+      const token: Token = { name: n.prop, value: n.value.trim() + (n.important ? " !important" : "") };
+      if (pending.length) token.before = pending.map((c) => c.toString());
+      taken.push(n, ...pending);
+      into.push(token);
+      last = token;
+    } else last = undefined;
+    // Comments before another declaration stay with it.
+    pending = [];
+  }
+  // Comments after the last override belong to the block; after another declaration, to that one.
+  const atEnd = last !== undefined || !container.nodes?.some((n) => n.type !== "comment");
+  if (atEnd) taken.push(...pending);
+  for (const n of taken) n.remove();
+  return atEnd ? pending.map((c) => c.toString()) : [];
 }
 
 /** Reads theme CSS into tokens, modes and the remaining CSS; throws the CSS parser's error. */
@@ -13,18 +43,19 @@ export function readTheme(css: string): Theme {
   const root = postcss.parse(css);
   const tokens: Token[] = [];
   const modes: ModeSet[] = [];
+  let themeEnd: string[] = [];
   for (const node of [...root.nodes]) {
-    let decls: Declaration[] = [];
     if (node.type === "atrule" && node.name === "theme" && node.params.trim() === "") {
-      decls = customProperties(node.nodes ?? []);
-      for (const d of decls) tokens.push({ name: d.prop, value: d.value.trim() });
+      themeEnd = [...themeEnd, ...takeTokens(node, tokens)];
     } else if (node.type === "rule") {
       const m = MODE_SELECTOR.exec(node.selector.trim());
       if (!m) continue;
+      // A rule with other declarations and no overrides is ordinary CSS; an empty one is a mode without overrides.
+      const hasOverrides = node.nodes.some((n) => n.type === "decl" && n.prop.startsWith("--"));
+      const empty = !node.nodes.some((n) => n.type !== "comment");
+      if (!hasOverrides && !empty) continue;
       const attribute = m[1];
       const value = m[2] ?? m[3];
-      decls = customProperties(node.nodes);
-      if (!decls.length) continue;
       let set = modes.find((s) => s.attribute === attribute);
       if (!set) {
         set = { attribute, defaultValue: "", modes: [] };
@@ -35,28 +66,35 @@ export function readTheme(css: string): Theme {
         mode = { value, overrides: [] };
         set.modes.push(mode);
       }
-      for (const d of decls) mode.overrides.push({ name: d.prop, value: d.value.trim() });
+      const end = takeTokens(node, mode.overrides);
+      if (end.length) mode.endComments = [...(mode.endComments ?? []), ...end];
     } else continue;
-    for (const d of decls) d.remove();
     const container = node as Rule | AtRule;
     if (!container.nodes?.some((n) => n.type !== "comment")) node.remove();
   }
-  return { tokens, modes, extraCss: root.toString().trim() };
+  const theme: Theme = { tokens, modes, extraCss: root.toString().trim() };
+  if (themeEnd.length) theme.endComments = themeEnd;
+  return theme;
+}
+
+/** The lines of a block's tokens and comments, indented. */
+function tokenLines(tokens: readonly Token[], end: readonly string[] = []): string[] {
+  const lines: string[] = [];
+  for (const t of tokens) {
+    for (const c of t.before ?? []) lines.push(`  ${c}`);
+    lines.push(`  ${t.name}: ${t.value};${t.after ? ` ${t.after}` : ""}`);
+  }
+  for (const c of end) lines.push(`  ${c}`);
+  return lines;
 }
 
 /** Prints a theme back as its style sheet text. */
 export function printTheme(theme: Theme): string {
   const blocks: string[] = [];
-  blocks.push(["@theme {", ...theme.tokens.map((t) => `  ${t.name}: ${t.value};`), "}"].join("\n"));
+  blocks.push(["@theme {", ...tokenLines(theme.tokens, theme.endComments), "}"].join("\n"));
   for (const set of theme.modes) {
     for (const mode of set.modes) {
-      blocks.push(
-        [
-          `[data-${set.attribute}=${JSON.stringify(mode.value)}] {`,
-          ...mode.overrides.map((t) => `  ${t.name}: ${t.value};`),
-          "}",
-        ].join("\n"),
-      );
+      blocks.push([`[data-${set.attribute}=${JSON.stringify(mode.value)}] {`, ...tokenLines(mode.overrides, mode.endComments), "}"].join("\n"));
     }
   }
   const extra = theme.extraCss.trim();

@@ -539,6 +539,9 @@ function readComponent(
   };
   const nodesBefore = new Set(rd.nodes.keys());
   const hoistedBefore = new Map(rd.hoisted);
+  // A locked component prints as written, so the types and lists it uses stay statements of their own.
+  const typesBefore = new Set(rd.usedTypes);
+  const listsBefore = new Set(rd.usedLists);
   const props = readProps(ctx, fn);
   for (const p of props) ctx.props.set(p.name, p);
   const localMaps: MapInfo[] = [];
@@ -588,6 +591,8 @@ function readComponent(
     // A locked component keeps its code as written; drop whatever was read from it.
     for (const id of [...rd.nodes.keys()]) if (!nodesBefore.has(id)) rd.nodes.delete(id);
     rd.hoisted = hoistedBefore;
+    rd.usedTypes = typesBefore;
+    rd.usedLists = listsBefore;
     rd.lockedSources.push(source);
     rd.keepRange(start, end, allComments);
     const mentioned = [...rd.topMaps.values()].filter((m) => new RegExp(`\\b${m.name.replace(/_.*$/, "")}\\b`).test(source));
