@@ -11,6 +11,23 @@
 
 namespace plovik::plugins {
 
+namespace {
+// Files the user chose in the open or save dialog are the page's to read and write; a folder picked
+// for its location is not a grant of everything in it.
+void allow_chosen_files(Services& s, const json& args, const Result& result) {
+  if (!result || !std::holds_alternative<json>(*result)) return;
+  if (bool_opt(options_arg(args), "directory", false)) return;
+  const json& chosen = std::get<json>(*result);
+  auto take = [&](const json& path) {
+    if (path.is_string()) s.picked.chose(path.get<std::string>());
+  };
+  if (chosen.is_array())
+    for (const auto& path : chosen) take(path);
+  else
+    take(chosen);
+}
+}  // namespace
+
 void add_dialog_commands(Commands& out, Services& s) {
   using Method = void (dialog::Plugin::*)(const json&, GtkWindow*, std::function<void(Result)>);
   const std::pair<const char*, Method> methods[] = {
@@ -20,7 +37,10 @@ void add_dialog_commands(Commands& out, Services& s) {
                      // The calling window owns the dialog, so it stays above it.
                      GtkWindow* parent = nullptr;
                      if (auto w = framework::get_window(inv.window_label)) parent = static_cast<GtkWindow*>(w->native_window());
-                     (s.dialog.*method)(inv.args, parent, [inv](Result r) { answer(inv, std::move(r)); });
+                     (s.dialog.*method)(inv.args, parent, [&s, inv, method](Result r) {
+                       if (method != &dialog::Plugin::message) allow_chosen_files(s, inv.args, r);
+                       answer(inv, std::move(r));
+                     });
                    }});
 }
 
