@@ -135,6 +135,11 @@ void open_new() {
     });
 }
 
+void follow_dark_appearance() {
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+}
+
 namespace {
 // Main thread only: the windows still settling before the app ends.
 bool ending = false;

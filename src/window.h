@@ -76,6 +76,10 @@ bool session_ending();
 // A window went; during `end_session` the last guarding editor window to go ends the app. Main thread.
 void destroyed(const framework::Window& window);
 
+// GTK's own pop-ups and dialogs (file choosers, prompts, menus) take the dark look of the app's
+// interface. Main thread, after GTK started.
+void follow_dark_appearance();
+
 // One event to one window only; a failure is reported ("emit_to_window") and not returned.
 void emit_to(const std::string& label, std::string_view event, const nlohmann::json& payload);
 

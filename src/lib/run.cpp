@@ -100,6 +100,7 @@ bool has_switch(const std::vector<std::string>& args, std::string_view name) {
 std::expected<void, std::string> setup(bool background, const std::vector<std::string>& args) {
     fullscreen::prepare();
     text_menu::prepare();
+    window::follow_dark_appearance();
     recent::attach();
     if (auto installed = menu::install_app_menu(); !installed) {
         reporting::report("install_app_menu", installed.error());

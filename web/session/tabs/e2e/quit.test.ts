@@ -90,7 +90,13 @@ describe.skipIf(missing.length > 0)("closing and quitting the host window", () =
     let session: HostSession | null = await startProbed(harness, binary, home);
     try {
       await setAutosave(session, true);
+      // GTK's own pop-ups and dialogs, the file chooser below among them, take the app's dark look.
+      expect((await session.run("return await window.__plovikShellProbe.invokeHost('plugin:window|theme', { label: 'main' });")).value).toEqual({ value: "dark" });
       await clickButton(session, "//main", "Open local file");
+      if (shots) {
+        await until("the file chooser", () => windowShown(session!.display, "Open"));
+        session.screenshot(join(shots, "quit-file-chooser.png"));
+      }
       await chooseInDialog(session.display, shop);
       await session.waitFor(`return window.__plovikTabsProbe.tabs().some((t) => t.path === ${JSON.stringify(shop)});`, 60_000);
       const [tab] = await tabs(session);
