@@ -192,26 +192,24 @@ TEST(FsFiles, AWriteRemovesOldPartialsOfItsOwnFileOnly) {
     times[1] = times[0];
     ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << f;
   };
+  // A file of `name` holding `text`, last changed `seconds` ago.
+  auto planted = [&](const char* name, const char* text, int seconds) {
+    auto f = tmp.path / name;
+    write_text(f, text);
+    if (seconds > 0) age(f, seconds);
+    return f;
+  };
   // What a killed save leaves: the writer's own temporary name, two minutes old.
-  auto stale = tmp.path / ".shop.html.a1B2c3";
-  write_text(stale, "half");
-  age(stale, 120);
+  auto stale = planted(".shop.html.a1B2c3", "half", 120);
   // Kept: a young one (a write that may still run), another file's, a name off the pattern,
   // a link of the pattern (and what it leads to), a folder of the pattern.
-  auto young = tmp.path / ".shop.html.Zz9Yy8";
-  write_text(young, "running");
-  auto other = tmp.path / ".cart.html.a1B2c3";
-  write_text(other, "other");
-  age(other, 120);
-  auto off = tmp.path / ".shop.html.a1B2c3.bak";
-  write_text(off, "kept");
-  age(off, 120);
-  auto elsewhere = tmp.path / "elsewhere.txt";
-  write_text(elsewhere, "mine");
+  auto young = planted(".shop.html.Zz9Yy8", "running", 0);
+  auto other = planted(".cart.html.a1B2c3", "other", 120);
+  auto off = planted(".shop.html.a1B2c3.bak", "kept", 120);
+  auto elsewhere = planted("elsewhere.txt", "mine", 120);
   auto link = tmp.path / ".shop.html.LINK01";
   std::filesystem::create_symlink(elsewhere, link);
   age(link, 120);
-  age(elsewhere, 120);
   auto folder = tmp.path / ".shop.html.DIR001";
   std::filesystem::create_directory(folder);
   age(folder, 120);
