@@ -192,10 +192,15 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (auto state = window_state_by_view_id(view_id)) ++state->page;
     forget_listeners_of_view(view_id);
 }
+// A page whose process died listens for nothing any more: its window closes without asking it.
+void on_page_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    forget_listeners_of_view(GPOINTER_TO_SIZE(data));
+}
 }  // namespace
 
 void watch_page_loads(WebKitWebView* view, std::uint64_t view_id) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), GSIZE_TO_POINTER(view_id));
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_page_process_gone), GSIZE_TO_POINTER(view_id));
 }
 }  // namespace detail
 

@@ -4,7 +4,7 @@
 
 import { describe, expect, it } from "vitest";
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hasWmCloseTool, hostBinary as binary, hostWithDesignFolder, missingForHost, windowsOf, wmClose, type HostSession } from "../../../test-support/host";
 import { clickButton, designPage, designSource, hostPid, pageShot, probe, processGone, startProbed, tabs } from "../../../document/recovery/e2e/host-kit";
@@ -76,6 +76,21 @@ async function setAutosave(session: HostSession, on: boolean): Promise<void> {
 async function ended(session: HostSession, pid: number): Promise<void> {
   await until("the host to end", () => processGone(pid));
   await session.stop().catch(() => undefined);
+}
+
+/** The child processes of `pid` whose command name is `name`. */
+function childrenNamed(pid: number, name: string): number[] {
+  return readdirSync("/proc").flatMap((entry) => {
+    if (!/^\d+$/.test(entry)) return [];
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const close = stat.lastIndexOf(")");
+      const ppid = Number(stat.slice(close + 2).split(" ")[1]);
+      return ppid === pid && stat.slice(stat.indexOf("(") + 1, close) === name.slice(0, 15) ? [Number(entry)] : [];
+    } catch {
+      return [];
+    }
+  });
 }
 
 const texts = (session: HostSession, tab: string) => probe<string[]>(session, "texts(args[0])", tab);
@@ -213,4 +228,23 @@ describe.skipIf(missing.length > 0)("closing and quitting the host window", () =
       home.remove();
     }
   });
+
+  it("a window whose page died closes when asked, without waiting for an answer that cannot come", { timeout: 180_000 }, async () => {
+    const { harness, home } = await hostWithDesignFolder();
+    const session = await startProbed(harness, binary, home);
+    try {
+      const pid = hostPid(session, binary);
+      const window = mainWindow(session, pid);
+      const pages = childrenNamed(pid, "WebKitWebProcess");
+      expect(pages.length).toBeGreaterThan(0);
+      for (const page of pages) process.kill(page, "SIGKILL");
+      await until("the pages to die", () => pages.every(processGone));
+      wmClose(session.display, window);
+      await ended(session, pid);
+    } finally {
+      await session.stop().catch(() => undefined);
+      home.remove();
+    }
+  });
 });
+
