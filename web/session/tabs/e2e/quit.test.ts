@@ -36,6 +36,10 @@ async function chooseInDialog(display: string, path: string): Promise<void> {
   xdotool(display, ["windowfocus", "--sync", found]);
   xdotool(display, ["key", "--clearmodifiers", "ctrl+l"]);
   xdotool(display, ["type", "--delay", "5", path]);
+  // Keys typed while the location field was still opening can be lost (its leading "/" most often):
+  // the field, open by now, gets the whole path once more.
+  xdotool(display, ["key", "--clearmodifiers", "ctrl+a"]);
+  xdotool(display, ["type", "--delay", "5", path]);
   for (let i = 0; i < 20 && windowShown(display, "Open"); i++) {
     xdotool(display, ["key", "--clearmodifiers", "Return"]);
     await sleep(500);
