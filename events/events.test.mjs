@@ -21,7 +21,7 @@ test('the host header names every row once', () => {
   const header = cppHeader(readTable());
   assert.match(header, /inline constexpr std::string_view deep_link = "deep-link";/);
   assert.match(header, /inline constexpr std::string_view open_this_mac_design = "open-this-mac-design";/);
-  assert.match(header, /std::array<std::string_view, 17> all/);
+  assert.match(header, /std::array<std::string_view, 19> all/);
 });
 
 const refusals = [

@@ -114,6 +114,8 @@ void setup(const std::vector<std::string>& args) {
     const bool automation = std::find(args.begin(), args.end(), "--automation") != args.end();
     const bool test_commands = std::getenv("PLOVIK_TEST_COMMANDS") != nullptr;
     const std::string& identifier = framework::context().identifier;
+    // Files chosen in an earlier run that are still among the recent designs open again.
+    plovik::plugins::services().picked.load(framework::dirs::app_data_dir(identifier) / "chosen-files.json");
     const auto applications = framework::dirs::local_data_dir() / "applications";
     if (!wants_desktop_entry(applications, identifier, automation, test_commands)) return;
     std::error_code ec;
@@ -151,8 +153,8 @@ std::optional<std::string> opened(std::string_view url) {
 
 void open_files(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    auto& fs = plovik::plugins::services().fs;
-    for (const auto& p : paths) fs.allow(p);
+    auto& picked = plovik::plugins::services().picked;
+    for (const auto& p : paths) picked.chose(p);
     framework::state<Pending>().add_files(paths);
     // When the window cannot be shown the files stay queued for the page's next drain.
     if (auto main = window::show_main()) window::emit_to(main->label(), events::open_associated_files, nullptr);

@@ -1,5 +1,7 @@
 #include "window.h"
 
+#include <set>
+
 #include <gtk/gtk.h>
 
 #include "events/names.h"
@@ -131,6 +133,38 @@ void open_new() {
         w.show();
         w.focus();
     });
+}
+
+void follow_dark_appearance() {
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+}
+
+namespace {
+// Main thread only: the windows still settling before the app ends.
+bool ending = false;
+std::set<std::string> ending_windows;
+}  // namespace
+
+void close_requested(const framework::Window& w, framework::window_event::CloseRequested& close) {
+    if (!is_editor_label(w.label()) || !framework::page_listens(w.label(), events::close_requested)) return;
+    close.prevent = true;
+    framework::emit_to(w.label(), events::close_requested, nullptr);
+}
+
+bool end_session() {
+    ending = true;
+    for (const auto& label : framework::window_labels())
+        if (is_editor_label(label) && framework::page_listens(label, events::session_ending)) ending_windows.insert(label);
+    for (const auto& label : ending_windows) framework::emit_to(label, events::session_ending, nullptr);
+    return !ending_windows.empty();
+}
+
+bool session_ending() { return ending; }
+
+void destroyed(const framework::Window& w) {
+    if (!ending || !ending_windows.erase(w.label()) || !ending_windows.empty()) return;
+    framework::exit(0);
 }
 
 void emit_to(const std::string& label, std::string_view event, const nlohmann::json& payload) {

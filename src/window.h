@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/events.h"
 #include "framework/window.h"
 
 namespace window {
@@ -60,6 +61,24 @@ std::optional<framework::Window> show_main();
 
 // The menu's New Window: a new editor window of its own. A failure is reported ("open_new_window").
 void open_new();
+
+// The close button, the window manager's close or a page's close: an editor window whose page
+// guards its close hears "close-requested" and closes itself once its guards agree (unsaved designs
+// settled); any other window closes at once. Main thread.
+void close_requested(const framework::Window& window, framework::window_event::CloseRequested& close);
+
+// A termination signal or the end of the desktop session: every guarding editor window hears
+// "session-ending" and closes itself once it has saved what it can; the last one to go ends the app.
+// True when some window was told. Main thread.
+bool end_session();
+// True from `end_session` on: the app ends even when it would keep running without windows.
+bool session_ending();
+// A window went; during `end_session` the last guarding editor window to go ends the app. Main thread.
+void destroyed(const framework::Window& window);
+
+// GTK's own pop-ups and dialogs (file choosers, prompts, menus) take the dark look of the app's
+// interface. Main thread, after GTK started.
+void follow_dark_appearance();
 
 // One event to one window only; a failure is reported ("emit_to_window") and not returned.
 void emit_to(const std::string& label, std::string_view event, const nlohmann::json& payload);

@@ -46,4 +46,12 @@ void exit(int code);
 // Asks to exit without a code, as when the last window closes. Any thread.
 void request_exit();
 
+// The app is told to end from outside: a termination signal, or the desktop session ending. The
+// handler answers true when it needs a moment (it calls `exit` once done); the loop ends anyway
+// after `kSessionEndGraceMs`, and a second signal ends it at once. Without a handler, or when it
+// answers false, the app exits at once.
+using SessionEndHandler = std::function<bool()>;
+void on_session_end(SessionEndHandler handler);
+inline constexpr unsigned kSessionEndGraceMs = 15000;
+
 }  // namespace framework

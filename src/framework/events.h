@@ -56,4 +56,8 @@ using WindowEventHandler = std::function<void(const Window&, WindowEvent&)>;
 void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload);
 void emit_all(std::string_view event, const nlohmann::json& payload);
 
+// Whether the page in the window with `label` listens for `event` (sent to it or to every window).
+// Main thread.
+bool page_listens(std::string_view label, std::string_view event);
+
 }  // namespace framework

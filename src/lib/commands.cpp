@@ -4,6 +4,7 @@
 #include "background/mod.h"
 #include "framework/state.h"
 #include "open.h"
+#include "recent.h"
 #include "settings_window.h"
 #include "snapshot/mod.h"
 
@@ -39,6 +40,11 @@ framework::Reply take_pending_deep_links(const Call&) {
     return nlohmann::json(framework::state<opening::Pending>().take_links());
 }
 
+framework::Reply note_recent_document(const Call& call) {
+    recent::note(call.arg<std::string>(0));
+    return nlohmann::json(nullptr);
+}
+
 // Opens the Settings window at a section, or brings it forward; a failure is the rejection text.
 framework::Reply open_settings_window(const Call& call) {
     settings_window::Request request;
@@ -52,7 +58,7 @@ framework::Reply open_settings_window(const Call& call) {
 const std::vector<Command> kTable = {
     {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
     {"take_pending_deep_links", M, {}, kPending, J, T, take_pending_deep_links},
-    {"note_recent_document", M, {{"path", Text}}, kApp, J, T, not_available},
+    {"note_recent_document", M, {{"path", Text}}, kApp, J, T, note_recent_document},
     {"set_design_icon", A, {{"path", Text}, {"png", Text}}, kNone, J, T, not_available},
     {"tag_design_file", M, {{"path", Text}, {"keywords", TextList}, {"description", Text}}, kApp, J, T, not_available},
     {"popup_text_menu", M, {}, kWindow, J, T, not_available},

@@ -226,6 +226,11 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
             EXPECT_TRUE(std::holds_alternative<json>(*o.reply));
             continue;
         }
+        // Built: it always succeeds (the picked files' order follows it, FsPicked in the plugin tests).
+        if (row.name == "note_recent_document") {
+            EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
+            continue;
+        }
         std::string sentence = std::string(row.name) + " is not available yet.";
         if (row.failure == lib::Failure::Credential)
             EXPECT_EQ(rejection(o), json({{"code", "unavailable"}, {"message", sentence}}));

@@ -78,7 +78,10 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
 
     framework::on_window_event([](const framework::Window& w, framework::WindowEvent& event) {
         if (auto* focus = std::get_if<framework::window_event::Focused>(&event); focus && focus->focused) window::activated(w);
+        else if (auto* close = std::get_if<framework::window_event::CloseRequested>(&event)) window::close_requested(w, *close);
+        else if (std::holds_alternative<framework::window_event::Destroyed>(event)) window::destroyed(w);
     });
+    framework::on_session_end([] { return window::end_session(); });
     framework::on_setup([background, args]() { return setup(background, args); });
     framework::on_run_event(on_run_event);
 
@@ -97,6 +100,7 @@ bool has_switch(const std::vector<std::string>& args, std::string_view name) {
 std::expected<void, std::string> setup(bool background, const std::vector<std::string>& args) {
     fullscreen::prepare();
     text_menu::prepare();
+    window::follow_dark_appearance();
     recent::attach();
     if (auto installed = menu::install_app_menu(); !installed) {
         reporting::report("install_app_menu", installed.error());
@@ -112,7 +116,7 @@ void handle_run_event(framework::RunEvent& event) {
     if (std::holds_alternative<framework::run_event::Exit>(event)) {
         framework::state<background::Remote>().supervisor().shutdown();
     } else if (auto* asked = std::get_if<framework::run_event::ExitRequested>(&event)) {
-        if (!asked->code && background::keep_running_without_windows()) asked->prevent = true;
+        if (!asked->code && background::keep_running_without_windows() && !window::session_ending()) asked->prevent = true;
     } else if (auto* opened = std::get_if<framework::run_event::Opened>(&event)) {
         opening::received(opened->urls);
     } else if (auto* reopen = std::get_if<framework::run_event::Reopen>(&event)) {

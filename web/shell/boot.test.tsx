@@ -49,7 +49,7 @@ describe("boot", () => {
     const { startShell } = await import("./boot");
     startShell();
     startShell();
-    await vi.waitFor(() => expect(host!.calls.length).toBeGreaterThanOrEqual(7), { timeout: 5000 });
+    await vi.waitFor(() => expect(host!.calls.length).toBeGreaterThanOrEqual(11), { timeout: 5000 });
     await act(async () => new Promise((r) => setTimeout(r, 20)));
     const cmds = host.calls.map((c) => (c.cmd === "plugin:event|listen" ? `listen ${c.args.event}` : c.cmd));
     expect(cmds.sort()).toEqual(
@@ -58,6 +58,11 @@ describe("boot", () => {
         "listen open-associated-files",
         "listen deep-link",
         "listen open-this-mac-design",
+        // The close guard: the window's close, the other windows' quit requests and the session's end.
+        "listen close-requested",
+        "listen quit-request",
+        "listen quiet-quit-request",
+        "listen session-ending",
         "take_pending_open",
         "take_pending_deep_links",
         "plugin:window|set_badge_count",

@@ -17,6 +17,7 @@ import { activeTab, tabStore } from "./tabs";
 import { installBrowserShortcuts } from "./commands";
 import { installAutomationProbe } from "./automation-probe";
 import { installContextMenuHandler, installFileDropTarget, installNavigationKeys } from "./window-life";
+import { guardWindowClose, quitApp } from "./quit";
 
 const log = createLogger("Shell");
 
@@ -60,6 +61,8 @@ export function startShell(): void {
   if (hostPresent) {
     step("Native menu events", () => installNativeMenuBridge());
     step("Context menu", installContextMenuHandler);
+    step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
+    step("Quit action", () => registerActions({ quit: { label: "Quit", shortcut: "Mod+Q", run: () => quitApp().catch((error) => log.error("Could not quit:", error)) } }));
     step("Dock badge", async () => {
       const { getCurrentWindow } = await import("./host/window");
       const current = getCurrentWindow();

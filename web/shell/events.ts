@@ -28,6 +28,10 @@ export const EVENTS = {
   oauthCallback: "oauth-callback",
   /** To every window: the Remote service's status. */
   remoteStatus: "remote-status",
+  /** To that editor window, when its page listens for it: null; the page closes the window itself once its guards agree. */
+  closeRequested: "close-requested",
+  /** To every editor window: null; the app ends soon (a termination signal or the end of the desktop session): save what can be saved without asking. */
+  sessionEnding: "session-ending",
   /** To each other editor window, from the quitting one: request {from, reply}; answer: the window's record or null. */
   describeWindow: "describe-window",
   /** To each editor window, from the quitting one: request {from, reply}. */

@@ -27,6 +27,7 @@ export { actionLabel, hasAction, isTextFieldKey, registerActions, runAction, sho
 export { activateTab, activeTab, cycleTabs, showHomeTab, tabByFileId, tabPath, tabStore, type Tab, type TabState } from "./tabs";
 export { whileSwitchingTabs } from "./tab-sync";
 export { DIALOG_NAMES, dialogStores, openDialog, registerDialog, type DialogName } from "./dialogs";
-export { addQuitCleanup, addQuitGuard, installContextMenuHandler, installFileDropTarget, installNavigationKeys, provideContextMenu, requestQuit, type QuitGuard } from "./window-life";
+export { installContextMenuHandler, installFileDropTarget, installNavigationKeys, provideContextMenu } from "./window-life";
+export { addQuitCleanup, addQuitGuard, busyWithWork, guardWindowClose, mayQuitQuietly, prepareQuit, quitApp, runQuitGuards, setAgentTurn, trackAgentCall, workingAgents, type QuitGuard } from "./quit";
 export { parsePlace } from "./places";
 export { startShell } from "./boot";

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { skeletonDocument, skeletonPage } from "../session/design";
 import { edit, setUpWorld, type TestWorld } from "../session/design/testing";
 import { installTabs } from "../session/tabs/install";
@@ -87,9 +87,14 @@ describe("the tab strip", () => {
     await openFile("/d/b.html", "Beta");
     await openFile("/d/c.html", "Gamma");
     const close = screen.getByRole("button", { name: "Close a.html" });
-    expect(close.getAttribute("title")).toBe("Close a.html");
+    // Resting on the button shows its label; the label goes with the closed tab.
+    fireEvent.pointerEnter(close, { pointerType: "mouse" });
+    fireEvent.mouseEnter(close);
+    fireEvent.mouseMove(close);
+    await waitFor(() => expect(screen.getByText("Close a.html")).toBeTruthy(), { timeout: 3000 });
     await act(async () => fireEvent.click(close));
     expect(tabNames()).toEqual(["Home", "b.html", "c.html"]);
+    await waitFor(() => expect(screen.queryByText("Close a.html")).toBeNull());
     expect(selected()).toBe("c.html");
     await act(async () => fireEvent(screen.getByRole("tab", { name: "b.html" }), new MouseEvent("auxclick", { bubbles: true, button: 1 })));
     expect(tabNames()).toEqual(["Home", "c.html"]);

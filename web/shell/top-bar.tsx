@@ -7,6 +7,7 @@ import { createLogger } from "./log";
 import { notAvailable, onServicesChange, service, type ShellServices, type TabStatusStore } from "./services";
 import { activateTab, showHomeTab, tabStore, type Tab } from "./tabs";
 import { provideContextMenu } from "./window-life";
+import { WithTooltip } from "./kit/tooltip";
 
 const log = createLogger("Shell");
 
@@ -136,18 +137,19 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
 
   if (tab.kind === "home") {
     return (
-      <div
-        role="tab"
-        aria-selected={active}
-        aria-label={TOP_BAR_TEXTS.home}
-        title={TOP_BAR_TEXTS.home}
-        tabIndex={active ? 0 : -1}
-        onClick={() => activateTab(tab.id)}
-        onKeyDown={onKeyDown}
-        className="flex h-7 cursor-default items-center rounded-md px-2 text-neutral-400 outline-none hover:text-neutral-100 focus-visible:ring-1 focus-visible:ring-sky-500 aria-selected:bg-neutral-800 aria-selected:text-neutral-100"
-      >
-        <Icon icon={House} />
-      </div>
+      <WithTooltip label={TOP_BAR_TEXTS.home}>
+        <div
+          role="tab"
+          aria-selected={active}
+          aria-label={TOP_BAR_TEXTS.home}
+          tabIndex={active ? 0 : -1}
+          onClick={() => activateTab(tab.id)}
+          onKeyDown={onKeyDown}
+          className="flex h-7 cursor-default items-center rounded-md px-2 text-neutral-400 outline-none hover:text-neutral-100 focus-visible:ring-1 focus-visible:ring-sky-500 aria-selected:bg-neutral-800 aria-selected:text-neutral-100"
+        >
+          <Icon icon={House} />
+        </div>
+      </WithTooltip>
     );
   }
   return (
@@ -170,19 +172,20 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
         <span className="truncate">{name}</span>
         {dirty ? <span role="img" aria-label={TOP_BAR_TEXTS.unsaved} className="size-1.5 shrink-0 rounded-full bg-neutral-300" /> : null}
       </div>
-      <button
-        type="button"
-        aria-label={TOP_BAR_TEXTS.close(name)}
-        title={TOP_BAR_TEXTS.close(name)}
-        tabIndex={-1}
-        onClick={(event) => {
-          event.stopPropagation();
-          closeTab(tab.id);
-        }}
-        className="mr-1 flex size-5 shrink-0 items-center justify-center rounded text-neutral-500 opacity-0 hover:bg-neutral-700 hover:text-neutral-100 group-hover:opacity-100 group-has-[[aria-selected=true]]:opacity-100"
-      >
-        <Icon icon={X} size={12} />
-      </button>
+      <WithTooltip label={TOP_BAR_TEXTS.close(name)}>
+        <button
+          type="button"
+          aria-label={TOP_BAR_TEXTS.close(name)}
+          tabIndex={-1}
+          onClick={(event) => {
+            event.stopPropagation();
+            closeTab(tab.id);
+          }}
+          className="mr-1 flex size-5 shrink-0 items-center justify-center rounded text-neutral-500 opacity-0 hover:bg-neutral-700 hover:text-neutral-100 group-hover:opacity-100 group-has-[[aria-selected=true]]:opacity-100"
+        >
+          <Icon icon={X} size={12} />
+        </button>
+      </WithTooltip>
     </div>
   );
 }
@@ -225,15 +228,16 @@ export function TopBar() {
           <TabItem key={tab.id} tab={tab} active={tab.id === activeId} />
         ))}
       </div>
-      <button
-        type="button"
-        aria-label={TOP_BAR_TEXTS.newTab}
-        title={TOP_BAR_TEXTS.newTab}
-        onClick={newTab}
-        className="flex size-7 shrink-0 items-center justify-center rounded-md text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100"
-      >
-        <Icon icon={Plus} />
-      </button>
+      <WithTooltip label={TOP_BAR_TEXTS.newTab}>
+        <button
+          type="button"
+          aria-label={TOP_BAR_TEXTS.newTab}
+          onClick={newTab}
+          className="flex size-7 shrink-0 items-center justify-center rounded-md text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100"
+        >
+          <Icon icon={Plus} />
+        </button>
+      </WithTooltip>
       <div className="min-w-0 flex-1" />
       <SavedNotice />
     </header>

@@ -4,7 +4,7 @@ import { installBrowserShortcuts, registerActions, shortcutBindings, hasAction, 
 import { closeToast, toastStore } from "./kit/toasts";
 import { setLogSink, type LogEntry } from "./log";
 import { provideShellServices } from "./services";
-import { addQuitCleanup, addQuitGuard, installContextMenuHandler, installFileDropTarget, installNavigationKeys, provideContextMenu, requestQuit } from "./window-life";
+import { installContextMenuHandler, installFileDropTarget, installNavigationKeys, provideContextMenu } from "./window-life";
 
 const stops: Array<() => void> = [];
 afterEach(() => {
@@ -19,23 +19,6 @@ function key(target: EventTarget, init: KeyboardEventInit): KeyboardEvent {
   target.dispatchEvent(event);
   return event;
 }
-
-describe("quit", () => {
-  it("quits when every guard agrees, running each clean-up, and a failing clean-up does not stop it", async () => {
-    const logged: LogEntry[] = [];
-    setLogSink((e) => logged.push(e));
-    const ran: string[] = [];
-    stops.push(addQuitCleanup(() => void ran.push("save windows")));
-    stops.push(addQuitCleanup(() => Promise.reject(new Error("disk"))));
-    expect(await requestQuit()).toBe(true);
-    expect(ran).toEqual(["save windows"]);
-    expect(logged.map((e) => e.message)).toEqual(["A quit cleanup failed:"]);
-    const guard = vi.fn(({ quiet }: { quiet: boolean }) => !quiet);
-    stops.push(addQuitGuard(guard));
-    expect(await requestQuit({ quiet: true })).toBe(false);
-    expect(ran).toEqual(["save windows"]);
-  });
-});
 
 describe("navigation keys", () => {
   it("stops Backspace and history keys outside text fields only", () => {

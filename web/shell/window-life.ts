@@ -1,48 +1,8 @@
 import { hasDesktopFacilities, hostPresent, isMac } from "./env";
 import { popupTextMenu } from "./bridge";
 import { isTextField } from "./commands";
-import { createLogger } from "./log";
 import { toasts } from "./kit/toasts";
 import { notAvailable, service } from "./services";
-
-const log = createLogger("Shell");
-
-export type QuitGuard = (options: { quiet: boolean }) => Promise<boolean> | boolean;
-
-const guards = new Set<QuitGuard>();
-const cleanups = new Set<() => unknown>();
-
-/** A guard decides whether this window may quit (for example, unsaved designs ask first). */
-export function addQuitGuard(guard: QuitGuard): () => void {
-  guards.add(guard);
-  return () => guards.delete(guard);
-}
-
-export function addQuitCleanup(cleanup: () => unknown): () => void {
-  cleanups.add(cleanup);
-  return () => cleanups.delete(cleanup);
-}
-
-export async function runQuitCleanups(): Promise<void> {
-  await Promise.all(
-    [...cleanups].map(async (cleanup) => {
-      try {
-        await cleanup();
-      } catch (error) {
-        log.error("A quit cleanup failed:", error);
-      }
-    }),
-  );
-}
-
-/** Asks every guard; when all agree, runs the clean-ups and answers true. */
-export async function requestQuit({ quiet = false }: { quiet?: boolean } = {}): Promise<boolean> {
-  for (const guard of [...guards]) {
-    if (!(await guard({ quiet }))) return false;
-  }
-  await runQuitCleanups();
-  return true;
-}
 
 /** Stops the browser's history navigation by keys outside text fields. */
 export function installNavigationKeys(): () => void {

@@ -1,3 +1,4 @@
+import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 
@@ -52,4 +53,18 @@ export async function hostWithDesignFolder(): Promise<{ harness: HostHarness; ho
   const folder = join(home.root, "designs");
   mkdirSync(folder);
   return { harness, home, folder };
+}
+
+const wmCloseTool = resolve(repo, process.env.BUILD ?? "build", "plovik_wm_close");
+export const hasWmCloseTool = () => existsSync(wmCloseTool);
+
+/** The shown top-level windows of a process on `display`, as X window ids (xdotool). */
+export function windowsOf(display: string, pid: number): string[] {
+  const out = spawnSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { env: { ...process.env, DISPLAY: display }, timeout: 10_000 });
+  return out.stdout.toString().trim().split("\n").filter(Boolean);
+}
+
+/** Sends the window manager's close message (WM_DELETE_WINDOW) to the X window `id` on `display`. */
+export function wmClose(display: string, id: string): void {
+  execFileSync(wmCloseTool, [id], { env: { ...process.env, DISPLAY: display }, timeout: 10_000 });
 }

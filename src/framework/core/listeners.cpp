@@ -78,6 +78,15 @@ void emit_to(std::string_view label, std::string_view event, const nlohmann::jso
     });
 }
 
+bool page_listens(std::string_view label, std::string_view event) {
+    std::lock_guard lock(detail::listeners_mutex);
+    for (const auto& [id, listener] : detail::listeners) {
+        if (listener.event != event || detail::label_of_view(listener.view_id) != label) continue;
+        if (listener.target_label.empty() || listener.target_label == label) return true;
+    }
+    return false;
+}
+
 void emit_all(std::string_view event, const nlohmann::json& payload) {
     post_to_main([event = std::string(event), payload] { detail::deliver_event("", event, payload); });
 }

@@ -25,6 +25,7 @@ struct Hooks {
     SetupHook setup;
     RunEventHandler run_event;
     WindowEventHandler window_event;
+    SessionEndHandler session_end;
 };
 Hooks& hooks() {
     static Hooks h;
@@ -36,6 +37,7 @@ GtkApplication* application = nullptr;
 GdkPixbuf* icon = nullptr;
 bool started = false;
 bool exiting = false;
+bool ending_session = false;
 int exit_code = 0;
 
 void deliver(RunEvent& event) {
@@ -103,9 +105,35 @@ void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer) {
     deliver(event);
 }
 
-gboolean on_terminate(gpointer) {
+gboolean end_after_grace(gpointer) {
+    finish_exit(0);
+    return G_SOURCE_REMOVE;
+}
+
+// A termination signal or the session's end: the pages get a moment to save, bounded, and a
+// second signal does not wait for them.
+void end_session() {
+    if (exiting || !application) return;
+    if (ending_session) {
+        finish_exit(0);
+        return;
+    }
+    ending_session = true;
+    if (hooks().session_end && hooks().session_end()) {
+        g_timeout_add(kSessionEndGraceMs, end_after_grace, nullptr);
+        return;
+    }
     ask_exit(0);
+}
+
+gboolean on_terminate(gpointer) {
+    end_session();
     return G_SOURCE_CONTINUE;
+}
+
+// The session manager asks before the desktop session ends; the end itself follows shortly.
+void on_query_end(GtkApplication*, gpointer) {
+    if (!ending_session) end_session();
 }
 
 GdkPixbuf* make_icon(const Context& context) {
@@ -164,10 +192,15 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (auto state = window_state_by_view_id(view_id)) ++state->page;
     forget_listeners_of_view(view_id);
 }
+// A page whose process died listens for nothing any more: its window closes without asking it.
+void on_page_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    forget_listeners_of_view(GPOINTER_TO_SIZE(data));
+}
 }  // namespace
 
 void watch_page_loads(WebKitWebView* view, std::uint64_t view_id) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), GSIZE_TO_POINTER(view_id));
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_page_process_gone), GSIZE_TO_POINTER(view_id));
 }
 }  // namespace detail
 
@@ -183,6 +216,7 @@ AppOptions parse_app_options(int argc, char** argv) {
 void on_setup(SetupHook hook) { hooks().setup = std::move(hook); }
 void on_run_event(RunEventHandler handler) { hooks().run_event = std::move(handler); }
 void on_window_event(WindowEventHandler handler) { hooks().window_event = std::move(handler); }
+void on_session_end(SessionEndHandler handler) { hooks().session_end = std::move(handler); }
 
 const Context& context() {
     if (!running_context) {
@@ -218,6 +252,9 @@ int run(const Context& context, const AppOptions& options) {
     g_signal_connect(application, "startup", G_CALLBACK(on_startup), nullptr);
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
     g_signal_connect(application, "open", G_CALLBACK(on_open), nullptr);
+    // Registered with the session manager where one runs, so that logging out saves first.
+    g_object_set(application, "register-session", TRUE, nullptr);
+    g_signal_connect(application, "query-end", G_CALLBACK(on_query_end), nullptr);
     guint term = g_unix_signal_add(SIGTERM, on_terminate, nullptr);
     guint interrupt = g_unix_signal_add(SIGINT, on_terminate, nullptr);
 

@@ -11,6 +11,7 @@
 #include "deep_link.h"
 #include "dialog.h"
 #include "fs.h"
+#include "fs_picked.h"
 #include "image.h"
 #include "menu.h"
 #include "notification.h"
@@ -32,6 +33,7 @@ using Commands = std::vector<CommandEntry>;
 // The plugin state one process shares between its windows.
 struct Services {
   fs::Plugin fs;
+  fs::Picked picked{fs};
   shell::Plugin shell;
   opener::Plugin opener;
   clipboard::Plugin clipboard;

@@ -12,6 +12,22 @@
 
 namespace plovik::plugins {
 
+namespace {
+// Files the user chose in the open or save dialog are the page's to read and write; a folder picked
+// for its location is not a grant of everything in it.
+void allow_chosen_files(Services& s, const Result& result) {
+  if (!result || !std::holds_alternative<json>(*result)) return;
+  const json& chosen = std::get<json>(*result);
+  auto take = [&](const json& path) {
+    if (path.is_string()) s.picked.chose(path.get<std::string>());
+  };
+  if (chosen.is_array())
+    for (const auto& path : chosen) take(path);
+  else
+    take(chosen);
+}
+}  // namespace
+
 void add_dialog_commands(Commands& out, Services& s) {
   using Method = void (dialog::Plugin::*)(const json&, GtkWindow*, std::function<void(Result)>);
   const std::pair<const char*, Method> methods[] = {
@@ -21,7 +37,12 @@ void add_dialog_commands(Commands& out, Services& s) {
                      // The calling window owns the dialog, so it stays above it.
                      GtkWindow* parent = nullptr;
                      if (auto w = framework::get_window(inv.window_label)) parent = static_cast<GtkWindow*>(w->native_window());
-                     (s.dialog.*method)(inv.args, parent, [responder = inv.responder](Result r) { answer(responder, std::move(r)); });
+                     // Only files picked to open or save become reachable; a picked folder widens nothing.
+                     const bool keep_picks = method != &dialog::Plugin::message && !bool_opt(options_arg(inv.args), "directory", false);
+                     (s.dialog.*method)(inv.args, parent, [&s, keep_picks, responder = inv.responder](Result r) {
+                       if (keep_picks) allow_chosen_files(s, r);
+                       answer(responder, std::move(r));
+                     });
                    }});
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -342,6 +343,32 @@ std::expected<std::string, std::string> resolve_links(const std::string& normali
   return cur;
 }
 
+bool is_partial_of(std::string_view entry, std::string_view base) {
+  // ".{base}." and the six letters or digits mkostemp puts in place of XXXXXX.
+  if (entry.size() != base.size() + 8 || entry[0] != '.' || entry.substr(1, base.size()) != base || entry[base.size() + 1] != '.') return false;
+  for (char c : entry.substr(base.size() + 2))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+void remove_stale_partials(const std::string& dir, const std::string& base, std::chrono::seconds min_age) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return;
+  int dir_fd = ::dirfd(listing);
+  const auto now = std::chrono::system_clock::now();
+  while (struct dirent* e = ::readdir(listing)) {
+    if (!is_partial_of(e->d_name, base)) continue;
+    struct stat st {};
+    // Never through a link, and only regular files: a link of that name, or a folder, is not ours.
+    if (::fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A young one may be another write of the same file that is still running.
+    auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
+    if (now - modified < min_age) continue;
+    ::unlinkat(dir_fd, e->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
 void Plugin::allow(const std::string& path) {
   auto n = normalize(path);
   if (!n) return;
@@ -465,6 +492,7 @@ Result Plugin::write_file(const json& args, const PathCheck& check) {
     ::unlink(name.data());
     return std::unexpected(fail("write", *path, e));
   }
+  remove_stale_partials(dir, target.substr(dir == "/" ? 1 : dir.size() + 1));
   return Reply(json(nullptr));
 }
 

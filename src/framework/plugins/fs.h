@@ -2,6 +2,7 @@
 // numbered file handles, and a debounced change watcher.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -30,6 +31,12 @@ int rename_no_replace(const std::string& from, const std::string& to);
 // The same for file systems without an exclusive rename: a hard link under the new name, which
 // cannot replace anything, then the old name removed.
 int rename_by_link(const std::string& from, const std::string& to);
+
+// Whether `entry` is a temporary file the whole-file write makes beside `base` (".{base}.XXXXXX").
+bool is_partial_of(std::string_view entry, std::string_view base);
+// Removes the temporary files a write of `base` in `dir` left when it was cut short (the process
+// killed): regular files of that pattern at least `min_age` old, never through a link.
+void remove_stale_partials(const std::string& dir, const std::string& base, std::chrono::seconds min_age = std::chrono::seconds(60));
 
 class Plugin {
  public:

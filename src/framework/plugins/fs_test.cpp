@@ -1,7 +1,10 @@
 #include "fs.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 #include <unistd.h>
 
 #include "test_support.h"
@@ -176,6 +179,51 @@ TEST(FsFiles, WriteOptionsAndKeptMode) {
   ok_json(fs.write_file({{"path", tmp / "link.txt"}, {"data", "via link"}}, anything));
   EXPECT_TRUE(std::filesystem::is_symlink(tmp.path / "link.txt"));
   EXPECT_EQ(read_text(p), "via link");
+}
+
+TEST(FsFiles, AWriteRemovesOldPartialsOfItsOwnFileOnly) {
+  TempDir tmp;
+  auto p = tmp.path / "shop.html";
+  write_text(p, "old");
+  auto age = [](const std::filesystem::path& f, int seconds) {
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << f;
+  };
+  // A file of `name` holding `text`, last changed `seconds` ago.
+  auto planted = [&](const char* name, const char* text, int seconds) {
+    auto f = tmp.path / name;
+    write_text(f, text);
+    if (seconds > 0) age(f, seconds);
+    return f;
+  };
+  // What a killed save leaves: the writer's own temporary name, two minutes old.
+  auto stale = planted(".shop.html.a1B2c3", "half", 120);
+  // Kept: a young one (a write that may still run), another file's, a name off the pattern,
+  // a link of the pattern (and what it leads to), a folder of the pattern.
+  auto young = planted(".shop.html.Zz9Yy8", "running", 0);
+  auto other = planted(".cart.html.a1B2c3", "other", 120);
+  auto off = planted(".shop.html.a1B2c3.bak", "kept", 120);
+  auto elsewhere = planted("elsewhere.txt", "mine", 120);
+  auto link = tmp.path / ".shop.html.LINK01";
+  std::filesystem::create_symlink(elsewhere, link);
+  age(link, 120);
+  auto folder = tmp.path / ".shop.html.DIR001";
+  std::filesystem::create_directory(folder);
+  age(folder, 120);
+
+  ok_json(fs::Plugin().write_file({{"path", p}, {"data", "new"}}, anything));
+  EXPECT_EQ(read_text(p), "new");
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  for (const auto& kept : {young, other, off, folder}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read_text(elsewhere), "mine");
+
+  EXPECT_TRUE(is_partial_of(".a.html.abc123", "a.html"));
+  for (const char* name : {"a.html.abc123", ".a.html.abc12", ".a.html.abc1234", ".a.html.abc-12", ".b.html.abc123", ".a.htmlXabc123"})
+    EXPECT_FALSE(is_partial_of(name, "a.html")) << name;
 }
 
 TEST(FsFiles, ErrorsNameThePathAndTheCause) {

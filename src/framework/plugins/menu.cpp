@@ -361,6 +361,10 @@ Result Plugin::popup(const json& args, GtkWidget* widget, const std::string& win
   (*menu)->shown = shown;
   const json at = args.value("at", json(nullptr));
   GdkWindow* target = widget ? gtk_widget_get_window(widget) : nullptr;
+  // The web view does not always draw again where the menu was; the window is asked to, once it
+  // goes (the connection ends with the window).
+  if (widget)
+    g_signal_connect_object(shown, "hide", G_CALLBACK(gtk_widget_queue_draw), gtk_widget_get_toplevel(widget), G_CONNECT_SWAPPED);
   if (target && at.is_object() && at.contains("x") && at.contains("y") && at["x"].is_number() && at["y"].is_number()) {
     GtkAllocation box;
     gtk_widget_get_allocation(widget, &box);

@@ -27,6 +27,7 @@ export class WindowInstance {
   private readonly locks: LockManagerLike | null;
   private readonly prefs: Prefs | null;
   private held = false;
+  private keep = false;
 
   constructor(options: InstanceOptions = {}) {
     this.id = options.id ?? crypto.randomUUID();
@@ -71,8 +72,14 @@ export class WindowInstance {
     }
   }
 
+  /** This window goes with unsaved designs left as snapshots: it never records itself as cleanly closed. */
+  keepSnapshots(): void {
+    this.keep = true;
+  }
+
   /** Records this window as cleanly closed (once). */
   markClosed(): void {
+    if (this.keep) return;
     const ids = this.closedIds();
     if (!ids.includes(this.id)) this.saveClosed([...ids, this.id]);
   }

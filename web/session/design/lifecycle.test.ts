@@ -132,6 +132,12 @@ describe("settling and quitting", () => {
     expect(await guard({ quiet: true })).toBe(false);
     expect(world.prompts).toEqual([]);
     expect(world.files.get("/d/a.html")).not.toContain("Changed");
+    // What could not be saved is left as a current snapshot at once, not after the recovery delay,
+    // and the window will not count as cleanly closed, so the next start offers it.
+    const [snapshot] = await world.snapshots.list();
+    expect(snapshot?.documentName).toBe("a.html");
+    expect(new TextDecoder().decode((await world.snapshots.read(snapshot.id))!.bytes)).toContain("Changed");
+    expect(world.services.keepRecoveryOnClose).toHaveBeenCalledTimes(1);
   });
 
   it.each([

@@ -199,12 +199,17 @@ export function startLifecycle(session: DesignSession): Lifecycle {
     let ok: boolean;
     if (history.isSaved()) return true;
     if (hasSaveTarget(session) && (services.autosaveEnabled() || !services.inHost)) ok = await saveDesign(session);
-    else if (quiet) return false;
+    else if (quiet) ok = false;
     else {
       const answer = await services.askToSaveChanges(displayName(session));
       ok = answer === "discard" ? true : answer === "save" ? await saveDesign(session) : false;
     }
     if (ok) await recovery.discardRecovery().catch((e) => log.warn("Could not drop the recovery snapshot:", e));
+    else if (quiet) {
+      // Nobody is asked, so what could not be saved stays as a current recovery snapshot, offered at the next start.
+      await recovery.flush().catch((e) => log.warn("Could not write a recovery snapshot:", e));
+      services.keepRecoveryOnClose();
+    }
     return ok;
   };
 

@@ -8,7 +8,7 @@ import { Mirror, Outbox, ProviderRegistry, SyncEngine, builtInProviders, preferr
 import { SnapshotStore, VersionStore, WindowInstance } from "../../document/recovery";
 import { isDesktop } from "../../shell/env";
 import { toasts } from "../../shell/kit/toasts";
-import { addQuitGuard, type QuitGuard } from "../../shell/window-life";
+import { addQuitGuard, type QuitGuard } from "../../shell/quit";
 import { createLogger } from "../../shell/log";
 import * as fs from "../../shell/host/fs";
 import * as dialog from "../../shell/host/dialog";
@@ -51,6 +51,8 @@ export interface DesignServices {
   confirm(title: string, message: string, ok: string, cancel: string): Promise<boolean>;
   notices: { info(message: string): void; warning(message: string): void; error(message: string, error?: unknown): void };
   addQuitGuard(guard: QuitGuard): () => void;
+  /** Unsaved designs were left as snapshots: this window must not count as cleanly closed when it goes. */
+  keepRecoveryOnClose(): void;
   notePath(path: string): void;
   noteStored(providerId: string, documentId: string, name: string): void;
   /** Names of the recent designs (for "Design N"). */
@@ -170,6 +172,7 @@ const defaults: DesignServices = {
   },
   notices: { info: (m) => void toasts.info(m), warning: (m) => void toasts.warning(m), error: (m, e) => void toasts.error(m, e) },
   addQuitGuard,
+  keepRecoveryOnClose: () => instance?.keepSnapshots(),
   notePath(path) {
     const name = (path.split("/").at(-1) ?? path).replace(/\.html?$/i, "");
     writeRecent([{ path, name, openedAt: new Date().toISOString() }, ...readRecent().filter((e) => e.path !== path)]);

@@ -5,7 +5,7 @@ import { vi } from "vitest";
 import { Mirror, Outbox, ProviderRegistry, SyncEngine, type StorageAdapter } from "../../document/storage";
 import { SnapshotStore, VersionStore } from "../../document/recovery";
 import { FileExistsError } from "../../document/io";
-import type { QuitGuard } from "../../shell/window-life";
+import type { QuitGuard } from "../../shell/quit";
 import { configureDesignServices, type DesignServices, type SaveAnswer } from "./services";
 import type { DesignSession } from "./session";
 
@@ -97,6 +97,7 @@ export function setUpWorld(options: { inHost?: boolean; autosave?: boolean } = {
       guards.add(guard);
       return () => guards.delete(guard);
     },
+    keepRecoveryOnClose: vi.fn(),
     notePath: vi.fn(),
     noteStored: vi.fn(),
     recentDesignNames: () => [],

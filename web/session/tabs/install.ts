@@ -8,7 +8,7 @@ import { designServices } from "../design/services";
 import { savedAt } from "../design/save";
 import { DesignView } from "../editor";
 import {
-  activeTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker,
+  activeTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker, projectTabs,
   openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
 } from "./store";
 import { followRecentProjects } from "./projects";
@@ -49,10 +49,18 @@ export function installTabs(): void {
     "next-tab": { label: "Next Tab", shortcut: "Ctrl+Tab", run: () => cycleTab(1) },
     "previous-tab": { label: "Previous Tab", shortcut: "Ctrl+Shift+Tab", run: () => cycleTab(-1) },
     "reopen-tab": { label: "Reopen Closed Tab", shortcut: "Mod+Shift+T", run: () => reopenClosedTab() },
-    close: { label: "Close Tab", shortcut: "Mod+W", run: () => closeTabGuarded(activeTab().id) },
+    close: { label: "Close Tab", shortcut: "Mod+W", run: () => closeActive() },
   });
   installTabsProbe();
   installRecoveryProbe();
+}
+
+/** Closes the active tab; on the last tab (Home alone) the window closes, through its close guard. */
+async function closeActive(): Promise<unknown> {
+  const tab = activeTab();
+  if (tab.kind !== "home" || !hostPresent || designTabs().length > 0 || projectTabs().length > 0) return closeTabGuarded(tab.id);
+  const { getCurrentWindow } = await import("../../shell/host/window");
+  return getCurrentWindow().close();
 }
 
 /**

@@ -25,6 +25,10 @@ export class HostWindow {
   close(): Promise<void> {
     return this.#call("close");
   }
+  /** Closes the window without asking its close handlers again. */
+  destroy(): Promise<void> {
+    return this.#call("destroy");
+  }
   setFocus(): Promise<void> {
     return this.#call("set_focus");
   }

@@ -25,7 +25,10 @@ export function Toaster() {
           data-type={toast.type}
           className={cn("pointer-events-auto flex items-start gap-2 rounded-lg border bg-neutral-900 px-3 py-2 text-sm text-neutral-100 shadow-lg", TONE[toast.type])}
         >
-          <span className="min-w-0 flex-1 break-words">{toast.title}</span>
+          <span className="min-w-0 flex-1 break-words">
+            {toast.title}
+            {toast.detail ? <span className="mt-0.5 block whitespace-pre-line text-xs text-neutral-400">{toast.detail}</span> : null}
+          </span>
           {toast.action ? (
             <button
               type="button"

@@ -1,6 +1,6 @@
 import { createStore } from "zustand/vanilla";
 import { noteOutdatedBackend } from "../report";
-import { errorText } from "./error-text";
+import { errorReason, errorText } from "./error-text";
 
 export type ToastType = "info" | "warning" | "error" | "loading" | "success";
 
@@ -10,6 +10,8 @@ export interface Toast {
   type: ToastType;
   /** Milliseconds before it closes; 0 keeps it until closed. */
   timeout: number;
+  /** A line or more under the title: an error toast's reason. */
+  detail?: string;
   action?: { label: string; run: () => void };
 }
 
@@ -60,7 +62,15 @@ export const toasts = {
   },
   error(message: string, error?: unknown): string | undefined {
     if (error !== undefined && noteOutdatedBackend(error)) return undefined;
-    return showToast({ id: `error:${message}`, title: message, type: "error", timeout: 10_000, action: { label: "Copy", run: () => void copyError(message, error) } });
+    const reason = errorReason(error);
+    return showToast({
+      id: `error:${message}`,
+      title: message,
+      detail: reason && reason !== message ? reason : undefined,
+      type: "error",
+      timeout: 10_000,
+      action: { label: "Copy", run: () => void copyError(message, error) },
+    });
   },
 };
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetReportingForTests, outdatedBackend } from "../report";
 import { errorText } from "./error-text";
@@ -94,5 +95,27 @@ describe("errorText", () => {
     b.stack = "Error: inner";
     (a as { cause?: unknown }).cause = b;
     expect(errorText(a)).toBe("Error: outer\n    at somewhere\nCaused by: Error: inner");
+  });
+});
+
+describe("the reason of an error toast", () => {
+  it.each([
+    { name: "a host refusal given as text", error: "/home/me/never.html is outside the allowed folders.", detail: "/home/me/never.html is outside the allowed folders." },
+    { name: "an error and its cause, without stacks", error: new Error("Could not read the file", { cause: new Error("permission denied") }), detail: "Could not read the file\nCaused by: permission denied" },
+    { name: "a wrapper that repeats its cause", error: new Error("read: disk full", { cause: new Error("disk full") }), detail: "read: disk full" },
+    { name: "a record", error: { code: 2 }, detail: '{"code":2}' },
+    { name: "no error", error: undefined, detail: undefined },
+    { name: "the same words as the title", error: new Error("Could not open the design"), detail: undefined },
+  ])("$name", ({ error, detail }) => {
+    toasts.error("Could not open the design", error);
+    expect(shown()[0].detail).toBe(detail);
+  });
+
+  it("shows on screen under the title", async () => {
+    const { render, screen } = await import("@testing-library/react");
+    const { Toaster } = await import("./toaster");
+    toasts.error("Could not open the design", new Error("Could not read the design", { cause: "/d/x.html is outside the allowed folders." }));
+    render(<Toaster />);
+    expect(screen.getByRole("alert").textContent).toBe("Could not open the designCould not read the design\nCaused by: /d/x.html is outside the allowed folders.Copy");
   });
 });
