@@ -58,6 +58,9 @@ describe("reading classes", () => {
     [["font-stretch-condensed", "tabular-nums", "slashed-zero", "antialiased", "line-clamp-3"], {
       fontStretch: 75, numericSpacing: "tabular-nums", slashedZero: "slashed-zero", fontSmoothing: "antialiased", lineClamp: 3 }],
     [["shadow-none", "blur-sm", "backdrop-blur-[3px]"], { shadows: [], blur: 8, backdropBlur: 3 }],
+    // a raw style alone makes no outline, so it does not read as outline-0 does
+    [["outline-none"], {}],
+    [["outline-0"], { outline: { width: 0, offset: 0 } }],
     [["outline-2", "outline-offset-4", "outline-dashed", "outline-brand"], {
       outline: { width: 2, offset: 4, style: "dashed", colour: { token: "--color-brand" } } }],
     // a value the engine cannot read is never composed, but its class still owns the slot
@@ -111,6 +114,10 @@ describe("writing classes", () => {
     ["writes blurs and images", [], { blur: 0, backdropBlur: 8, backgroundImage: "url(/a b.png)" }, ["bg-[url(/a%20b.png)]", "blur-none", "backdrop-blur-sm"]],
     ["writes outlines", [], { outline: { width: 1, offset: 0, style: "dashed" } }, ["outline", "outline-dashed"]],
     ["writes aspect ratios", [], { aspectRatio: "4 / 3" }, ["aspect-4/3"]],
+    ["keeps a class whose CSS is more than its slots", ["outline-none"], { outline: { width: 2, offset: 0 } }, ["outline-none", "outline-2"]],
+    ["keeps a zero outline width beside a new style", ["outline-0"], { outline: { style: "solid" } }, ["outline-0", "outline-solid"]],
+    ["replaces outline-none when the style is asked for", ["outline-none"], { outline: { width: 2, offset: 0, style: "dashed" } }, ["outline-2", "outline-dashed"]],
+    ["keeps a lossy class under a state", ["hover:outline-none"], { outline: { width: 1, offset: 0 } }, ["hover:outline-none", "hover:outline"], "hover"],
     ["writes font families", [], { fontFamily: { token: "mono" } }, ["font-mono"]],
     ["writes a state", ["p-2"], { padding: 16 }, ["p-2", "hover:p-4"], "hover"],
     ["writes a container variant", ["@3xl:p-2"], { padding: 16 }, ["@3xl:p-4"], "@3xl"],

@@ -190,6 +190,8 @@ interface ClassInfo {
   absolute: boolean;
   /** A number drawn per class, mixed into the key of each list it is in. */
   hash: number;
+  /** Whether its CSS is more than the classes written for its slots give (`outline-none`, `truncate`); found when first needed. */
+  lossy: boolean | undefined;
 }
 
 /** What the engine keeps of a class list it has seen. */
@@ -293,6 +295,7 @@ function describe(rec: ClassRecord, hash: number): ClassInfo {
     alone: Object.freeze([rec.raw]),
     absolute: ABSOLUTE_UNITS.test(rec.raw),
     hash,
+    lossy: undefined,
   };
 }
 
@@ -684,10 +687,13 @@ class Engine implements ClassEngine {
     const o = at[OUTLINE_OFFSET];
     const c = at[OUTLINE_COLOUR];
     const st = at[OUTLINE_STYLE];
-    if (w !== undefined || o !== undefined || c !== undefined || st !== undefined) {
+    // Only readable parts make an outline: `outline-none` alone is a raw style, not an outline of width 0.
+    const colour = typeof c === "string" || isToken(c);
+    const style = st === "solid" || st === "dashed";
+    if (typeof w === "number" || typeof o === "number" || colour || style) {
       const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
-      if (typeof c === "string" || isToken(c)) outline.colour = c;
-      if (st === "solid" || st === "dashed") outline.style = st;
+      if (colour) outline.colour = c;
+      if (style) outline.style = st;
       props.outline = Object.freeze(outline);
     }
     // Every other slot under its own name, in the order first set.
@@ -1187,6 +1193,47 @@ class Engine implements ClassEngine {
     return EMPTY_LIST as string[];
   }
 
+  /**
+   * Whether the classes written for a class's own slots would give less CSS than the class does: its declarations,
+   * nested ones too, by where they sit and by property, against theirs in Tailwind's order.
+   */
+  isLossy(info: ClassInfo): boolean {
+    if (info.lossy !== undefined) return info.lossy;
+    const variant = info.rec.variant!;
+    const written: string[] = [];
+    for (const g of info.groups) {
+      const targets = new Map<string, SlotValue>();
+      for (let k = 0; k < info.ids.length; k++) if (SLOT_GROUP[info.ids[k]] === g) targets.set(info.slots[k], info.values[k]);
+      for (const cls of this.emitGroupUncached(GROUP_NAMES[g], targets, variant)) if (!written.includes(cls)) written.push(cls);
+    }
+    if (written.length === 1 && written[0] === info.rec.raw) return (info.lossy = false);
+    const own = this.cssOf([info.rec.raw]);
+    const theirs = this.cssOf(this.sort(written));
+    let lossy = own.size !== theirs.size;
+    for (const [key, value] of own) if (!lossy && theirs.get(key) !== value) lossy = true;
+    return (info.lossy = lossy);
+  }
+
+  /** The declarations Tailwind generates for classes, by the rules and at-rules they sit in and by property; later ones win. */
+  cssOf(classes: readonly string[]): Map<string, string> {
+    const out = new Map<string, string>();
+    const walk = (nodes: AstNode[], place: string, top: boolean) => {
+      for (const n of nodes) {
+        if (n.kind === "declaration") out.set(`${place}\u0000${n.property}`, n.value ?? "");
+        else if (n.kind === "rule") walk(n.nodes, top ? place : `${place} ${n.selector}`, false);
+        else if (n.kind === "at-rule") {
+          if (n.name !== "@property") walk(n.nodes, `${place} ${n.name} ${n.params}`, top);
+        } else if (n.kind === "context" || n.kind === "at-root") walk(n.nodes, place, top);
+      }
+    };
+    try {
+      for (const ast of this.design.candidatesToAst(classes as string[])) walk(ast, "", true);
+    } catch {
+      // a class Tailwind cannot build adds nothing
+    }
+    return out;
+  }
+
   write(classes: readonly string[], props: WriteProps, options?: { variant?: string }): string[] {
     const variant = options?.variant ?? "base";
     if (variant !== "base" && this.classify(`${variant}:block`).variant !== variant) {
@@ -1246,15 +1293,23 @@ class Engine implements ClassEngine {
         for (const g of groups) if (this.groupStamps[g] !== this.changePass) (this.groupStamps[g] = this.changePass), affected.push(g);
       }
     }
-    // A class with an absolute unit stays as written while it still says what is wanted of a slot not asked for.
+    // A class stays as written while it still says what is wanted of slots not asked for, when writing it anew
+    // would lose something: an absolute unit as written, or CSS beyond its slots (`outline-none` sets Tailwind's
+    // outline style variable too, which an arbitrary property would not).
     for (const i of markedOrder) {
       const info = infos[i];
-      if (info.ids.length !== 1 || !info.absolute) continue;
-      const id = info.ids[0];
-      if (this.changeStamps[id] === this.changePass || this.keptStamps[id] === this.changePass) continue;
-      if (!this.has(id) || !this.equalFor(info.slots[0], info.values[0], this.valueAt(id))) continue;
+      if (!info.absolute && info.lossy === false) continue;
+      if (info.absolute && info.ids.length !== 1) continue;
+      const ids = info.ids;
+      let holds = true;
+      for (let k = 0; k < ids.length && holds; k++) {
+        const id = ids[k];
+        holds = this.changeStamps[id] !== pass && this.keptStamps[id] !== pass && this.has(id) &&
+          this.equalFor(info.slots[k], info.values[k], this.valueAt(id));
+      }
+      if (!holds || (!info.absolute && !this.isLossy(info))) continue;
       marked[i] = 0;
-      this.keptStamps[id] = pass;
+      for (const id of ids) this.keptStamps[id] = pass;
     }
     // Each class once, in the order first met; lists are short, so a look along the array beats a set.
     const out: string[] = [];
