@@ -171,6 +171,7 @@ const [GAP_ROW, GAP_COLUMN, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, OUTLINE_WI
 /** Whether a slot stands under its own name in the properties (sizes and stand-alone slots). */
 const ALONE: boolean[] = SLOT_NAMES.map((_, id) => composeOf(SLOT_GROUP[id]) === Compose.Alone);
 const BACKGROUND_IMAGE = slotId("backgroundImage");
+const ALONE_IDS = SLOT_NAMES.map((_, id) => id).filter((id) => ALONE[id]);
 
 const OUTLINE_PARTS = ["width", "offset", "colour", "style"] as const;
 /**
@@ -784,12 +785,11 @@ class Engine implements ClassEngine {
       if (style) outline.style = st;
       props.outline = Object.freeze(outline);
     }
-    // Every other slot under its own name, in the order first set.
-    for (let k = 0; k < this.mergedIds.n; k++) {
-      const id = this.mergedIds.items[k];
-      if (!ALONE[id]) continue;
+    // Every other slot under its own name, in slot order: readings of the same properties then share one shape,
+    // and readings of others share its beginning, which makes them quicker to build and to walk.
+    for (const id of ALONE_IDS) {
       const v = at[id];
-      if (readable(v)) props[SLOT_NAMES[id]] = v;
+      if (v !== undefined && readable(v)) props[SLOT_NAMES[id]] = v;
     }
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
     return Object.freeze(props) as StyleProps;
