@@ -118,6 +118,8 @@ describe("writing classes", () => {
     ["keeps a zero outline width beside a new style", ["outline-0"], { outline: { style: "solid" } }, ["outline-0", "outline-solid"]],
     ["replaces outline-none when the style is asked for", ["outline-none"], { outline: { width: 2, offset: 0, style: "dashed" } }, ["outline-2", "outline-dashed"]],
     ["keeps a lossy class under a state", ["hover:outline-none"], { outline: { width: 1, offset: 0 } }, ["hover:outline-none", "hover:outline"], "hover"],
+    ["keeps truncate's ellipsis beside a new white space", ["truncate", "p-2"], { whiteSpace: "normal" }, ["truncate", "p-2", "whitespace-normal"]],
+    ["replaces truncate when a slot it sets is cleared", ["truncate"], { whiteSpace: undefined }, ["overflow-hidden"]],
     ["writes font families", [], { fontFamily: { token: "mono" } }, ["font-mono"]],
     ["writes a state", ["p-2"], { padding: 16 }, ["p-2", "hover:p-4"], "hover"],
     ["writes a container variant", ["@3xl:p-2"], { padding: 16 }, ["@3xl:p-4"], "@3xl"],

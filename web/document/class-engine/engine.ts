@@ -1381,6 +1381,11 @@ class Engine implements ClassEngine {
     if (variant !== "base" && this.classify(`${variant}:block`).variant !== variant) {
       throw new Error(`${variant} is not a container variant or a state. Use one such as @3xl or hover.`);
     }
+    return this.writeWith(classes, props, variant, true);
+  }
+
+  /** A write; `overrides` lets a class whose CSS is more than its slots stay while classes written for some of them win. */
+  writeWith(classes: readonly string[], props: WriteProps, variant: string, overrides: boolean): string[] {
     const list = this.listOf(classes);
     const known = list.read;
     if (this.changeStamps.length < SLOT_NAMES.length) {
@@ -1455,6 +1460,9 @@ class Engine implements ClassEngine {
     // A class stays as written while it still says what is wanted of slots not asked for, when writing it anew
     // would lose something: an absolute unit as written, or CSS beyond its slots (`outline-none` sets Tailwind's
     // outline style variable too, which an arbitrary property would not).
+    // Such a class also stays when only some of its slots are asked for, as long as the classes written for those
+    // win over it (`truncate` with a new white space keeps its ellipsis); the result is checked for that below.
+    let overridden = false;
     for (let j = 0; j < markedOrder.n; j++) {
       const i = markedOrder.items[j];
       const info = infos[i];
@@ -1462,14 +1470,17 @@ class Engine implements ClassEngine {
       if (info.absolute && info.ids.length !== 1) continue;
       const ids = info.ids;
       let holds = true;
+      let asked = 0;
       for (let k = 0; k < ids.length && holds; k++) {
         const id = ids[k];
-        holds = this.changeStamps[id] !== pass && this.keptStamps[id] !== pass && this.has(id) &&
-          this.equalFor(info.slots[k], info.values[k], this.valueAt(id));
+        if (this.changeStamps[id] === pass) asked++;
+        else holds = this.keptStamps[id] !== pass && this.has(id) && this.equalFor(info.slots[k], info.values[k], this.valueAt(id));
       }
-      if (!holds || (!info.absolute && !this.isLossy(info))) continue;
+      if (!holds || asked === ids.length || (asked > 0 && (info.absolute || !overrides))) continue;
+      if (!info.absolute && !this.isLossy(info)) continue;
       marked[i] = 0;
-      for (const id of ids) this.keptStamps[id] = pass;
+      if (asked > 0) overridden = true;
+      for (const id of ids) if (this.changeStamps[id] !== pass) this.keptStamps[id] = pass;
     }
     // The emitted classes, each once, in Tailwind's order; then merged with the list's kept classes, which are
     // in that order already, each class once (marked on its record with the number of this write).
@@ -1504,7 +1515,16 @@ class Engine implements ClassEngine {
       out.push(info.rec.raw);
     }
     while (e < n) out.push(items[e++].rec.raw);
+    if (overridden && !this.holdsChanges(out, variant)) return this.writeWith(classes, props, variant, false);
     return out;
+  }
+
+  /** Whether the classes read, under the variant, to every value the current write asked for. */
+  holdsChanges(classes: string[], variant: string): boolean {
+    const { changeIds, changeValues } = this;
+    const asked = Array.from(changeIds.items.subarray(0, changeIds.n), (id) => [id, changeValues[id]] as const);
+    this.merge(this.listOf(classes), variant);
+    return asked.every(([id, v]) => (v === undefined ? !this.has(id) : this.equalFor(SLOT_NAMES[id], this.merged[id], v)));
   }
 
   /** The places of a list's classes in Tailwind's order, kept with the list while the order stands. */
