@@ -259,6 +259,22 @@ class IdList {
   }
 }
 
+/** Insertion sort of the first `n` items of a short list by their ranks, moved along; equal ranks keep their order. */
+function sortByRank<T>(items: T[], rank: { [i: number]: number }, n: number) {
+  for (let j = 1; j < n; j++) {
+    const item = items[j];
+    const r = rank[j];
+    let k = j - 1;
+    while (k >= 0 && rank[k] > r) {
+      items[k + 1] = items[k];
+      rank[k + 1] = rank[k];
+      k--;
+    }
+    items[k + 1] = item;
+    rank[k + 1] = r;
+  }
+}
+
 /** A counter scrambled into a well-spread 30-bit number (small integers are stored unboxed). */
 function mix(n: number): number {
   n = Math.imul(n ^ (n >>> 16), 0x85ebca6b);
@@ -623,19 +639,7 @@ class Engine implements ClassEngine {
       for (let i = 0; i < n; i++) out[i] = classes[idx[i]];
       return out;
     }
-    // Insertion sort of a short list, equal ranks keeping their order.
-    for (let j = 1; j < n; j++) {
-      const cls = out[j];
-      const r = rank[j];
-      let k = j - 1;
-      while (k >= 0 && rank[k] > r) {
-        out[k + 1] = out[k];
-        rank[k + 1] = rank[k];
-        k--;
-      }
-      out[k + 1] = cls;
-      rank[k + 1] = r;
-    }
+    sortByRank(out, rank, n);
     return out;
   }
 
@@ -681,20 +685,8 @@ class Engine implements ClassEngine {
     const { infos } = list;
     const editable: number[] = [];
     for (let i = 0; i < infos.length; i++) if (infos[i].editable) editable.push(i);
-    const ranked = this.ranksOf(infos, editable);
-    // Insertion sort: lists are short, and equal classes keep their places.
-    for (let j = 1; j < editable.length; j++) {
-      const i = editable[j];
-      const r = ranked[j];
-      let k = j - 1;
-      while (k >= 0 && ranked[k] > r) {
-        editable[k + 1] = editable[k];
-        ranked[k + 1] = ranked[k];
-        k--;
-      }
-      editable[k + 1] = i;
-      ranked[k + 1] = r;
-    }
+    // Lists are short, and equal classes keep their places.
+    sortByRank(editable, this.ranksOf(infos, editable), editable.length);
     return (list.order = editable);
   }
 
@@ -1549,18 +1541,7 @@ class Engine implements ClassEngine {
       epoch = this.rankEpoch;
       for (let i = 0; i < n; i++) rank[i] = this.rankOf(items[i]);
     }
-    for (let j = 1; j < n; j++) {
-      const info = items[j];
-      const r = rank[j];
-      let k = j - 1;
-      while (k >= 0 && rank[k] > r) {
-        items[k + 1] = items[k];
-        rank[k + 1] = rank[k];
-        k--;
-      }
-      items[k + 1] = info;
-      rank[k + 1] = r;
-    }
+    sortByRank(items, rank, n);
     return rank;
   }
 
