@@ -58,6 +58,9 @@ describe("reading classes", () => {
     [["font-stretch-condensed", "tabular-nums", "slashed-zero", "antialiased", "line-clamp-3"], {
       fontStretch: 75, numericSpacing: "tabular-nums", slashedZero: "slashed-zero", fontSmoothing: "antialiased", lineClamp: 3 }],
     [["shadow-none", "blur-sm", "backdrop-blur-[3px]"], { shadows: [], blur: 8, backdropBlur: 3 }],
+    // a raw style alone makes no outline, so it does not read as outline-0 does
+    [["outline-none"], {}],
+    [["outline-0"], { outline: { width: 0, offset: 0 } }],
     [["outline-2", "outline-offset-4", "outline-dashed", "outline-brand"], {
       outline: { width: 2, offset: 4, style: "dashed", colour: { token: "--color-brand" } } }],
     // a value the engine cannot read is never composed, but its class still owns the slot
@@ -111,6 +114,12 @@ describe("writing classes", () => {
     ["writes blurs and images", [], { blur: 0, backdropBlur: 8, backgroundImage: "url(/a b.png)" }, ["bg-[url(/a%20b.png)]", "blur-none", "backdrop-blur-sm"]],
     ["writes outlines", [], { outline: { width: 1, offset: 0, style: "dashed" } }, ["outline", "outline-dashed"]],
     ["writes aspect ratios", [], { aspectRatio: "4 / 3" }, ["aspect-4/3"]],
+    ["keeps a class whose CSS is more than its slots", ["outline-none"], { outline: { width: 2, offset: 0 } }, ["outline-none", "outline-2"]],
+    ["keeps a zero outline width beside a new style", ["outline-0"], { outline: { style: "solid" } }, ["outline-0", "outline-solid"]],
+    ["replaces outline-none when the style is asked for", ["outline-none"], { outline: { width: 2, offset: 0, style: "dashed" } }, ["outline-2", "outline-dashed"]],
+    ["keeps a lossy class under a state", ["hover:outline-none"], { outline: { width: 1, offset: 0 } }, ["hover:outline-none", "hover:outline"], "hover"],
+    ["keeps truncate's ellipsis beside a new white space", ["truncate", "p-2"], { whiteSpace: "normal" }, ["truncate", "p-2", "whitespace-normal"]],
+    ["replaces truncate when a slot it sets is cleared", ["truncate"], { whiteSpace: undefined }, ["overflow-hidden"]],
     ["writes font families", [], { fontFamily: { token: "mono" } }, ["font-mono"]],
     ["writes a state", ["p-2"], { padding: 16 }, ["p-2", "hover:p-4"], "hover"],
     ["writes a container variant", ["@3xl:p-2"], { padding: 16 }, ["@3xl:p-4"], "@3xl"],
@@ -364,3 +373,40 @@ describe("what the engine keeps per list and per class", () => {
   }, 60_000);
 });
 
+
+describe("writing what was read with one property changed", () => {
+  // Classes that a rewrite of their group would change, beside ones it gives back, under base and a state.
+  const POOL = [
+    "flex", "grid", "items-center", "justify-between", "gap-2", "gap-x-3", "p-2", "px-3", "py-1", "pt-[1in]", "m-0", "mt-2",
+    "mx-auto", "w-full", "h-10", "size-8", "max-w-md", "rounded", "rounded-lg", "rounded-br-none", "border", "border-t-2",
+    "border-brand", "bg-brand", "bg-red-500/50", "text-sm", "font-bold", "leading-6", "tracking-wide", "uppercase",
+    "shadow-md", "opacity-90", "overflow-hidden", "truncate", "outline-none", "outline-0", "outline-dashed", "grow",
+    "relative", "top-0", "left-1/2", "z-10", "hover:bg-red-500", "hover:p-2", "hover:outline-none", "p-[min(1px,2vw)]",
+    "@3xl:p-8", "md:hidden", "foo",
+  ];
+  const EDITS: [string, unknown][] = [
+    ["padding", 12], ["padding", { left: 8 }], ["margin", undefined], ["gap", 4], ["rowGap", 8], ["outline", { width: 2, offset: 0 }],
+    ["display", "block"], ["background", { token: "brand" }], ["width", 100], ["radius", 6], ["whiteSpace", "normal"],
+  ];
+
+  it("gives the same classes whether the values are the very ones read or equal copies of them", () => {
+    let seed = 7;
+    const next = () => ((seed = (seed * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+    for (let n = 0; n < 400; n++) {
+      const list = [...new Set(Array.from({ length: 3 + Math.floor(next() * 10) }, () => POOL[Math.floor(next() * POOL.length)]))];
+      const variant = next() < 0.25 ? "hover" : "base";
+      const r = engine.read(list);
+      const read = (variant === "base" ? r.props : r.byVariant[variant]) ?? {};
+      const [key, value] = EDITS[Math.floor(next() * EDITS.length)];
+      const edit = { ...read, [key]: value };
+      // A copy made through JSON holds equal values, none of them the objects read.
+      const copy = JSON.parse(JSON.stringify(edit, (_k, v) => (v === undefined ? null : v)));
+      for (const k of Object.keys(copy)) if (copy[k] === null) copy[k] = undefined;
+      const written = engine.write(list, edit, { variant });
+      expect(engine.write([...list], copy, { variant }), `${JSON.stringify(list)} ${variant} ${key}`).toEqual(written);
+      // and the same properties again change nothing
+      const again = engine.read(written);
+      expect(engine.write(written, (variant === "base" ? again.props : again.byVariant[variant]) ?? {}, { variant })).toBe(written);
+    }
+  });
+});

@@ -109,7 +109,6 @@ const PART_SLOTS = new Map([
   ["inset", partSlots("inset", SIDES)], ["padding", partSlots("padding", SIDES)], ["margin", partSlots("margin", SIDES)],
   ["borderWidth", partSlots("borderWidth", SIDES)], ["radius", partSlots("radius", CORNERS)],
 ]);
-const OUTLINE_SLOTS = new Map(["width", "offset", "colour", "style"].map((p) => [p, `outline.${p}`]));
 
 // Every slot numbered once at start, each composed group's slots together and in part order, so a list's classes
 // merge into arrays by number and properties come out in one fixed order (objects of one shape stay fast).
@@ -171,10 +170,37 @@ const [GAP_ROW, GAP_COLUMN, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, OUTLINE_WI
 ].map(slotId);
 /** Whether a slot stands under its own name in the properties (sizes and stand-alone slots). */
 const ALONE: boolean[] = SLOT_NAMES.map((_, id) => composeOf(SLOT_GROUP[id]) === Compose.Alone);
+const BACKGROUND_IMAGE = slotId("backgroundImage");
+const ALONE_IDS = SLOT_NAMES.map((_, id) => id).filter((id) => ALONE[id]);
+
+const OUTLINE_PARTS = ["width", "offset", "colour", "style"] as const;
+/**
+ * How `write` takes each property, found by one look-up: the slots it sets, and for a record the part each slot
+ * is; a value that is not a record sets every slot.
+ */
+interface KeyPlan {
+  ids: number[];
+  parts?: readonly string[];
+  /** The groups of its slots, each once. */
+  groups?: number[];
+}
+const KEY_PLANS = new Map<string, KeyPlan>([
+  ["size", { ids: [slotId("width"), slotId("height")] }],
+  ["rowGap", { ids: [GAP_ROW] }],
+  ["columnGap", { ids: [GAP_COLUMN] }],
+  ...(["gap", "overflow", "scale"] as const).map((g): [string, KeyPlan] => [g, { ids: slotsOfGroup(g).map(slotId) }]),
+  ["outline", { ids: OUTLINE_PARTS.map((p) => slotId(`outline.${p}`)), parts: OUTLINE_PARTS }],
+  ...[...PART_SLOTS].map(([g, { parts, slots }]): [string, KeyPlan] => [g, { ids: slots.map(slotId), parts }]),
+  ...SLOT_NAMES.filter((_name, id) => ALONE[id]).map((name): [string, KeyPlan] => [name, { ids: [slotId(name)] }]),
+]);
+for (const plan of KEY_PLANS.values()) plan.groups = [...new Set(plan.ids.map((id) => SLOT_GROUP[id]))];
+const BACKGROUND_PLAN = KEY_PLANS.get("backgroundImage");
 
 /** A class record with what reading and writing ask of it, worked out once per class. */
 interface ClassInfo {
   rec: ClassRecord;
+  /** The record's variant, kept at hand for the loops of reading and writing. */
+  variant: string | undefined;
   /** Whether the class stands for style slots under a variant. */
   editable: boolean;
   slots: string[];
@@ -190,6 +216,15 @@ interface ClassInfo {
   absolute: boolean;
   /** A number drawn per class, mixed into the key of each list it is in. */
   hash: number;
+  /** Whether its CSS is more than the classes written for its slots give (`outline-none`, `truncate`); found when first needed. */
+  lossy: boolean | undefined;
+  /** Whether writing its slots alone gives the class itself back; found when first needed. */
+  canonical: boolean | undefined;
+  /** The number of the last write that put it in its result, so a result holds each class once. */
+  stamp: number;
+  /** Its place in Tailwind's order, good while the engine's order is the one numbered `rankEpoch`. */
+  rank: number;
+  rankEpoch: number;
 }
 
 /** What the engine keeps of a class list it has seen. */
@@ -202,6 +237,42 @@ interface ListState {
   /** The places of the style classes, in Tailwind's order. */
   order: number[] | undefined;
   read: ReadResult | undefined;
+  /** The places of all its classes in Tailwind's order, equal ranks in list order, while the order numbered `epoch` stands. */
+  sorted: number[] | undefined;
+  epoch: number;
+}
+
+/**
+ * A list of small numbers kept between writes: emptied by its count, so its storage is made once (an array whose
+ * length is set to 0 gives its storage up, and every write grew it again).
+ */
+class IdList {
+  items = new Int32Array(64);
+  n = 0;
+  push(id: number) {
+    if (this.n === this.items.length) {
+      const grown = new Int32Array(this.n * 2);
+      grown.set(this.items);
+      this.items = grown;
+    }
+    this.items[this.n++] = id;
+  }
+}
+
+/** Insertion sort of the first `n` items of a short list by their ranks, moved along; equal ranks keep their order. */
+function sortByRank<T>(items: T[], rank: { [i: number]: number }, n: number) {
+  for (let j = 1; j < n; j++) {
+    const item = items[j];
+    const r = rank[j];
+    let k = j - 1;
+    while (k >= 0 && rank[k] > r) {
+      items[k + 1] = items[k];
+      rank[k + 1] = rank[k];
+      k--;
+    }
+    items[k + 1] = item;
+    rank[k + 1] = r;
+  }
 }
 
 /** A counter scrambled into a well-spread 30-bit number (small integers are stored unboxed). */
@@ -283,6 +354,7 @@ function describe(rec: ClassRecord, hash: number): ClassInfo {
   const ids = slots.map(slotId);
   return {
     rec,
+    variant: rec.variant,
     editable: Boolean(rec.variant) && slots.length > 0,
     slots,
     // Shared by every reading of every list the class is in, so frozen.
@@ -293,6 +365,11 @@ function describe(rec: ClassRecord, hash: number): ClassInfo {
     alone: Object.freeze([rec.raw]),
     absolute: ABSOLUTE_UNITS.test(rec.raw),
     hash,
+    lossy: undefined,
+    canonical: undefined,
+    stamp: 0,
+    rank: 0,
+    rankEpoch: -1,
   };
 }
 
@@ -463,6 +540,20 @@ class Engine implements ClassEngine {
   // Unknown classes come first.
   readonly ranks = new Map<string, number>();
   ordered: string[] = [];
+  /** Bumped whenever classes met anew shift the places of others, which makes the ranks kept on class records stale. */
+  rankEpoch = 0;
+  /** The rank of a class record's class, kept on the record while the order stands. */
+  rankOf(info: ClassInfo): number {
+    if (info.rankEpoch === this.rankEpoch) return info.rank;
+    let r = this.ranks.get(info.rec.raw);
+    if (r === undefined) {
+      this.ensureRanks([info.rec.raw]);
+      r = this.ranks.get(info.rec.raw)!;
+    }
+    info.rank = r;
+    info.rankEpoch = this.rankEpoch;
+    return r;
+  }
   precedes(a: string, b: string) {
     const [[, ra], [, rb]] = this.design.getClassOrder([a, b]);
     return ra! < rb!;
@@ -475,6 +566,7 @@ class Engine implements ClassEngine {
     order.sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0));
     this.ordered = order.map(([cls]) => cls);
     this.ordered.forEach((cls, i) => this.ranks.set(cls, i));
+    this.rankEpoch++;
   }
   ensureRanks(classes: readonly string[]) {
     let unseen: string[] | undefined;
@@ -498,7 +590,10 @@ class Engine implements ClassEngine {
       this.ordered.splice(lo, 0, cls);
       if (placed < 0 || lo < placed) placed = lo;
     }
-    if (placed >= 0) for (let i = placed; i < this.ordered.length; i++) this.ranks.set(this.ordered[i], i);
+    if (placed >= 0) {
+      for (let i = placed; i < this.ordered.length; i++) this.ranks.set(this.ordered[i], i);
+      this.rankEpoch++;
+    }
   }
   /** The ranks of the classes at the given places, placing those not seen yet. */
   ranksOf(infos: readonly ClassInfo[], at: readonly number[]): number[] {
@@ -544,19 +639,7 @@ class Engine implements ClassEngine {
       for (let i = 0; i < n; i++) out[i] = classes[idx[i]];
       return out;
     }
-    // Insertion sort of a short list, equal ranks keeping their order.
-    for (let j = 1; j < n; j++) {
-      const cls = out[j];
-      const r = rank[j];
-      let k = j - 1;
-      while (k >= 0 && rank[k] > r) {
-        out[k + 1] = out[k];
-        rank[k + 1] = rank[k];
-        k--;
-      }
-      out[k + 1] = cls;
-      rank[k + 1] = r;
-    }
+    sortByRank(out, rank, n);
     return out;
   }
 
@@ -584,7 +667,7 @@ class Engine implements ClassEngine {
       while (list && !sameClasses(list.infos, classes)) list = list.next;
       if (!list) {
         if (this.listCount >= 4096) (this.lists.clear(), (this.listCount = 0));
-        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined };
+        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1 };
         this.lists.set(hash, list);
         this.listCount++;
       }
@@ -602,38 +685,39 @@ class Engine implements ClassEngine {
     const { infos } = list;
     const editable: number[] = [];
     for (let i = 0; i < infos.length; i++) if (infos[i].editable) editable.push(i);
-    const ranked = this.ranksOf(infos, editable);
-    // Insertion sort: lists are short, and equal classes keep their places.
-    for (let j = 1; j < editable.length; j++) {
-      const i = editable[j];
-      const r = ranked[j];
-      let k = j - 1;
-      while (k >= 0 && ranked[k] > r) {
-        editable[k + 1] = editable[k];
-        ranked[k + 1] = ranked[k];
-        k--;
-      }
-      editable[k + 1] = i;
-      ranked[k + 1] = r;
-    }
+    // Lists are short, and equal classes keep their places.
+    sortByRank(editable, this.ranksOf(infos, editable), editable.length);
     return (list.order = editable);
   }
 
   // Scratch space for merging one variant's slots, by slot number; a merge first clears what the last one set.
   merged: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16).fill(undefined);
   /** The slots set in the last merge, in the order first set. */
-  readonly mergedIds: number[] = [];
+  readonly mergedIds = new IdList();
+  mergePass = 0;
+  groupCounts = new Int32Array(GROUP_NAMES.length + 64);
+  groupCountStamps = new Int32Array(GROUP_NAMES.length + 64);
+  groupClasses = new Int32Array(GROUP_NAMES.length + 64);
   /** Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. */
   merge(list: ListState, variant: string | undefined) {
     const merged = this.merged;
     const mergedIds = this.mergedIds;
-    for (let k = 0; k < mergedIds.length; k++) merged[mergedIds[k]] = undefined;
-    mergedIds.length = 0;
+    for (let k = 0; k < mergedIds.n; k++) merged[mergedIds.items[k]] = undefined;
+    mergedIds.n = 0;
     if (merged.length < SLOT_NAMES.length) this.merged = new Array(SLOT_NAMES.length + 16).fill(undefined);
     const { infos } = list;
+    // How many classes set each group, and the last of them, marked with the number of this merge.
+    const pass = ++this.mergePass;
+    const counts = this.groupCounts;
+    const stamps = this.groupCountStamps;
     for (const i of this.orderOf(list)) {
       const info = infos[i];
-      if (info.rec.variant !== variant) continue;
+      if (info.variant !== variant) continue;
+      for (const g of info.groups) {
+        if (stamps[g] !== pass) (stamps[g] = pass), (counts[g] = 0);
+        counts[g]++;
+        this.groupClasses[g] = i;
+      }
       const { ids, values } = info;
       for (let k = 0; k < ids.length; k++) {
         const id = ids[k];
@@ -684,17 +768,20 @@ class Engine implements ClassEngine {
     const o = at[OUTLINE_OFFSET];
     const c = at[OUTLINE_COLOUR];
     const st = at[OUTLINE_STYLE];
-    if (w !== undefined || o !== undefined || c !== undefined || st !== undefined) {
+    // Only readable parts make an outline: `outline-none` alone is a raw style, not an outline of width 0.
+    const colour = typeof c === "string" || isToken(c);
+    const style = st === "solid" || st === "dashed";
+    if (typeof w === "number" || typeof o === "number" || colour || style) {
       const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
-      if (typeof c === "string" || isToken(c)) outline.colour = c;
-      if (st === "solid" || st === "dashed") outline.style = st;
+      if (colour) outline.colour = c;
+      if (style) outline.style = st;
       props.outline = Object.freeze(outline);
     }
-    // Every other slot under its own name, in the order first set.
-    for (const id of this.mergedIds) {
-      if (!ALONE[id]) continue;
+    // Every other slot under its own name, in slot order: readings of the same properties then share one shape,
+    // and readings of others share its beginning, which makes them quicker to build and to walk.
+    for (const id of ALONE_IDS) {
       const v = at[id];
-      if (readable(v)) props[SLOT_NAMES[id]] = v;
+      if (v !== undefined && readable(v)) props[SLOT_NAMES[id]] = v;
     }
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
     return Object.freeze(props) as StyleProps;
@@ -777,33 +864,88 @@ class Engine implements ClassEngine {
     return v as SlotValue;
   }
 
-  /** Puts every slot the properties set among the changes, in property order; a later one for a slot wins. */
-  expandInto(props: WriteProps) {
-    const set = (slot: string, v: unknown) => this.putChange(slot, this.normaliseValue(slot, v));
-    for (const key of Object.keys(props) as (keyof WriteProps)[]) {
-      const value = props[key] as unknown;
-      if (key === "size") {
-        set("width", value);
-        set("height", value);
-      } else if (key === "rowGap") set("gap.row", value);
-      else if (key === "columnGap") set("gap.column", value);
-      else if (key === "gap" || key === "overflow" || key === "scale") {
-        for (const s of slotsOfGroup(key)) set(s, value);
-      } else if (key === "outline") {
-        if (value === undefined || value === null) for (const s of slotsOfGroup("outline")) set(s, undefined);
-        else {
-          for (const [part, v] of Object.entries(value as object)) {
-            const slot = OUTLINE_SLOTS.get(part);
-            if (slot) set(slot, v);
-          }
-        }
-      } else if (PART_SLOTS.has(key)) {
-        const { parts, slots } = PART_SLOTS.get(key)!;
-        if (value !== null && typeof value === "object" && !isToken(value) && !isRaw(value as SlotValue) && !Array.isArray(value)) {
-          for (let i = 0; i < parts.length; i++) if (parts[i] in (value as object)) set(slots[i], (value as Record<string, unknown>)[parts[i]]);
-        } else for (const slot of slots) set(slot, value);
-      } else set(key, value);
+  /**
+   * Puts every slot the properties set among the changes, in property order; a later one for a slot wins. A
+   * property that is the very value the list reads to (`reading`) is only noted, with its value, so a write can
+   * leave its groups alone where rewriting them would give their classes back.
+   */
+  expandInto(props: WriteProps, reading: StyleProps | undefined) {
+    const same = this.samePlans;
+    for (const key in props) {
+      // A property the engine does not know sets no slot.
+      const plan = KEY_PLANS.get(key);
+      if (plan === undefined) continue;
+      const value = (props as Record<string, unknown>)[key];
+      // A background image as read may still be tidied by writing, so it is always compared in full.
+      if (reading !== undefined && value !== undefined && value === (reading as Record<string, unknown>)[key] && plan !== BACKGROUND_PLAN) {
+        same.push(plan);
+        this.sameValues.push(value);
+        continue;
+      }
+      this.expandOne(plan, value);
     }
+  }
+
+  expandOne(plan: KeyPlan, value: unknown) {
+    const { ids } = plan;
+    if (plan.parts && value !== null && typeof value === "object" && !isToken(value) && !isRaw(value as SlotValue) && !Array.isArray(value)) {
+      // A record of parts sets the parts it names (`outline` names its own parts the same way).
+      const parts = plan.parts;
+      const record = value as Record<string, unknown>;
+      for (let i = 0; i < parts.length; i++) if (parts[i] in record) this.putChange(ids[i], record[parts[i]]);
+    } else if (plan.parts === OUTLINE_PARTS) {
+      // An outline given as no value clears it; as anything else but a record, it sets nothing.
+      if (value === undefined || value === null) for (const id of ids) this.putChange(id, undefined);
+    } else for (const id of ids) this.putChange(id, value);
+  }
+
+  /** Properties of a write that hold the very values read, and those values, until the write settles them. */
+  readonly samePlans: KeyPlan[] = [];
+  readonly sameValues: unknown[] = [];
+
+  /**
+   * Settles the properties a write gave as read: those whose groups no other property touches and whose classes
+   * are what writing the same values gives stay out of the write; the others are asked for like any property.
+   * When another property touches one of their groups, order decides which wins, so all are expanded again.
+   */
+  settleSame(props: WriteProps, list: ListState) {
+    const plans = this.samePlans;
+    const values = this.sameValues;
+    let clash = false;
+    for (let j = 0; j < plans.length && !clash; j++) for (const g of plans[j].groups!) if (this.touchedStamps[g] === this.changePass) clash = true;
+    if (clash) {
+      plans.length = 0;
+      values.length = 0;
+      this.expandInto(props, undefined);
+      return;
+    }
+    for (let j = 0; j < plans.length; j++) {
+      const plan = plans[j];
+      let settled = true;
+      for (const g of plan.groups!) if (!this.settled(list, g)) settled = false;
+      if (!settled) this.expandOne(plan, values[j]);
+    }
+    plans.length = 0;
+    values.length = 0;
+  }
+
+  /**
+   * Whether the list's classes of the group, under the variant, are just what writing its current values gives:
+   * one class sets it, that class sets nothing else, and writing its slots gives the class itself back.
+   */
+  settled(list: ListState, g: number): boolean {
+    if (g >= this.groupCounts.length || this.groupCountStamps[g] !== this.mergePass || this.groupCounts[g] !== 1) return false;
+    const info = list.infos[this.groupClasses[g]];
+    return info.groups.length === 1 && this.isCanonical(info);
+  }
+
+  /** Whether writing a class's slots alone, under its variant, gives back just the class. */
+  isCanonical(info: ClassInfo): boolean {
+    if (info.canonical !== undefined) return info.canonical;
+    const targets = new Map<string, SlotValue>();
+    for (let k = 0; k < info.ids.length; k++) targets.set(info.slots[k], info.values[k]);
+    const written = this.emitGroupUncached(GROUP_NAMES[info.groups[0]], targets, info.rec.variant!);
+    return (info.canonical = info.groups.length === 1 && written.length === 1 && written[0] === info.rec.raw);
   }
 
   // ---- emitting classes for a group's target slots ----
@@ -1114,39 +1256,30 @@ class Engine implements ClassEngine {
     return out;
   }
 
-  /**
-   * Whether every property given is the very value the list reads to, which writes back to the same slots.
-   * Background images are left to the full comparison, since writing tidies their addresses.
-   */
-  givesBack(props: WriteProps, composed: StyleProps | undefined): boolean {
-    if (!composed) return false;
-    const read = composed as Record<string, unknown>;
-    // Read results are kept and frozen, so the very object read gives back what it read.
-    if (props === composed && read.backgroundImage === undefined) return true;
-    for (const key of Object.keys(props)) {
-      const v = (props as Record<string, unknown>)[key];
-      if (v === undefined || v !== read[key] || key === "backgroundImage") return false;
-    }
-    return true;
-  }
-
   // Scratch space for a write, by slot number: the slots asked for and the slots of classes kept, each marked with
   // the number of the write, so nothing needs clearing between writes.
   changeStamps = new Int32Array(SLOT_NAMES.length + 16);
   changeValues: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16);
   keptStamps = new Int32Array(SLOT_NAMES.length + 16);
   changePass = 0;
-  readonly changeIds: number[] = [];
+  readonly changeIds = new IdList();
+  /** The groups a write rewrites, in the order they became affected. */
+  readonly affected = new IdList();
   groupStamps = new Int32Array(GROUP_NAMES.length + 16);
+  /** The groups a property of the write sets a slot of, marked with the number of the write. */
+  touchedStamps = new Int32Array(GROUP_NAMES.length + 16);
   /** The places of a list's classes a write replaces, marked with the number of the write. */
   classStamps = new Int32Array(64);
-  readonly markedOrder: number[] = [];
-  putChange(slot: string, v: SlotValue | undefined) {
-    // A property the engine does not know sets no slot.
-    const id = SLOT_IDS.get(slot);
-    if (id === undefined) return;
+  readonly markedOrder = new IdList();
+  putChange(id: number, value: unknown) {
+    let v = value as SlotValue | undefined;
+    if (v === null) v = undefined;
+    else if (typeof v === "object" ? !Array.isArray(v) && isToken(v) && !v.token.startsWith("--") : id === BACKGROUND_IMAGE && typeof v === "string") {
+      v = this.normaliseValue(SLOT_NAMES[id], v);
+    }
     if (this.changeStamps[id] !== this.changePass) (this.changeStamps[id] = this.changePass), this.changeIds.push(id);
     this.changeValues[id] = v;
+    this.touchedStamps[SLOT_GROUP[id]] = this.changePass;
   }
   /** The value a write wants in a slot: the one asked for, else the current one unless its class is kept. */
   wantedAt(id: number): SlotValue | undefined {
@@ -1158,11 +1291,11 @@ class Engine implements ClassEngine {
   // Emitted classes per variant and group, found by the group's wanted values in part order (absent ones too).
   emitted = new Map<string, EmitNode[]>();
   emittedCount = 0;
-  emitGroup(g: number, variant: string): string[] {
+  emitGroup(g: number, variant: string): readonly ClassInfo[] {
     const ids = GROUP_SLOTS[g];
     let any = false;
     for (const id of ids) if (this.wantedAt(id) !== undefined) (any = true);
-    if (!any) return EMPTY_LIST as string[];
+    if (!any) return NO_INFOS;
     let byGroup = this.emitted.get(variant);
     if (!byGroup) this.emitted.set(variant, (byGroup = []));
     let node: EmitNode = byGroup[g] ?? (byGroup[g] = new Map());
@@ -1171,12 +1304,19 @@ class Engine implements ClassEngine {
       const key = v === undefined ? ABSENT : valueKey(v);
       const next = node.get(key);
       if (k === ids.length - 1) {
-        if (next) return next as string[];
+        if (next) return next as ClassInfo[];
         // The group's wanted slots in the order a map of the current slots overlaid with the changes has them.
         const targets = new Map<string, SlotValue>();
-        for (const id of this.mergedIds) if (SLOT_GROUP[id] === g && this.wantedAt(id) !== undefined) targets.set(SLOT_NAMES[id], this.wantedAt(id)!);
-        for (const id of this.changeIds) if (SLOT_GROUP[id] === g && this.changeValues[id] !== undefined) targets.set(SLOT_NAMES[id], this.changeValues[id]!);
-        const out = this.emitGroupUncached(GROUP_NAMES[g], targets, variant);
+        const { mergedIds, changeIds } = this;
+        for (let j = 0; j < mergedIds.n; j++) {
+          const id = mergedIds.items[j];
+          if (SLOT_GROUP[id] === g && this.wantedAt(id) !== undefined) targets.set(SLOT_NAMES[id], this.wantedAt(id)!);
+        }
+        for (let j = 0; j < changeIds.n; j++) {
+          const id = changeIds.items[j];
+          if (SLOT_GROUP[id] === g && this.changeValues[id] !== undefined) targets.set(SLOT_NAMES[id], this.changeValues[id]!);
+        }
+        const out = this.emitGroupUncached(GROUP_NAMES[g], targets, variant).map((cls) => this.infoOf(cls));
         if (++this.emittedCount > 4096) (this.emitted = new Map()), (this.emittedCount = 0);
         else node.set(key, out);
         return out;
@@ -1184,7 +1324,48 @@ class Engine implements ClassEngine {
       if (next) node = next as EmitNode;
       else node.set(key, (node = new Map()));
     }
-    return EMPTY_LIST as string[];
+    return NO_INFOS;
+  }
+
+  /**
+   * Whether the classes written for a class's own slots would give less CSS than the class does: its declarations,
+   * nested ones too, by where they sit and by property, against theirs in Tailwind's order.
+   */
+  isLossy(info: ClassInfo): boolean {
+    if (info.lossy !== undefined) return info.lossy;
+    const variant = info.rec.variant!;
+    const written: string[] = [];
+    for (const g of info.groups) {
+      const targets = new Map<string, SlotValue>();
+      for (let k = 0; k < info.ids.length; k++) if (SLOT_GROUP[info.ids[k]] === g) targets.set(info.slots[k], info.values[k]);
+      for (const cls of this.emitGroupUncached(GROUP_NAMES[g], targets, variant)) if (!written.includes(cls)) written.push(cls);
+    }
+    if (written.length === 1 && written[0] === info.rec.raw) return (info.lossy = false);
+    const own = this.cssOf([info.rec.raw]);
+    const theirs = this.cssOf(this.sort(written));
+    let lossy = own.size !== theirs.size;
+    for (const [key, value] of own) if (!lossy && theirs.get(key) !== value) lossy = true;
+    return (info.lossy = lossy);
+  }
+
+  /** The declarations Tailwind generates for classes, by the rules and at-rules they sit in and by property; later ones win. */
+  cssOf(classes: readonly string[]): Map<string, string> {
+    const out = new Map<string, string>();
+    const walk = (nodes: AstNode[], place: string, top: boolean) => {
+      for (const n of nodes) {
+        if (n.kind === "declaration") out.set(`${place}\u0000${n.property}`, n.value ?? "");
+        else if (n.kind === "rule") walk(n.nodes, top ? place : `${place} ${n.selector}`, false);
+        else if (n.kind === "at-rule") {
+          if (n.name !== "@property") walk(n.nodes, `${place} ${n.name} ${n.params}`, top);
+        } else if (n.kind === "context" || n.kind === "at-root") walk(n.nodes, place, top);
+      }
+    };
+    try {
+      for (const ast of this.design.candidatesToAst(classes as string[])) walk(ast, "", true);
+    } catch {
+      // a class Tailwind cannot build adds nothing
+    }
+    return out;
   }
 
   write(classes: readonly string[], props: WriteProps, options?: { variant?: string }): string[] {
@@ -1192,31 +1373,58 @@ class Engine implements ClassEngine {
     if (variant !== "base" && this.classify(`${variant}:block`).variant !== variant) {
       throw new Error(`${variant} is not a container variant or a state. Use one such as @3xl or hover.`);
     }
+    return this.writeWith(classes, props, variant, true);
+  }
+
+  /** A write; `overrides` lets a class whose CSS is more than its slots stay while classes written for some of them win. */
+  writeWith(classes: readonly string[], props: WriteProps, variant: string, overrides: boolean): string[] {
     const list = this.listOf(classes);
     const known = list.read;
-    if (known && this.givesBack(props, variant === "base" ? known.props : known.byVariant[variant])) return classes as string[];
     if (this.changeStamps.length < SLOT_NAMES.length) {
       this.changeStamps = new Int32Array(SLOT_NAMES.length + 16);
       this.changeValues = new Array(SLOT_NAMES.length + 16);
       this.keptStamps = new Int32Array(SLOT_NAMES.length + 16);
     }
-    if (this.groupStamps.length < GROUP_NAMES.length) this.groupStamps = new Int32Array(GROUP_NAMES.length + 16);
-    if (++this.changePass === 0x7fffffff) (this.changeStamps.fill(0), this.keptStamps.fill(0), this.groupStamps.fill(0), this.classStamps.fill(0), (this.changePass = 1));
-    this.changeIds.length = 0;
-    this.expandInto(props);
+    if (this.groupStamps.length < GROUP_NAMES.length) {
+      this.groupStamps = new Int32Array(GROUP_NAMES.length + 16);
+      this.touchedStamps = new Int32Array(GROUP_NAMES.length + 16);
+    }
+    if (++this.changePass === 0x7fffffff) {
+      this.changeStamps.fill(0);
+      this.keptStamps.fill(0);
+      this.groupStamps.fill(0);
+      this.touchedStamps.fill(0);
+      this.classStamps.fill(0);
+      for (const info of this.infos.values()) info.stamp = 0;
+      this.changePass = 1;
+    }
+    const changeIds = this.changeIds;
+    changeIds.n = 0;
+    const reading = known && (variant === "base" ? known.props : known.byVariant[variant]);
+    this.expandInto(props, reading);
     this.merge(list, variant);
+    // Properties given as read change nothing, so only the others can make this write a change.
     let changed = false;
-    for (const id of this.changeIds) {
+    for (let j = 0; j < changeIds.n; j++) {
+      const id = changeIds.items[j];
       const v = this.changeValues[id];
-      if (v === undefined ? !this.has(id) : this.equalFor(SLOT_NAMES[id], this.valueAt(id), v)) continue;
+      const current = this.merged[id];
+      // Most values asked for are the very ones read, so identity answers before any comparing.
+      if (v === current || (v !== undefined && this.equalFor(SLOT_NAMES[id], current, v))) continue;
       changed = true;
       break;
     }
-    if (!changed) return classes as string[];
+    if (!changed) {
+      this.samePlans.length = 0;
+      this.sameValues.length = 0;
+      return classes as string[];
+    }
+    if (this.samePlans.length) this.settleSame(props, list);
     // Groups of the slots asked for, in that order.
-    const affected: number[] = [];
-    for (const id of this.changeIds) {
-      const g = SLOT_GROUP[id];
+    const affected = this.affected;
+    affected.n = 0;
+    for (let j = 0; j < changeIds.n; j++) {
+      const g = SLOT_GROUP[changeIds.items[j]];
       if (this.groupStamps[g] !== this.changePass) (this.groupStamps[g] = this.changePass), affected.push(g);
     }
     // Classes of an affected group go, and every group they also set is rewritten with them.
@@ -1225,46 +1433,120 @@ class Engine implements ClassEngine {
     const marked = this.classStamps;
     const pass = this.changePass;
     const markedOrder = this.markedOrder;
-    markedOrder.length = 0;
-    for (let grew = true; grew; ) {
-      grew = false;
+    markedOrder.n = 0;
+    // Passes over the list until no marked class brought in a group not affected before.
+    for (let before = -1; before !== affected.n; ) {
+      before = affected.n;
       for (let i = 0; i < infos.length; i++) {
         const info = infos[i];
-        if (marked[i] === pass || info.rec.variant !== variant) continue;
+        if (marked[i] === pass || info.variant !== variant) continue;
         const groups = info.groups;
         let hit = false;
-        for (const g of groups) {
-          if (this.groupStamps[g] === this.changePass) {
-            hit = true;
-            break;
-          }
-        }
+        for (let k = 0; k < groups.length && !hit; k++) hit = this.groupStamps[groups[k]] === pass;
         if (!hit) continue;
         marked[i] = pass;
         markedOrder.push(i);
-        grew = true;
-        for (const g of groups) if (this.groupStamps[g] !== this.changePass) (this.groupStamps[g] = this.changePass), affected.push(g);
+        for (const g of groups) if (this.groupStamps[g] !== pass) (this.groupStamps[g] = pass), affected.push(g);
       }
     }
-    // A class with an absolute unit stays as written while it still says what is wanted of a slot not asked for.
-    for (const i of markedOrder) {
+    // A class stays as written while it still says what is wanted of slots not asked for, when writing it anew
+    // would lose something: an absolute unit as written, or CSS beyond its slots (`outline-none` sets Tailwind's
+    // outline style variable too, which an arbitrary property would not).
+    // Such a class also stays when only some of its slots are asked for, as long as the classes written for those
+    // win over it (`truncate` with a new white space keeps its ellipsis); the result is checked for that below.
+    let overridden = false;
+    for (let j = 0; j < markedOrder.n; j++) {
+      const i = markedOrder.items[j];
       const info = infos[i];
-      if (info.ids.length !== 1 || !info.absolute) continue;
-      const id = info.ids[0];
-      if (this.changeStamps[id] === this.changePass || this.keptStamps[id] === this.changePass) continue;
-      if (!this.has(id) || !this.equalFor(info.slots[0], info.values[0], this.valueAt(id))) continue;
+      if (!info.absolute && info.lossy === false) continue;
+      if (info.absolute && info.ids.length !== 1) continue;
+      const ids = info.ids;
+      let holds = true;
+      let asked = 0;
+      for (let k = 0; k < ids.length && holds; k++) {
+        const id = ids[k];
+        if (this.changeStamps[id] === pass) asked++;
+        else holds = this.keptStamps[id] !== pass && this.has(id) && this.equalFor(info.slots[k], info.values[k], this.valueAt(id));
+      }
+      if (!holds || asked === ids.length || (asked > 0 && (info.absolute || !overrides))) continue;
+      if (!info.absolute && !this.isLossy(info)) continue;
       marked[i] = 0;
-      this.keptStamps[id] = pass;
+      if (asked > 0) overridden = true;
+      for (const id of ids) if (this.changeStamps[id] !== pass) this.keptStamps[id] = pass;
     }
-    // Each class once, in the order first met; lists are short, so a look along the array beats a set.
+    // The emitted classes, each once, in Tailwind's order; then merged with the list's kept classes, which are
+    // in that order already, each class once (marked on its record with the number of this write).
+    const items = this.items;
+    let n = 0;
+    for (let j = 0; j < affected.n; j++) {
+      const emitted = this.emitGroup(affected.items[j], variant);
+      for (let k = 0; k < emitted.length; k++) {
+        const info = emitted[k];
+        if (info.stamp === pass) continue;
+        info.stamp = pass;
+        items[n++] = info;
+      }
+    }
+    // Ranking a class met anew can shift the others, so both are ranked again until the order stood.
+    let sorted: number[];
+    let rank: Int32Array;
+    do {
+      sorted = this.sortedPlaces(list);
+      rank = this.emittedRanks(items, n);
+    } while (list.epoch !== this.rankEpoch);
     const out: string[] = [];
-    for (let i = 0; i < classes.length; i++) if (marked[i] !== pass && !out.includes(classes[i])) out.push(classes[i]);
-    for (const g of affected) {
-      for (const cls of this.emitGroup(g, variant)) if (!out.includes(cls)) out.push(cls);
+    let e = 0;
+    for (let p = 0; p < sorted.length; p++) {
+      const i = sorted[p];
+      if (marked[i] === pass) continue;
+      const info = infos[i];
+      const r = info.rank;
+      while (e < n && rank[e] < r) out.push(items[e++].rec.raw);
+      if (info.stamp === pass) continue;
+      info.stamp = pass;
+      out.push(info.rec.raw);
     }
-    return this.sortInPlace(out);
+    while (e < n) out.push(items[e++].rec.raw);
+    if (overridden && !this.holdsChanges(out, variant)) return this.writeWith(classes, props, variant, false);
+    return out;
   }
 
+  /** Whether the classes read, under the variant, to every value the current write asked for. */
+  holdsChanges(classes: string[], variant: string): boolean {
+    const { changeIds, changeValues } = this;
+    const asked = Array.from(changeIds.items.subarray(0, changeIds.n), (id) => [id, changeValues[id]] as const);
+    this.merge(this.listOf(classes), variant);
+    return asked.every(([id, v]) => (v === undefined ? !this.has(id) : this.equalFor(SLOT_NAMES[id], this.merged[id], v)));
+  }
+
+  /** The places of a list's classes in Tailwind's order, kept with the list while the order stands. */
+  sortedPlaces(list: ListState): number[] {
+    if (list.sorted && list.epoch === this.rankEpoch) return list.sorted;
+    const { infos } = list;
+    let rank: number[] = [];
+    for (let epoch = -1; epoch !== this.rankEpoch; ) {
+      epoch = this.rankEpoch;
+      rank = infos.map((info) => this.rankOf(info));
+    }
+    list.sorted = infos.map((_, i) => i).sort((a, b) => rank[a] - rank[b] || a - b);
+    list.epoch = this.rankEpoch;
+    return list.sorted;
+  }
+
+  /** Sorts the first `n` records by rank, equal ranks keeping their order, and gives their ranks, in that order. */
+  emittedRanks(items: ClassInfo[], n: number): Int32Array {
+    if (this.rankScratch.length < n) this.rankScratch = new Int32Array(n * 2);
+    const rank = this.rankScratch;
+    for (let epoch = -1; epoch !== this.rankEpoch; ) {
+      epoch = this.rankEpoch;
+      for (let i = 0; i < n; i++) rank[i] = this.rankOf(items[i]);
+    }
+    sortByRank(items, rank, n);
+    return rank;
+  }
+
+  /** The records gathered for a write's result, the first so many of them; the rest are left from earlier writes. */
+  readonly items: ClassInfo[] = [];
   // The compiler builds incrementally: it keeps every class it was given.
   readonly seen = new Set<string>();
   sheet: string | undefined = undefined;
@@ -1289,14 +1571,35 @@ function layoutKept() {
 const NO_DESIGN = { theme: { entries: () => [] } } as unknown as DesignSystem;
 
 const ABSENT = Symbol("absent");
-type EmitNode = Map<string | number | symbol, EmitNode | string[]>;
+type EmitNode = Map<string | number | symbol, EmitNode | ClassInfo[]>;
+const NO_INFOS: readonly ClassInfo[] = Object.freeze([]);
+
+// Keys of tokens, raw values and lists made once per name, text or (frozen) list, so a look-up builds no text.
+let tokenKeys = new Map<string, string>();
+let rawKeys = new Map<string, string>();
+const listKeys = new WeakMap<readonly string[], string>();
 
 /** A primitive that tells slot values apart, for cache keys: numbers and texts stand for themselves. */
 function valueKey(v: SlotValue): string | number {
   if (typeof v === "number") return v;
   if (typeof v === "string") return v.charCodeAt(0) === 0 ? `\u0000s${v}` : v;
-  if (Array.isArray(v)) return `\u0000l${JSON.stringify(v)}`;
-  return isToken(v) ? `\u0000t${v.token}` : `\u0000r${(v as { raw: string }).raw}`;
+  if (Array.isArray(v)) {
+    let key = listKeys.get(v);
+    if (key === undefined) {
+      key = `\u0000l${JSON.stringify(v)}`;
+      if (Object.isFrozen(v)) listKeys.set(v, key);
+    }
+    return key;
+  }
+  const token = isToken(v);
+  const text = token ? v.token : (v as { raw: string }).raw;
+  const keys = token ? tokenKeys : rawKeys;
+  let key = keys.get(text);
+  if (key === undefined) {
+    if (keys.size >= 4096) keys.clear();
+    keys.set(text, (key = `\u0000${token ? "t" : "r"}${text}`));
+  }
+  return key;
 }
 
 const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);

@@ -25,12 +25,37 @@ const SYNTAX: Record<string, string> = {
   TryStatement: "a try statement",
   UpdateExpression: "an update (++ or --)",
   YieldExpression: "yield",
+  // Statements, in the words a person writing the file would use.
+  BlockStatement: "a block",
+  BreakStatement: "a break statement",
+  ContinueStatement: "a continue statement",
+  DebuggerStatement: "a debugger statement",
+  EmptyStatement: "an empty statement",
+  LabeledStatement: "a labelled statement",
+  ReturnStatement: "a return statement",
+  ThrowStatement: "a throw statement",
+  WithStatement: "a with statement",
+  VariableDeclaration: "a variable",
+  FunctionDeclaration: "a function",
+  ImportDeclaration: "an import",
+  ExportNamedDeclaration: "an export list",
+  ExportDefaultDeclaration: "a default export",
+  ExportAllDeclaration: "an export of another module",
+  TSDeclareFunction: "a function without a body",
+  TSInterfaceDeclaration: "an interface",
+  TSTypeAliasDeclaration: "a type alias",
+  TSEnumDeclaration: "an enum",
+  TSModuleDeclaration: "a namespace",
+  TSImportEqualsDeclaration: "an import assignment",
+  TSExportAssignment: "an export assignment",
+  TSNamespaceExportDeclaration: "a namespace export",
 };
 
-/** "a " and the syntax type in words: TSEnumDeclaration → "a TypeScript enum declaration". */
+/** The syntax type in words with its article: TSSatisfiesExpression → "a TypeScript satisfies expression". */
 function syntaxWords(type: string): string {
   const name = type.startsWith("TS") ? `TypeScript${type.slice(2)}` : type;
-  return `a ${name.replace(/([a-z])([A-Z])/g, "$1 $2").replace(/([A-Z])([A-Z][a-z])/g, "$1 $2").toLowerCase()}`;
+  const words = name.replace(/([a-z])([A-Z])/g, "$1 $2").replace(/([A-Z])([A-Z][a-z])/g, "$1 $2").toLowerCase();
+  return `${/^[aeiou]/.test(words) ? "an" : "a"} ${words}`;
 }
 
 export function describeSyntax(node: t.Node): string {
@@ -90,10 +115,17 @@ export function describeExpression(node: t.Node): string {
   }
 }
 
+function isDeclaration(node: t.Node): boolean {
+  return node.type === "FunctionDeclaration" || node.type === "ClassDeclaration" || node.type === "TSDeclareFunction" ||
+    node.type === "TSInterfaceDeclaration";
+}
+
 /** The name of what a statement declares, for "Plovik keeps {what} as written". */
 export function describeStatement(node: t.Statement, source: string): string {
   let n: t.Node = node;
-  if ((n.type === "ExportNamedDeclaration" || n.type === "ExportDefaultDeclaration") && n.declaration) n = n.declaration;
+  // An exported declaration is described by what it declares; `export default value` and `export { … }` by themselves.
+  if (n.type === "ExportNamedDeclaration" && n.declaration) n = n.declaration;
+  else if (n.type === "ExportDefaultDeclaration" && isDeclaration(n.declaration)) n = n.declaration;
   switch (n.type) {
     case "FunctionDeclaration":
       return n.id ? `the function \`${n.id.name}\`` : "a function";

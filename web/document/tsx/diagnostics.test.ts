@@ -86,3 +86,58 @@ describe("diagnostics", () => {
     expect(diagnostics).toEqual(sorted);
   });
 });
+
+describe("statement descriptions", () => {
+  const kept = (what: string) => `Plovik keeps ${what} as written but cannot edit it. A design holds components, props types, variant maps and the canvas.`;
+  const STATEMENTS: [source: string, what: string][] = [
+    ["const x = 1\nexport { x }", "an export list"],
+    ["type P = { a: string }\nexport type { P }", "an export list"],
+    ["export { y } from './y'", "an export list"],
+    ["export * from './y'", "an export of another module"],
+    ["export default 1", "a default export"],
+    ["enum E { A }", "an enum"],
+    ["export enum E { A }", "an enum"],
+    ["namespace N {}", "a namespace"],
+    ["declare function f(): void", "a function without a body"],
+    ["import x = require('y')", "an import assignment"],
+    ["export = x", "an export assignment"],
+    ["export as namespace N", "a namespace export"],
+    ["interface I { a: string }", "the type `I`"],
+    ["type T = string", "the type `T`"],
+    ["function f() {}", "the function `f`"],
+    ["class C {}", "a class"],
+    ["if (x) {}", "an if statement"],
+    ["throw 1", "a throw statement"],
+    ["x: for (;;) {}", "a labelled statement"],
+    ["{}", "a block"],
+    ["debugger", "a debugger statement"],
+    ["f()", "an expression statement"],
+  ];
+
+  it.each(STATEMENTS)("%j is %s", (source, what) => {
+    const { diagnostics } = readSource(`${source}\n${CANVAS}`);
+    const messages = diagnostics.filter((d) => d.code === "subset/statement").map((d) => d.message);
+    expect(messages).toContain(kept(what));
+  });
+
+  it.each([
+    ["type T = string", "a type alias"],
+    ["interface I { a: string }", "an interface"],
+    ["enum E { A }", "an enum"],
+    ["if (x) {}", "an if statement"],
+  ])("in a component body, %j is %s", (statement, what) => {
+    const { diagnostics } = readSource(`export function A() {\n  ${statement}\n  return <div />\n}\n${CANVAS}`);
+    expect(diagnostics.map((d) => d.message)).toContain(
+      `A component body is only \`return (…)\`, after any variant maps. Move ${what} out of the component, or make the value a prop.`,
+    );
+  });
+
+  it("describes every statement in plain words with the right article", () => {
+    for (const [source] of STATEMENTS) {
+      for (const d of readSource(`${source}\n${CANVAS}`).diagnostics) {
+        expect(d.message, source).not.toMatch(/[a-z][A-Z]|Declaration|Statement\b/);
+        expect(d.message, source).not.toMatch(/\ba [aeiou]/i);
+      }
+    }
+  });
+});

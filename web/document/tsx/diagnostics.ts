@@ -21,6 +21,8 @@ export interface Span {
 
 export const MESSAGES = {
   syntax: (parser: string) => `${parser}. Plovik keeps this part of the file as written until it parses.`,
+  fragmentSyntax: (parser: string, line: number, column: number) =>
+    `${parser}. Plovik did not read the fragment: it does not parse at line ${line}, column ${column}.`,
   valueImport: (source: string) =>
     `Value imports are not allowed (from '${source}'). A design runs no code. Remove the import, or use \`import type\` for types.`,
   keptStatement: (what: string) =>

@@ -148,6 +148,7 @@ describe("reading fragments", () => {
     ["a locked component", "<div />", "L", "L is locked: its code is outside the subset, so Plovik does not edit it. Fix the code first."],
     ["a non-JSX root", "1 + 2", "A", "A fragment is one JSX element, such as `<div>…</div>`, or `<>…</>` around several."],
     ["a refusal inside", "<div onClick={on} />", "A", "A design runs no code, so Plovik cannot keep `onClick`. Remove the handler and show each state as its own frame or variant, or pass {autofix: true} to remove it."],
+    ["a fragment cut in the middle of a tag", "<section className=\"p-2\">\n  <b cla", "A", "Unexpected token. Plovik did not read the fragment: it does not parse at line 2, column 9."],
   ])("refuses %s", (_name, text, component, message) => {
     const r = parseFragment(text, { doc, component, parentId: null });
     expect(r.rootId).toBeNull();

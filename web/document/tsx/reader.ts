@@ -1888,7 +1888,7 @@ export function parseFragment(text: string, options: FragmentOptions): FragmentR
   } catch (err) {
     const e = err as { message: string; loc?: { line: number; column: number } };
     const loc = e.loc ?? { line: 1, column: 0 };
-    rd.r.report("error", "syntax", M.syntax(stripPosition(e.message)), { start: loc, end: loc });
+    rd.r.report("error", "syntax", M.fragmentSyntax(stripPosition(e.message), loc.line, loc.column + 1), { start: loc, end: loc });
     return fail();
   }
   const root = unwrapParens(expr);
