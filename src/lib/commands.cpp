@@ -3,6 +3,7 @@
 
 #include "background/mod.h"
 #include "framework/state.h"
+#include "http/mod.h"
 #include "open.h"
 #include "settings_window.h"
 #include "snapshot/mod.h"
@@ -48,6 +49,25 @@ framework::Reply open_settings_window(const Call& call) {
     return nlohmann::json(nullptr);
 }
 
+// One exchange of the page's HTTP proxy; its events go to the page's channel as they come.
+framework::Reply proxy_http_stream(const Call& call) {
+    const auto& r = call.arg<lib::ProxyHttpRequest>(0);
+    const auto& channel = call.arg<framework::Channel>(1);
+    http::Request request{r.id, r.url, r.method, std::nullopt, r.body, r.max_response_bytes, r.follow_redirects, r.timeout_ms};
+    if (r.headers) {
+        request.headers.emplace();
+        for (const auto& h : *r.headers) request.headers->push_back({h.name, h.value});
+    }
+    auto done = http::exchange(request, [&channel](const nlohmann::json& event) { channel.send(event); });
+    if (!done) return framework::Rejection{nlohmann::json(done.error())};
+    return nlohmann::json(nullptr);
+}
+
+framework::Reply proxy_http_cancel(const Call& call) {
+    http::cancel(call.arg<std::string>(0));
+    return nlohmann::json(nullptr);
+}
+
 // Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
 const std::vector<Command> kTable = {
     {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
@@ -90,8 +110,8 @@ const std::vector<Command> kTable = {
     {"stop_orphan_mcp_server", A, {{"port", U16}}, kNone, J, T, not_available},
     {"safari_tabs", A, {}, kNone, J, T, not_available},
     {"safari_page", A, {{"index", U32}}, kNone, J, T, not_available},
-    {"proxy_http_stream", A, {{"request", ProxyHttpRequest}, {"onEvent", Channel}}, kNone, J, T, not_available},
-    {"proxy_http_cancel", M, {{"id", Text}}, kNone, J, T, not_available},
+    {"proxy_http_stream", A, {{"request", ProxyHttpRequest}, {"onEvent", Channel}}, kNone, J, T, proxy_http_stream},
+    {"proxy_http_cancel", M, {{"id", Text}}, kNone, J, T, proxy_http_cancel},
     {"read_clipboard", M, {}, kNone, J, T, not_available},
     {"credential_read", A, {{"reference", CredentialRef}}, kNone, J, C, not_available},
     {"credential_write", A, {{"reference", CredentialRef}, {"value", Text}}, kNone, J, C, not_available},
