@@ -59,6 +59,8 @@ framework::Reply proxy_http_stream(const Call& call) {
         for (const auto& h : *r.headers) request.headers->push_back({h.name, h.value});
     }
     auto done = http::exchange(request, [&channel](const nlohmann::json& event) { channel.send(event); });
+    // The last event is out; the page can let the channel go.
+    channel.close();
     if (!done) return framework::Rejection{nlohmann::json(done.error())};
     return nlohmann::json(nullptr);
 }

@@ -11,6 +11,8 @@ import { fetchDesignAddress, openStoredDesign, readDesignText } from "../../docu
 import { CLOUD_PROVIDER, MAC_PROVIDER } from "../../document/storage";
 import { tabStore, HOME_TAB, type Tab, type TabState } from "../../shell/tabs";
 import { createLogger } from "../../shell/log";
+import { hostPresent } from "../../shell/env";
+import { createHostFetch } from "../../shell/host-fetch";
 import {
   createSession, createTabContext, designName, designServices, displayName, loadIntoSession, setFileLocation, skeletonPage, startLifecycle,
   type DesignSession, type FileHandleLike, type Lifecycle, type StorageBinding, type TabContext,
@@ -318,13 +320,17 @@ export function newNamedDesign(name: string): DesignSession {
 // ---------------------------------------------------------------------------
 // Opening
 
+/** The largest design page read from a file or an address. */
+const DESIGN_READ_LIMIT = 256 * 1024 * 1024;
+
 const bareName = (file: string) => (file.split("/").filter(Boolean).at(-1) ?? "").replace(/\.html?$/i, "");
 
 async function fetchRequest(request: OpenRequest): Promise<{ html: string; name?: string; file?: string | FileHandleLike; storage?: StorageBinding }> {
   const s = designServices();
   if (request.kind === "design") return request.design;
   if (request.kind === "url") {
-    const got = await fetchDesignAddress(request.url);
+    // In the app the host fetches it, which checks every address it connects to; a page is bounded like a file.
+    const got = await fetchDesignAddress(request.url, hostPresent ? { proxy: createHostFetch({ maxResponseBytes: DESIGN_READ_LIMIT }) } : {});
     if (!got.ok) throw new Error(got.message);
     return { html: got.text, name: got.name };
   }
