@@ -15,6 +15,10 @@ namespace http {
 // NAT64 and 6to4). Any other family is refused too.
 bool is_local_address(const sockaddr* address);
 
+// Whether the host may connect to `address` for the page or its web views: not a local one (a test
+// build also lets its loopback test servers through).
+bool may_connect(const sockaddr* address);
+
 bool is_local_ipv4(std::uint32_t host_order);
 bool is_local_ipv6(std::span<const std::uint8_t, 16> bytes);
 

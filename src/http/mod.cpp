@@ -63,7 +63,8 @@ TestHooks& test_hooks() {
 }
 #endif
 
-// Whether a connection to `address` is one the page may make.
+}  // namespace
+
 bool may_connect(const sockaddr* address) {
 #ifdef PLOVIK_HTTP_TESTING
     if (address && address->sa_family == AF_INET) {
@@ -75,6 +76,8 @@ bool may_connect(const sockaddr* address) {
 #endif
     return !is_local_address(address);
 }
+
+namespace {
 
 // A shared client: connections and looked-up names kept across exchanges, guarded for many threads.
 class Client {
