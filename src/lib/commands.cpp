@@ -51,13 +51,8 @@ framework::Reply open_settings_window(const Call& call) {
 
 // One exchange of the page's HTTP proxy; its events go to the page's channel as they come.
 framework::Reply proxy_http_stream(const Call& call) {
-    const auto& r = call.arg<lib::ProxyHttpRequest>(0);
+    const auto& request = call.arg<lib::ProxyHttpRequest>(0);
     const auto& channel = call.arg<framework::Channel>(1);
-    http::Request request{r.id, r.url, r.method, std::nullopt, r.body, r.max_response_bytes, r.follow_redirects, r.timeout_ms};
-    if (r.headers) {
-        request.headers.emplace();
-        for (const auto& h : *r.headers) request.headers->push_back({h.name, h.value});
-    }
     auto done = http::exchange(request, [&channel](const nlohmann::json& event) { channel.send(event); });
     // The last event is out; the page can let the channel go.
     channel.close();
