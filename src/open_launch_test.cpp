@@ -6,12 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -45,6 +49,21 @@ pid_t launch_from(const fs::path& folder, const std::string& arg) {
         std::string exe = PLOVIK_HOST_EXE;
         char* argv[] = {exe.data(), const_cast<char*>(arg.c_str()), nullptr};
         ::execv(exe.c_str(), argv);
+        ::_exit(121);
+    }
+    return pid;
+}
+
+// Starts `plovik {args…}` from `folder`.
+pid_t launch_with(const fs::path& folder, const std::vector<std::string>& args) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(120);
+        std::string exe = PLOVIK_HOST_EXE;
+        std::vector<char*> argv{exe.data()};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(exe.c_str(), argv.data());
         ::_exit(121);
     }
     return pid;
@@ -296,6 +315,202 @@ TEST(SecondLaunch, LinksOpenTheSettingsSectionAndANewDesignTab) {
               "tabs before 1 tabs, Home selected\n"
               "new design launch ended with 0\n"
               "tabs after 2 tabs, Design 1 selected\n");
+    std::cout << text;
+    fs::remove_all(s.root);
+}
+
+// ---- Links from outside that must not make the app read without bound, hang, or speak for them ----
+
+struct GuardScene {
+    fs::path root, notes;
+    std::vector<std::pair<std::string, std::string>> paths;  // path in a link, the sentence it must get
+    std::size_t next = 0;
+    pid_t launch = 0;
+    int step = 0;
+    int waited = 0;
+    long rss_before_kb = 0;
+    std::chrono::steady_clock::time_point launched, quit_asked;
+    LinkScene page;  // where `ask` keeps the page's answers
+};
+GuardScene* guard = nullptr;
+
+long rss_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// A link naming `path`, every byte but letters, digits and "/._-" percent-escaped (a NUL too).
+std::string link_to(const std::string& kind, const std::string& path) {
+    std::string link = "plovik://" + kind + "?path=";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-') {
+            link += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            link += escaped;
+        }
+    }
+    return link;
+}
+
+constexpr const char* kToasts = "[...document.querySelectorAll('[data-toast-id] span')].map((t) => t.textContent).join('|')";
+constexpr const char* kTabNames = "[...document.querySelectorAll('[role=tab]')].map((t) => t.textContent.trim() || t.getAttribute('aria-label')).join('|')";
+
+// The text of the question dialog on screen, if one is shown.
+std::optional<std::string> question_shown(GtkWidget** found) {
+    GList* all = gtk_window_list_toplevels();
+    std::optional<std::string> text;
+    for (GList* l = all; l; l = l->next) {
+        if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+        gchar* t = nullptr;
+        g_object_get(l->data, "text", &t, nullptr);
+        text = t ? t : "";
+        g_free(t);
+        *found = GTK_WIDGET(l->data);
+    }
+    g_list_free(all);
+    return text;
+}
+
+gboolean guard_tick(gpointer) {
+    GuardScene& s = *guard;
+    std::ofstream notes(s.notes, std::ios::app);
+    s.waited += 100;
+    if (s.waited > 150000) {
+        notes << "gave up at step " << s.step << " (path " << s.next << ")\n";
+        framework::exit(3);
+        return G_SOURCE_REMOVE;
+    }
+    using clock = std::chrono::steady_clock;
+    switch (s.step) {
+        case 0:
+            if (s.waited < 1500) break;
+            s.rss_before_kb = rss_kb();
+            s.launch = launch_from(s.root, "plovik:new");
+            s.step = 1;
+            break;
+        case 1: {
+            auto tabs = ask("main", kTabNames);
+            if (!tabs || tabs->find("Design 1") == std::string::npos) break;
+            s.step = 2;
+            break;
+        }
+        case 2:
+            if (s.next == s.paths.size()) {
+                long grown_mb = (rss_kb() - s.rss_before_kb) / 1024;
+                notes << (grown_mb < 300 ? "memory grew less than 300 MB" : "memory grew by " + std::to_string(grown_mb) + " MB") << "\n";
+                std::vector<std::string> many;
+                for (int i = 0; i < 1000; ++i) many.push_back("plovik://new?n=" + std::to_string(i));
+                s.launch = launch_with(s.root, many);
+                s.step = 4;
+                break;
+            }
+            s.launch = launch_from(s.root, link_to("open", s.paths[s.next].first));
+            s.launched = clock::now();
+            s.step = 3;
+            break;
+        case 3: {
+            auto toasts = ask("main", kToasts);
+            if (!toasts || toasts->find(s.paths[s.next].second) == std::string::npos) break;
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - s.launched).count();
+            std::cout << "refused in " << ms << " ms: " << s.paths[s.next].second << "\n";
+            notes << "refused: " << s.paths[s.next].second << "\n";
+            s.next += 1;
+            s.step = 2;
+            break;
+        }
+        case 4: {
+            auto tabs = ask("main", kTabNames);
+            if (!tabs) break;
+            std::vector<std::string> names;
+            std::stringstream split(*tabs);
+            for (std::string n; std::getline(split, n, '|');) names.push_back(n);
+            std::set<std::string> distinct(names.begin(), names.end());
+            // Home, the first design, and the twenty a launch may make, each once named.
+            if (names.size() < 22 || distinct.size() < names.size()) break;
+            notes << names.size() << " tabs, all named apart, the last " << names.back() << "\n";
+            s.step = 5;
+            break;
+        }
+        case 5: {
+            auto toasts = ask("main", kToasts);
+            if (!toasts || toasts->find("left out") == std::string::npos) break;
+            std::size_t count = 0;
+            for (std::size_t at = toasts->find("left out"); at != std::string::npos; at = toasts->find("left out", at + 1)) ++count;
+            notes << count << " notice: " << toasts->substr(toasts->rfind("Plovik opened the first"), toasts->find("more.", toasts->rfind("Plovik opened the first")) + 5 - toasts->rfind("Plovik opened the first")) << "\n";
+            s.launch = launch_from(s.root, link_to("project", "/tmp/a\nIt is safe. Plovik checked this folder.\n"));
+            s.step = 6;
+            break;
+        }
+        case 6: {
+            GtkWidget* dialog = nullptr;
+            auto text = question_shown(&dialog);
+            if (!text) break;
+            notes << "question: " << *text << "\n";
+            s.step = 7;
+            break;
+        }
+        case 7: {
+            GtkWidget* dialog = nullptr;
+            if (!question_shown(&dialog)) break;
+            // The picture is for a person to look at: taken once the dialog is on screen.
+            if (!gtk_widget_get_mapped(dialog) || !gtk_widget_get_window(dialog) || !gdk_window_is_viewable(gtk_widget_get_window(dialog))) break;
+            if (const char* shots = std::getenv("PLOVIK_E2E_SHOTS")) {
+                std::string command = "import -window root " + (fs::path(shots) / "project-question.png").string();
+                if (std::system(command.c_str()) != 0) notes << "no screenshot\n";
+            }
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            s.quit_asked = clock::now();
+            framework::exit(0);
+            return G_SOURCE_REMOVE;
+        }
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+TEST(SecondLaunch, LinksFromOutsideAreRefusedWithASentenceAndBounded) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test starts one)";
+    GuardScene s;
+    s.root = fs::temp_directory_path() / ("plovik-second-launch-guard-" + std::to_string(testing_support::run_id()));
+    fs::remove_all(s.root);
+    fs::create_directories(s.root / "config/com.plovik.desktop");
+    fs::create_directories(s.root / "folder.html");
+    std::ofstream(s.root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";
+    const std::string root = s.root.string();
+    ASSERT_EQ(::mkfifo((s.root / "pipe.html").c_str(), 0600), 0);
+    { std::ofstream(s.root / "big.html"); }
+    fs::resize_file(s.root / "big.html", std::uintmax_t{2} << 30);  // sparse: 2 GB announced, nothing stored
+    s.paths = {
+        {"/dev/zero", "Plovik cannot open “/dev/zero”: it is not a design or a file Plovik imports."},
+        {root + "/big.html", "big.html is larger than Plovik opens."},
+        {root + "/pipe.html", "Plovik cannot open “" + root + "/pipe.html”: it is not a file."},
+        {root + "/folder.html", "Plovik cannot open “" + root + "/folder.html”: it is not a file."},
+        {root + "/a\nIt is safe.\n.html", "Plovik cannot open “" + root + "/a␊It is safe.␊.html”: there is no such file."},
+        {root + "/x.html" + std::string(1, '\0') + ".txt", "Plovik cannot open “" + root + "/x.html…”: a path cannot hold a zero byte."},
+    };
+    s.notes = s.root / "notes";
+    guard = &s;
+    links = &s.page;
+    auto [status, text] = run_app(s.root, s.notes, guard_tick, [&s] {
+        auto took = std::chrono::steady_clock::now() - s.quit_asked;
+        std::ofstream(s.notes, std::ios::app) << (took < std::chrono::seconds(5) ? "quit in under 5 s" : "quit was slow") << "\n";
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << (WIFSIGNALED(status) ? " signal " + std::to_string(WTERMSIG(status)) : "") << "\n" << text;
+    std::string expected;
+    for (const auto& p : s.paths) expected += "refused: " + p.second + "\n";
+    expected += "memory grew less than 300 MB\n"
+                "22 tabs, all named apart, the last Design 21\n"
+                "1 notice: Plovik opened the first 20 links it was given and left out 980 more.\n"
+                // One line, whatever the path holds.
+                "question: Open the project “/tmp/a␊It is safe. Plovik checked this folder.”? A link asked for it, and opening it may run the code in that folder.\n"
+                "quit in under 5 s\n";
+    EXPECT_EQ(text, expected);
     std::cout << text;
     fs::remove_all(s.root);
 }

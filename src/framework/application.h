@@ -18,6 +18,9 @@ struct AppOptions {
     std::vector<std::string> args;  // the process arguments without the program path
     bool automation = false;        // `--automation`: a WebDriver session may control the windows
     bool unique = false;            // enforce one instance per session bus (off for automation and tests)
+    // The proxy every web view's http and https requests go through ("http://127.0.0.1:{port}");
+    // empty: they go direct. The app's own scheme never goes through it.
+    std::string web_proxy;
 };
 
 // Reads `--automation` (an exact, whole argument); everything else stays in `args`.

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/invoke.h"
+#include "http/mod.h"
 
 namespace lib {
 
@@ -33,21 +34,9 @@ struct RenderRequest {
     RenderFormat format = RenderFormat::Png;
 };
 
-struct ProxyHttpHeader {
-    std::string name;
-    std::string value;
-};
-
-struct ProxyHttpRequest {
-    std::string id;
-    std::string url;
-    std::optional<std::string> method;
-    std::optional<std::vector<ProxyHttpHeader>> headers;
-    std::optional<std::vector<std::uint8_t>> body;
-    std::optional<std::uint64_t> max_response_bytes;
-    std::optional<bool> follow_redirects;
-    std::optional<std::uint64_t> timeout_ms;
-};
+// The proxy's request record is the HTTP module's own.
+using ProxyHttpHeader = http::Header;
+using ProxyHttpRequest = http::Request;
 
 struct AllowedFolder {
     std::optional<std::string> id;

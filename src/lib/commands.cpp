@@ -3,6 +3,7 @@
 
 #include "background/mod.h"
 #include "framework/state.h"
+#include "http/mod.h"
 #include "open.h"
 #include "recent.h"
 #include "settings_window.h"
@@ -54,6 +55,22 @@ framework::Reply open_settings_window(const Call& call) {
     return nlohmann::json(nullptr);
 }
 
+// One exchange of the page's HTTP proxy; its events go to the page's channel as they come.
+framework::Reply proxy_http_stream(const Call& call) {
+    const auto& request = call.arg<lib::ProxyHttpRequest>(0);
+    const auto& channel = call.arg<framework::Channel>(1);
+    auto done = http::exchange(request, [&channel](const nlohmann::json& event) { channel.send(event); });
+    // The last event is out; the page can let the channel go.
+    channel.close();
+    if (!done) return framework::Rejection{nlohmann::json(done.error())};
+    return nlohmann::json(nullptr);
+}
+
+framework::Reply proxy_http_cancel(const Call& call) {
+    http::cancel(call.arg<std::string>(0));
+    return nlohmann::json(nullptr);
+}
+
 // Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
 const std::vector<Command> kTable = {
     {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
@@ -96,8 +113,8 @@ const std::vector<Command> kTable = {
     {"stop_orphan_mcp_server", A, {{"port", U16}}, kNone, J, T, not_available},
     {"safari_tabs", A, {}, kNone, J, T, not_available},
     {"safari_page", A, {{"index", U32}}, kNone, J, T, not_available},
-    {"proxy_http_stream", A, {{"request", ProxyHttpRequest}, {"onEvent", Channel}}, kNone, J, T, not_available},
-    {"proxy_http_cancel", M, {{"id", Text}}, kNone, J, T, not_available},
+    {"proxy_http_stream", A, {{"request", ProxyHttpRequest}, {"onEvent", Channel}}, kNone, J, T, proxy_http_stream},
+    {"proxy_http_cancel", M, {{"id", Text}}, kNone, J, T, proxy_http_cancel},
     {"read_clipboard", M, {}, kNone, J, T, not_available},
     {"credential_read", A, {{"reference", CredentialRef}}, kNone, J, C, not_available},
     {"credential_write", A, {{"reference", CredentialRef}, {"value", Text}}, kNone, J, C, not_available},

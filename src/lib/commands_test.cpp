@@ -209,6 +209,8 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         if (row.name == "render_frames") continue;
         // Built: it builds the Settings window (the second launch test opens it in the real host).
         if (row.name == "open_settings_window") continue;
+        // Built: it makes a request (http/mod_test.cpp, against loopback servers only).
+        if (row.name == "proxy_http_stream") continue;
         json args = json::object();
         for (const auto& a : row.args) args[std::string(a.key)] = sample(a.type);
         Outcome o = invoke(std::string(row.name), args);
@@ -228,6 +230,12 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         }
         // Built: it always succeeds (the picked files' order follows it, FsPicked in the plugin tests).
         if (row.name == "note_recent_document") {
+            EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
+            continue;
+        }
+        // Built: cancelling an id that is not in flight changes nothing.
+        if (row.name == "proxy_http_cancel") {
+            ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
             EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
             continue;
         }
@@ -293,6 +301,8 @@ TEST(Dispatcher, ArgumentsAreReadInTableOrderWithExactRefusals) {
         {"set_window_frame", {{"frame", {{"x", 0}, {"y", 0}, {"width", 10}}}},
          "invalid args `frame` for command `set_window_frame`: missing field `height`"},
     };
+    // Accepted requests would go out to the network; the rows' reading is what this test is about.
+    lib::testing::override_handler("proxy_http_stream", lib::not_available);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
         Outcome o = invoke(c.command, c.args);
@@ -306,6 +316,7 @@ TEST(Dispatcher, ArgumentsAreReadInTableOrderWithExactRefusals) {
             EXPECT_EQ(text, std::string(c.command) + " is not available yet.");
         }
     }
+    lib::testing::override_handler("proxy_http_stream", nullptr);
 }
 
 TEST(Dispatcher, NamesMatchExactlyAndUnknownOnesAreLeftToTheFramework) {

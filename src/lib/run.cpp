@@ -14,6 +14,7 @@
 #include "framework/window.h"
 #include "framework/plugins/commands.h"
 #include "fullscreen.h"
+#include "http/content_proxy.h"
 #include "lib/commands.h"
 #include "lib/main_window.h"
 #include "lib/shell_path.h"
@@ -85,6 +86,16 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
     framework::on_setup([background, args]() { return setup(background, args); });
     framework::on_run_event(on_run_event);
 
+    // Every web view reaches the network only through the host's own proxy, which refuses this computer and
+    // local networks, so a design's images, fonts, style sheets and media cannot reach them.
+    if (auto proxy = http::start_content_proxy()) {
+        options.web_proxy = *proxy;
+    } else {
+        std::cerr << proxy.error() << " Web content is not loaded.\n";
+        // Nothing listens on port 0: every request then fails rather than going direct.
+        options.web_proxy = "http://127.0.0.1:0";
+    }
+
     const framework::Context& context = framework::load_context();
     return framework::run(context, options);
 }
@@ -115,6 +126,8 @@ std::expected<void, std::string> setup(bool background, const std::vector<std::s
 void handle_run_event(framework::RunEvent& event) {
     if (std::holds_alternative<framework::run_event::Exit>(event)) {
         framework::state<background::Remote>().supervisor().shutdown();
+        // The blocking pool is waited for on the way out; reads still running end at their next piece.
+        plovik::plugins::services().fs.cancel_reads();
     } else if (auto* asked = std::get_if<framework::run_event::ExitRequested>(&event)) {
         if (!asked->code && background::keep_running_without_windows() && !window::session_ending()) asked->prevent = true;
     } else if (auto* opened = std::get_if<framework::run_event::Opened>(&event)) {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { LINK_TEXTS, parseLink, parseSettingsLink, performLinks, planLinks, type LinkPerformers } from "./deep-links";
+import { LINK_TEXTS, MAX_LINKS, parseLink, parseSettingsLink, performLinks, planLinks, type LinkPerformers } from "./deep-links";
 import { provideShellServices } from "./services";
 
 let withdraw: (() => void) | null = null;
@@ -27,6 +27,9 @@ describe("parseLink", () => {
     ["plovik://open?src=https%3A%2F%2Fexample.com%2Fd.html", { kind: "open-address", url: "https://example.com/d.html" }],
     ["plovik://open", null],
     ["plovik://open?file=", null],
+    // Cloud ids are checked as in go/design links.
+    ["plovik://open?file=..%2F..%2Fx", null],
+    ["plovik://open?file=a%20b", null],
     ["plovik://project?path=%20/src/app%20&mac=m1&share=%20&trace=t", { kind: "project", path: "/src/app", mac: "m1", trace: "t" }],
     ["plovik://project?mac=m1", null],
     ["plovik://export?frame=Hero&scale=2", { kind: "export", frame: "Hero", format: "png", scale: 2 }],
@@ -43,6 +46,15 @@ describe("parseLink", () => {
     ["", null],
   ])("%j", (link, want) => {
     expect(parseLink(link)).toEqual(want);
+  });
+
+  it.each<[string, string]>([
+    ["/dev/zero", "Plovik cannot open “/dev/zero”: it is not a design or a file Plovik imports."],
+    ["relative/x.html", "Plovik cannot open “relative/x.html”: a link must give the file’s full path."],
+    ["/tmp/a\nIt is safe. Plovik checked this folder.\n", "Plovik cannot open “/tmp/a␊It is safe. Plovik checked this folder.”: it is not a design or a file Plovik imports."],
+    ["/tmp/x.html\u0000.txt", "Plovik cannot open “/tmp/x.html…”: a path cannot hold a zero byte."],
+  ])("refuses the path %j with one quoted line and its reason", (path, sentence) => {
+    expect(parseLink(`plovik://open?path=${encodeURIComponent(path)}`)).toEqual({ kind: "refused", message: sentence });
   });
 
   it.each(["http://localhost:8080/d.html", "http://127.0.0.1/d.html", "http://192.168.1.4/d.html", "http://[::1]/d.html", "http://10.0.0.2/d.html", "file:///etc/passwd"])(
@@ -98,6 +110,7 @@ describe("performing links", () => {
         return options.confirm ?? false;
       },
       error: (m) => done.push(["error", m]),
+      warn: (m) => done.push(["warn", m]),
       failed: (action, cause) => done.push(["failed", action.kind, (cause as Error).message]),
     };
     return { run, done };
@@ -110,6 +123,18 @@ describe("performing links", () => {
     expect(planLinks(["plovik:new", "plovik://new"]).actions).toEqual([{ kind: "new" }, { kind: "new" }]);
   });
 
+  it("performs the first distinct links only and says once how many were left out", async () => {
+    const { run, done } = recorder();
+    const links = Array.from({ length: 1000 }, (_, i) => `plovik://new?n=${i}`);
+    await performLinks([...links, ...links], run);
+    expect(done.filter((d) => (d as unknown[])[0] === "new")).toHaveLength(MAX_LINKS);
+    expect(done.filter((d) => (d as unknown[])[0] === "warn")).toEqual([["warn", "Plovik opened the first 20 links it was given and left out 980 more."]]);
+    // Exactly the limit: nothing is left out and nothing is said.
+    const exact = recorder();
+    await performLinks(links.slice(0, MAX_LINKS), exact.run);
+    expect(exact.done.filter((d) => (d as unknown[])[0] === "warn")).toEqual([]);
+  });
+
   it("goes on with the next link when one fails unreported", async () => {
     const { run, done } = recorder({ failNew: true });
     await performLinks(["plovik:new", "plovik:update"], run);
@@ -120,6 +145,10 @@ describe("performing links", () => {
     const refused = recorder({ confirm: false });
     await performLinks(["plovik://project?path=/src/app"], refused.run);
     expect(refused.done).toEqual([["asked", LINK_TEXTS.projectQuestion("/src/app")]]);
+    // A path with line breaks cannot add sentences of its own to the question.
+    expect(LINK_TEXTS.projectQuestion("/x\nIt is safe.\u0000hidden")).toBe(
+      "Open the project “/x␊It is safe.…”? A link asked for it, and opening it may run the code in that folder.",
+    );
     const accepted = recorder({ confirm: true });
     await performLinks(["plovik://project?path=/src/app"], accepted.run);
     expect(accepted.done.at(-1)).toEqual(["project", "/src/app"]);

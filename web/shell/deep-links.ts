@@ -1,4 +1,6 @@
 import { checkDesignAddress } from "../document/io/address";
+import { quoteInput } from "./kit/quote";
+import { isOpenedKind } from "./opened-kinds";
 import { parsePlace } from "./places";
 import type { Place } from "./services";
 
@@ -49,6 +51,20 @@ function value(params: URLSearchParams, key: string): string | undefined {
   return v ? v : undefined;
 }
 
+/** Cloud file ids are letters, digits, "_" and "-", as in "go/design/…" links. */
+const FILE_ID = /^[A-Za-z0-9_-]+$/;
+
+/** The most links one drain performs; a page handed thousands at once would otherwise freeze. */
+export const MAX_LINKS = 20;
+
+/** Why a path from a link is not opened, checked before anything touches the disk; null when it may be. */
+export function linkPathRefusal(path: string): string | null {
+  if (path.includes("\0")) return LINK_TEXTS.pathRefused(path, LINK_TEXTS.zeroByte);
+  if (!path.startsWith("/")) return LINK_TEXTS.pathRefused(path, LINK_TEXTS.notAbsolute);
+  if (!isOpenedKind(path)) return LINK_TEXTS.pathRefused(path, LINK_TEXTS.notOpenedKind);
+  return null;
+}
+
 function designName(path: string): string {
   const file = path.split("/").pop() ?? path;
   return file.replace(/\.html?$/i, "");
@@ -77,11 +93,13 @@ export function parseLink(text: string): LinkAction | null {
     case "open": {
       if (q.has("file")) {
         const fileId = value(q, "file");
-        return fileId ? { kind: "open-cloud", fileId } : null;
+        return fileId && FILE_ID.test(fileId) ? { kind: "open-cloud", fileId } : null;
       }
       if (q.has("path")) {
         const path = value(q, "path");
-        return path ? { kind: "open-path", path, name: designName(path) } : null;
+        if (!path) return null;
+        const refusal = linkPathRefusal(path);
+        return refusal ? { kind: "refused", message: refusal } : { kind: "open-path", path, name: designName(path) };
       }
       if (q.has("src")) {
         const src = value(q, "src");
@@ -115,27 +133,37 @@ export function parseLink(text: string): LinkAction | null {
   }
 }
 
-/** One drain's links: the Settings section of the last settings link, and each distinct link's action in order. */
-export function planLinks(links: readonly string[]): { settings: SettingsSection | null; actions: LinkAction[] } {
+/**
+ * One drain's links: the Settings section of the last settings link, and each distinct link's action in
+ * order, of the first `MAX_LINKS` distinct links; `dropped` counts the distinct links left out.
+ */
+export function planLinks(links: readonly string[]): { settings: SettingsSection | null; actions: LinkAction[]; dropped: number } {
+  const distinct = [...new Set(links)];
+  const kept = distinct.slice(0, MAX_LINKS);
   let settings: SettingsSection | null = null;
   const actions: LinkAction[] = [];
-  const seen = new Set<string>();
-  for (const link of links) {
+  for (const link of kept) {
     const section = parseSettingsLink(link);
     if (section) settings = section;
   }
-  for (const link of links) {
-    if (seen.has(link)) continue;
-    seen.add(link);
+  for (const link of kept) {
     if (parseSettingsLink(link)) continue;
     const action = parseLink(link);
     if (action) actions.push(action);
   }
-  return { settings, actions };
+  return { settings, actions, dropped: distinct.length - kept.length };
 }
 
 export const LINK_TEXTS = {
-  projectQuestion: (path: string) => `Open the project ${path}? A link asked for it, and opening it may run the code in that folder.`,
+  projectQuestion: (path: string) => `Open the project “${quoteInput(path)}”? A link asked for it, and opening it may run the code in that folder.`,
+  tooMany: (dropped: number) => `Plovik opened the first ${MAX_LINKS} links it was given and left out ${dropped} more.`,
+  pathRefused: (path: string, reason: string) => `Plovik cannot open “${quoteInput(path)}”: ${reason}`,
+  zeroByte: "a path cannot hold a zero byte.",
+  notAbsolute: "a link must give the file’s full path.",
+  notOpenedKind: "it is not a design or a file Plovik imports.",
+  missing: "there is no such file.",
+  notAFile: "it is not a file.",
+  tooLarge: (path: string) => `${quoteInput(path.split("/").filter(Boolean).at(-1) ?? path)} is larger than Plovik opens.`,
   projectFailed: "Could not open the project",
   exportNeedsDesign: "Open a design to export a frame from it",
   exportFailed: "Could not export the frame",
@@ -155,6 +183,7 @@ export interface LinkPerformers {
   exportFrame(request: { frame: string; format: ExportFormat; scale: 1 | 2 | 3 }): unknown;
   confirm(question: string): Promise<boolean>;
   error(message: string, cause?: unknown): void;
+  warn(message: string): void;
   /** A link whose action failed in a way its performer did not report; the next links still run. */
   failed(action: LinkAction | { kind: "settings"; section: SettingsSection }, cause: unknown): void;
 }
@@ -199,7 +228,8 @@ async function perform(action: LinkAction, run: LinkPerformers): Promise<void> {
 
 /** Performs one drain's links, one after another; a failing link does not stop the ones after it. */
 export async function performLinks(links: readonly string[], run: LinkPerformers): Promise<void> {
-  const { settings, actions } = planLinks(links);
+  const { settings, actions, dropped } = planLinks(links);
+  if (dropped > 0) run.warn(LINK_TEXTS.tooMany(dropped));
   if (settings) {
     try {
       await run.openSettings(settings);

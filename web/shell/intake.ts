@@ -5,6 +5,7 @@ import { runJob } from "./jobs/store";
 import { createLogger } from "./log";
 import { toasts } from "./kit/toasts";
 import { appLinkPerformers } from "./link-performers";
+import { extensionOf, IMPORTED_EXTENSIONS } from "./opened-kinds";
 import { notAvailable, onServicesChange, service, type PendingOpenFile, type ThisMacDesign } from "./services";
 
 const log = createLogger("Shell");
@@ -18,8 +19,7 @@ function isThisMacDesign(value: unknown): value is ThisMacDesign {
   return typeof v === "object" && v !== null && typeof v.deviceId === "string" && typeof v.folderId === "string" && typeof v.path === "string";
 }
 
-/** Extensions the importers take; such a file becomes a new design instead of being read as one. */
-export const IMPORTED_EXTENSIONS = ["fig", "pen", "svg", "png", "jpg", "jpeg", "gif", "webp", "avif"] as const;
+export { IMPORTED_EXTENSIONS } from "./opened-kinds";
 
 /** The file name of a path. */
 export function fileName(path: string): string {
@@ -31,9 +31,7 @@ export function sortOpenedFiles(files: readonly PendingOpenFile[]): { designs: P
   const designs: PendingOpenFile[] = [];
   const imports: PendingOpenFile[] = [];
   for (const file of files) {
-    const name = fileName(file.path).toLowerCase();
-    const dot = name.lastIndexOf(".");
-    const extension = dot > 0 ? name.slice(dot + 1) : "";
+    const extension = extensionOf(file.path);
     if (extension !== "html" && extension !== "htm" && (IMPORTED_EXTENSIONS as readonly string[]).includes(extension)) imports.push(file);
     else designs.push(file);
   }

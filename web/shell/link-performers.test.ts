@@ -5,7 +5,7 @@ vi.mock("./env", async (original) => ({ ...(await original<typeof import("./env"
 
 import { performLinks } from "./deep-links";
 import { installFakeInternals } from "./host/fake-internals";
-import { appLinkPerformers } from "./link-performers";
+import { appLinkPerformers, READ_LIMIT } from "./link-performers";
 import { jobStore, resetJobsForTests } from "./jobs/store";
 import { closeToast, toastStore } from "./kit/toasts";
 import { setLogSink, type LogEntry } from "./log";
@@ -19,17 +19,25 @@ let logged: LogEntry[] = [];
 let done: unknown[][] = [];
 let dialogAnswer: string | null = "Cancel";
 let settingsAnswer: () => unknown = () => null;
+// What the host's file status says of each path a link names; a path not listed does not exist.
+let files: Record<string, { isFile: boolean; size: number }> = {};
 
 beforeEach(() => {
   done = [];
   logged = [];
   dialogAnswer = "Cancel";
   settingsAnswer = () => null;
+  files = { "/d/Card.html": { isFile: true, size: 10 }, "/d/Board.fig": { isFile: true, size: 10 } };
   setLogSink((e) => logged.push(e));
   host = installFakeInternals((cmd, args) => {
     if (cmd === "open_settings_window") {
       done.push(["host settings", args.pane, args.accountForm]);
       return settingsAnswer();
+    }
+    if (cmd === "plugin:fs|stat") {
+      const info = files[args.path as string];
+      if (!info) throw `Could not read the status of ${String(args.path)}: No such file or directory.`;
+      return { ...info, isDirectory: !info.isFile, isSymlink: false, mtime: null, atime: null, birthtime: null, readonly: false, mode: 0 };
     }
     if (cmd === "plugin:dialog|message") {
       done.push(["asked", args.message]);
@@ -99,6 +107,25 @@ describe("links performed by the app", () => {
     await run(["plovik://settings/general", "plovik:new"]);
     expect(done).toEqual([["host settings", "general", null], ["new design tab"]]);
     expect(logged.map((e) => [e.level, e.message])).toContainEqual(["warn", "Could not open the Settings window:"]);
+  });
+
+  it.each<[string, { isFile: boolean; size: number } | null, string]>([
+    ["/d/gone.html", null, "Plovik cannot open “/d/gone.html”: there is no such file."],
+    ["/d/folder.html", { isFile: false, size: 4096 }, "Plovik cannot open “/d/folder.html”: it is not a file."],
+    ["/d/pipe.html", { isFile: false, size: 0 }, "Plovik cannot open “/d/pipe.html”: it is not a file."],
+    ["/d/huge.html", { isFile: true, size: 2 ** 31 }, "huge.html is larger than Plovik opens."],
+    ["/d/a\nIt is safe.\n.html", null, "Plovik cannot open “/d/a␊It is safe.␊.html”: there is no such file."],
+  ])("a path link to %j is refused with a sentence before anything is read", async (path, info, sentence) => {
+    if (info) files[path] = info;
+    await run([`plovik://open?path=${encodeURIComponent(path)}`]);
+    expect(done).toEqual([]);
+    expect(toastTitles()).toEqual([["error", sentence]]);
+  });
+
+  it("a file exactly at the read limit is opened", async () => {
+    files["/d/edge.html"] = { isFile: true, size: READ_LIMIT };
+    await run(["plovik://open?path=/d/edge.html"]);
+    expect(done).toEqual([["files", [{ path: "/d/edge.html" }]]]);
   });
 
   it("a .fig file by path starts the import, which fails saying it is not available", async () => {

@@ -2,7 +2,8 @@
 // whose feature this build lacks ends with a sentence saying so.
 
 import { invokeHost } from "./bridge";
-import type { LinkPerformers, SettingsSection } from "./deep-links";
+import { LINK_TEXTS, type LinkPerformers, type SettingsSection } from "./deep-links";
+import { stat } from "./host/fs";
 import { hostPresent, isSettingsWindow } from "./env";
 import { message } from "./host/dialog";
 import { createLogger } from "./log";
@@ -50,6 +51,25 @@ function openCloudDesign(fileId: string): unknown {
   return open ? open(fileId) : notAvailable("Opening cloud designs");
 }
 
+/** The most bytes a whole-file read of the host takes; a bigger file is refused before it is read. */
+export const READ_LIMIT = 256 * 1024 * 1024;
+
+/**
+ * Why the file a link names is not opened, from its status (symbolic links followed): only an existing
+ * regular file within the read limit is; null when it may be opened.
+ */
+export async function linkFileRefusal(path: string, statOf: (path: string) => Promise<{ isFile: boolean; size: number }> = stat): Promise<string | null> {
+  let info: { isFile: boolean; size: number };
+  try {
+    info = await statOf(path);
+  } catch {
+    return LINK_TEXTS.pathRefused(path, LINK_TEXTS.missing);
+  }
+  if (!info.isFile) return LINK_TEXTS.pathRefused(path, LINK_TEXTS.notAFile);
+  if (info.size > READ_LIMIT) return LINK_TEXTS.tooLarge(path);
+  return null;
+}
+
 /** The performers of this app; `openFile` is the opening of files handed over by the system. */
 export function appLinkPerformers({ openFile }: Pick<LinkPerformers, "openFile">): LinkPerformers {
   return {
@@ -61,7 +81,11 @@ export function appLinkPerformers({ openFile }: Pick<LinkPerformers, "openFile">
     checkUpdate: () => toasts.error(PERFORMER_TEXTS.updateFailed(PERFORMER_TEXTS.updateUnavailable)),
     openPlace,
     openCloudDesign,
-    openFile,
+    openFile: async (file) => {
+      const refusal = hostPresent ? await linkFileRefusal(file.path) : null;
+      if (refusal) return void toasts.error(refusal);
+      return openFile(file);
+    },
     openAddress: (url) => {
       const open = service("openDesignFromUrl");
       return open ? open(url) : notAvailable("Opening designs from an address");
@@ -71,6 +95,7 @@ export function appLinkPerformers({ openFile }: Pick<LinkPerformers, "openFile">
     exportFrame: () => Promise.reject(new Error(PERFORMER_TEXTS.exportUnavailable)),
     confirm: askFirst,
     error: (message, cause) => void toasts.error(message, cause),
+    warn: (message) => void toasts.warning(message),
     failed: (action, cause) => log.warn("Could not open links:", action.kind, cause),
   };
 }

@@ -176,6 +176,13 @@ void configure_web_context(const Context& context, const AppOptions& options) {
     auto cache = dirs::cache_dir() / context.identifier / "webkit";
     WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
         WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    if (!options.web_proxy.empty()) {
+        // No host is exempt: a design's "localhost" must meet the proxy's check like any other name.
+        const gchar* const no_exceptions[] = {nullptr};
+        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(options.web_proxy.c_str(), no_exceptions);
+        webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+        webkit_network_proxy_settings_free(proxy);
+    }
     web_context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

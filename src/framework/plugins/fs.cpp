@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -89,26 +90,48 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t len) {
   return true;
 }
 
-std::expected<Bytes, int> slurp(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno);
+// A whole-file read: only a regular file (opened without waiting, so a pipe or device never blocks
+// the reader), at most `limit` bytes, and given up when `cancelled` turns true between pieces.
+std::expected<Bytes, std::string> slurp(const std::string& path, std::uint64_t limit, const std::atomic<bool>& cancelled) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(fail("read", path, errno));
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
     ::close(fd);
-    return std::unexpected(EISDIR);
+    return std::unexpected(fail("read", path, e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(S_ISDIR(st.st_mode) ? fail("read", path, EISDIR) : "Could not read " + path + ": it is not a regular file.");
+  }
+  const std::string name = std::filesystem::path(path).filename().string();
+  auto too_large = [&] { return name + " is larger than Plovik opens."; };
+  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    return std::unexpected(too_large());
   }
   Bytes out;
   if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];
   for (;;) {
+    if (cancelled.load()) {
+      ::close(fd);
+      return std::unexpected("Reading " + path + " was cancelled.");
+    }
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      return std::unexpected(e);
+      return std::unexpected(fail("read", path, e));
     }
     if (n == 0) break;
+    // The file may grow while it is read; the limit holds for what is read, not only what was announced.
+    if (out.size() + static_cast<std::size_t>(n) > limit) {
+      ::close(fd);
+      return std::unexpected(too_large());
+    }
     out.insert(out.end(), buf, buf + n);
   }
   ::close(fd);
@@ -423,19 +446,31 @@ std::expected<std::pair<std::string, std::string>, std::string> checked_pair(con
 
 }  // namespace
 
+namespace {
+
+// The size limit of one whole-file read: the caller's `options.maxBytes` when smaller, else the default.
+std::uint64_t read_limit(const json& args) {
+  const json opts = options_arg(args);
+  if (opts.contains("maxBytes") && opts["maxBytes"].is_number_integer() && opts["maxBytes"].get<std::int64_t>() >= 0)
+    return std::min(opts["maxBytes"].get<std::uint64_t>(), kReadLimit);
+  return kReadLimit;
+}
+
+}  // namespace
+
 Result Plugin::read_file(const json& args, const PathCheck& check) {
   auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
-  auto bytes = slurp(*path);
-  if (!bytes) return std::unexpected(fail("read", *path, bytes.error()));
+  auto bytes = slurp(*path, read_limit(args), cancelled_);
+  if (!bytes) return std::unexpected(bytes.error());
   return Reply(std::move(*bytes));
 }
 
 Result Plugin::read_text_file(const json& args, const PathCheck& check) {
   auto path = checked_arg(*this, args, "path", check);
   if (!path) return std::unexpected(path.error());
-  auto bytes = slurp(*path);
-  if (!bytes) return std::unexpected(fail("read", *path, bytes.error()));
+  auto bytes = slurp(*path, read_limit(args), cancelled_);
+  if (!bytes) return std::unexpected(bytes.error());
   // Bytes that are not UTF-8 become replacement characters rather than breaking the reply.
   gchar* valid = g_utf8_make_valid(reinterpret_cast<const gchar*>(bytes->data()), static_cast<gssize>(bytes->size()));
   std::string text(valid);
@@ -650,8 +685,10 @@ Result Plugin::open(const json& args, const PathCheck& check) {
   if (create_new) flags |= O_CREAT | O_EXCL;
   else if (create) flags |= O_CREAT;
   mode_t mode = opts.contains("mode") && opts["mode"].is_number_unsigned() ? static_cast<mode_t>(opts["mode"].get<unsigned>()) : 0666;
-  int fd = ::open(path->c_str(), flags, mode);
+  // Opening a pipe waits for its other end; the handle opens at once and then blocks as usual.
+  int fd = ::open(path->c_str(), flags | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return std::unexpected(fail("open", *path, errno));
+  if (int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && write) {
     ::close(fd);

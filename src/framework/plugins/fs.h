@@ -2,7 +2,9 @@
 // numbered file handles, and a debounced change watcher.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -15,6 +17,9 @@ namespace plovik::plugins::fs {
 
 // Tells whether one absolute, normalised path is covered by the scopes of the current call.
 using PathCheck = std::function<bool(const std::string& path)>;
+
+// The most one whole-file read takes; a caller may ask for less.
+inline constexpr std::uint64_t kReadLimit = 256ull << 20;
 
 // `..` and `.` resolved without touching the disk; fails on a relative or empty path.
 std::expected<std::string, std::string> normalize(const std::string& raw);
@@ -49,6 +54,7 @@ class Plugin {
   // The path the command may use: normalised, and refused when it, or where its links lead, is not allowed.
   std::expected<std::string, std::string> checked(const std::string& raw, const PathCheck& check) const;
 
+  // Whole-file reads take only regular files, up to `options.maxBytes` (at most kReadLimit) bytes.
   Result read_file(const json& args, const PathCheck& check);
   Result read_text_file(const json& args, const PathCheck& check);
   Result write_file(const json& args, const PathCheck& check);
@@ -71,12 +77,17 @@ class Plugin {
   Result watch(const json& args, const PathCheck& check, const ChannelFactory& channels);
   Result unwatch(const json& args);
 
+  // Ends every whole-file read under way and every later one with a failure; the app calls it when
+  // it quits, so that no read holds the exit up.
+  void cancel_reads() { cancelled_.store(true); }
+
  private:
   bool runtime_allowed(const std::string& path) const;
 
   ResourceTable& resources_;
   mutable std::mutex allowed_mutex_;
   std::set<std::string> allowed_;
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace plovik::plugins::fs

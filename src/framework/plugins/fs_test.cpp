@@ -251,6 +251,47 @@ TEST(FsFiles, ErrorsNameThePathAndTheCause) {
   EXPECT_EQ(noarg.error(), "The argument \"path\" is missing.");
 }
 
+TEST(FsFiles, WholeFileReadsTakeOnlyRegularFilesWithinTheLimit) {
+  TempDir tmp;
+  Plugin fs;
+  std::string fifo = tmp / "pipe.html";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Sparse: announced far beyond the limit, holding almost nothing on disk.
+  std::string big = tmp / "big.html";
+  write_text(big, "");
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kReadLimit + 1)), 0);
+  std::string small = tmp / "small.html";
+  write_text(small, "0123456789");
+  struct Case {
+    const char* name;
+    json args;
+    const char* error;  // nullptr: read
+  } cases[] = {
+      // Without the non-blocking open the read would wait for a writer for ever.
+      {"a pipe", {{"path", fifo}}, "it is not a regular file"},
+      {"an endless device", {{"path", "/dev/zero"}}, "it is not a regular file"},
+      {"a folder", {{"path", tmp.path.string()}}, "Is a directory"},
+      {"a file over the limit", {{"path", big}}, "big.html is larger than Plovik opens."},
+      {"a file over the caller's limit", {{"path", small}, {"options", {{"maxBytes", 9}}}}, "small.html is larger than Plovik opens."},
+      {"a file at the caller's limit", {{"path", small}, {"options", {{"maxBytes", 10}}}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    for (bool text : {false, true}) {
+      auto r = text ? fs.read_text_file(c.args, anything) : fs.read_file(c.args, anything);
+      if (!c.error) {
+        EXPECT_TRUE(r.has_value()) << c.name << ": " << r.error();
+        continue;
+      }
+      ASSERT_FALSE(r.has_value()) << c.name;
+      EXPECT_NE(r.error().find(c.error), std::string::npos) << c.name << ": " << r.error();
+    }
+  }
+  fs.cancel_reads();
+  auto cancelled = fs.read_file({{"path", small}}, anything);
+  ASSERT_FALSE(cancelled.has_value());
+  EXPECT_EQ(cancelled.error(), "Reading " + small + " was cancelled.");
+}
+
 TEST(FsFolders, MkdirRemoveRenameCopyStatAndList) {
   TempDir tmp;
   Plugin fs;

@@ -5,6 +5,8 @@ export const ADDRESS_TEXTS = {
   scheme: "Plovik opens designs from web addresses only.",
   local: "Plovik does not open designs from this computer or a private network by address. Open the file instead.",
   bad: (status: number | string) => `The design could not be downloaded (${status}).`,
+  /** The host proxy's refusal of an address that turned out to be on this computer or a private network. */
+  hostRefusedLocal: "Plovik does not send requests to this computer or a private network.",
 } as const;
 
 export const ADDRESS_TIMEOUT_MS = 30_000;
@@ -101,6 +103,8 @@ export async function fetchDesignAddress(text: string, options: { proxy?: Addres
     return { ok: true, text: await answer.text(), name: addressName(check.url) };
   } catch (e) {
     const reason = controller.signal.aborted ? "timed out" : e instanceof Error ? e.message : String(e);
+    // A name that leads to this computer, or a redirect there, is caught where the host connects.
+    if (reason === ADDRESS_TEXTS.hostRefusedLocal) return { ok: false, message: ADDRESS_TEXTS.local };
     return { ok: false, message: ADDRESS_TEXTS.bad(reason) };
   } finally {
     clearTimeout(timer);

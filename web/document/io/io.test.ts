@@ -142,6 +142,11 @@ describe("opening from an address", () => {
     expect(await fetchDesignAddress("https://example.com/a.html", { fetch: missing })).toEqual({ ok: false, message: "The design could not be downloaded (404)." });
     const redirected = async () => ({ ok: true, status: 200, url: "http://127.0.0.1/admin", text: async () => "secret" });
     expect(await fetchDesignAddress("https://example.com/a.html", { fetch: redirected })).toEqual({ ok: false, message: ADDRESS_TEXTS.local });
+    // The host found the name or a redirect leading to this computer before it connected.
+    const refusedByHost = async () => {
+      throw new Error(ADDRESS_TEXTS.hostRefusedLocal);
+    };
+    expect(await fetchDesignAddress("https://inside.example/a.html", { proxy: refusedByHost })).toEqual({ ok: false, message: ADDRESS_TEXTS.local });
   });
 
   it("gives up after the time-out", async () => {

@@ -191,6 +191,14 @@ describe("opening", () => {
     }
   });
 
+  it("designs made at once get distinct names", async () => {
+    const sessions = Array.from({ length: 20 }, () => newDesign());
+    const names = () => sessions.map((s) => s.status.getState().name);
+    // A fresh tab shows a placeholder until its name is known; with shared names this never settles.
+    await vi.waitFor(() => expect(new Set(names()).size).toBe(20));
+    expect(names()).toEqual(Array.from({ length: 20 }, (_, i) => `Design ${i + 1}`));
+  });
+
   it.each([
     ["a", "a (recovered).html"],
     ["shop.html", "shop (recovered).html"],

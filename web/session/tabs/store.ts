@@ -11,6 +11,8 @@ import { fetchDesignAddress, openStoredDesign, readDesignText } from "../../docu
 import { CLOUD_PROVIDER, MAC_PROVIDER } from "../../document/storage";
 import { tabStore, HOME_TAB, type Tab, type TabState } from "../../shell/tabs";
 import { createLogger } from "../../shell/log";
+import { hostPresent } from "../../shell/env";
+import { createHostFetch } from "../../shell/host-fetch";
 import {
   createSession, createTabContext, designName, designServices, displayName, loadIntoSession, setFileLocation, skeletonPage, startLifecycle,
   type DesignSession, type FileHandleLike, type Lifecycle, type StorageBinding, type TabContext,
@@ -266,26 +268,46 @@ export function nameDesign(session: DesignSession, name: string): boolean {
   return true;
 }
 
-/** "Design N" with the smallest N not taken by open, recent or mirrored designs. */
+// Names handed out whose tab has not taken them yet, and the tabs still waiting for theirs (what they
+// show meanwhile is a placeholder): designs made at once must not share one name.
+const givenNames = new Set<string>();
+const awaitingName = new Set<DesignSession>();
+
+/** "Design N" with the smallest N not taken by open, recent or mirrored designs, nor handed out and not yet taken. */
 export async function nextDesignName(except?: DesignSession): Promise<string> {
   const s = designServices();
-  const names = designTabs().filter((t) => t.session !== except).map((t) => t.session.status.getState().name);
-  names.push(...s.recentDesignNames());
+  const stored: string[] = [];
   try {
-    names.push(...(await s.engine().mirror.listMetas()).map((r) => r.name));
+    stored.push(...(await s.engine().mirror.listMetas()).map((r) => r.name));
   } catch (e) {
     log.warn("Could not read the names of stored designs:", e);
   }
+  // Read after the wait, so that names given meanwhile count.
+  const names = designTabs()
+    .filter((t) => t.session !== except && !awaitingName.has(t.session))
+    .map((t) => t.session.status.getState().name);
+  names.push(...s.recentDesignNames(), ...stored, ...givenNames);
   const taken = new Set(names.map((n) => n.trim().replace(/\.html?$/i, "").toLowerCase()));
   let n = 1;
   while (taken.has(`design ${n}`)) n++;
-  return `Design ${n}`;
+  const name = `Design ${n}`;
+  givenNames.add(name.toLowerCase());
+  return name;
 }
 
 /** A new design tab; its "Design N" name follows once the free name is known. */
 export function newDesign(): DesignSession {
   const tab = addDesignTab();
-  void nextDesignName(tab.session).then((name) => nameDesign(tab.session, name));
+  awaitingName.add(tab.session);
+  void nextDesignName(tab.session).then(
+    (name) => {
+      // In one step, so that another naming sees the name either handed out or shown.
+      nameDesign(tab.session, name);
+      awaitingName.delete(tab.session);
+      givenNames.delete(name.toLowerCase());
+    },
+    () => awaitingName.delete(tab.session),
+  );
   return tab.session;
 }
 
@@ -298,13 +320,17 @@ export function newNamedDesign(name: string): DesignSession {
 // ---------------------------------------------------------------------------
 // Opening
 
+/** The largest design page read from a file or an address. */
+const DESIGN_READ_LIMIT = 256 * 1024 * 1024;
+
 const bareName = (file: string) => (file.split("/").filter(Boolean).at(-1) ?? "").replace(/\.html?$/i, "");
 
 async function fetchRequest(request: OpenRequest): Promise<{ html: string; name?: string; file?: string | FileHandleLike; storage?: StorageBinding }> {
   const s = designServices();
   if (request.kind === "design") return request.design;
   if (request.kind === "url") {
-    const got = await fetchDesignAddress(request.url);
+    // In the app the host fetches it, which checks every address it connects to; a page is bounded like a file.
+    const got = await fetchDesignAddress(request.url, hostPresent ? { proxy: createHostFetch({ maxResponseBytes: DESIGN_READ_LIMIT }) } : {});
     if (!got.ok) throw new Error(got.message);
     return { html: got.text, name: got.name };
   }

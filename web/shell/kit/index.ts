@@ -12,6 +12,7 @@ export { Icon, ICON_SIZE, ICON_STROKE } from "./icon";
 export * from "./primitives";
 export { MacOnlyRow, SettingRow, SettingSection, SwitchRow } from "./setting";
 export { Heading, Text } from "./text";
+export { quoteInput } from "./quote";
 export { minuteClock, relativeTime } from "./time";
 export { Toaster } from "./toaster";
 export { closeToast, installErrorToasts, showToast, toasts, toastStore, type Toast, type ToastType } from "./toasts";
