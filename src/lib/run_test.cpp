@@ -37,7 +37,17 @@ struct TempDir {
         path = ::mkdtemp(tmpl);
     }
     explicit TempDir(fs::path at) : path(std::move(at)) { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
+    // The app's web processes can outlive it by a moment and still write website data here, so a
+    // removal that races them is tried again rather than failing the test that is already over.
+    ~TempDir() {
+        std::error_code ec;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            fs::remove_all(path, ec);
+            if (!ec) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "could not remove " << path << ": " << ec.message();
+    }
 };
 
 std::string slurp(const fs::path& p) {
