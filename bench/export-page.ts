@@ -1,5 +1,5 @@
-// The page bench/export renders: a design of 20 screens written by the page writer with the
-// offline runtime, as the app hands it to the export view.
+// The page bench/export renders: a design of 20 screens written by the page writer, as the app
+// saves it (the export view gives it the runtime) and as a single file (for Chromium, offline).
 import { emptyDocument, type DesignDocument } from "../web/document/model";
 import { writeDesign } from "../web/document/page";
 import { readSource } from "../web/document/tsx";
@@ -35,7 +35,7 @@ ${cards}
 `;
 }
 
-export async function designPage(vendor: string): Promise<string> {
+export async function designPage(vendor: string, mode: "cdn" | "single-file"): Promise<string> {
   const items = Array.from({ length: FRAMES }, (_, i) => `{ render: Screen${i + 1}, x: ${(i % 5) * 1540}, y: ${Math.floor(i / 5) * 1000}, width: 1440, height: 900 }`);
   const source = `${Array.from({ length: FRAMES }, (_, i) => screen(i)).join("\n")}
 export const canvas = {
@@ -46,5 +46,5 @@ export const canvas = {
   const errors = read.diagnostics.filter((d) => d.severity === "error");
   if (errors.length) throw new Error(`The bench design does not read: ${errors.map((d) => d.message).join("; ")}`);
   const doc: DesignDocument = { ...emptyDocument(), head: { ...emptyDocument().head, title: "Export bench" }, components: read.components, order: read.order, pages: read.pages, nodes: read.nodes };
-  return (await writeDesign(doc, { vendor })).html;
+  return (await writeDesign(doc, { mode, vendor })).html;
 }

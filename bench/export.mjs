@@ -1,6 +1,6 @@
 // Figures for bench/export: 20 frames of 1440 x 900 at scale 2 as PNG, through the host's
-// `render_frames` and through headless Chromium's element screenshots of the same page: a design
-// written by the page writer with the offline runtime pack, which the host serves.
+// `render_frames` and through headless Chromium's element screenshots of the same design: written
+// by the page writer as the app saves it for the host, and as a single file for Chromium.
 import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -29,13 +29,14 @@ async function host() {
     await session.request("POST", "/timeouts", { script: 600000 });
     const pack = await session.run(`const r = await fetch("/runtime/vendor-1.0.0.js"); if (!r.ok) throw new Error("no pack: " + r.status); return await r.text();`);
     if (typeof pack.value !== "string") throw new Error(`The host serves no offline runtime pack: ${JSON.stringify(pack.rejected)}`);
-    const html = await bench.designPage(pack.value);
+    const html = await bench.designPage(pack.value, "cdn");
+    const single = await bench.designPage(pack.value, "single-file");
     const got = await session.run(`const t = performance.now();
       const buf = await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: [], scale: 2, format: "png" } });
       return { ms: performance.now() - t, bytes: buf.byteLength, count: new DataView(buf).getUint32(4, true) };`, html);
     if (!got.value) throw new Error(`render_frames failed: ${JSON.stringify(got.rejected)}`);
     if (got.value.count !== FRAMES) throw new Error(`render_frames gave ${got.value.count} frames`);
-    return { ...got.value, html };
+    return { ...got.value, html: single };
   } finally {
     await session.stop();
     home.remove();

@@ -47,7 +47,7 @@ function pixel(file: string, x: number, y: number): number[] {
 }
 
 describe.skipIf(missing.length > 0)("exporting a written design in the host with no network", () => {
-  it("renders both frames of the page as PNG at their size and colours", { timeout: 240_000 }, async () => {
+  it("renders both frames of a page saved by default as PNG at their size and colours", { timeout: 240_000 }, async () => {
     const harness = await loadHarness();
     const home = harness.makeHome();
     const out = process.env.PLOVIK_E2E_SHOTS ?? mkdtempSync(join(tmpdir(), "plovik-offline-export-"));
@@ -55,16 +55,11 @@ describe.skipIf(missing.length > 0)("exporting a written design in the host with
     try {
       await session.request("POST", "/timeouts", { script: 180_000 });
       await session.waitFor("return !!window.__PLOVIK_INTERNALS__;", 60_000);
-      // The offline pack as the host serves it beside the app, exactly what the page writer inlines.
-      const pack = await session.run(`const r = await fetch("/runtime/vendor-1.0.0.js");
-        return { ok: r.ok, type: r.headers.get("content-type"), text: await r.text() };`);
-      const served = pack.value as { ok: boolean; type: string; text: string };
-      expect(served.ok).toBe(true);
-      expect(served.type).toContain("javascript");
-      expect(served.text).toContain("__plovikVendor");
-
-      const { html } = await writeDesign(twoFramesDocument(), { vendor: served.text });
-      expect(html).not.toMatch(/<script[^>]*\ssrc=|<link/);
+      // Written as the app saves it: the runtime and Tailwind named at their pinned addresses,
+      // which the export view answers from the pack it carries.
+      const { html } = await writeDesign(twoFramesDocument());
+      expect(new TextEncoder().encode(html).length).toBeLessThan(20_000);
+      expect(html).toContain('<script defer src="https://cdn.jsdelivr.net/');
       const rendered = await renderFrames(session, html, [], 2);
       expect(rendered.rejected).toBeUndefined();
       const files = decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer);
@@ -83,10 +78,6 @@ describe.skipIf(missing.length > 0)("exporting a written design in the host with
       const heading = Array.from({ length: 200 }, (_, i) => pixel(saved[0], 220 + i, 200)).filter(([r, g, b]) => r > 200 && g > 200 && b > 200);
       expect(heading.length).toBeGreaterThan(10);
 
-      // The same design with its runtime on the network cannot start here, so the check above means something.
-      const online = await writeDesign(twoFramesDocument(), { mode: "cdn" });
-      const refused = await renderFrames(session, online.html, [], 1);
-      expect(String((refused.rejected as { error?: string })?.error ?? refused.rejected)).toContain("Check the connection, or export a single file to view it offline.");
     } finally {
       await session.stop();
       home.remove();
