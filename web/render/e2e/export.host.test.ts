@@ -2,10 +2,11 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { writeDesign } from "../../document/page";
 import { hostBinary, loadHarness, missingForHost, type HostSession } from "../../test-support/host";
 import { decodeRenderContainer } from "../container";
+import { fidelityDocument, route } from "./fidelity-frames";
 import { TWO_FRAME_PIXELS, TWO_FRAME_ROUTES, twoFramesDocument } from "./two-frames";
 
 // A design written by the page writer, rendered by the real host with every outside address
@@ -29,13 +30,13 @@ const NO_NETWORK: Record<string, string> = {
 type Session = HostSession & { request(method: string, path: string, body?: unknown): Promise<unknown> };
 
 /** Sends render_frames from the app page; the container comes back as base64 text. */
-async function renderFrames(session: Session, html: string, frames: string[], scale: number): Promise<{ bytes?: Uint8Array; rejected?: unknown }> {
+async function renderFrames(session: Session, html: string, frames: string[], scale: number, format = "png"): Promise<{ bytes?: Uint8Array; rejected?: unknown }> {
   const got = await session.run(
-    `const buf = new Uint8Array(await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: args[1], scale: args[2], format: "png" } }));
+    `const buf = new Uint8Array(await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: args[1], scale: args[2], format: args[3] } }));
      let text = "";
      for (let i = 0; i < buf.length; i += 0x8000) text += String.fromCharCode(...buf.subarray(i, i + 0x8000));
      return btoa(text);`,
-    html, frames, scale,
+    html, frames, scale, format,
   );
   if (got.rejected !== undefined) return { rejected: got.rejected };
   return { bytes: new Uint8Array(Buffer.from(got.value as string, "base64")) };
@@ -46,42 +47,84 @@ function pixel(file: string, x: number, y: number): number[] {
   return execFileSync("convert", [file, "-format", `${fx("r")} ${fx("g")} ${fx("b")} ${fx("a")}`, "info:"]).toString().trim().split(/\s+/).map(Number);
 }
 
-describe.skipIf(missing.length > 0)("exporting a written design in the host with no network", () => {
-  it("renders both frames of a page saved by default as PNG at their size and colours", { timeout: 240_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const out = process.env.PLOVIK_E2E_SHOTS ?? mkdtempSync(join(tmpdir(), "plovik-offline-export-"));
-    const session = (await harness.startHost({ plovik: hostBinary, home, env: NO_NETWORK })) as Session;
-    try {
-      await session.request("POST", "/timeouts", { script: 180_000 });
-      await session.waitFor("return !!window.__PLOVIK_INTERNALS__;", 60_000);
-      // Written as the app saves it: the runtime and Tailwind named at their pinned addresses,
-      // which the export view answers from the pack it carries.
-      const { html } = await writeDesign(twoFramesDocument());
-      expect(new TextEncoder().encode(html).length).toBeLessThan(20_000);
-      expect(html).toContain('<script defer src="https://cdn.jsdelivr.net/');
-      const rendered = await renderFrames(session, html, [], 2);
-      expect(rendered.rejected).toBeUndefined();
-      const files = decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer);
-      expect(files.map((f) => [f.route, f.mimeType])).toEqual(TWO_FRAME_ROUTES.map((r) => [r, "image/png"]));
-      const saved = files.map((f, i) => {
-        const file = join(out, `offline-frame-${i}.png`);
-        writeFileSync(file, f.bytes);
-        return file;
-      });
-      expect(saved.map((f) => execFileSync("identify", ["-format", "%w %h", f]).toString())).toEqual(["640 400", "480 320"]);
-      for (const { route, x, y, rgb } of TWO_FRAME_PIXELS) {
-        const got = pixel(saved[TWO_FRAME_ROUTES.indexOf(route)], x * 2, y * 2);
-        expect(got.every((v, i) => Math.abs(v - [...rgb, 255][i]) <= 2), `${route} at ${x},${y}: ${got}`).toBe(true);
-      }
-      // The white heading in the middle of the first frame: the text was laid out and painted.
-      const heading = Array.from({ length: 200 }, (_, i) => pixel(saved[0], 220 + i, 200)).filter(([r, g, b]) => r > 200 && g > 200 && b > 200);
-      expect(heading.length).toBeGreaterThan(10);
+/** Renders the frames and writes each file to `out` as `{name}.{extension}`; answers the paths. */
+async function exportFiles(session: Session, out: string, html: string, names: string[], scale: number, format: string): Promise<string[]> {
+  const rendered = await renderFrames(session, html, names.map(route), scale, format);
+  expect(rendered.rejected).toBeUndefined();
+  const files = decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer);
+  expect(files.map((f) => f.route)).toEqual(names.map(route));
+  return files.map((f, i) => {
+    const file = join(out, `${names[i]}.${format}`);
+    writeFileSync(file, f.bytes);
+    return file;
+  });
+}
 
-    } finally {
-      await session.stop();
-      home.remove();
-      if (!process.env.PLOVIK_E2E_SHOTS && !process.env.PLOVIK_KEEP_EXPORTS) rmSync(out, { recursive: true, force: true });
+describe.skipIf(missing.length > 0)("exporting a written design in the host with no network", () => {
+  let session: Session;
+  let home: { remove(): void };
+  let out: string;
+
+  beforeAll(async () => {
+    const harness = await loadHarness();
+    home = harness.makeHome();
+    out = process.env.PLOVIK_E2E_SHOTS ?? mkdtempSync(join(tmpdir(), "plovik-offline-export-"));
+    session = (await harness.startHost({ plovik: hostBinary, home, env: NO_NETWORK })) as Session;
+    await session.request("POST", "/timeouts", { script: 180_000 });
+    await session.waitFor("return !!window.__PLOVIK_INTERNALS__;", 60_000);
+  }, 120_000);
+
+  afterAll(async () => {
+    await session?.stop();
+    home?.remove();
+    if (out && !process.env.PLOVIK_E2E_SHOTS && !process.env.PLOVIK_KEEP_EXPORTS) rmSync(out, { recursive: true, force: true });
+  });
+
+  it("renders both frames of a page saved by default as PNG at their size and colours", { timeout: 240_000 }, async () => {
+    // Written as the app saves it: the runtime and Tailwind named at their pinned addresses,
+    // which the export view answers from the pack it carries.
+    const { html } = await writeDesign(twoFramesDocument());
+    expect(new TextEncoder().encode(html).length).toBeLessThan(20_000);
+    expect(html).toContain('<script defer src="https://cdn.jsdelivr.net/');
+    const rendered = await renderFrames(session, html, [], 2);
+    expect(rendered.rejected).toBeUndefined();
+    const files = decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer);
+    expect(files.map((f) => [f.route, f.mimeType])).toEqual(TWO_FRAME_ROUTES.map((r) => [r, "image/png"]));
+    const saved = files.map((f, i) => {
+      const file = join(out, `offline-frame-${i}.png`);
+      writeFileSync(file, f.bytes);
+      return file;
+    });
+    expect(saved.map((f) => execFileSync("identify", ["-format", "%w %h", f]).toString())).toEqual(["640 400", "480 320"]);
+    for (const { route, x, y, rgb } of TWO_FRAME_PIXELS) {
+      const got = pixel(saved[TWO_FRAME_ROUTES.indexOf(route)], x * 2, y * 2);
+      expect(got.every((v, i) => Math.abs(v - [...rgb, 255][i]) <= 2), `${route} at ${x},${y}: ${got}`).toBe(true);
     }
+    // The white heading in the middle of the first frame: the text was laid out and painted.
+    const heading = Array.from({ length: 200 }, (_, i) => pixel(saved[0], 220 + i, 200)).filter(([r, g, b]) => r > 200 && g > 200 && b > 200);
+    expect(heading.length).toBeGreaterThan(10);
+  });
+
+  it("keeps transparent corners and a half-transparent background exact in PNG and WebP, and lays them on white in JPEG", { timeout: 240_000 }, async () => {
+    const { html } = await writeDesign(fidelityDocument());
+    // Device pixels at scale 2: a corner outside the 24 px radius, the middle, and the glass.
+    const cases: Array<[string, number, number, number[]]> = [
+      ["Corners", 1, 1, [0, 0, 0, 0]],
+      ["Corners", 398, 238, [0, 0, 0, 0]],
+      ["Corners", 200, 120, [0, 187, 126, 255]],
+      ["Glass", 10, 10, [0, 187, 126, 128]],
+      ["Glass", 310, 190, [0, 187, 126, 128]],
+    ];
+    for (const format of ["png", "webp"]) {
+      const [corners, glass] = await exportFiles(session, out, html, ["Corners", "Glass"], 2, format);
+      expect(execFileSync("identify", ["-format", "%w %h ", corners, glass]).toString().trim()).toBe("400 240 320 200");
+      for (const [name, x, y, want] of cases) expect(pixel(name === "Corners" ? corners : glass, x, y), `${format} ${name} at ${x},${y}`).toEqual(want);
+    }
+    const [corners, glass] = await exportFiles(session, out, html, ["Corners", "Glass"], 2, "jpg");
+    // JPEG is lossy (the corner shares its blocks with the green edge): within a few levels of the colour laid over white.
+    const near = (got: number[], want: number[]) => got.slice(0, 3).every((v, i) => Math.abs(v - want[i]) <= 6);
+    expect(near(pixel(corners, 1, 1), [255, 255, 255]), `jpg corner ${pixel(corners, 1, 1)}`).toBe(true);
+    expect(near(pixel(corners, 200, 120), [0, 187, 126]), `jpg middle ${pixel(corners, 200, 120)}`).toBe(true);
+    expect(near(pixel(glass, 160, 100), [127, 220, 190]), `jpg glass ${pixel(glass, 160, 100)}`).toBe(true);
   });
 });
