@@ -32,7 +32,10 @@ bool navigation_allowed(std::string_view identity, std::string_view address) {
     return address == "about:blank" || (!identity.empty() && address.starts_with(identity));
 }
 
+// An offscreen view gets its first animation frames late or not at all, so a page waiting for
+// frames would wait out any cap; the timer stands in for the display at its usual rate.
 const char* const kAnimationFrameScript = R"JS((() => {
+  const FRAME_MS = 16;
   const realRequest = window.requestAnimationFrame.bind(window);
   const realCancel = window.cancelAnimationFrame.bind(window);
   const pending = new Map();
@@ -47,7 +50,7 @@ const char* const kAnimationFrameScript = R"JS((() => {
       clearTimeout(entry.timer);
       callback(time);
     };
-    pending.set(id, { frame: realRequest(run), timer: setTimeout(() => run(performance.now()), 100) });
+    pending.set(id, { frame: realRequest(run), timer: setTimeout(() => run(performance.now()), FRAME_MS) });
     return id;
   };
   window.cancelAnimationFrame = (id) => {

@@ -147,7 +147,7 @@ inline constexpr const char* kPinnedRuntimeAddresses[] = {
 };
 // The content-blocker rules that refuse those addresses.
 std::string pinned_runtime_rules();
-// Replaces animation frames so each callback runs at the next real frame or after 100 ms.
+// Replaces animation frames so each callback runs at the next real frame or after one display frame (16 ms).
 extern const char* const kAnimationFrameScript;
 
 }  // namespace snapshot::webkit
