@@ -13,6 +13,7 @@
 
 #include "framework/runtime.h"
 #include "framework/window.h"
+#include "snapshot/pdf_fonts.h"
 #include "snapshot/unprintable.h"
 
 namespace snapshot::platform {
@@ -194,7 +195,8 @@ std::expected<std::vector<RenderedFile>, std::string> run(const RenderRequest& r
             auto print = [&] { return view.pdf(webkit::Rect{0, 0, double(frame->width), double(frame->height)}); };
             auto pdf = unprintable::pdf_with_pictures(view, *frame, at_scale, print);
             if (!pdf) return std::unexpected(encoders.first_failure(pdf.error()));
-            encoders.add_ready(route, request.format, std::move(*pdf));
+            encoders.add(route, request.format,
+                         framework::spawn_blocking_with_result([pdf = std::move(*pdf)]() { return pdf_fonts::subset(pdf); }));
             continue;
         }
         auto picture = capture(view, *frame, *backing);

@@ -459,13 +459,18 @@ void print_finished(WebKitPrintOperation* operation, gpointer data) {
 
 std::expected<std::vector<std::uint8_t>, std::string> ExportView::pdf(Rect rect) {
     // The page's print size is the frame's size with no margins, and backgrounds print as shown.
+    // Printing breaks pages by where the frame sits on the canvas, before the view's transform
+    // moves it to the corner: a frame far down would print shifted by its place modulo the page
+    // height, so in print it sits at the corner itself.
     const std::string w = raster::number_text(rect.width), h = raster::number_text(rect.height);
     auto styled = eval("Making the PDF", 10,
                        "let style = document.getElementById('plovik-export-page');\n"
                        "if (!style) { style = document.createElement('style'); style.id = 'plovik-export-page'; "
                        "document.head.appendChild(style); }\n"
                        "style.textContent = '@page { margin: 0; size: " + w + "px " + h + "px } "
-                       "html, body { margin: 0 } * { print-color-adjust: exact; -webkit-print-color-adjust: exact }';\n"
+                       "html, body { margin: 0 } * { print-color-adjust: exact; -webkit-print-color-adjust: exact } "
+                       "@media print { [data-plovik-world] { transform: none !important } "
+                       "[data-plovik-world] > :not(.plovik-out) { left: 0 !important; top: 0 !important } }';\n"
                        "return '';");
     if (!styled) return std::unexpected(styled.error());
     return call<std::vector<std::uint8_t>>("Making the PDF", 60, [native = native_, rect](Reply<std::vector<std::uint8_t>> reply) {

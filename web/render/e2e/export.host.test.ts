@@ -1,18 +1,26 @@
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { writeDesign } from "../../document/page";
 import { hostBinary, loadHarness, missingForHost, type HostSession } from "../../test-support/host";
 import { decodeRenderContainer } from "../container";
-import { fidelityDocument, route } from "./fidelity-frames";
+import { FRAME_TEXT, fidelityDocument, route } from "./fidelity-frames";
 import { TWO_FRAME_PIXELS, TWO_FRAME_ROUTES, twoFramesDocument } from "./two-frames";
 
 // A design written by the page writer, rendered by the real host with every outside address
 // unreachable: the host goes through a proxy that refuses connections for everything but this
 // machine's loopback, where the automation driver talks to it.
-const missing = missingForHost("the offline export test in the host window", [[existsSync("/usr/bin/convert"), "ImageMagick (convert)"]]);
+const missing = missingForHost("the offline export test in the host window", [
+  [existsSync("/usr/bin/convert"), "ImageMagick (convert)"],
+  [existsSync("/usr/bin/pdftocairo"), "poppler-utils (pdftocairo, pdftotext, pdffonts)"],
+]);
+
+/** Straight RGBA bytes of a picture file. */
+function rgba(file: string): Buffer {
+  return execFileSync("convert", [file, "-depth", "8", "rgba:-"], { maxBuffer: 1 << 28 });
+}
 
 const UNREACHABLE = "http://127.0.0.1:9";
 const NO_NETWORK: Record<string, string> = {
@@ -126,5 +134,37 @@ describe.skipIf(missing.length > 0)("exporting a written design in the host with
     expect(near(pixel(corners, 1, 1), [255, 255, 255]), `jpg corner ${pixel(corners, 1, 1)}`).toBe(true);
     expect(near(pixel(corners, 200, 120), [0, 187, 126]), `jpg middle ${pixel(corners, 200, 120)}`).toBe(true);
     expect(near(pixel(glass, 160, 100), [127, 220, 190]), `jpg glass ${pixel(glass, 160, 100)}`).toBe(true);
+  });
+
+  it("prints filtered elements as pictures: no black box where the PNG has none, the other text kept, fonts subset once", { timeout: 240_000 }, async () => {
+    const { html } = await writeDesign(fidelityDocument());
+    const names = ["Shadow", "Blur", "Badge"];
+    const pngs = await exportFiles(session, out, html, names, 1, "png");
+    const pdfs = await exportFiles(session, out, html, names, 2, "pdf");
+    for (const [i, name] of names.entries()) {
+      // The PDF page at 96 dpi is the frame at one device pixel per CSS pixel, transparent where nothing is painted.
+      const page = join(out, `${name}-pdf`);
+      execFileSync("pdftocairo", ["-r", "96", "-png", "-transp", "-singlefile", pdfs[i], page]);
+      expect(execFileSync("identify", ["-format", "%w %h", `${page}.png`]).toString()).toBe(execFileSync("identify", ["-format", "%w %h", pngs[i]]).toString());
+      const printed = rgba(`${page}.png`), shown = rgba(pngs[i]);
+      // Black as a filter that printing cannot draw leaves it; the darkest colour of these frames is #222.
+      const dark = (b: Buffer, at: number) => b[at + 3] > 200 && b[at] <= 10 && b[at + 1] <= 10 && b[at + 2] <= 10;
+      let black = 0, differ = 0;
+      for (let at = 0; at < shown.length; at += 4) {
+        if (dark(printed, at) && !dark(shown, at)) black++;
+        if ([0, 1, 2, 3].some((c) => Math.abs(printed[at + c] - shown[at + c]) > 26)) differ++;
+      }
+      expect(black, `${name}: black pixels in the PDF that the PNG does not have`).toBe(0);
+      // Edges of text and curves are smoothed differently; a shifted or missing part differs far more.
+      expect(differ / (shown.length / 4), `${name}: share of pixels that differ`).toBeLessThan(0.1);
+      const text = execFileSync("pdftotext", [pdfs[i], "-"]).toString().replace(/\s+/g, " ");
+      for (const words of FRAME_TEXT[name]) expect(text, name).toContain(words);
+      // Each font once, embedded as a subset, and small: a whole font file would be hundreds of kilobytes.
+      const fonts = execFileSync("pdffonts", [pdfs[i]]).toString().trim().split("\n").slice(2).map((line) => line.split(/\s+/));
+      expect(fonts.length, `${name}: fonts`).toBeGreaterThan(0);
+      for (const font of fonts) expect(font.slice(-5, -2), `${name}: ${font.join(" ")}`).toEqual(["yes", "yes", "yes"]);
+      expect(new Set(fonts.map((f) => f[0])).size, `${name}: a font listed twice`).toBe(fonts.length);
+      expect(readFileSync(pdfs[i]).length, `${name}: PDF bytes`).toBeLessThan(60_000);
+    }
   });
 });
