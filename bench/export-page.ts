@@ -3,6 +3,19 @@
 import { emptyDocument, type DesignDocument } from "../web/document/model";
 import { writeDesign } from "../web/document/page";
 import { readSource } from "../web/document/tsx";
+import { fidelityDocument, route } from "../web/render/e2e/fidelity-frames";
+
+/** Frames with transparency and CSS filters, and the exact pixels expected of their PNGs at scale 2. */
+export const FIDELITY_ROUTES = ["Corners", "Glass", "Shadow", "Blur"].map(route);
+export const FIDELITY_PIXELS: Array<{ frame: number; x: number; y: number; rgba: number[] }> = [
+  { frame: 0, x: 1, y: 1, rgba: [0, 0, 0, 0] },
+  { frame: 0, x: 200, y: 120, rgba: [0, 187, 126, 255] },
+  { frame: 1, x: 10, y: 10, rgba: [0, 187, 126, 128] },
+];
+
+export async function fidelityPage(vendor: string, mode: "cdn" | "single-file"): Promise<string> {
+  return (await writeDesign(fidelityDocument(), { mode, vendor })).html;
+}
 
 export const FRAMES = 20;
 

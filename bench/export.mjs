@@ -1,7 +1,9 @@
-// Figures for bench/export: 20 frames of 1440 x 900 at scale 2 as PNG, through the host's
+// Figures for bench/export: 20 frames of 1440 x 900 at scale 2 as PNG, and four frames with
+// transparency and CSS filters, through the host's
 // `render_frames` and through headless Chromium's element screenshots of the same design: written
 // by the page writer as the app saves it for the host, and as a single file for Chromium.
-import { mkdtempSync, rmSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -31,19 +33,63 @@ async function host() {
     if (typeof pack.value !== "string") throw new Error(`The host serves no offline runtime pack: ${JSON.stringify(pack.rejected)}`);
     const html = await bench.designPage(pack.value, "cdn");
     const single = await bench.designPage(pack.value, "single-file");
-    const got = await session.run(`const t = performance.now();
-      const buf = await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: [], scale: 2, format: "png" } });
-      return { ms: performance.now() - t, bytes: buf.byteLength, count: new DataView(buf).getUint32(4, true) };`, html);
-    if (!got.value) throw new Error(`render_frames failed: ${JSON.stringify(got.rejected)}`);
-    if (got.value.count !== FRAMES) throw new Error(`render_frames gave ${got.value.count} frames`);
-    return { ...got.value, html: single };
+    const fidelity = await bench.fidelityPage(pack.value, "cdn");
+    const render = async (page, frames) => {
+      const got = await session.run(`const t = performance.now();
+        const buf = new Uint8Array(await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: args[1], scale: 2, format: "png" } }));
+        const ms = performance.now() - t;
+        let text = ""; for (let i = 0; i < buf.length; i += 0x8000) text += String.fromCharCode(...buf.subarray(i, i + 0x8000));
+        return { ms, bytes: buf.length, count: new DataView(buf.buffer).getUint32(4, true), data: args[2] ? btoa(text) : "" };`, page, frames, frames.length > 0);
+      if (!got.value) throw new Error(`render_frames failed: ${JSON.stringify(got.rejected)}`);
+      return got.value;
+    };
+    const screens = await render(html, []);
+    if (screens.count !== FRAMES) throw new Error(`render_frames gave ${screens.count} frames`);
+    const special = await render(fidelity, bench.FIDELITY_ROUTES);
+    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: decode(special.data), single, fidelity: await bench.fidelityPage(pack.value, "single-file") };
   } finally {
     await session.stop();
     home.remove();
   }
 }
 
-async function chromiumScreenshots(html) {
+function decode(base64) {
+  const buf = Buffer.from(base64, "base64");
+  let at = 8;
+  const field = () => {
+    const n = buf.readUInt32LE(at);
+    at += 4;
+    const value = buf.subarray(at, at + n);
+    at += n;
+    return value;
+  };
+  const files = [];
+  for (let i = 0, count = buf.readUInt32LE(4); i < count; i++) {
+    field();
+    field();
+    files.push(field());
+  }
+  return files;
+}
+
+// Whether the host's PNGs of the transparent frames have exactly the expected pixels.
+function transparencyExact(pngs) {
+  const dir = mkdtempSync(join(tmpdir(), "plovik-bench-alpha-"));
+  try {
+    return bench.FIDELITY_PIXELS.every(({ frame, x, y, rgba }) => {
+      const file = join(dir, `${frame}.png`);
+      writeFileSync(file, pngs[frame]);
+      const got = execFileSync("convert", [file, "-crop", `1x1+${x}+${y}`, "-depth", "8", "rgba:-"]);
+      const same = [...got].every((v, i) => v === rgba[i]);
+      if (!same) console.log(`frame ${frame} at ${x},${y}: ${[...got]} where ${rgba} is right`);
+      return same;
+    });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function chromiumScreenshots(html, fidelity) {
   const profile = mkdtempSync(join(tmpdir(), "plovik-bench-chromium-"));
   const browser = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
@@ -57,7 +103,8 @@ async function chromiumScreenshots(html) {
     const page = browser.pages()[0] ?? (await browser.newPage());
     // The page is served from an address of its own; nothing else is fetched.
     await page.route("**/*", (route) =>
-      route.request().url() === "https://plovik.bench/design.html" ? route.fulfill({ body: html, contentType: "text/html" }) : route.abort());
+      route.request().url() === "https://plovik.bench/design.html" ? route.fulfill({ body: html, contentType: "text/html" })
+        : route.request().url() === "https://plovik.bench/fidelity.html" ? route.fulfill({ body: fidelity, contentType: "text/html" }) : route.abort());
     const t = performance.now();
     await page.goto("https://plovik.bench/design.html", { waitUntil: "load" });
     await page.evaluate(() => window.__plovik.ready);
@@ -68,7 +115,14 @@ async function chromiumScreenshots(html) {
       const png = await page.locator("[data-plovik-stage]").screenshot({ type: "png" });
       bytes += png.length;
     }
-    return { ms: performance.now() - t, bytes, count: routes.length };
+    await page.goto("https://plovik.bench/fidelity.html", { waitUntil: "load" });
+    await page.evaluate(() => window.__plovik.ready);
+    for (const route of bench.FIDELITY_ROUTES) {
+      await page.evaluate((r) => window.__plovik.showFrame(r), route);
+      const png = await page.locator("[data-plovik-stage]").screenshot({ type: "png", omitBackground: true });
+      bytes += png.length;
+    }
+    return { ms: performance.now() - t, bytes, count: routes.length + bench.FIDELITY_ROUTES.length };
   } finally {
     await browser.close();
     rmSync(profile, { recursive: true, force: true });
@@ -76,22 +130,25 @@ async function chromiumScreenshots(html) {
 }
 
 const webkit = await host();
-const chrome = await chromiumScreenshots(webkit.html);
+const chrome = await chromiumScreenshots(webkit.single, webkit.fidelity);
+const exact = transparencyExact(webkit.pngs);
+const ALL = FRAMES + bench.FIDELITY_ROUTES.length;
 const figures = {
-  frames: FRAMES,
+  frames: ALL,
   host_render_frames_s: +(webkit.ms / 1000).toFixed(2),
-  host_frames_per_s: +(FRAMES / (webkit.ms / 1000)).toFixed(2),
+  host_frames_per_s: +(ALL / (webkit.ms / 1000)).toFixed(2),
   chromium_screenshot_s: +(chrome.ms / 1000).toFixed(2),
-  chromium_frames_per_s: +(FRAMES / (chrome.ms / 1000)).toFixed(2),
+  chromium_frames_per_s: +(ALL / (chrome.ms / 1000)).toFixed(2),
   host_to_chromium_speed_ratio: +(chrome.ms / webkit.ms).toFixed(2),
   host_png_mib: +(webkit.bytes / 1048576).toFixed(1),
   chromium_png_mib: +(chrome.bytes / 1048576).toFixed(1),
+  transparency_exact: exact,
 };
-console.log(`render_frames: ${FRAMES} frames of 1440 x 900 at 2x in ${figures.host_render_frames_s} s (${figures.host_frames_per_s} frames/s, ${figures.host_png_mib} MiB)`);
-console.log(`Chromium screenshots: ${FRAMES} frames in ${figures.chromium_screenshot_s} s (${figures.chromium_frames_per_s} frames/s, ${figures.chromium_png_mib} MiB)`);
+console.log(`render_frames: ${FRAMES} frames of 1440 x 900 and ${bench.FIDELITY_ROUTES.length} with transparency and filters at 2x in ${figures.host_render_frames_s} s (${figures.host_frames_per_s} frames/s, ${figures.host_png_mib} MiB)`);
+console.log(`Chromium screenshots: ${ALL} frames in ${figures.chromium_screenshot_s} s (${figures.chromium_frames_per_s} frames/s, ${figures.chromium_png_mib} MiB)`);
 console.log(`speed ratio host / Chromium: ${figures.host_to_chromium_speed_ratio}`);
 console.log(JSON.stringify({
   bench: "export",
   figures,
-  goal: "exporting frames as PNG through render_frames is at least as fast as headless Chromium's screenshots of the same page (ratio >= 1)",
+  goal: "exporting frames as PNG through render_frames is at least 1.5x as fast as headless Chromium's screenshots of the same pages (ratio >= 1.5), with transparency exact",
 }));
