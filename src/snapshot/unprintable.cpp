@@ -87,10 +87,14 @@ std::string find_script(std::uint32_t frame_width, std::uint32_t frame_height) {
 std::expected<std::vector<Area>, std::string> parse_areas(const std::string& answer) {
     try {
         std::vector<Area> areas;
-        for (const auto& row : nlohmann::json::parse(answer)) {
-            auto v = row.get<std::vector<std::uint32_t>>();
-            if (v.size() != 4) throw std::invalid_argument("an area has " + std::to_string(v.size()) + " numbers");
-            areas.push_back(Area{v[0], v[1], v[2], v[3]});
+        const auto parsed = nlohmann::json::parse(answer);
+        if (!parsed.is_array()) throw std::invalid_argument("not a list");
+        for (const auto& row : parsed) {
+            if (!row.is_array() || row.size() != 4) throw std::invalid_argument("an area is not four numbers");
+            for (const auto& n : row)
+                if (!n.is_number_unsigned() || n.get<std::uint64_t>() > raster::kMaxPdfSide)
+                    throw std::invalid_argument("an area has a number outside the page");
+            areas.push_back(Area{row[0].get<std::uint32_t>(), row[1].get<std::uint32_t>(), row[2].get<std::uint32_t>(), row[3].get<std::uint32_t>()});
         }
         return areas;
     } catch (const std::exception& error) {
