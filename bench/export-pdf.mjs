@@ -8,6 +8,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeHome, startHost } from "../src/framework/e2e/harness.mjs";
+import { renderFrames } from "./lib/render-frames.mjs";
 
 const web = new URL("../web/", import.meta.url);
 const require = createRequire(new URL("package.json", web));
@@ -25,25 +26,6 @@ const NAMES = ["Shadow", "Card", "Badge"];
 const SIZES = { Shadow: [480, 200], Card: [400, 520], Badge: [120, 40] };
 const out = mkdtempSync(join(tmpdir(), "plovik-bench-pdf-"));
 
-function decode(base64) {
-  const buf = Buffer.from(base64, "base64");
-  let at = 8;
-  const field = () => {
-    const n = buf.readUInt32LE(at);
-    at += 4;
-    const value = buf.subarray(at, at + n);
-    at += n;
-    return value;
-  };
-  const files = [];
-  for (let i = 0, count = buf.readUInt32LE(4); i < count; i++) {
-    field();
-    field();
-    files.push(field());
-  }
-  return files;
-}
-
 async function host() {
   const home = makeHome();
   const session = await startHost({ plovik, home, env: { PLOVIK_TEST_COMMANDS: "0" } });
@@ -52,14 +34,7 @@ async function host() {
     const pack = await session.run(`const r = await fetch("/runtime/vendor-1.0.0.js"); if (!r.ok) throw new Error("no pack: " + r.status); return await r.text();`);
     if (typeof pack.value !== "string") throw new Error(`The host serves no offline runtime pack: ${JSON.stringify(pack.rejected)}`);
     const html = await bench.designPage(pack.value, "cdn");
-    const render = async (format, scale) => {
-      const got = await session.run(`const t = performance.now();
-        const buf = new Uint8Array(await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: args[1], scale: args[2], format: args[3] } }));
-        let text = ""; for (let i = 0; i < buf.length; i += 0x8000) text += String.fromCharCode(...buf.subarray(i, i + 0x8000));
-        return { ms: performance.now() - t, data: btoa(text) };`, html, NAMES.map(bench.route), scale, format);
-      if (!got.value) throw new Error(`render_frames failed: ${JSON.stringify(got.rejected)}`);
-      return { ms: got.value.ms, files: decode(got.value.data) };
-    };
+    const render = (format, scale) => renderFrames(session, html, NAMES.map(bench.route), scale, format, true);
     const pdf = await render("pdf", 2);
     const png = await render("png", 1);
     return { pdf, png, single: await bench.designPage(pack.value, "single-file") };

@@ -8,6 +8,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeHome, startHost } from "../src/framework/e2e/harness.mjs";
+import { renderFrames } from "./lib/render-frames.mjs";
 
 const web = new URL("../web/", import.meta.url);
 const require = createRequire(new URL("package.json", web));
@@ -34,42 +35,15 @@ async function host() {
     const html = await bench.designPage(pack.value, "cdn");
     const single = await bench.designPage(pack.value, "single-file");
     const fidelity = await bench.fidelityPage(pack.value, "cdn");
-    const render = async (page, frames) => {
-      const got = await session.run(`const t = performance.now();
-        const buf = new Uint8Array(await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: args[1], scale: 2, format: "png" } }));
-        const ms = performance.now() - t;
-        let text = ""; for (let i = 0; i < buf.length; i += 0x8000) text += String.fromCharCode(...buf.subarray(i, i + 0x8000));
-        return { ms, bytes: buf.length, count: new DataView(buf.buffer).getUint32(4, true), data: args[2] ? btoa(text) : "" };`, page, frames, frames.length > 0);
-      if (!got.value) throw new Error(`render_frames failed: ${JSON.stringify(got.rejected)}`);
-      return got.value;
-    };
+    const render = (page, frames) => renderFrames(session, page, frames, 2, "png", frames.length > 0);
     const screens = await render(html, []);
     if (screens.count !== FRAMES) throw new Error(`render_frames gave ${screens.count} frames`);
     const special = await render(fidelity, bench.FIDELITY_ROUTES);
-    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: decode(special.data), single, fidelity: await bench.fidelityPage(pack.value, "single-file") };
+    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: special.files, single, fidelity: await bench.fidelityPage(pack.value, "single-file") };
   } finally {
     await session.stop();
     home.remove();
   }
-}
-
-function decode(base64) {
-  const buf = Buffer.from(base64, "base64");
-  let at = 8;
-  const field = () => {
-    const n = buf.readUInt32LE(at);
-    at += 4;
-    const value = buf.subarray(at, at + n);
-    at += n;
-    return value;
-  };
-  const files = [];
-  for (let i = 0, count = buf.readUInt32LE(4); i < count; i++) {
-    field();
-    field();
-    files.push(field());
-  }
-  return files;
 }
 
 // Whether the host's PNGs of the transparent frames have exactly the expected pixels.
