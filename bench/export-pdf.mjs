@@ -4,21 +4,11 @@
 // host's PNG of the frame.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { makeHome, startHost } from "../src/framework/e2e/harness.mjs";
-import { renderFrames } from "./lib/render-frames.mjs";
+import { benchTools, renderFrames, withHost } from "./lib/render-frames.mjs";
 
-const web = new URL("../web/", import.meta.url);
-const require = createRequire(new URL("package.json", web));
-const { chromium } = require("playwright-core");
-const { runnerImport } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
-const { module: bench } = await runnerImport(new URL("export-pdf-page.ts", import.meta.url).pathname, {
-  root: new URL(".", web).pathname,
-  configFile: false,
-  logLevel: "error",
-});
+const { chromium, bench } = await benchTools(new URL("export-pdf-page.ts", import.meta.url));
 
 const plovik = process.argv[2];
 if (!plovik) throw new Error("usage: node bench/export-pdf.mjs <path to the built plovik>");
@@ -27,21 +17,13 @@ const SIZES = { Shadow: [480, 200], Card: [400, 520], Badge: [120, 40] };
 const out = mkdtempSync(join(tmpdir(), "plovik-bench-pdf-"));
 
 async function host() {
-  const home = makeHome();
-  const session = await startHost({ plovik, home, env: { PLOVIK_TEST_COMMANDS: "0" } });
-  try {
-    await session.request("POST", "/timeouts", { script: 600000 });
-    const pack = await session.run(`const r = await fetch("/runtime/vendor-1.0.0.js"); if (!r.ok) throw new Error("no pack: " + r.status); return await r.text();`);
-    if (typeof pack.value !== "string") throw new Error(`The host serves no offline runtime pack: ${JSON.stringify(pack.rejected)}`);
-    const html = await bench.designPage(pack.value, "cdn");
+  return withHost(plovik, async (session, pack) => {
+    const html = await bench.designPage(pack, "cdn");
     const render = (format, scale) => renderFrames(session, html, NAMES.map(bench.route), scale, format, true);
     const pdf = await render("pdf", 2);
     const png = await render("png", 1);
-    return { pdf, png, single: await bench.designPage(pack.value, "single-file") };
-  } finally {
-    await session.stop();
-    home.remove();
-  }
+    return { pdf, png, single: await bench.designPage(pack, "single-file") };
+  });
 }
 
 async function chromiumPdfs(html) {

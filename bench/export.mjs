@@ -1,24 +1,14 @@
-// Figures for bench/export: 20 frames of 1440 x 900 at scale 2 as PNG, and four frames with
-// transparency and CSS filters, through the host's
-// `render_frames` and through headless Chromium's element screenshots of the same design: written
-// by the page writer as the app saves it for the host, and as a single file for Chromium.
+// Figures for bench/export: 20 frames of 1440 x 900 and four frames with transparency and CSS
+// filters at scale 2 as PNG, through the host's `render_frames` and through headless Chromium's
+// element screenshots of the same designs: written by the page writer as the app saves them for
+// the host, and as single files for Chromium.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { makeHome, startHost } from "../src/framework/e2e/harness.mjs";
-import { renderFrames } from "./lib/render-frames.mjs";
+import { benchTools, renderFrames, withHost } from "./lib/render-frames.mjs";
 
-const web = new URL("../web/", import.meta.url);
-const require = createRequire(new URL("package.json", web));
-const { chromium } = require("playwright-core");
-const { runnerImport } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
-const { module: bench } = await runnerImport(new URL("export-page.ts", import.meta.url).pathname, {
-  root: new URL(".", web).pathname,
-  configFile: false,
-  logLevel: "error",
-});
+const { chromium, bench } = await benchTools(new URL("export-page.ts", import.meta.url));
 
 const plovik = process.argv[2];
 if (!plovik) throw new Error("usage: node bench/export.mjs <path to the built plovik>");
@@ -26,24 +16,16 @@ const FRAMES = bench.FRAMES;
 
 // Writes the page with the pack the host serves, then renders it there; gives the page back for Chromium.
 async function host() {
-  const home = makeHome();
-  const session = await startHost({ plovik, home, env: { PLOVIK_TEST_COMMANDS: "0" } });
-  try {
-    await session.request("POST", "/timeouts", { script: 600000 });
-    const pack = await session.run(`const r = await fetch("/runtime/vendor-1.0.0.js"); if (!r.ok) throw new Error("no pack: " + r.status); return await r.text();`);
-    if (typeof pack.value !== "string") throw new Error(`The host serves no offline runtime pack: ${JSON.stringify(pack.rejected)}`);
-    const html = await bench.designPage(pack.value, "cdn");
-    const single = await bench.designPage(pack.value, "single-file");
-    const fidelity = await bench.fidelityPage(pack.value, "cdn");
+  return withHost(plovik, async (session, pack) => {
+    const html = await bench.designPage(pack, "cdn");
+    const single = await bench.designPage(pack, "single-file");
+    const fidelity = await bench.fidelityPage(pack, "cdn");
     const render = (page, frames) => renderFrames(session, page, frames, 2, "png", frames.length > 0);
     const screens = await render(html, []);
     if (screens.count !== FRAMES) throw new Error(`render_frames gave ${screens.count} frames`);
     const special = await render(fidelity, bench.FIDELITY_ROUTES);
-    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: special.files, single, fidelity: await bench.fidelityPage(pack.value, "single-file") };
-  } finally {
-    await session.stop();
-    home.remove();
-  }
+    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: special.files, single, fidelity: await bench.fidelityPage(pack, "single-file") };
+  });
 }
 
 // Whether the host's PNGs of the transparent frames have exactly the expected pixels.
