@@ -1,5 +1,5 @@
-// Serving the embedded page: decompressing an entry per request, against reading the same file
-// from web/dist on disk, and building the application context.
+// Serving the embedded page: an entry's first request (decompressed then) and later ones (kept),
+// against reading the same file from web/dist on disk, and building the application context.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +34,11 @@ int main() {
     std::fprintf(stderr, "Run this from the repository root after `make`: web/dist is missing.\n");
     return 1;
   }
+  std::size_t sink = 0;
+  // Every entry's first request, which decompresses it.
+  const auto first_start = Clock::now();
+  for (std::size_t i = 0; i < framework::asset_count(); ++i) sink += framework::lookup_exact(framework::asset_path(i))->bytes.size();
+  const double first_all = std::chrono::duration<double, std::milli>(Clock::now() - first_start).count();
   // The largest entry is the worst case of a request.
   std::string largest;
   std::size_t largest_size = 0, total = 0;
@@ -46,7 +51,6 @@ int main() {
       largest = std::string(framework::asset_path(i));
     }
   }
-  std::size_t sink = 0;
   double embedded = best_of_ms(50, [&] { sink += framework::lookup_asset(largest)->bytes.size(); });
   double disk = best_of_ms(50, [&] {
     std::ifstream in(dist / largest.substr(1), std::ios::binary);
@@ -61,11 +65,12 @@ int main() {
   std::printf("entries: %zu, %zu bytes decompressed\n", framework::asset_count(), total);
   std::printf("largest entry %s: %zu bytes\n", largest.c_str(), largest_size);
   std::printf("embedded lookup: %.3f ms, disk read: %.3f ms, ratio %.2f\n", embedded, disk, embedded / disk);
-  std::printf("every entry once: %.3f ms\n", all);
+  std::printf("every entry's first request: %.3f ms; every entry again: %.3f ms\n", first_all, all);
   std::printf("build_context: %.3f ms\n", context);
   std::printf("{\"bench\": \"asset_lookup\", \"figures\": {\"largest_bytes\": %zu, \"embedded_ms\": %.3f, \"disk_ms\": %.3f, "
-              "\"embedded_to_disk_ratio\": %.2f, \"all_entries_ms\": %.3f, \"build_context_ms\": %.3f}, "
-              "\"goal\": \"the largest page file is decompressed per request in well under one 16 ms frame\"}\n",
-              largest_size, embedded, disk, embedded / disk, all, context);
+              "\"embedded_to_disk_ratio\": %.2f, \"first_request_all_entries_ms\": %.3f, \"all_entries_ms\": %.3f, "
+              "\"build_context_ms\": %.3f}, "
+              "\"goal\": \"the largest page file (the runtime pack) is served in well under a frame: embedded_ms <= 4\"}\n",
+              largest_size, embedded, disk, embedded / disk, first_all, all, context);
   return sink == 0 ? 1 : 0;
 }

@@ -1,8 +1,21 @@
-// The page bench/export renders: a design of 20 screens written by the page writer with the
-// offline runtime, as the app hands it to the export view.
+// The page bench/export renders: a design of 20 screens written by the page writer, as the app
+// saves it (the export view gives it the runtime) and as a single file (for Chromium, offline).
 import { emptyDocument, type DesignDocument } from "../web/document/model";
 import { writeDesign } from "../web/document/page";
 import { readSource } from "../web/document/tsx";
+import { fidelityDocument, route } from "../web/render/e2e/fidelity-frames";
+
+/** Frames with transparency and CSS filters, and the exact pixels expected of their PNGs at scale 2. */
+export const FIDELITY_ROUTES = ["Corners", "Glass", "Shadow", "Blur"].map(route);
+export const FIDELITY_PIXELS: Array<{ frame: number; x: number; y: number; rgba: number[] }> = [
+  { frame: 0, x: 1, y: 1, rgba: [0, 0, 0, 0] },
+  { frame: 0, x: 200, y: 120, rgba: [0, 187, 126, 255] },
+  { frame: 1, x: 10, y: 10, rgba: [0, 187, 126, 128] },
+];
+
+export async function fidelityPage(vendor: string, mode: "cdn" | "single-file"): Promise<string> {
+  return (await writeDesign(fidelityDocument(), { mode, vendor })).html;
+}
 
 export const FRAMES = 20;
 
@@ -35,7 +48,7 @@ ${cards}
 `;
 }
 
-export async function designPage(vendor: string): Promise<string> {
+export async function designPage(vendor: string, mode: "cdn" | "single-file"): Promise<string> {
   const items = Array.from({ length: FRAMES }, (_, i) => `{ render: Screen${i + 1}, x: ${(i % 5) * 1540}, y: ${Math.floor(i / 5) * 1000}, width: 1440, height: 900 }`);
   const source = `${Array.from({ length: FRAMES }, (_, i) => screen(i)).join("\n")}
 export const canvas = {
@@ -46,5 +59,5 @@ export const canvas = {
   const errors = read.diagnostics.filter((d) => d.severity === "error");
   if (errors.length) throw new Error(`The bench design does not read: ${errors.map((d) => d.message).join("; ")}`);
   const doc: DesignDocument = { ...emptyDocument(), head: { ...emptyDocument().head, title: "Export bench" }, components: read.components, order: read.order, pages: read.pages, nodes: read.nodes };
-  return (await writeDesign(doc, { vendor })).html;
+  return (await writeDesign(doc, { mode, vendor })).html;
 }

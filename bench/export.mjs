@@ -1,21 +1,14 @@
-// Figures for bench/export: 20 frames of 1440 x 900 at scale 2 as PNG, through the host's
-// `render_frames` and through headless Chromium's element screenshots of the same page: a design
-// written by the page writer with the offline runtime pack, which the host serves.
-import { mkdtempSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
+// Figures for bench/export: 20 frames of 1440 x 900 and four frames with transparency and CSS
+// filters at scale 2 as PNG, through the host's `render_frames` and through headless Chromium's
+// element screenshots of the same designs: written by the page writer as the app saves them for
+// the host, and as single files for Chromium.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { makeHome, startHost } from "../src/framework/e2e/harness.mjs";
+import { benchTools, renderFrames, withHost } from "./lib/render-frames.mjs";
 
-const web = new URL("../web/", import.meta.url);
-const require = createRequire(new URL("package.json", web));
-const { chromium } = require("playwright-core");
-const { runnerImport } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
-const { module: bench } = await runnerImport(new URL("export-page.ts", import.meta.url).pathname, {
-  root: new URL(".", web).pathname,
-  configFile: false,
-  logLevel: "error",
-});
+const { chromium, bench } = await benchTools(new URL("export-page.ts", import.meta.url));
 
 const plovik = process.argv[2];
 if (!plovik) throw new Error("usage: node bench/export.mjs <path to the built plovik>");
@@ -23,26 +16,36 @@ const FRAMES = bench.FRAMES;
 
 // Writes the page with the pack the host serves, then renders it there; gives the page back for Chromium.
 async function host() {
-  const home = makeHome();
-  const session = await startHost({ plovik, home, env: { PLOVIK_TEST_COMMANDS: "0" } });
+  return withHost(plovik, async (session, pack) => {
+    const html = await bench.designPage(pack, "cdn");
+    const single = await bench.designPage(pack, "single-file");
+    const fidelity = await bench.fidelityPage(pack, "cdn");
+    const render = (page, frames) => renderFrames(session, page, frames, 2, "png", frames.length > 0);
+    const screens = await render(html, []);
+    if (screens.count !== FRAMES) throw new Error(`render_frames gave ${screens.count} frames`);
+    const special = await render(fidelity, bench.FIDELITY_ROUTES);
+    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: special.files, single, fidelity: await bench.fidelityPage(pack, "single-file") };
+  });
+}
+
+// Whether the host's PNGs of the transparent frames have exactly the expected pixels.
+function transparencyExact(pngs) {
+  const dir = mkdtempSync(join(tmpdir(), "plovik-bench-alpha-"));
   try {
-    await session.request("POST", "/timeouts", { script: 600000 });
-    const pack = await session.run(`const r = await fetch("/runtime/vendor-1.0.0.js"); if (!r.ok) throw new Error("no pack: " + r.status); return await r.text();`);
-    if (typeof pack.value !== "string") throw new Error(`The host serves no offline runtime pack: ${JSON.stringify(pack.rejected)}`);
-    const html = await bench.designPage(pack.value);
-    const got = await session.run(`const t = performance.now();
-      const buf = await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: [], scale: 2, format: "png" } });
-      return { ms: performance.now() - t, bytes: buf.byteLength, count: new DataView(buf).getUint32(4, true) };`, html);
-    if (!got.value) throw new Error(`render_frames failed: ${JSON.stringify(got.rejected)}`);
-    if (got.value.count !== FRAMES) throw new Error(`render_frames gave ${got.value.count} frames`);
-    return { ...got.value, html };
+    return bench.FIDELITY_PIXELS.every(({ frame, x, y, rgba }) => {
+      const file = join(dir, `${frame}.png`);
+      writeFileSync(file, pngs[frame]);
+      const got = execFileSync("convert", [file, "-crop", `1x1+${x}+${y}`, "-depth", "8", "rgba:-"]);
+      const same = [...got].every((v, i) => v === rgba[i]);
+      if (!same) console.log(`frame ${frame} at ${x},${y}: ${[...got]} where ${rgba} is right`);
+      return same;
+    });
   } finally {
-    await session.stop();
-    home.remove();
+    rmSync(dir, { recursive: true, force: true });
   }
 }
 
-async function chromiumScreenshots(html) {
+async function chromiumScreenshots(html, fidelity) {
   const profile = mkdtempSync(join(tmpdir(), "plovik-bench-chromium-"));
   const browser = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
@@ -56,7 +59,8 @@ async function chromiumScreenshots(html) {
     const page = browser.pages()[0] ?? (await browser.newPage());
     // The page is served from an address of its own; nothing else is fetched.
     await page.route("**/*", (route) =>
-      route.request().url() === "https://plovik.bench/design.html" ? route.fulfill({ body: html, contentType: "text/html" }) : route.abort());
+      route.request().url() === "https://plovik.bench/design.html" ? route.fulfill({ body: html, contentType: "text/html" })
+        : route.request().url() === "https://plovik.bench/fidelity.html" ? route.fulfill({ body: fidelity, contentType: "text/html" }) : route.abort());
     const t = performance.now();
     await page.goto("https://plovik.bench/design.html", { waitUntil: "load" });
     await page.evaluate(() => window.__plovik.ready);
@@ -67,7 +71,14 @@ async function chromiumScreenshots(html) {
       const png = await page.locator("[data-plovik-stage]").screenshot({ type: "png" });
       bytes += png.length;
     }
-    return { ms: performance.now() - t, bytes, count: routes.length };
+    await page.goto("https://plovik.bench/fidelity.html", { waitUntil: "load" });
+    await page.evaluate(() => window.__plovik.ready);
+    for (const route of bench.FIDELITY_ROUTES) {
+      await page.evaluate((r) => window.__plovik.showFrame(r), route);
+      const png = await page.locator("[data-plovik-stage]").screenshot({ type: "png", omitBackground: true });
+      bytes += png.length;
+    }
+    return { ms: performance.now() - t, bytes, count: routes.length + bench.FIDELITY_ROUTES.length };
   } finally {
     await browser.close();
     rmSync(profile, { recursive: true, force: true });
@@ -75,22 +86,25 @@ async function chromiumScreenshots(html) {
 }
 
 const webkit = await host();
-const chrome = await chromiumScreenshots(webkit.html);
+const chrome = await chromiumScreenshots(webkit.single, webkit.fidelity);
+const exact = transparencyExact(webkit.pngs);
+const ALL = FRAMES + bench.FIDELITY_ROUTES.length;
 const figures = {
-  frames: FRAMES,
+  frames: ALL,
   host_render_frames_s: +(webkit.ms / 1000).toFixed(2),
-  host_frames_per_s: +(FRAMES / (webkit.ms / 1000)).toFixed(2),
+  host_frames_per_s: +(ALL / (webkit.ms / 1000)).toFixed(2),
   chromium_screenshot_s: +(chrome.ms / 1000).toFixed(2),
-  chromium_frames_per_s: +(FRAMES / (chrome.ms / 1000)).toFixed(2),
+  chromium_frames_per_s: +(ALL / (chrome.ms / 1000)).toFixed(2),
   host_to_chromium_speed_ratio: +(chrome.ms / webkit.ms).toFixed(2),
   host_png_mib: +(webkit.bytes / 1048576).toFixed(1),
   chromium_png_mib: +(chrome.bytes / 1048576).toFixed(1),
+  transparency_exact: exact,
 };
-console.log(`render_frames: ${FRAMES} frames of 1440 x 900 at 2x in ${figures.host_render_frames_s} s (${figures.host_frames_per_s} frames/s, ${figures.host_png_mib} MiB)`);
-console.log(`Chromium screenshots: ${FRAMES} frames in ${figures.chromium_screenshot_s} s (${figures.chromium_frames_per_s} frames/s, ${figures.chromium_png_mib} MiB)`);
+console.log(`render_frames: ${FRAMES} frames of 1440 x 900 and ${bench.FIDELITY_ROUTES.length} with transparency and filters at 2x in ${figures.host_render_frames_s} s (${figures.host_frames_per_s} frames/s, ${figures.host_png_mib} MiB)`);
+console.log(`Chromium screenshots: ${ALL} frames in ${figures.chromium_screenshot_s} s (${figures.chromium_frames_per_s} frames/s, ${figures.chromium_png_mib} MiB)`);
 console.log(`speed ratio host / Chromium: ${figures.host_to_chromium_speed_ratio}`);
 console.log(JSON.stringify({
   bench: "export",
   figures,
-  goal: "exporting frames as PNG through render_frames is at least as fast as headless Chromium's screenshots of the same page (ratio >= 1)",
+  goal: "exporting frames as PNG through render_frames is at least 1.5x as fast as headless Chromium's screenshots of the same pages (ratio >= 1.5), with transparency exact",
 }));

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "assets_table.h"
@@ -26,16 +29,32 @@ const embedded::PackedAsset* find(std::string_view path) {
   return &*it;
 }
 
+// Each entry is decompressed once and kept: the runtime pack alone takes longer than a frame to
+// decompress, and every design page the app shows asks for it.
+std::shared_ptr<const std::string> decompressed(const embedded::PackedAsset& entry) {
+  static std::mutex mutex;
+  static std::map<const embedded::PackedAsset*, std::shared_ptr<const std::string>> kept;
+  {
+    std::lock_guard lock(mutex);
+    if (auto found = kept.find(&entry); found != kept.end()) return found->second;
+  }
+  auto bytes = std::make_shared<std::string>(entry.raw_size, '\0');
+  std::size_t decoded = entry.raw_size;
+  auto result = BrotliDecoderDecompress(entry.size, reinterpret_cast<const std::uint8_t*>(embedded::packed_blob() + entry.offset),
+                                        &decoded, reinterpret_cast<std::uint8_t*>(bytes->data()));
+  // The table was written by the packer of this build; a mismatch means a corrupt executable.
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != entry.raw_size) return nullptr;
+  std::lock_guard lock(mutex);
+  return kept.emplace(&entry, std::move(bytes)).first->second;
+}
+
 std::optional<Asset> decompress(const embedded::PackedAsset& entry) {
+  auto bytes = decompressed(entry);
+  if (!bytes) return std::nullopt;
   Asset asset;
   asset.path = std::string(entry.path);
   asset.mime = std::string(mime_type_for(entry.path));
-  asset.bytes.resize(entry.raw_size);
-  std::size_t decoded = entry.raw_size;
-  auto result = BrotliDecoderDecompress(entry.size, reinterpret_cast<const std::uint8_t*>(embedded::packed_blob() + entry.offset),
-                                        &decoded, reinterpret_cast<std::uint8_t*>(asset.bytes.data()));
-  // The table was written by the packer of this build; a mismatch means a corrupt executable.
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != entry.raw_size) return std::nullopt;
+  asset.bytes = *bytes;
   return asset;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The web page's files, embedded Brotli-compressed and decompressed per request.
+// The web page's files, embedded Brotli-compressed, each decompressed on first use and kept.
 
 #include <cstddef>
 #include <optional>

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 namespace framework {
 namespace {
@@ -55,6 +57,26 @@ TEST(AssetLookup, ExactLookupHasNoFallback) {
   EXPECT_FALSE(lookup_exact("/"));
   EXPECT_FALSE(lookup_exact("/assets/read%20me.txt"));
   EXPECT_FALSE(lookup_exact("/INDEX.HTML"));  // paths are case-sensitive
+}
+
+// Entries are kept after their first request; requests from several threads at once, first ones
+// among them, all get the whole file, and a caller changing its copy changes no later answer.
+TEST(AssetLookup, KeptEntriesAnswerWholeFilesToConcurrentRequests) {
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < asset_count(); ++i) expected.push_back(file_bytes(kRoot / std::string(asset_path(i)).substr(1)));
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round)
+        for (std::size_t i = 0; i < asset_count(); ++i) {
+          auto asset = lookup_exact(asset_path(i));
+          if (!asset || asset->bytes != expected[i]) ++wrong[t];
+          if (asset && !asset->bytes.empty()) asset->bytes[0] ^= 0x5a;
+        }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(AssetLookup, EveryEntryRoundTripsThroughBrotli) {

@@ -14,6 +14,8 @@
 #include "framework/page_json.h"
 #include "framework/runtime.h"
 #include "framework/window.h"
+#include "snapshot/pdf_fonts.h"
+#include "snapshot/unprintable.h"
 
 namespace snapshot::platform {
 namespace {
@@ -185,9 +187,19 @@ std::expected<std::vector<RenderedFile>, std::string> run(const RenderRequest& r
         if (auto sized = size_view(view, x, y, device_per_css); !sized)
             return std::unexpected(encoders.first_failure(sized.error()));
         if (request.format == RenderFormat::Pdf) {
-            auto pdf = view.pdf(webkit::Rect{0, 0, double(frame->width), double(frame->height)});
+            // Pictures of what printing cannot draw are taken at the export scale, then the view
+            // goes back to CSS pixels for the PDF.
+            auto at_scale = [&, x = x, y = y]() -> std::expected<raster::Picture, std::string> {
+                if (auto sized = size_view(view, x, y, double(request.scale)); !sized) return std::unexpected(sized.error());
+                auto picture = capture(view, *frame, *backing);
+                if (auto back = size_view(view, x, y, device_per_css); !back) return std::unexpected(back.error());
+                return picture;
+            };
+            auto print = [&] { return view.pdf(webkit::Rect{0, 0, double(frame->width), double(frame->height)}); };
+            auto pdf = unprintable::pdf_with_pictures(view, *frame, at_scale, print);
             if (!pdf) return std::unexpected(encoders.first_failure(pdf.error()));
-            encoders.add_ready(route, request.format, std::move(*pdf));
+            encoders.add(route, request.format,
+                         framework::spawn_blocking_with_result([pdf = std::move(*pdf)]() { return pdf_fonts::subset(pdf); }));
             continue;
         }
         auto picture = capture(view, *frame, *backing);

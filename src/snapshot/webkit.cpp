@@ -4,12 +4,18 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "framework/application.h"
+#include "framework/assets.h"
 #include "framework/context.h"
+#include "framework/dirs.h"
 #include "framework/window.h"
 
 namespace snapshot::webkit {
@@ -26,7 +32,10 @@ bool navigation_allowed(std::string_view identity, std::string_view address) {
     return address == "about:blank" || (!identity.empty() && address.starts_with(identity));
 }
 
+// An offscreen view gets its first animation frames late or not at all, so a page waiting for
+// frames would wait out any cap; the timer stands in for the display at its usual rate.
 const char* const kAnimationFrameScript = R"JS((() => {
+  const FRAME_MS = 16;
   const realRequest = window.requestAnimationFrame.bind(window);
   const realCancel = window.cancelAnimationFrame.bind(window);
   const pending = new Map();
@@ -41,7 +50,7 @@ const char* const kAnimationFrameScript = R"JS((() => {
       clearTimeout(entry.timer);
       callback(time);
     };
-    pending.set(id, { frame: realRequest(run), timer: setTimeout(() => run(performance.now()), 100) });
+    pending.set(id, { frame: realRequest(run), timer: setTimeout(() => run(performance.now()), FRAME_MS) });
     return id;
   };
   window.cancelAnimationFrame = (id) => {
@@ -115,7 +124,53 @@ constexpr const char* kViewClosed = "the export view is closed";
 
 std::unexpected<std::string> closed(std::string_view step) { return std::unexpected(step_failed(step, "The export view closed.")); }
 
+// Design pages give the runtime and Tailwind to the page before its own scripts run, so a page
+// that names them at their pinned addresses renders without the network; the page's own copy of
+// the pack, in a single-file page, then leaves the one it finds in place.
+void give_runtime_pack(WebKitWebView* view, const std::string& identity) {
+    static const std::optional<framework::Asset> pack = framework::lookup_exact(kRuntimePackPath);
+    if (!pack) return;
+    const std::string pattern = identity + "*";
+    const char* allow[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new(pack->bytes.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+    webkit_user_script_unref(script);
+}
+
+// The compiled rules that refuse the runtime's pinned addresses, made once per process.
+WebKitUserContentFilter* pinned_runtime_filter = nullptr;
+
+void filter_saved(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Reply<bool>> reply(static_cast<Reply<bool>*>(data));
+    GError* error = nullptr;
+    WebKitUserContentFilter* filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+    g_object_unref(source);
+    if (error) {
+        std::string message = error->message ? error->message : "";
+        g_error_free(error);
+        return (*reply)(std::unexpected("the pinned runtime addresses could not be refused: " + message));
+    }
+    if (!pinned_runtime_filter) pinned_runtime_filter = filter;
+    else webkit_user_content_filter_unref(filter);
+    (*reply)(true);
+}
+
 }  // namespace
+
+std::string pinned_runtime_rules() {
+    nlohmann::json rules = nlohmann::json::array();
+    for (const char* prefix : kPinnedRuntimeAddresses) {
+        std::string pattern = "^";
+        for (const char* c = prefix; *c; ++c) {
+            if (std::strchr(".*+?^$()[]{}|\\", *c)) pattern += '\\';
+            pattern += *c;
+        }
+        rules.push_back({{"trigger", {{"url-filter", pattern}}}, {"action", {{"type", "block"}}}});
+    }
+    return rules.dump();
+}
 
 std::expected<std::unique_ptr<ExportView>, std::string> ExportView::open(std::string identity) {
     std::unique_ptr<ExportView> view(new ExportView());
@@ -147,11 +202,35 @@ std::expected<std::unique_ptr<ExportView>, std::string> ExportView::open(std::st
         g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
         g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new Watch{identity, loads}, forget_watch, GConnectFlags(0));
         g_signal_connect_data(widget, "destroy", G_CALLBACK(on_window_gone), new Watch{identity, loads}, forget_watch, GConnectFlags(0));
+        give_runtime_pack(view, identity);
         return {};
     });
     if (!opened) return std::unexpected("Could not open the export view: " + opened.error());
     if (!*opened) return std::unexpected("Could not open the export view: " + opened->error());
+    if (auto refused = view->refuse_pinned_runtime(); !refused) return std::unexpected("Could not open the export view: " + refused.error());
     return view;
+}
+
+std::expected<void, std::string> ExportView::refuse_pinned_runtime() {
+    auto compiled = call<bool>("Opening the export view", 10, [](Reply<bool> reply) {
+        if (pinned_runtime_filter) return reply(true);
+        const auto folder = framework::dirs::cache_dir() / framework::context().identifier / "export-filters";
+        auto* store = webkit_user_content_filter_store_new(folder.c_str());
+        const std::string rules = pinned_runtime_rules();
+        GBytes* source = g_bytes_new(rules.data(), rules.size());
+        webkit_user_content_filter_store_save(store, "pinned-runtime", source, nullptr, filter_saved, new Reply<bool>(std::move(reply)));
+        g_bytes_unref(source);
+    });
+    if (!compiled) return std::unexpected(compiled.error());
+    auto added = framework::run_on_main([native = native_]() -> bool {
+        WebKitWebView* view = web_view(native);
+        if (!view || !pinned_runtime_filter) return false;
+        webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(view), pinned_runtime_filter);
+        return true;
+    });
+    if (!added) return std::unexpected(added.error());
+    if (!*added) return std::unexpected(std::string("the view closed"));
+    return {};
 }
 
 ExportView::~ExportView() {
@@ -380,13 +459,18 @@ void print_finished(WebKitPrintOperation* operation, gpointer data) {
 
 std::expected<std::vector<std::uint8_t>, std::string> ExportView::pdf(Rect rect) {
     // The page's print size is the frame's size with no margins, and backgrounds print as shown.
+    // Printing breaks pages by where the frame sits on the canvas, before the view's transform
+    // moves it to the corner: a frame far down would print shifted by its place modulo the page
+    // height, so in print it sits at the corner itself.
     const std::string w = raster::number_text(rect.width), h = raster::number_text(rect.height);
     auto styled = eval("Making the PDF", 10,
                        "let style = document.getElementById('plovik-export-page');\n"
                        "if (!style) { style = document.createElement('style'); style.id = 'plovik-export-page'; "
                        "document.head.appendChild(style); }\n"
                        "style.textContent = '@page { margin: 0; size: " + w + "px " + h + "px } "
-                       "html, body { margin: 0 } * { print-color-adjust: exact; -webkit-print-color-adjust: exact }';\n"
+                       "html, body { margin: 0 } * { print-color-adjust: exact; -webkit-print-color-adjust: exact } "
+                       "@media print { [data-plovik-world] { transform: none !important } "
+                       "[data-plovik-world] > :not(.plovik-out) { left: 0 !important; top: 0 !important } }';\n"
                        "return '';");
     if (!styled) return std::unexpected(styled.error());
     return call<std::vector<std::uint8_t>>("Making the PDF", 60, [native = native_, rect](Reply<std::vector<std::uint8_t>> reply) {

@@ -123,6 +123,8 @@ public:
 
 private:
     ExportView() = default;
+    // Adds the rules that refuse the runtime's pinned addresses to the view.
+    std::expected<void, std::string> refuse_pinned_runtime();
     std::string identity_;
     std::shared_ptr<NativeView> native_;
     std::shared_ptr<LoadCounter> loads_;
@@ -133,7 +135,19 @@ inline constexpr const char* kExportLabel = "export";
 inline constexpr const char* kIdentityHost = "plovik-export.invalid";
 // The navigation filter: "about:blank" and anything under the identity address.
 bool navigation_allowed(std::string_view identity, std::string_view address);
-// Replaces animation frames so each callback runs at the next real frame or after 100 ms.
+// The offline runtime pack among the embedded files, given to every design page the view shows.
+inline constexpr const char* kRuntimePackPath = "/runtime/vendor-1.0.0.js";
+// Where a page written to load its runtime from the network finds React, Sucrase and Tailwind; the
+// view refuses them, since the pack already carries them.
+inline constexpr const char* kPinnedRuntimeAddresses[] = {
+    "https://esm.sh/react@19.3.0",
+    "https://esm.sh/react-dom@19.3.0/",
+    "https://esm.sh/sucrase@3.35.1",
+    "https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4.3.3/",
+};
+// The content-blocker rules that refuse those addresses.
+std::string pinned_runtime_rules();
+// Replaces animation frames so each callback runs at the next real frame or after one display frame (16 ms).
 extern const char* const kAnimationFrameScript;
 
 }  // namespace snapshot::webkit

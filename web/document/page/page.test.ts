@@ -11,11 +11,22 @@ const TAILWIND_SCRIPT = `<script defer src="https://cdn.jsdelivr.net/npm/@tailwi
 
 const IMAGE = `${SHARE_ADDRESS}/a/photo.png?v=2`;
 const FONT_FILE = `${FONT_FILE_ADDRESS}/s/robotomono/v1/mono.woff2`;
+// The fixture's self-hosted font files.
+const INTER = "https://rsms.me/inter/font-files/InterVariable.woff2";
+const INTER_ITALIC = "https://rsms.me/inter/font-files/InterVariable-Italic.woff2";
 const FONT_SHEET = `@font-face { font-family: 'Roboto Mono'; src: url(${FONT_FILE}) format('woff2'); }`;
 
 /** A design that refers to one shared image, so the asset modes have something to fetch. */
 function docWithAsset(): DesignDocument {
   return cleanDocument(CLEAN_SOURCE.replace("https://example.com/a.png", IMAGE));
+}
+
+/** The document with its self-hosted font files at other addresses. */
+function withFontFiles(doc: DesignDocument, moved: Record<string, string>): DesignDocument {
+  const fonts = doc.head.fonts.map((font) =>
+    typeof font.source === "object" ? { ...font, source: { faces: font.source.faces.map((face) => ({ ...face, url: moved[face.url] ?? face.url })) } } : font,
+  );
+  return { ...doc, head: { ...doc.head, fonts } };
 }
 
 function fakeFetch(table: Record<string, { status?: number; body: string; type?: string; length?: string }>, log: string[] = []): FetchAsset {
@@ -34,6 +45,8 @@ function fakeFetch(table: Record<string, { status?: number; body: string; type?:
 const ASSETS = {
   [IMAGE]: { body: "PNGDATA", type: "image/png; charset=binary" },
   [FONT_FILE]: { body: "WOFF2", type: "font/woff2" },
+  [INTER]: { body: "INTER", type: "font/woff2" },
+  [INTER_ITALIC]: { body: "INTERITALIC", type: "font/woff2" },
   "https://fonts.googleapis.com/css2?family=Roboto+Mono:wght@400;700&display=swap": { body: FONT_SHEET, type: "text/css" },
 };
 
@@ -59,8 +72,11 @@ describe("design page round trip", () => {
     const replaced = mode === "sibling-assets" ? /\.\/My-shop\.assets\/[0-9a-f]{64}\.png/ : /data:image\/png;base64,UE5HREFUQQ==/;
     expect(html).toMatch(replaced);
     const address = replaced.exec(html)![0];
-    expect(canonical(back.doc)).toEqual(canonical(cleanDocument(CLEAN_SOURCE.replace("https://example.com/a.png", address))));
-    expect(back.doc.head).toEqual(doc.head);
+    // A single file carries the self-hosted font files in place of their addresses.
+    const fontFiles: Record<string, string> = mode === "single-file" ? { [INTER]: `data:font/woff2;base64,${btoa("INTER")}`, [INTER_ITALIC]: `data:font/woff2;base64,${btoa("INTERITALIC")}` } : {};
+    const expected = withFontFiles(cleanDocument(CLEAN_SOURCE.replace("https://example.com/a.png", address)), fontFiles);
+    expect(canonical(back.doc)).toEqual(canonical(expected));
+    expect(back.doc.head).toEqual(withFontFiles(doc, fontFiles).head);
     expect(back.doc.theme).toEqual(doc.theme);
     if (mode === "sibling-assets") {
       expect(files.map((f) => f.path)).toEqual([address.slice(2)]);
@@ -72,7 +88,14 @@ describe("design page round trip", () => {
       expect(html).not.toContain(FONT_FILE);
       expect(html).toContain("data:font/woff2;base64,V09GRjI=");
       expect(log).toContain(FONT_FILE);
-    } else expect(html).toContain(TAILWIND_SCRIPT);
+      // Self-hosted font files are carried too, so the page makes no outside request.
+      expect(html).not.toContain(INTER);
+      expect(html).toContain(`url("data:font/woff2;base64,${btoa("INTER")}")`);
+      expect(html).toContain(`url("data:font/woff2;base64,${btoa("INTERITALIC")}")`);
+    } else {
+      expect(html).toContain(TAILWIND_SCRIPT);
+      expect(html).toContain(INTER);
+    }
   });
 
   it("round trips a source that the reader keeps only in part, page after page", async () => {

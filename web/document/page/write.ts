@@ -6,7 +6,6 @@ import { googleFontsURL, printFontFaces, printTheme } from "../theme";
 import { CDN, RUNTIME_VERSION } from "../../render/runtime/constants";
 import { INTEGRITY } from "../../render/runtime/integrity";
 import { LOADER_JS } from "../../render/runtime/loader";
-import { loadVendorBundle } from "../../render/runtime/vendor";
 import {
   assetBaseName, assetExtension, base64, downloadAsset, findAssetAddresses, isSiblingAsset, replaceAssetReferences, sha256Hex, withTimeout, type Asset, type FetchAsset,
 } from "./assets";
@@ -23,10 +22,7 @@ function systemFontsLine(fonts: DesignDocument["head"]["fonts"]): string {
 export type WriteMode = "cdn" | "single-file" | "inline-assets" | "sibling-assets";
 
 export interface WriteOptions {
-  /**
-   * Without a mode the page carries the offline runtime (the build's vendor pack, or `vendor`) and
-   * keeps its assets remote; it loads the runtime from the network only when no pack can be had.
-   */
+  /** "cdn" when absent: the page loads its runtime from the pinned addresses and keeps its assets remote. */
   mode?: WriteMode;
   /** The runtime's offline text (the vendor pack); needed for "single-file". */
   vendor?: string;
@@ -127,27 +123,21 @@ async function readSibling(address: string, options: WriteOptions): Promise<Asse
   }
 }
 
-let warnedNetworkRuntime = false;
-
-// A save must not fail for want of the offline runtime: the page then loads it from the network.
-async function bundledRuntime(): Promise<string> {
-  try {
-    return await loadVendorBundle();
-  } catch (failure) {
-    if (!warnedNetworkRuntime && typeof window !== "undefined") {
-      warnedNetworkRuntime = true;
-      console.warn(`Design pages load their runtime from the network: ${failure instanceof Error ? failure.message : String(failure)}`);
-    }
-    return "";
+/** The absolute addresses of the self-hosted font files, which a page that must open offline carries too. */
+export function fontFileAddresses(doc: DesignDocument): string[] {
+  const found = new Set<string>();
+  for (const font of doc.head.fonts) {
+    if (typeof font.source !== "object") continue;
+    for (const face of font.source.faces) if (/^https?:\/\//i.test(face.url)) found.add(face.url);
   }
+  return [...found];
 }
 
 /** Writes a design page; fails only when the mode's assets or runtime cannot be had. */
 export async function writeDesign(doc: DesignDocument, options: WriteOptions = {}): Promise<WriteResult> {
   const mode = options.mode ?? "cdn";
   if (mode === "single-file" && !options.vendor) throw new Error("Single-file export requires the bundled runtime.");
-  let runtime = mode === "single-file" ? options.vendor! : "";
-  if (options.mode === undefined) runtime = options.vendor ?? (await bundledRuntime());
+  const runtime = mode === "single-file" ? options.vendor! : "";
   const sortClasses = await classSorter(doc);
   const source = printSource(doc, { sortClasses });
   const fontsAddress = googleFontsURL(doc.head.fonts);
@@ -162,7 +152,9 @@ export async function writeDesign(doc: DesignDocument, options: WriteOptions = {
   if (mode === "cdn") return { html, files };
 
   const fetched = new Map<string, Asset>();
-  for (const address of findAssetAddresses(html)) {
+  const addresses = findAssetAddresses(html);
+  if (mode === "single-file") addresses.push(...fontFileAddresses(doc).filter((a) => !addresses.includes(a)));
+  for (const address of addresses) {
     try {
       fetched.set(address, isSiblingAsset(address) ? await readSibling(address, options) : await downloadAsset(address, options.fetchAsset));
     } catch (err) {

@@ -1,17 +1,26 @@
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { writeDesign } from "../../document/page";
 import { hostBinary, loadHarness, missingForHost, type HostSession } from "../../test-support/host";
 import { decodeRenderContainer } from "../container";
+import { FRAME_TEXT, fidelityDocument, route } from "./fidelity-frames";
 import { TWO_FRAME_PIXELS, TWO_FRAME_ROUTES, twoFramesDocument } from "./two-frames";
 
 // A design written by the page writer, rendered by the real host with every outside address
 // unreachable: the host goes through a proxy that refuses connections for everything but this
 // machine's loopback, where the automation driver talks to it.
-const missing = missingForHost("the offline export test in the host window", [[existsSync("/usr/bin/convert"), "ImageMagick (convert)"]]);
+const missing = missingForHost("the offline export test in the host window", [
+  [existsSync("/usr/bin/convert"), "ImageMagick (convert)"],
+  [existsSync("/usr/bin/pdftocairo"), "poppler-utils (pdftocairo, pdftotext, pdffonts)"],
+]);
+
+/** Straight RGBA bytes of a picture file. */
+function rgba(file: string): Buffer {
+  return execFileSync("convert", [file, "-depth", "8", "rgba:-"], { maxBuffer: 1 << 28 });
+}
 
 const UNREACHABLE = "http://127.0.0.1:9";
 const NO_NETWORK: Record<string, string> = {
@@ -29,13 +38,13 @@ const NO_NETWORK: Record<string, string> = {
 type Session = HostSession & { request(method: string, path: string, body?: unknown): Promise<unknown> };
 
 /** Sends render_frames from the app page; the container comes back as base64 text. */
-async function renderFrames(session: Session, html: string, frames: string[], scale: number): Promise<{ bytes?: Uint8Array; rejected?: unknown }> {
+async function renderFrames(session: Session, html: string, frames: string[], scale: number, format = "png"): Promise<{ bytes?: Uint8Array; rejected?: unknown }> {
   const got = await session.run(
-    `const buf = new Uint8Array(await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: args[1], scale: args[2], format: "png" } }));
+    `const buf = new Uint8Array(await window.__PLOVIK_INTERNALS__.invoke("render_frames", { request: { html: args[0], frames: args[1], scale: args[2], format: args[3] } }));
      let text = "";
      for (let i = 0; i < buf.length; i += 0x8000) text += String.fromCharCode(...buf.subarray(i, i + 0x8000));
      return btoa(text);`,
-    html, frames, scale,
+    html, frames, scale, format,
   );
   if (got.rejected !== undefined) return { rejected: got.rejected };
   return { bytes: new Uint8Array(Buffer.from(got.value as string, "base64")) };
@@ -46,51 +55,116 @@ function pixel(file: string, x: number, y: number): number[] {
   return execFileSync("convert", [file, "-format", `${fx("r")} ${fx("g")} ${fx("b")} ${fx("a")}`, "info:"]).toString().trim().split(/\s+/).map(Number);
 }
 
+/** Renders the frames and writes each file to `out` as `{name}.{extension}`; answers the paths. */
+async function exportFiles(session: Session, out: string, html: string, names: string[], scale: number, format: string): Promise<string[]> {
+  const rendered = await renderFrames(session, html, names.map(route), scale, format);
+  expect(rendered.rejected).toBeUndefined();
+  const files = decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer);
+  expect(files.map((f) => f.route)).toEqual(names.map(route));
+  return files.map((f, i) => {
+    const file = join(out, `${names[i]}.${format}`);
+    writeFileSync(file, f.bytes);
+    return file;
+  });
+}
+
 describe.skipIf(missing.length > 0)("exporting a written design in the host with no network", () => {
-  it("renders both frames of the page as PNG at their size and colours", { timeout: 240_000 }, async () => {
+  let session: Session;
+  let home: { remove(): void };
+  let out: string;
+
+  beforeAll(async () => {
     const harness = await loadHarness();
-    const home = harness.makeHome();
-    const out = process.env.PLOVIK_E2E_SHOTS ?? mkdtempSync(join(tmpdir(), "plovik-offline-export-"));
-    const session = (await harness.startHost({ plovik: hostBinary, home, env: NO_NETWORK })) as Session;
-    try {
-      await session.request("POST", "/timeouts", { script: 180_000 });
-      await session.waitFor("return !!window.__PLOVIK_INTERNALS__;", 60_000);
-      // The offline pack as the host serves it beside the app, exactly what the page writer inlines.
-      const pack = await session.run(`const r = await fetch("/runtime/vendor-1.0.0.js");
-        return { ok: r.ok, type: r.headers.get("content-type"), text: await r.text() };`);
-      const served = pack.value as { ok: boolean; type: string; text: string };
-      expect(served.ok).toBe(true);
-      expect(served.type).toContain("javascript");
-      expect(served.text).toContain("__plovikVendor");
+    home = harness.makeHome();
+    out = process.env.PLOVIK_E2E_SHOTS ?? mkdtempSync(join(tmpdir(), "plovik-offline-export-"));
+    session = (await harness.startHost({ plovik: hostBinary, home, env: NO_NETWORK })) as Session;
+    await session.request("POST", "/timeouts", { script: 180_000 });
+    await session.waitFor("return !!window.__PLOVIK_INTERNALS__;", 60_000);
+  }, 120_000);
 
-      const { html } = await writeDesign(twoFramesDocument(), { vendor: served.text });
-      expect(html).not.toMatch(/<script[^>]*\ssrc=|<link/);
-      const rendered = await renderFrames(session, html, [], 2);
-      expect(rendered.rejected).toBeUndefined();
-      const files = decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer);
-      expect(files.map((f) => [f.route, f.mimeType])).toEqual(TWO_FRAME_ROUTES.map((r) => [r, "image/png"]));
-      const saved = files.map((f, i) => {
-        const file = join(out, `offline-frame-${i}.png`);
-        writeFileSync(file, f.bytes);
-        return file;
-      });
-      expect(saved.map((f) => execFileSync("identify", ["-format", "%w %h", f]).toString())).toEqual(["640 400", "480 320"]);
-      for (const { route, x, y, rgb } of TWO_FRAME_PIXELS) {
-        const got = pixel(saved[TWO_FRAME_ROUTES.indexOf(route)], x * 2, y * 2);
-        expect(got.every((v, i) => Math.abs(v - [...rgb, 255][i]) <= 2), `${route} at ${x},${y}: ${got}`).toBe(true);
+  afterAll(async () => {
+    await session?.stop();
+    home?.remove();
+    if (out && !process.env.PLOVIK_E2E_SHOTS && !process.env.PLOVIK_KEEP_EXPORTS) rmSync(out, { recursive: true, force: true });
+  });
+
+  it("renders both frames of a page saved by default as PNG at their size and colours", { timeout: 240_000 }, async () => {
+    // Written as the app saves it: the runtime and Tailwind named at their pinned addresses,
+    // which the export view answers from the pack it carries.
+    const { html } = await writeDesign(twoFramesDocument());
+    expect(new TextEncoder().encode(html).length).toBeLessThan(20_000);
+    expect(html).toContain('<script defer src="https://cdn.jsdelivr.net/');
+    const rendered = await renderFrames(session, html, [], 2);
+    expect(rendered.rejected).toBeUndefined();
+    const files = decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer);
+    expect(files.map((f) => [f.route, f.mimeType])).toEqual(TWO_FRAME_ROUTES.map((r) => [r, "image/png"]));
+    const saved = files.map((f, i) => {
+      const file = join(out, `offline-frame-${i}.png`);
+      writeFileSync(file, f.bytes);
+      return file;
+    });
+    expect(saved.map((f) => execFileSync("identify", ["-format", "%w %h", f]).toString())).toEqual(["640 400", "480 320"]);
+    for (const { route, x, y, rgb } of TWO_FRAME_PIXELS) {
+      const got = pixel(saved[TWO_FRAME_ROUTES.indexOf(route)], x * 2, y * 2);
+      expect(got.every((v, i) => Math.abs(v - [...rgb, 255][i]) <= 2), `${route} at ${x},${y}: ${got}`).toBe(true);
+    }
+    // The white heading in the middle of the first frame: the text was laid out and painted.
+    const heading = Array.from({ length: 200 }, (_, i) => pixel(saved[0], 220 + i, 200)).filter(([r, g, b]) => r > 200 && g > 200 && b > 200);
+    expect(heading.length).toBeGreaterThan(10);
+  });
+
+  it("keeps transparent corners and a half-transparent background exact in PNG and WebP, and lays them on white in JPEG", { timeout: 240_000 }, async () => {
+    const { html } = await writeDesign(fidelityDocument());
+    // Device pixels at scale 2: a corner outside the 24 px radius, the middle, and the glass.
+    const cases: Array<[string, number, number, number[]]> = [
+      ["Corners", 1, 1, [0, 0, 0, 0]],
+      ["Corners", 398, 238, [0, 0, 0, 0]],
+      ["Corners", 200, 120, [0, 187, 126, 255]],
+      ["Glass", 10, 10, [0, 187, 126, 128]],
+      ["Glass", 310, 190, [0, 187, 126, 128]],
+    ];
+    for (const format of ["png", "webp"]) {
+      const [corners, glass] = await exportFiles(session, out, html, ["Corners", "Glass"], 2, format);
+      expect(execFileSync("identify", ["-format", "%w %h ", corners, glass]).toString().trim()).toBe("400 240 320 200");
+      for (const [name, x, y, want] of cases) expect(pixel(name === "Corners" ? corners : glass, x, y), `${format} ${name} at ${x},${y}`).toEqual(want);
+    }
+    const [corners, glass] = await exportFiles(session, out, html, ["Corners", "Glass"], 2, "jpg");
+    // JPEG is lossy (the corner shares its blocks with the green edge): within a few levels of the colour laid over white.
+    const near = (got: number[], want: number[]) => got.slice(0, 3).every((v, i) => Math.abs(v - want[i]) <= 6);
+    expect(near(pixel(corners, 1, 1), [255, 255, 255]), `jpg corner ${pixel(corners, 1, 1)}`).toBe(true);
+    expect(near(pixel(corners, 200, 120), [0, 187, 126]), `jpg middle ${pixel(corners, 200, 120)}`).toBe(true);
+    expect(near(pixel(glass, 160, 100), [127, 220, 190]), `jpg glass ${pixel(glass, 160, 100)}`).toBe(true);
+  });
+
+  it("prints filtered elements as pictures: no black box where the PNG has none, the other text kept, fonts subset once", { timeout: 240_000 }, async () => {
+    const { html } = await writeDesign(fidelityDocument());
+    const names = ["Shadow", "Blur", "Badge"];
+    const pngs = await exportFiles(session, out, html, names, 1, "png");
+    const pdfs = await exportFiles(session, out, html, names, 2, "pdf");
+    for (const [i, name] of names.entries()) {
+      // The PDF page at 96 dpi is the frame at one device pixel per CSS pixel, transparent where nothing is painted.
+      const page = join(out, `${name}-pdf`);
+      execFileSync("pdftocairo", ["-r", "96", "-png", "-transp", "-singlefile", pdfs[i], page]);
+      expect(execFileSync("identify", ["-format", "%w %h", `${page}.png`]).toString()).toBe(execFileSync("identify", ["-format", "%w %h", pngs[i]]).toString());
+      const printed = rgba(`${page}.png`), shown = rgba(pngs[i]);
+      // Black as a filter that printing cannot draw leaves it; the darkest colour of these frames is #222.
+      const dark = (b: Buffer, at: number) => b[at + 3] > 200 && b[at] <= 10 && b[at + 1] <= 10 && b[at + 2] <= 10;
+      let black = 0, differ = 0;
+      for (let at = 0; at < shown.length; at += 4) {
+        if (dark(printed, at) && !dark(shown, at)) black++;
+        if ([0, 1, 2, 3].some((c) => Math.abs(printed[at + c] - shown[at + c]) > 26)) differ++;
       }
-      // The white heading in the middle of the first frame: the text was laid out and painted.
-      const heading = Array.from({ length: 200 }, (_, i) => pixel(saved[0], 220 + i, 200)).filter(([r, g, b]) => r > 200 && g > 200 && b > 200);
-      expect(heading.length).toBeGreaterThan(10);
-
-      // The same design with its runtime on the network cannot start here, so the check above means something.
-      const online = await writeDesign(twoFramesDocument(), { mode: "cdn" });
-      const refused = await renderFrames(session, online.html, [], 1);
-      expect(String((refused.rejected as { error?: string })?.error ?? refused.rejected)).toContain("Check the connection, or export a single file to view it offline.");
-    } finally {
-      await session.stop();
-      home.remove();
-      if (!process.env.PLOVIK_E2E_SHOTS && !process.env.PLOVIK_KEEP_EXPORTS) rmSync(out, { recursive: true, force: true });
+      expect(black, `${name}: black pixels in the PDF that the PNG does not have`).toBe(0);
+      // Edges of text and curves are smoothed differently; a shifted or missing part differs far more.
+      expect(differ / (shown.length / 4), `${name}: share of pixels that differ`).toBeLessThan(0.1);
+      const text = execFileSync("pdftotext", [pdfs[i], "-"]).toString().replace(/\s+/g, " ");
+      for (const words of FRAME_TEXT[name]) expect(text, name).toContain(words);
+      // Each font once, embedded as a subset, and small: a whole font file would be hundreds of kilobytes.
+      const fonts = execFileSync("pdffonts", [pdfs[i]]).toString().trim().split("\n").slice(2).map((line) => line.split(/\s+/));
+      expect(fonts.length, `${name}: fonts`).toBeGreaterThan(0);
+      for (const font of fonts) expect(font.slice(-5, -2), `${name}: ${font.join(" ")}`).toEqual(["yes", "yes", "yes"]);
+      expect(new Set(fonts.map((f) => f[0])).size, `${name}: a font listed twice`).toBe(fonts.length);
+      expect(readFileSync(pdfs[i]).length, `${name}: PDF bytes`).toBeLessThan(60_000);
     }
   });
 });

@@ -4,4 +4,4 @@ import loaderText from "./loader.js.txt?raw";
 export const LOADER_JS: string = loaderText;
 
 /** The base64 SHA-256 digest of LOADER_JS; a test keeps it in step with the script. */
-export const LOADER_SHA256 = "FGBxjdhi/Yv7Two0ubXeO111GnTB/1Heg3YjsoeWsw4=";
+export const LOADER_SHA256 = "pfSeHKSNsP6zn/0IyjFZZaRfjFk4K2A5Qb9nxwRyyYc=";

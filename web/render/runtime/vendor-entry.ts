@@ -11,13 +11,18 @@ function checkedTransform(code: string, options: Options) {
   return transform(code, options);
 }
 
-(window as unknown as Record<string, unknown>).__plovikVendor = {
-  react: React,
-  reactDomClient: ReactDomClient,
-  sucrase: { transform: checkedTransform },
-  tailwindBrowser: true,
-};
+const page = window as unknown as Record<string, unknown>;
 
-// The Tailwind build appends its style element to the head, so it waits for one.
-if (document.head) startTailwind();
-else document.addEventListener("readystatechange", () => startTailwind(), { once: true });
+// The app's export view gives every page the pack before its scripts run; a page that carries
+// its own copy then leaves the running one alone, so Tailwind builds the page once.
+if (!page.__plovikVendor) {
+  page.__plovikVendor = {
+    react: React,
+    reactDomClient: ReactDomClient,
+    sucrase: { transform: checkedTransform },
+    tailwindBrowser: true,
+  };
+  // The Tailwind build appends its style element to the head, so it waits for one.
+  if (document.head) startTailwind();
+  else document.addEventListener("readystatechange", () => startTailwind(), { once: true });
+}

@@ -94,9 +94,20 @@ describe.skipIf(!haveChromium)("design pages in headless Chromium", () => {
     await page.close();
   });
 
-  it("shows both frames of a page the writer gives by default, styled, with no request leaving it", async () => {
-    const { html } = await writeDesign(twoFramesDocument(), { vendor });
+  it("shows both frames of a single-file page, styled, with no request leaving it", async () => {
+    // A self-hosted font is carried in the file like the runtime.
+    const fontFile = "https://fonts.example.com/brand.woff2";
+    const doc = twoFramesDocument();
+    doc.head.fonts = [{ family: "Brand", weights: [400], italic: false, source: { faces: [{ url: fontFile, weight: 400, style: "normal" }] } }];
+    const fetched: string[] = [];
+    const fetchAsset = async (address: string) => {
+      fetched.push(address);
+      return new Response(new Uint8Array([0x77, 0x4f, 0x46, 0x32]), { headers: { "content-type": "font/woff2" } });
+    };
+    const { html } = await writeDesign(doc, { mode: "single-file", vendor, fetchAsset });
+    expect(fetched).toEqual([fontFile]);
     expect(html).not.toMatch(/<script[^>]*\ssrc=|<link/);
+    expect(html).not.toContain(fontFile);
     const { page, errors, outside } = await open(html);
     await page.evaluate(() => (window as unknown as PageApi).__plovik.ready);
     expect(await page.evaluate(() => (window as unknown as PageApi).__plovik.frames().map((f) => f.route))).toEqual(TWO_FRAME_ROUTES);

@@ -1,0 +1,155 @@
+#include "snapshot/unprintable.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+namespace snapshot::unprintable {
+namespace {
+
+// The marks and the covering pictures carry these names, so the restore finds exactly them.
+constexpr const char* kFindScript = R"JS(window.scrollTo(0, 0);
+const frameWidth = __W, frameHeight = __H;
+const unprintable = (style) => style.filter !== "none" ||
+  (style.backdropFilter && style.backdropFilter !== "none") ||
+  (style.webkitBackdropFilter && style.webkitBackdropFilter !== "none");
+// What a filter paints outside the element: blur radii and shadow offsets, three times over.
+const reach = (style) => {
+  let sum = 0;
+  for (const value of [style.filter, style.backdropFilter || "", style.webkitBackdropFilter || ""])
+    for (const m of value.matchAll(/(-?[\d.]+)px/g)) sum += Math.abs(Number(m[1]));
+  return Math.ceil(sum * 3);
+};
+const areas = [];
+const walk = (el) => {
+  const style = getComputedStyle(el);
+  if (style.display === "none" || style.visibility === "hidden") return;
+  if (unprintable(style)) {
+    const box = el.getBoundingClientRect();
+    const out = reach(style);
+    const x0 = Math.max(0, Math.floor(box.left + scrollX - out)), y0 = Math.max(0, Math.floor(box.top + scrollY - out));
+    const x1 = Math.min(frameWidth, Math.ceil(box.right + scrollX + out)), y1 = Math.min(frameHeight, Math.ceil(box.bottom + scrollY + out));
+    if (x1 > x0 && y1 > y0) {
+      el.setAttribute("data-plovik-unprintable", String(areas.length));
+      areas.push([x0, y0, x1 - x0, y1 - y0]);
+    }
+    return;
+  }
+  for (const child of el.children) walk(child);
+};
+walk(document.documentElement);
+return JSON.stringify(areas);)JS";
+
+constexpr const char* kCoverScript = R"JS(const covers = __COVERS;
+for (const el of document.querySelectorAll("[data-plovik-unprintable]")) {
+  el.setAttribute("data-plovik-style", el.getAttribute("style") ?? "");
+  el.style.setProperty("visibility", "hidden", "important");
+  el.style.setProperty("filter", "none", "important");
+  el.style.setProperty("backdrop-filter", "none", "important");
+  el.style.setProperty("-webkit-backdrop-filter", "none", "important");
+}
+const pictures = [];
+for (const [x, y, width, height, src] of covers) {
+  const img = document.createElement("img");
+  img.setAttribute("data-plovik-cover", "");
+  img.alt = "";
+  img.style.cssText = `position:absolute;left:${x}px;top:${y}px;width:${width}px;height:${height}px;margin:0;padding:0;border:0;max-width:none;z-index:2147483647;pointer-events:none`;
+  img.src = src;
+  document.body.appendChild(img);
+  pictures.push(img.decode());
+}
+await Promise.all(pictures);
+return "";)JS";
+
+std::string replaced(std::string text, const std::string& name, const std::string& value) {
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+        text.replace(at, name.size(), value);
+    return text;
+}
+
+}  // namespace
+
+const char* const kRestoreScript = R"JS(for (const img of document.querySelectorAll("[data-plovik-cover]")) img.remove();
+for (const el of document.querySelectorAll("[data-plovik-unprintable]")) {
+  const style = el.getAttribute("data-plovik-style");
+  if (style) el.setAttribute("style", style); else el.removeAttribute("style");
+  el.removeAttribute("data-plovik-style");
+  el.removeAttribute("data-plovik-unprintable");
+}
+return "";)JS";
+
+std::string find_script(std::uint32_t frame_width, std::uint32_t frame_height) {
+    return replaced(replaced(kFindScript, "__W", std::to_string(frame_width)), "__H", std::to_string(frame_height));
+}
+
+std::expected<std::vector<Area>, std::string> parse_areas(const std::string& answer) {
+    try {
+        std::vector<Area> areas;
+        const auto parsed = nlohmann::json::parse(answer);
+        if (!parsed.is_array()) throw std::invalid_argument("not a list");
+        for (const auto& row : parsed) {
+            if (!row.is_array() || row.size() != 4) throw std::invalid_argument("an area is not four numbers");
+            for (const auto& n : row)
+                if (!n.is_number_unsigned() || n.get<std::uint64_t>() > raster::kMaxPdfSide)
+                    throw std::invalid_argument("an area has a number outside the page");
+            areas.push_back(Area{row[0].get<std::uint32_t>(), row[1].get<std::uint32_t>(), row[2].get<std::uint32_t>(), row[3].get<std::uint32_t>()});
+        }
+        return areas;
+    } catch (const std::exception& error) {
+        return std::unexpected("The page listed what it cannot print oddly: " + std::string(error.what()));
+    }
+}
+
+raster::Picture cut(const raster::Picture& frame_picture, const Area& area, std::uint32_t scale) {
+    const std::uint32_t x0 = std::min(area.x * scale, frame_picture.width);
+    const std::uint32_t y0 = std::min(area.y * scale, frame_picture.height);
+    const std::uint32_t x1 = std::min((area.x + area.width) * scale, frame_picture.width);
+    const std::uint32_t y1 = std::min((area.y + area.height) * scale, frame_picture.height);
+    raster::Picture out = raster::Picture::blank(x1 - x0, y1 - y0);
+    for (std::uint32_t row = 0; row < out.height; ++row) {
+        const auto* from = frame_picture.rgba.data() + ((std::size_t(y0) + row) * frame_picture.width + x0) * 4;
+        std::copy(from, from + std::size_t(out.width) * 4, out.rgba.data() + std::size_t(row) * out.width * 4);
+    }
+    return out;
+}
+
+std::string cover_script(const std::vector<Area>& areas, const std::vector<std::vector<std::uint8_t>>& pngs) {
+    nlohmann::json covers = nlohmann::json::array();
+    for (std::size_t i = 0; i < areas.size() && i < pngs.size(); ++i) {
+        gchar* encoded = g_base64_encode(pngs[i].data(), pngs[i].size());
+        covers.push_back({areas[i].x, areas[i].y, areas[i].width, areas[i].height, std::string("data:image/png;base64,") + encoded});
+        g_free(encoded);
+    }
+    return replaced(kCoverScript, "__COVERS", covers.dump());
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> pdf_with_pictures(
+    webkit::ExportView& view, const raster::Frame& frame,
+    const std::function<std::expected<raster::Picture, std::string>()>& capture,
+    const std::function<std::expected<std::vector<std::uint8_t>, std::string>()>& print) {
+    auto found = view.eval("Finding what printing cannot draw", 10, find_script(frame.width, frame.height));
+    if (!found) return std::unexpected(found.error());
+    auto areas = parse_areas(*found);
+    if (!areas) return std::unexpected(areas.error());
+    if (areas->empty()) return print();
+    auto picture = capture();
+    if (!picture) return std::unexpected(picture.error());
+    std::vector<std::vector<std::uint8_t>> pngs;
+    for (const auto& area : *areas) {
+        auto png = raster::encode_png(cut(*picture, area, frame.scale));
+        if (!png) return std::unexpected(png.error());
+        pngs.push_back(std::move(*png));
+    }
+    auto covered = view.eval("Drawing what printing cannot draw", 30, cover_script(*areas, pngs));
+    if (!covered) return std::unexpected(covered.error());
+    auto pdf = print();
+    // The next frame is shown in the same page, so the page goes back to how it was.
+    auto restored = view.eval("Restoring the frame", 10, kRestoreScript);
+    if (!pdf) return pdf;
+    if (!restored) return std::unexpected(restored.error());
+    return pdf;
+}
+
+}  // namespace snapshot::unprintable
