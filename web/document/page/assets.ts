@@ -43,9 +43,14 @@ export function findAssetAddresses(html: string): string[] {
 /** The page with each asset reference that `replacements` names changed to its new address. */
 export function replaceAssetReferences(html: string, replacements: ReadonlyMap<string, string>): string {
   if (!replacements.size) return html;
-  return html.replace(referencePattern(), (whole, start: string, address: string) => {
+  const known = html.replace(referencePattern(), (whole, start: string, address: string) => {
     const next = replacements.get(address);
     return next === undefined ? whole : start + next;
+  });
+  // Addresses on other hosts (the files of a self-hosted font) change only where a style sheet refers to them.
+  return known.replace(/url\(\s*(["']?)([^"')\s]+)\1\s*\)/g, (whole, quote: string, address: string) => {
+    const next = replacements.get(address);
+    return next === undefined ? whole : `url(${quote}${next}${quote})`;
   });
 }
 
