@@ -58,6 +58,14 @@ void activated(const framework::Window& window);
 // ("show_main_window") and gives none. Any thread.
 std::optional<framework::Window> show_main();
 
+// At launch: the window `main` shown when it exists, else built from the window entry "main". Main
+// thread. A failure is reported ("show_main_window") and otherwise ignored.
+void show_main_window();
+
+// Under a WebDriver session the driver asks for its own windows, so start-up opens none.
+void set_driver_creates_windows(bool yes);
+bool driver_creates_windows();
+
 // The menu's New Window: a new editor window of its own. A failure is reported ("open_new_window").
 void open_new();
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/invoke.h"
+#include "snapshot/request.h"
 
 namespace lib {
 
@@ -24,14 +25,9 @@ struct CredentialRef {
     std::string field;
 };
 
-enum class RenderFormat { Png, Jpg, Webp, Pdf };
-
-struct RenderRequest {
-    std::string html;
-    std::vector<std::string> frames;
-    std::uint8_t scale = 1;
-    RenderFormat format = RenderFormat::Png;
-};
+// The export module owns its request; the table reads it like any other argument.
+using snapshot::RenderFormat;
+using snapshot::RenderRequest;
 
 struct ProxyHttpHeader {
     std::string name;

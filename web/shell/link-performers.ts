@@ -2,6 +2,7 @@
 // whose feature this build lacks ends with a sentence saying so.
 
 import { invokeHost } from "./bridge";
+import { HOST_COMMANDS } from "./host-commands";
 import type { LinkPerformers, SettingsSection } from "./deep-links";
 import { hostPresent, isSettingsWindow } from "./env";
 import { message } from "./host/dialog";
@@ -28,7 +29,7 @@ export async function openSettings(section: SettingsSection | null): Promise<voi
     return;
   }
   try {
-    await invokeHost("open_settings_window", { pane: section, accountForm: null });
+    await invokeHost(HOST_COMMANDS.openSettingsWindow, { pane: section, accountForm: null });
   } catch (error) {
     log.warn(`${PERFORMER_TEXTS.settingsFailed}:`, error);
   }

@@ -206,7 +206,6 @@ int run(const Context& context, const AppOptions& options) {
         std::abort();
     }
     running_context = &context;
-    register_builtin_plugins();
     gtk_init(nullptr, nullptr);
     icon = make_icon(context);
     detail::configure_web_context(context, options);
