@@ -37,8 +37,6 @@ enum class Answer { Json, Bytes };
 // How a failure travels: a text, or the `CredentialError` record {code, message}.
 enum class Failure { Text, Credential };
 
-struct Command;
-
 // What a handler gets: the row's name, the arguments read by their keys (absent optional ones are
 // std::monostate), and the calling window.
 struct Call {
@@ -48,8 +46,7 @@ struct Call {
     std::string window_label;
     std::uint64_t view_id = 0;
 
-    // The argument `key`; a key the row does not declare, or a value of another type, is a fault of
-    // the handler and stops the process.
+    // The argument `key`; a key the row does not declare is a fault of the handler and stops the process.
     template <class T>
     const T& arg(std::string_view key) const { return std::get<T>(args.at(index_of(key))); }
     template <class T>
@@ -83,8 +80,8 @@ std::expected<std::vector<Value>, std::string> read_arguments(const Command& com
 bool dispatch(framework::Invocation& invocation);
 
 // Installs every host command, in this one place: the app's table above as the command hook (unless
-// a test host installed its own first), the
-// framework's built-in plugin table and the plugins' table. Main thread, before `run`.
+// a test host installed its own first), the framework's built-in plugin table and the plugins'
+// table. Main thread, before `run`.
 void install_commands();
 
 // Runs one row to its reply on the calling thread (arguments read first).
