@@ -32,44 +32,44 @@ int rename_no_replace(const std::string& from, const std::string& to);
 int rename_by_link(const std::string& from, const std::string& to);
 
 class Plugin {
-public:
-    explicit Plugin(ResourceTable& resources = ResourceTable::shared()) : resources_(resources) {}
+ public:
+  explicit Plugin(ResourceTable& resources = ResourceTable::shared()) : resources_(resources) {}
 
-    // Lets the page reach one more file or folder (and what is inside it), for example a document
-    // the system asked the app to open.
-    void allow(const std::string& path);
+  // Lets the page reach one more file or folder (and what is inside it), for example a document
+  // the system asked the app to open.
+  void allow(const std::string& path);
 
-    // The path the command may use: normalised, and refused when it, or where its links lead, is not allowed.
-    std::expected<std::string, std::string> checked(const std::string& raw, const PathCheck& check) const;
+  // The path the command may use: normalised, and refused when it, or where its links lead, is not allowed.
+  std::expected<std::string, std::string> checked(const std::string& raw, const PathCheck& check) const;
 
-    Result read_file(const json& args, const PathCheck& check);
-    Result read_text_file(const json& args, const PathCheck& check);
-    Result write_file(const json& args, const PathCheck& check);
-    Result exists(const json& args, const PathCheck& check);
-    Result stat(const json& args, const PathCheck& check);
-    Result read_dir(const json& args, const PathCheck& check);
-    Result mkdir(const json& args, const PathCheck& check);
-    Result remove(const json& args, const PathCheck& check);
-    Result rename(const json& args, const PathCheck& check);
-    Result copy_file(const json& args, const PathCheck& check);
+  Result read_file(const json& args, const PathCheck& check);
+  Result read_text_file(const json& args, const PathCheck& check);
+  Result write_file(const json& args, const PathCheck& check);
+  Result exists(const json& args, const PathCheck& check);
+  Result stat(const json& args, const PathCheck& check);
+  Result read_dir(const json& args, const PathCheck& check);
+  Result mkdir(const json& args, const PathCheck& check);
+  Result remove(const json& args, const PathCheck& check);
+  Result rename(const json& args, const PathCheck& check);
+  Result copy_file(const json& args, const PathCheck& check);
 
-    Result open(const json& args, const PathCheck& check);
-    Result read(const json& args);
-    Result write(const json& args);
-    Result seek(const json& args);
-    Result fstat(const json& args);
+  Result open(const json& args, const PathCheck& check);
+  Result read(const json& args);
+  Result write(const json& args);
+  Result seek(const json& args);
+  Result fstat(const json& args);
 
-    // Watches files and folders; changes arrive on the channel `onEvent` as {type, paths}, one message per quiet spell
-    // of `options.delayMs` (default 500 ms). Needs the calling thread's GLib main context to run.
-    Result watch(const json& args, const PathCheck& check, const ChannelFactory& channels);
-    Result unwatch(const json& args);
+  // Watches files and folders; changes arrive on the channel `onEvent` as {type, paths}, one message per quiet spell
+  // of `options.delayMs` (default 500 ms). Needs the calling thread's GLib main context to run.
+  Result watch(const json& args, const PathCheck& check, const ChannelFactory& channels);
+  Result unwatch(const json& args);
 
-private:
-    bool runtime_allowed(const std::string& path) const;
+ private:
+  bool runtime_allowed(const std::string& path) const;
 
-    ResourceTable& resources_;
-    mutable std::mutex allowed_mutex_;
-    std::set<std::string> allowed_;
+  ResourceTable& resources_;
+  mutable std::mutex allowed_mutex_;
+  std::set<std::string> allowed_;
 };
 
 }  // namespace plovik::plugins::fs
