@@ -15,7 +15,7 @@
 #include "fsutil.h"
 #include "lib/commands.h"
 #include "reporting.h"
-#include "reporting_test_listener.h"
+#include "testing/reporting_test_listener.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

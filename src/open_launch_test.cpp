@@ -23,7 +23,7 @@
 #include "framework/plugins/commands.h"
 #include "framework/state.h"
 #include "framework/window.h"
-#include "fresh_process_test_support.h"
+#include "testing/fresh_process_test_support.h"
 #include "lib/run.h"
 #include "open.h"
 

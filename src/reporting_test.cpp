@@ -1,5 +1,5 @@
 #include "reporting.h"
-#include "reporting_test_listener.h"
+#include "testing/reporting_test_listener.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

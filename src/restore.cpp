@@ -1,9 +1,9 @@
 #include "restore.h"
 
-#include "lib/main_window.h"
+#include "window.h"
 
 namespace restore {
 
-void launch() { lib::show_main_window(); }
+void launch() { window::show_main_window(); }
 
 }  // namespace restore

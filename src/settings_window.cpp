@@ -1,7 +1,5 @@
 #include "settings_window.h"
 
-#include <gtk/gtk.h>
-
 #include "events/names.h"
 #include "framework/events.h"
 #include "framework/window.h"
@@ -47,9 +45,7 @@ namespace {
 
 std::expected<void, std::string> bring_forward(framework::Window& w) {
     if (!w.alive()) return std::unexpected(std::string("The Settings window closed before it could be shown."));
-    if (auto* native = static_cast<GtkWindow*>(w.native_window())) gtk_window_deiconify(native);
-    w.show();
-    w.focus();
+    w.present();
     return {};
 }
 

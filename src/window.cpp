@@ -2,8 +2,6 @@
 
 #include <set>
 
-#include <gtk/gtk.h>
-
 #include "events/names.h"
 #include "framework/application.h"
 #include "framework/context.h"
@@ -11,7 +9,6 @@
 #include "framework/events.h"
 #include "framework/main_thread.h"
 #include "framework/plugins/window_state.h"
-#include "lib/main_window.h"
 #include "reporting.h"
 
 namespace window {
@@ -65,8 +62,7 @@ std::expected<framework::Window, std::string> build() {
     if (!made) return std::unexpected(made.error());
     if (label == "main") {
         // Size and position of the main window come back from the last run and are kept for the next.
-        plovik::plugins::window_state::attach(static_cast<GtkWindow*>(made->native_window()), label,
-                                              framework::dirs::app_config_dir("com.plovik.desktop") / ".window-state.json");
+        plovik::plugins::window_state::attach(*made, framework::dirs::app_config_dir("com.plovik.desktop") / ".window-state.json");
     }
     return made;
 }
@@ -95,14 +91,12 @@ std::optional<framework::Window> show_main() {
         auto w = current();
         if (!w) {
             // A WebDriver session asks for its own windows; the host builds none behind its back.
-            if (lib::driver_creates_windows()) return std::optional<framework::Window>{};
+            if (driver_creates_windows()) return std::optional<framework::Window>{};
             auto made = build();
             if (!made) return std::unexpected(made.error());
             w = *made;
         }
-        if (auto* native = static_cast<GtkWindow*>(w->native_window())) gtk_window_deiconify(native);
-        w->show();
-        w->focus();
+        w->present();
         return w;
     });
     if (!shown) {
@@ -133,11 +127,6 @@ void open_new() {
         w.show();
         w.focus();
     });
-}
-
-void follow_dark_appearance() {
-    if (GtkSettings* settings = gtk_settings_get_default())
-        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
 }
 
 namespace {
@@ -181,6 +170,36 @@ void emit_to(const std::string& label, std::string_view event, const nlohmann::j
         return;
     }
     framework::emit_to(label, event, payload);
+}
+
+namespace {
+std::atomic<bool> driver_windows {false};
+}
+
+void set_driver_creates_windows(bool yes) { driver_windows = yes; }
+bool driver_creates_windows() { return driver_windows; }
+
+void show_main_window() {
+    if (driver_windows) return;
+    if (auto existing = framework::get_window("main")) {
+        existing->show();
+        existing->focus();
+        return;
+    }
+    const framework::WindowEntry* entry = framework::context().window("main");
+    if (!entry) {
+        reporting::report("show_main_window", "the configuration has no window entry \"main\"");
+        return;
+    }
+    auto window = framework::create_window(*entry, "main");
+    if (!window) {
+        reporting::report("show_main_window", window.error());
+        return;
+    }
+    // Size and position of the main window come back from the last run and are kept for the next.
+    plovik::plugins::window_state::attach(*window, framework::dirs::app_config_dir("com.plovik.desktop") / ".window-state.json");
+    window->show();
+    window->focus();
 }
 
 }  // namespace window

@@ -59,6 +59,14 @@ void activated(const framework::Window& window);
 // ("show_main_window") and gives none. Any thread.
 std::optional<framework::Window> show_main();
 
+// At launch: the window `main` shown when it exists, else built from the window entry "main". Main
+// thread. A failure is reported ("show_main_window") and otherwise ignored.
+void show_main_window();
+
+// Under a WebDriver session the driver asks for its own windows, so start-up opens none.
+void set_driver_creates_windows(bool yes);
+bool driver_creates_windows();
+
 // The menu's New Window: a new editor window of its own. A failure is reported ("open_new_window").
 void open_new();
 
@@ -75,10 +83,6 @@ bool end_session();
 bool session_ending();
 // A window went; during `end_session` the last guarding editor window to go ends the app. Main thread.
 void destroyed(const framework::Window& window);
-
-// GTK's own pop-ups and dialogs (file choosers, prompts, menus) take the dark look of the app's
-// interface. Main thread, after GTK started.
-void follow_dark_appearance();
 
 // One event to one window only; a failure is reported ("emit_to_window") and not returned.
 void emit_to(const std::string& label, std::string_view event, const nlohmann::json& payload);

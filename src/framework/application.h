@@ -57,4 +57,8 @@ using SessionEndHandler = std::function<bool()>;
 void on_session_end(SessionEndHandler handler);
 inline constexpr unsigned kSessionEndGraceMs = 15000;
 
+// The toolkit's own pop-ups and dialogs (file choosers, prompts, menus) take a dark look, as the
+// app's interface has. Main thread, once the loop has started.
+void prefer_dark_appearance();
+
 }  // namespace framework

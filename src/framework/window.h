@@ -39,6 +39,8 @@ public:
     void show();
     void hide();
     void focus();
+    // Brings the window forward for the user: unminimised, shown and focused.
+    void present();
     // Asks to close: window handlers see CloseRequested and may prevent it.
     void close();
     // Closes at once without asking.

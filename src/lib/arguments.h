@@ -15,6 +15,7 @@
 
 #include "framework/invoke.h"
 #include "http/mod.h"
+#include "snapshot/request.h"
 
 namespace lib {
 
@@ -25,14 +26,9 @@ struct CredentialRef {
     std::string field;
 };
 
-enum class RenderFormat { Png, Jpg, Webp, Pdf };
-
-struct RenderRequest {
-    std::string html;
-    std::vector<std::string> frames;
-    std::uint8_t scale = 1;
-    RenderFormat format = RenderFormat::Png;
-};
+// The export module owns its request; the table reads it like any other argument.
+using snapshot::RenderFormat;
+using snapshot::RenderRequest;
 
 // The proxy's request record is the HTTP module's own.
 using ProxyHttpHeader = http::Header;

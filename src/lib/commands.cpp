@@ -26,7 +26,7 @@ framework::Reply remote_status(const Call&) {
 
 // The frames as one "PLR1" container; a failure of either step is the rejection text.
 framework::Reply render_frames(const Call& call) {
-    auto files = snapshot::render(call.arg<snapshot::RenderRequest>(0));
+    auto files = snapshot::render(call.arg<snapshot::RenderRequest>("request"));
     if (!files) return framework::Rejection{nlohmann::json(files.error())};
     auto bytes = snapshot::container(*files);
     if (!bytes) return framework::Rejection{nlohmann::json(bytes.error())};
@@ -49,8 +49,8 @@ framework::Reply note_recent_document(const Call& call) {
 // Opens the Settings window at a section, or brings it forward; a failure is the rejection text.
 framework::Reply open_settings_window(const Call& call) {
     settings_window::Request request;
-    if (auto* pane = call.optional_arg<std::string>(0)) request.pane = *pane;
-    if (auto* form = call.optional_arg<std::string>(1)) request.account_form = *form;
+    if (auto* pane = call.optional_arg<std::string>("pane")) request.pane = *pane;
+    if (auto* form = call.optional_arg<std::string>("accountForm")) request.account_form = *form;
     if (auto opened = settings_window::open(request); !opened) return framework::Rejection{nlohmann::json(opened.error())};
     return nlohmann::json(nullptr);
 }

@@ -37,18 +37,23 @@ enum class Answer { Json, Bytes };
 // How a failure travels: a text, or the `CredentialError` record {code, message}.
 enum class Failure { Text, Credential };
 
-// What a handler gets: the row, the arguments in table order (absent optional ones are
+// What a handler gets: the row's name, the arguments read by their keys (absent optional ones are
 // std::monostate), and the calling window.
 struct Call {
     std::string_view command;
-    std::vector<Value> args;
+    std::span<const ArgSpec> specs;
+    std::vector<Value> args;  // in the order of `specs`
     std::string window_label;
     std::uint64_t view_id = 0;
 
+    // The argument `key`; a key the row does not declare is a fault of the handler and stops the process.
     template <class T>
-    const T& arg(std::size_t i) const { return std::get<T>(args.at(i)); }
+    const T& arg(std::string_view key) const { return std::get<T>(args.at(index_of(key))); }
     template <class T>
-    const T* optional_arg(std::size_t i) const { return std::get_if<T>(&args.at(i)); }
+    const T* optional_arg(std::string_view key) const { return std::get_if<T>(&args.at(index_of(key))); }
+
+private:
+    std::size_t index_of(std::string_view key) const;
 };
 
 using Handler = framework::Reply (*)(const Call&);
@@ -73,6 +78,11 @@ std::expected<std::vector<Value>, std::string> read_arguments(const Command& com
 // The command hook: false when the name is none of the 65 (the framework then answers
 // "Command {} not found"). Main commands answer before it returns; async ones run on the runtime.
 bool dispatch(framework::Invocation& invocation);
+
+// Installs every host command, in this one place: the app's table above as the command hook (unless
+// a test host installed its own first), the framework's built-in plugin table and the plugins'
+// table. Main thread, before `run`.
+void install_commands();
 
 // Runs one row to its reply on the calling thread (arguments read first).
 framework::Reply run_command(const Command& command, const framework::Invocation& invocation);

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -22,6 +24,13 @@ Handler handler_of(const Command& command) {
 framework::Reply text_rejection(std::string text) { return framework::Rejection{nlohmann::json(std::move(text))}; }
 
 }  // namespace
+
+std::size_t Call::index_of(std::string_view key) const {
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        if (specs[i].key == key) return i;
+    std::fprintf(stderr, "The command %.*s has no argument %.*s.\n", int(command.size()), command.data(), int(key.size()), key.data());
+    std::abort();
+}
 
 const Command* find_command(std::string_view name) {
     for (const auto& row : command_table())
@@ -64,7 +73,7 @@ framework::Reply not_available(const Call& call) {
 framework::Reply run_command(const Command& command, const framework::Invocation& invocation) {
     auto values = read_arguments(command, invocation.args, invocation.view_id);
     if (!values) return text_rejection(values.error());
-    Call call{command.name, std::move(*values), invocation.window_label, invocation.view_id};
+    Call call{command.name, command.args, std::move(*values), invocation.window_label, invocation.view_id};
     framework::Reply reply = handler_of(command)(call);
     // A success of the wrong kind is a fault of the handler; the page gets a sentence, not a stray value.
     const bool bytes = std::holds_alternative<framework::Bytes>(reply);

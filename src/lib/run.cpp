@@ -10,13 +10,10 @@
 #include "framework/invoke.h"
 #include "framework/main_thread.h"
 #include "framework/state.h"
-#include "framework/testing/test_commands.h"
 #include "framework/window.h"
-#include "framework/plugins/commands.h"
 #include "fullscreen.h"
 #include "http/content_proxy.h"
 #include "lib/commands.h"
-#include "lib/main_window.h"
 #include "lib/shell_path.h"
 #include "menu.h"
 #include "open.h"
@@ -33,31 +30,6 @@ bool env_is(const char* name, const char* value) {
     return v && std::string_view(v) == value;
 }
 
-// Opener, dialogs, clipboard, file system, shell, updater, process and notifications, in this order,
-// then the framework facilities the pages use (resources, menus, windows, web views, deep links,
-// images, the tray).
-void register_plugins() {
-    namespace plugins = plovik::plugins;
-    auto& services = plugins::services();
-    plugins::Commands commands;
-    plugins::add_opener_commands(commands, services);
-    plugins::add_dialog_commands(commands, services);
-    plugins::add_clipboard_commands(commands, services);
-    plugins::add_fs_commands(commands, services);
-    plugins::add_shell_commands(commands, services);
-    plugins::add_updater_commands(commands, services);
-    plugins::add_process_commands(commands, services);
-    plugins::add_notification_commands(commands, services);
-    plugins::add_resources_commands(commands, services);
-    plugins::add_menu_commands(commands, services);
-    plugins::add_window_commands(commands, services);
-    plugins::add_webview_commands(commands, services);
-    plugins::add_deep_link_commands(commands, services);
-    plugins::add_image_commands(commands, services);
-    plugins::add_tray_commands(commands, services);
-    for (auto& entry : commands) framework::register_plugin_command(entry.key, std::move(entry.run));
-}
-
 int run_app(const std::vector<std::string>& args, int argc, char** argv) {
     const bool background = has_switch(args, "--background");
 
@@ -65,7 +37,7 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
     // Moving the app into an applications folder has no counterpart on Linux.
 
     framework::AppOptions options = framework::parse_app_options(argc, argv);
-    set_driver_creates_windows(options.automation);
+    window::set_driver_creates_windows(options.automation);
     // One instance per session; test runs start many hosts on one bus side by side.
     options.unique = !options.automation && !std::getenv("PLOVIK_TEST_SESSION") && !std::getenv("PLOVIK_TEST_COMMANDS");
 
@@ -73,9 +45,7 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
     framework::manage<restore::Restored>();
     framework::manage<background::Remote>();
 
-    // The bridge's own end-to-end fixture replaces the command table when it is asked for.
-    if (!framework::testing::install_test_commands_if_asked()) framework::set_command_hook(dispatch);
-    register_plugins();
+    install_commands();
 
     framework::on_window_event([](const framework::Window& w, framework::WindowEvent& event) {
         if (auto* focus = std::get_if<framework::window_event::Focused>(&event); focus && focus->focused) window::activated(w);
@@ -111,7 +81,7 @@ bool has_switch(const std::vector<std::string>& args, std::string_view name) {
 std::expected<void, std::string> setup(bool background, const std::vector<std::string>& args) {
     fullscreen::prepare();
     text_menu::prepare();
-    window::follow_dark_appearance();
+    framework::prefer_dark_appearance();
     recent::attach();
     if (auto installed = menu::install_app_menu(); !installed) {
         reporting::report("install_app_menu", installed.error());

@@ -21,8 +21,8 @@
 #include "framework/state.h"
 #include "framework/window.h"
 #include "open.h"
-#include "fresh_process_test_support.h"
-#include "reporting_test_listener.h"
+#include "testing/fresh_process_test_support.h"
+#include "testing/reporting_test_listener.h"
 #include "restore.h"
 
 extern char** environ;

@@ -8,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/arguments.h"
+#include "snapshot/request.h"
 
 namespace snapshot {
-
-using lib::RenderFormat;
-using lib::RenderRequest;
 
 struct RenderedFile {
     std::string route;

@@ -1,4 +1,5 @@
 import { HostCommandError, invokeHost } from "../shell/bridge";
+import { HOST_COMMANDS } from "../shell/host-commands";
 
 /** One rendered frame as the host sends it back. */
 export interface RenderedFrame {
@@ -55,9 +56,9 @@ export function decodeRenderContainer(buffer: ArrayBuffer): RenderedFrame[] {
 export async function renderWithWebKit(html: string, routes: string[], format: RenderFormat, scale: number): Promise<RenderedFrame[]> {
   let reply: ArrayBuffer;
   try {
-    reply = await invokeHost<ArrayBuffer>("render_frames", { request: { html, frames: routes, scale, format } });
+    reply = await invokeHost<ArrayBuffer>(HOST_COMMANDS.renderFrames, { request: { html, frames: routes, scale, format } });
   } catch (failure) {
-    throw failure instanceof HostCommandError ? failure : new HostCommandError("render_frames", failure);
+    throw failure instanceof HostCommandError ? failure : new HostCommandError(HOST_COMMANDS.renderFrames, failure);
   }
   return decodeRenderContainer(reply);
 }

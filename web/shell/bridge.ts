@@ -1,3 +1,4 @@
+import { HOST_COMMANDS } from "./host-commands";
 import { hostPresent } from "./env";
 import { messageOf } from "./errors";
 import { EVENTS } from "./events";
@@ -172,7 +173,7 @@ export function menuPositionBelow(element: Element): { x: number; y: number } {
 
 export async function popupTextMenu(): Promise<void> {
   try {
-    await invokeHost("popup_text_menu");
+    await invokeHost(HOST_COMMANDS.popupTextMenu);
   } catch (error) {
     menuLog.warn("Could not show the text menu:", error);
   }

@@ -1,4 +1,5 @@
 import { invokeHost, listen } from "./bridge";
+import { HOST_COMMANDS } from "./host-commands";
 import { performLinks } from "./deep-links";
 import { EVENTS } from "./events";
 import { runJob } from "./jobs/store";
@@ -79,7 +80,7 @@ export async function openFiles(files: PendingOpenFile[]): Promise<void> {
 
 export async function drainFiles(): Promise<void> {
   try {
-    const taken = await invokeHost<unknown>("take_pending_open");
+    const taken = await invokeHost<unknown>(HOST_COMMANDS.takePendingOpen);
     const files = Array.isArray(taken) ? taken.filter(isPendingFile) : [];
     if (Array.isArray(taken) && files.length < taken.length) log.warn("Ignored malformed queued files:", taken);
     if (files.length > 0) await openFiles(files);
@@ -90,7 +91,7 @@ export async function drainFiles(): Promise<void> {
 
 export async function drainLinks(): Promise<void> {
   try {
-    const taken = await invokeHost<unknown>("take_pending_deep_links");
+    const taken = await invokeHost<unknown>(HOST_COMMANDS.takePendingDeepLinks);
     const links = Array.isArray(taken) ? taken.filter((l): l is string => typeof l === "string") : [];
     if (Array.isArray(taken) && links.length < taken.length) log.warn("Ignored malformed queued links:", taken);
     if (links.length > 0) await performLinks(links, appLinkPerformers({ openFile: (file) => openFiles([{ path: file.path }]) }));

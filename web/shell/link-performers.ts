@@ -2,6 +2,7 @@
 // whose feature this build lacks ends with a sentence saying so.
 
 import { invokeHost } from "./bridge";
+import { HOST_COMMANDS } from "./host-commands";
 import { LINK_TEXTS, type LinkPerformers, type SettingsSection } from "./deep-links";
 import { stat } from "./host/fs";
 import { hostPresent, isSettingsWindow } from "./env";
@@ -29,7 +30,7 @@ export async function openSettings(section: SettingsSection | null): Promise<voi
     return;
   }
   try {
-    await invokeHost("open_settings_window", { pane: section, accountForm: null });
+    await invokeHost(HOST_COMMANDS.openSettingsWindow, { pane: section, accountForm: null });
   } catch (error) {
     log.warn(`${PERFORMER_TEXTS.settingsFailed}:`, error);
   }

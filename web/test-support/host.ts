@@ -6,6 +6,8 @@ import { join, resolve } from "node:path";
 // build folder named by BUILD, "build" by default), the WebDriver harness, the driver and a display.
 const repo = resolve(__dirname, "../..");
 export const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo, process.env.BUILD ?? "build", "plovik");
+// The same host with the bridge's test commands (test_echo, test_emit …), which build/plovik never has.
+export const testHostBinary = process.env.PLOVIK_TEST_BINARY ?? resolve(repo, process.env.BUILD ?? "build", "plovik-test-host");
 const harnessPath = resolve(repo, "src/framework/e2e/harness.mjs");
 const driver = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
@@ -26,10 +28,10 @@ export type HostHarness = {
 };
 
 /** Names what is missing for `suite` (extra needs as [present, what] pairs), warning once; empty when all is there. */
-export function missingForHost(suite: string, extra: Array<[boolean, string]> = []): string[] {
+export function missingForHost(suite: string, extra: Array<[boolean, string]> = [], binary = hostBinary): string[] {
   const missing = (
     [
-      [existsSync(hostBinary), `the built host ${hostBinary}`],
+      [existsSync(binary), `the built host ${binary}`],
       [existsSync(harnessPath), "the host test harness"],
       [existsSync(driver), driver],
       ...extra,

@@ -38,20 +38,20 @@ void remove_listener(Invocation& invocation, const acl::Grant&) {
 
 }  // namespace
 
-void register_app_plugin() {
-    register_plugin_command("plugin:app|version", [](Invocation& i, const acl::Grant&) { answer_text(i, context().version); });
-    register_plugin_command("plugin:app|name", [](Invocation& i, const acl::Grant&) { answer_text(i, context().product_name); });
-    register_plugin_command("plugin:app|identifier", [](Invocation& i, const acl::Grant&) { answer_text(i, context().identifier); });
-    register_plugin_command("plugin:app|framework_version",
+void add_app_commands(PluginCommandTable& out) {
+    out.emplace_back("plugin:app|version", [](Invocation& i, const acl::Grant&) { answer_text(i, context().version); });
+    out.emplace_back("plugin:app|name", [](Invocation& i, const acl::Grant&) { answer_text(i, context().product_name); });
+    out.emplace_back("plugin:app|identifier", [](Invocation& i, const acl::Grant&) { answer_text(i, context().identifier); });
+    out.emplace_back("plugin:app|framework_version",
                             [](Invocation& i, const acl::Grant&) { answer_text(i, PLOVIK_FRAMEWORK_VERSION); });
     // Only an AppImage says how it was packaged; a plain build is no bundle.
-    register_plugin_command("plugin:app|bundle_type", [](Invocation& i, const acl::Grant&) {
+    out.emplace_back("plugin:app|bundle_type", [](Invocation& i, const acl::Grant&) {
         i.responder.resolve(std::getenv("APPIMAGE") ? nlohmann::json("appimage") : nlohmann::json());
     });
-    register_plugin_command("plugin:app|supports_multiple_windows",
+    out.emplace_back("plugin:app|supports_multiple_windows",
                             [](Invocation& i, const acl::Grant&) { i.responder.resolve(true); });
-    register_plugin_command("plugin:app|register_listener", register_listener);
-    register_plugin_command("plugin:app|remove_listener", remove_listener);
+    out.emplace_back("plugin:app|register_listener", register_listener);
+    out.emplace_back("plugin:app|remove_listener", remove_listener);
 }
 
 }  // namespace framework::plugins

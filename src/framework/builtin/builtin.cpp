@@ -1,21 +1,21 @@
+// The framework's own plugins `event`, `app`, `path` and `window`, as one command table.
 #include "framework/plugin.h"
 
 namespace framework {
 namespace plugins {
-void register_event_plugin();
-void register_app_plugin();
-void register_path_plugin();
-void register_window_plugin();
+void add_event_commands(PluginCommandTable& out);
+void add_app_commands(PluginCommandTable& out);
+void add_path_commands(PluginCommandTable& out);
+void add_window_commands(PluginCommandTable& out);
 }  // namespace plugins
 
-void register_builtin_plugins() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    plugins::register_event_plugin();
-    plugins::register_app_plugin();
-    plugins::register_path_plugin();
-    plugins::register_window_plugin();
+PluginCommandTable builtin_commands() {
+    PluginCommandTable out;
+    plugins::add_event_commands(out);
+    plugins::add_app_commands(out);
+    plugins::add_path_commands(out);
+    plugins::add_window_commands(out);
+    return out;
 }
 
 }  // namespace framework

@@ -80,11 +80,11 @@ void emit_to(Invocation& invocation, const acl::Grant&) {
 
 }  // namespace
 
-void register_event_plugin() {
-    register_plugin_command("plugin:event|listen", listen);
-    register_plugin_command("plugin:event|unlisten", unlisten);
-    register_plugin_command("plugin:event|emit", emit);
-    register_plugin_command("plugin:event|emit_to", emit_to);
+void add_event_commands(PluginCommandTable& out) {
+    out.emplace_back("plugin:event|listen", listen);
+    out.emplace_back("plugin:event|unlisten", unlisten);
+    out.emplace_back("plugin:event|emit", emit);
+    out.emplace_back("plugin:event|emit_to", emit_to);
 }
 
 }  // namespace framework::plugins

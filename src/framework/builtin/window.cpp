@@ -19,8 +19,8 @@ void on_window(Invocation& invocation, auto then) {
     then(*window);
 }
 
-void query(const char* name, nlohmann::json (*read)(Window&)) {
-    register_plugin_command(std::string("plugin:window|") + name, [read](Invocation& i, const acl::Grant&) {
+void query(PluginCommandTable& out, const char* name, nlohmann::json (*read)(Window&)) {
+    out.emplace_back(std::string("plugin:window|") + name, [read](Invocation& i, const acl::Grant&) {
         on_window(i, [&](Window& w) { i.responder.resolve(read(w)); });
     });
 }
@@ -34,18 +34,18 @@ nlohmann::json inner_size(Window& window) {
 
 }  // namespace
 
-void register_window_plugin() {
-    register_plugin_command("plugin:window|get_all_windows",
+void add_window_commands(PluginCommandTable& out) {
+    out.emplace_back("plugin:window|get_all_windows",
                             [](Invocation& i, const acl::Grant&) { i.responder.resolve(window_labels()); });
-    query("title", [](Window& w) -> nlohmann::json { return w.title(); });
-    query("is_visible", [](Window& w) -> nlohmann::json { return w.is_visible(); });
-    query("is_focused", [](Window& w) -> nlohmann::json { return w.is_focused(); });
-    query("inner_size", inner_size);
-    query("scale_factor", [](Window& w) -> nlohmann::json {
+    query(out, "title", [](Window& w) -> nlohmann::json { return w.title(); });
+    query(out, "is_visible", [](Window& w) -> nlohmann::json { return w.is_visible(); });
+    query(out, "is_focused", [](Window& w) -> nlohmann::json { return w.is_focused(); });
+    query(out, "inner_size", inner_size);
+    query(out, "scale_factor", [](Window& w) -> nlohmann::json {
         auto* widget = static_cast<GtkWidget*>(w.native_window());
         return widget ? gtk_widget_get_scale_factor(widget) : 1;
     });
-    register_plugin_command("plugin:window|set_title", [](Invocation& i, const acl::Grant&) {
+    out.emplace_back("plugin:window|set_title", [](Invocation& i, const acl::Grant&) {
         auto value = args::required<std::string>(i, "value");
         if (!value) return void(i.responder.reject(value.error()));
         on_window(i, [&](Window& w) {
@@ -53,19 +53,19 @@ void register_window_plugin() {
             i.responder.resolve(nullptr);
         });
     });
-    register_plugin_command("plugin:window|set_focus", [](Invocation& i, const acl::Grant&) {
+    out.emplace_back("plugin:window|set_focus", [](Invocation& i, const acl::Grant&) {
         on_window(i, [&](Window& w) {
             w.focus();
             i.responder.resolve(nullptr);
         });
     });
-    register_plugin_command("plugin:window|close", [](Invocation& i, const acl::Grant&) {
+    out.emplace_back("plugin:window|close", [](Invocation& i, const acl::Grant&) {
         on_window(i, [&](Window& w) {
             i.responder.resolve(nullptr);
             w.close();
         });
     });
-    register_plugin_command("plugin:window|destroy", [](Invocation& i, const acl::Grant&) {
+    out.emplace_back("plugin:window|destroy", [](Invocation& i, const acl::Grant&) {
         on_window(i, [&](Window& w) {
             i.responder.resolve(nullptr);
             w.destroy();

@@ -52,6 +52,10 @@ void register_plugin_command(std::string key, PluginCommand command) {
     }
 }
 
+void install_plugin_commands(PluginCommandTable table) {
+    for (auto& row : table) register_plugin_command(std::move(row.key), std::move(row.run));
+}
+
 void dispatch(Invocation invocation) {
     if (invocation.command.starts_with("plugin:")) {
         // Every page that reaches the bridge is of the app's own origin, so the call is local.

@@ -218,6 +218,11 @@ void on_run_event(RunEventHandler handler) { hooks().run_event = std::move(handl
 void on_window_event(WindowEventHandler handler) { hooks().window_event = std::move(handler); }
 void on_session_end(SessionEndHandler handler) { hooks().session_end = std::move(handler); }
 
+void prefer_dark_appearance() {
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+}
+
 const Context& context() {
     if (!running_context) {
         std::fprintf(stderr, "programming error: the application context was read before the application ran\n");
@@ -240,7 +245,6 @@ int run(const Context& context, const AppOptions& options) {
         std::abort();
     }
     running_context = &context;
-    register_builtin_plugins();
     gtk_init(nullptr, nullptr);
     icon = make_icon(context);
     detail::configure_web_context(context, options);

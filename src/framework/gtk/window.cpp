@@ -266,6 +266,13 @@ void Window::focus() {
     if (!state_->window || state_->offscreen) return;
     gtk_window_present(state_->window);
 }
+void Window::present() {
+    require_main_thread("Window::present");
+    if (!state_->window || state_->offscreen) return;
+    gtk_window_deiconify(state_->window);
+    gtk_widget_show(GTK_WIDGET(state_->window));
+    gtk_window_present(state_->window);
+}
 void Window::close() {
     require_main_thread("Window::close");
     // Asked directly rather than through a delete event, which GTK drops for a window never shown.

@@ -73,8 +73,4 @@ Commands all_commands(Services& s) {
   return out;
 }
 
-void register_plugins() {
-  for (auto& entry : all_commands(services())) framework::register_plugin_command(entry.key, std::move(entry.run));
-}
-
 }  // namespace plovik::plugins

@@ -24,11 +24,8 @@
 
 namespace plovik::plugins {
 
-struct CommandEntry {
-  std::string key;  // "plugin:fs|read_file"
-  framework::PluginCommand run;
-};
-using Commands = std::vector<CommandEntry>;
+using CommandEntry = framework::PluginCommandRow;  // "plugin:fs|read_file" and its handler
+using Commands = framework::PluginCommandTable;
 
 // The plugin state one process shares between its windows.
 struct Services {
@@ -80,10 +77,7 @@ void add_deep_link_commands(Commands& out, Services& s);
 void add_image_commands(Commands& out, Services& s);
 void add_tray_commands(Commands& out, Services& s);
 
-// Every command of this folder's plugins.
+// Every command of this folder's plugins: the table the host installs.
 Commands all_commands(Services& s);
-
-// Registers every command with the framework. Main thread, before `run`.
-void register_plugins();
 
 }  // namespace plovik::plugins

@@ -9,6 +9,10 @@
 
 #include "common.h"
 
+namespace framework {
+class Window;
+}
+
 namespace plovik::plugins::window_state {
 
 struct Geometry {
@@ -26,5 +30,8 @@ std::expected<void, std::string> save(const std::filesystem::path& file, const s
 // saves it again after every move or resize (after 400 ms of quiet) and when the window closes.
 // Does nothing for windows `keeps` refuses.
 void attach(GtkWindow* window, const std::string& label, const std::filesystem::path& file);
+// The same for a framework window, under its own label (window_state_attach.cpp: it needs the
+// framework's windows, which the plugin modules do without).
+void attach(const framework::Window& window, const std::filesystem::path& file);
 
 }  // namespace plovik::plugins::window_state

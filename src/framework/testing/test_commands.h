@@ -1,4 +1,4 @@
-// Test fixture: commands for the end-to-end tests of the bridge. Never part of a normal run.
+// Test fixture: commands for the end-to-end tests of the bridge, linked only into the test host.
 #pragma once
 
 namespace framework::testing {

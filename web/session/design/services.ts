@@ -13,6 +13,7 @@ import { createLogger } from "../../shell/log";
 import * as fs from "../../shell/host/fs";
 import * as dialog from "../../shell/host/dialog";
 import { invoke } from "../../shell/host/core";
+import { HOST_COMMANDS } from "../../shell/host-commands";
 
 export type SaveAnswer = "save" | "discard" | "cancel";
 export type FileAccess = "sign-in" | "mine" | "other" | "missing";
@@ -176,7 +177,7 @@ const defaults: DesignServices = {
   notePath(path) {
     const name = (path.split("/").at(-1) ?? path).replace(/\.html?$/i, "");
     writeRecent([{ path, name, openedAt: new Date().toISOString() }, ...readRecent().filter((e) => e.path !== path)]);
-    if (isDesktop) void invoke("note_recent_document", { path }).catch((e) => log.warn("Could not note the recent document:", e));
+    if (isDesktop) void invoke(HOST_COMMANDS.noteRecentDocument, { path }).catch((e) => log.warn("Could not note the recent document:", e));
   },
   noteStored(providerId, documentId, name) {
     writeRecent([{ providerId, documentId, name, openedAt: new Date().toISOString() }, ...readRecent().filter((e) => (e as { documentId?: string }).documentId !== documentId)]);

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { hostBinary as binary, loadHarness, missingForHost } from "../../test-support/host";
+import { testHostBinary as binary, loadHarness, missingForHost } from "../../test-support/host";
 
 // The shell inside the real host window, driven through WebKitWebDriver.
-const missing = missingForHost("the page shell tests in the host window");
+const missing = missingForHost("the page shell tests in the host window", [], binary);
 
 describe.skipIf(missing.length > 0)("page shell in the host window", () => {
   it("boots, calls host commands through the bridge and takes in queued opens on the host's event", async () => {
