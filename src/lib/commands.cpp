@@ -42,7 +42,7 @@ framework::Reply take_pending_deep_links(const Call&) {
 }
 
 framework::Reply note_recent_document(const Call& call) {
-    recent::note(call.arg<std::string>(0));
+    recent::note(call.arg<std::string>("path"));
     return nlohmann::json(nullptr);
 }
 
@@ -57,8 +57,8 @@ framework::Reply open_settings_window(const Call& call) {
 
 // One exchange of the page's HTTP proxy; its events go to the page's channel as they come.
 framework::Reply proxy_http_stream(const Call& call) {
-    const auto& request = call.arg<lib::ProxyHttpRequest>(0);
-    const auto& channel = call.arg<framework::Channel>(1);
+    const auto& request = call.arg<lib::ProxyHttpRequest>("request");
+    const auto& channel = call.arg<framework::Channel>("onEvent");
     auto done = http::exchange(request, [&channel](const nlohmann::json& event) { channel.send(event); });
     // The last event is out; the page can let the channel go.
     channel.close();
@@ -67,7 +67,7 @@ framework::Reply proxy_http_stream(const Call& call) {
 }
 
 framework::Reply proxy_http_cancel(const Call& call) {
-    http::cancel(call.arg<std::string>(0));
+    http::cancel(call.arg<std::string>("id"));
     return nlohmann::json(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "framework/context_thread.h"
 #include "framework/invoke.h"
 #include "framework/main_thread.h"
+#include "framework/plugins/commands.h"
 #include "framework/state.h"
 #include "framework/window.h"
 #include "fullscreen.h"
