@@ -2,6 +2,7 @@
 // streams the answer back as events; callers get a standard Response with a streamed body.
 
 import type { Channel } from "./host/core";
+import { HOST_COMMANDS } from "./host-commands";
 import { randomHex } from "./ids";
 
 type Header = { name: string; value: string };
@@ -50,7 +51,7 @@ export async function hostFetch(input: RequestInfo | URL, init?: RequestInit, ma
   if (signal.aborted) throw abortReason(signal);
 
   const { Channel: ChannelClass, invoke } = await loadCore();
-  const cancel = () => void invoke("proxy_http_cancel", { id }).catch(() => {});
+  const cancel = () => void invoke(HOST_COMMANDS.proxyHttpCancel, { id }).catch(() => {});
 
   // The body stream exists at once; what arrives before it starts waits, and is applied at the start.
   let controller: ReadableStreamDefaultController<Uint8Array> | null = null;
@@ -120,7 +121,7 @@ export async function hostFetch(input: RequestInfo | URL, init?: RequestInit, ma
     signal.addEventListener("abort", onAbort, { once: true });
     if (signal.aborted) onAbort();
     // The outcome comes through the events; a refused invocation sends none, so it rejects here.
-    invoke("proxy_http_stream", { request: proxied, onEvent: channel }).catch((failure: unknown) => {
+    invoke(HOST_COMMANDS.proxyHttpStream, { request: proxied, onEvent: channel }).catch((failure: unknown) => {
       fail(failure instanceof Error ? failure : new Error(typeof failure === "string" ? failure : JSON.stringify(failure)));
     });
   });
