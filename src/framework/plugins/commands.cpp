@@ -10,67 +10,69 @@ namespace plovik::plugins {
 
 Services::Services()
     : menu([](const std::string& window, const std::string& id) {
-        // A tray menu belongs to no window: every window hears its picks.
-        if (window.empty()) framework::emit_all(events::menu_event, id);
-        else framework::emit_to(window, events::menu_event, id);
+          // A tray menu belongs to no window: every window hears its picks.
+          if (window.empty())
+              framework::emit_all(events::menu_event, id);
+          else
+              framework::emit_to(window, events::menu_event, id);
       }),
       tray(menu),
       process([](int code) { framework::exit(code); }),
       updater([]() -> updater::Plugin& {
-        static updater::Plugin plugin(updater::settings_from(framework::context()));
-        return plugin;
+          static updater::Plugin plugin(updater::settings_from(framework::context()));
+          return plugin;
       }),
       channel([](const json& arg, std::uint64_t view_id) -> std::optional<Channel> {
-        auto c = framework::Channel::parse(arg, view_id);
-        if (!c) return std::nullopt;
-        framework::Channel ch = *c;
-        return Channel{[ch](const json& m) { ch.send(m); }, [ch] { ch.close(); }};
+          auto c = framework::Channel::parse(arg, view_id);
+          if (!c) return std::nullopt;
+          framework::Channel ch = *c;
+          return Channel{[ch](const json& m) { ch.send(m); }, [ch] { ch.close(); }};
       }),
       blocking([](std::function<void()> job) { framework::spawn_blocking(std::move(job)); }) {}
 
 Services& services() {
-  static Services shared;
-  return shared;
+    static Services shared;
+    return shared;
 }
 
 void answer(const framework::Responder& responder, Result result) {
-  if (!result) {
-    responder.reject(result.error());
-    return;
-  }
-  if (auto* bytes = std::get_if<Bytes>(&*result)) {
-    responder.resolve_bytes(std::move(*bytes));
-    return;
-  }
-  responder.resolve(std::move(std::get<json>(*result)));
+    if (!result) {
+        responder.reject(result.error());
+        return;
+    }
+    if (auto* bytes = std::get_if<Bytes>(&*result)) {
+        responder.resolve_bytes(std::move(*bytes));
+        return;
+    }
+    responder.resolve(std::move(std::get<json>(*result)));
 }
 
 void answer(const framework::Invocation& invocation, Result result) { answer(invocation.responder, std::move(result)); }
 
 std::optional<Channel> channel_arg(Services& s, const framework::Invocation& invocation, const char* name) {
-  auto it = invocation.args.find(name);
-  if (it == invocation.args.end()) return std::nullopt;
-  return s.channel(*it, invocation.view_id);
+    auto it = invocation.args.find(name);
+    if (it == invocation.args.end()) return std::nullopt;
+    return s.channel(*it, invocation.view_id);
 }
 
 Commands all_commands(Services& s) {
-  Commands out;
-  add_fs_commands(out, s);
-  add_shell_commands(out, s);
-  add_dialog_commands(out, s);
-  add_opener_commands(out, s);
-  add_clipboard_commands(out, s);
-  add_notification_commands(out, s);
-  add_process_commands(out, s);
-  add_updater_commands(out, s);
-  add_resources_commands(out, s);
-  add_menu_commands(out, s);
-  add_window_commands(out, s);
-  add_webview_commands(out, s);
-  add_deep_link_commands(out, s);
-  add_image_commands(out, s);
-  add_tray_commands(out, s);
-  return out;
+    Commands out;
+    add_fs_commands(out, s);
+    add_shell_commands(out, s);
+    add_dialog_commands(out, s);
+    add_opener_commands(out, s);
+    add_clipboard_commands(out, s);
+    add_notification_commands(out, s);
+    add_process_commands(out, s);
+    add_updater_commands(out, s);
+    add_resources_commands(out, s);
+    add_menu_commands(out, s);
+    add_window_commands(out, s);
+    add_webview_commands(out, s);
+    add_deep_link_commands(out, s);
+    add_image_commands(out, s);
+    add_tray_commands(out, s);
+    return out;
 }
 
 }  // namespace plovik::plugins

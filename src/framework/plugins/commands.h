@@ -29,27 +29,27 @@ using Commands = framework::PluginCommandTable;
 
 // The plugin state one process shares between its windows.
 struct Services {
-  fs::Plugin fs;
-  fs::Picked picked{fs};
-  shell::Plugin shell;
-  opener::Plugin opener;
-  clipboard::Plugin clipboard;
-  dialog::Plugin dialog;
-  menu::Plugin menu;
-  deep_link::Plugin deep_link;
-  image::Plugin image;
-  tray::Plugin tray;
-  notification::Plugin notification;
-  process::Plugin process;
-  // Made on first use: its settings come from the application context, which exists once `run` started.
-  std::function<updater::Plugin&()> updater;
-  // Makes the channel for an argument sent by the web view `view_id`; the framework's bridge channel
-  // unless a test puts its own here.
-  std::function<std::optional<Channel>(const json& arg, std::uint64_t view_id)> channel;
-  // Where blocking work runs; the framework's blocking pool unless a test runs it inline.
-  std::function<void(std::function<void()>)> blocking;
+    fs::Plugin fs;
+    fs::Picked picked{fs};
+    shell::Plugin shell;
+    opener::Plugin opener;
+    clipboard::Plugin clipboard;
+    dialog::Plugin dialog;
+    menu::Plugin menu;
+    deep_link::Plugin deep_link;
+    image::Plugin image;
+    tray::Plugin tray;
+    notification::Plugin notification;
+    process::Plugin process;
+    // Made on first use: its settings come from the application context, which exists once `run` started.
+    std::function<updater::Plugin&()> updater;
+    // Makes the channel for an argument sent by the web view `view_id`; the framework's bridge channel
+    // unless a test puts its own here.
+    std::function<std::optional<Channel>(const json& arg, std::uint64_t view_id)> channel;
+    // Where blocking work runs; the framework's blocking pool unless a test runs it inline.
+    std::function<void(std::function<void()>)> blocking;
 
-  Services();
+    Services();
 };
 
 Services& services();

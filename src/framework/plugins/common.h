@@ -23,8 +23,8 @@ using Result = std::expected<Reply, std::string>;
 
 // A channel the page opened for this call: messages in order, then the end marker once.
 struct Channel {
-  std::function<void(const json&)> send;
-  std::function<void()> end;
+    std::function<void(const json&)> send;
+    std::function<void()> end;
 };
 
 // Makes a channel from a command argument; empty when the argument is not a channel.

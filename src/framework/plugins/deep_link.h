@@ -17,7 +17,7 @@ std::vector<std::string> links_in(const std::vector<std::string>& args);
 // `plovik:` links and design files with `executable`, and makes it the default for those links.
 // Rewrites the entry only when it changed, so a first run and later runs leave one file.
 std::expected<std::filesystem::path, std::string> install_desktop_entry(const std::filesystem::path& applications_dir, const std::string& identifier,
-                                                                       const std::filesystem::path& executable);
+                                                                        const std::filesystem::path& executable);
 
 // The file types Plovik opens, as the desktop entry names them.
 inline constexpr const char* kMimeTypes = "x-scheme-handler/plovik;text/html;application/x-plovik-fig;application/x-plovik-pen;";
@@ -30,16 +30,16 @@ std::string_view mime_package();
 std::expected<std::filesystem::path, std::string> install_mime_types(const std::filesystem::path& data_dir, const std::string& identifier);
 
 class Plugin {
- public:
-  // Answers the current links, or null when there are none.
-  Result get_current(const json& args);
-  // The links of the latest launch (the host calls this when a second launch hands its arguments over).
-  void set_current(std::vector<std::string> links);
+public:
+    // Answers the current links, or null when there are none.
+    Result get_current(const json& args);
+    // The links of the latest launch (the host calls this when a second launch hands its arguments over).
+    void set_current(std::vector<std::string> links);
 
- private:
-  std::mutex mutex_;
-  bool loaded_ = false;
-  std::vector<std::string> current_;
+private:
+    std::mutex mutex_;
+    bool loaded_ = false;
+    std::vector<std::string> current_;
 };
 
 }  // namespace plovik::plugins::deep_link

@@ -11,15 +11,15 @@
 namespace plovik::plugins::dialog {
 
 class Plugin {
- public:
-  // options: title, directory, multiple, defaultPath, filters [{name, extensions}]. Answers a path,
-  // a list of paths when `multiple`, or null.
-  void open(const json& args, GtkWindow* parent, std::function<void(Result)> done);
-  // options: title, defaultPath, filters. Answers the chosen path or null.
-  void save(const json& args, GtkWindow* parent, std::function<void(Result)> done);
-  // message, title, kind ("info", "warning", "error"), buttons ("Ok", "OkCancel", "YesNo",
-  // "YesNoCancel" or {ok, cancel, no} labels). Answers the label of the chosen button, or null.
-  void message(const json& args, GtkWindow* parent, std::function<void(Result)> done);
+public:
+    // options: title, directory, multiple, defaultPath, filters [{name, extensions}]. Answers a path,
+    // a list of paths when `multiple`, or null.
+    void open(const json& args, GtkWindow* parent, std::function<void(Result)> done);
+    // options: title, defaultPath, filters. Answers the chosen path or null.
+    void save(const json& args, GtkWindow* parent, std::function<void(Result)> done);
+    // message, title, kind ("info", "warning", "error"), buttons ("Ok", "OkCancel", "YesNo",
+    // "YesNoCancel" or {ok, cancel, no} labels). Answers the label of the chosen button, or null.
+    void message(const json& args, GtkWindow* parent, std::function<void(Result)> done);
 };
 
 }  // namespace plovik::plugins::dialog

@@ -44,50 +44,50 @@ bool is_partial_of(std::string_view entry, std::string_view base);
 void remove_stale_partials(const std::string& dir, const std::string& base, std::chrono::seconds min_age = std::chrono::seconds(60));
 
 class Plugin {
- public:
-  explicit Plugin(ResourceTable& resources = ResourceTable::shared()) : resources_(resources) {}
+public:
+    explicit Plugin(ResourceTable& resources = ResourceTable::shared()) : resources_(resources) {}
 
-  // Lets the page reach one more file or folder (and what is inside it), for example a document
-  // the system asked the app to open.
-  void allow(const std::string& path);
+    // Lets the page reach one more file or folder (and what is inside it), for example a document
+    // the system asked the app to open.
+    void allow(const std::string& path);
 
-  // The path the command may use: normalised, and refused when it, or where its links lead, is not allowed.
-  std::expected<std::string, std::string> checked(const std::string& raw, const PathCheck& check) const;
+    // The path the command may use: normalised, and refused when it, or where its links lead, is not allowed.
+    std::expected<std::string, std::string> checked(const std::string& raw, const PathCheck& check) const;
 
-  // Whole-file reads take only regular files, up to `options.maxBytes` (at most kReadLimit) bytes.
-  Result read_file(const json& args, const PathCheck& check);
-  Result read_text_file(const json& args, const PathCheck& check);
-  Result write_file(const json& args, const PathCheck& check);
-  Result exists(const json& args, const PathCheck& check);
-  Result stat(const json& args, const PathCheck& check);
-  Result read_dir(const json& args, const PathCheck& check);
-  Result mkdir(const json& args, const PathCheck& check);
-  Result remove(const json& args, const PathCheck& check);
-  Result rename(const json& args, const PathCheck& check);
-  Result copy_file(const json& args, const PathCheck& check);
+    // Whole-file reads take only regular files, up to `options.maxBytes` (at most kReadLimit) bytes.
+    Result read_file(const json& args, const PathCheck& check);
+    Result read_text_file(const json& args, const PathCheck& check);
+    Result write_file(const json& args, const PathCheck& check);
+    Result exists(const json& args, const PathCheck& check);
+    Result stat(const json& args, const PathCheck& check);
+    Result read_dir(const json& args, const PathCheck& check);
+    Result mkdir(const json& args, const PathCheck& check);
+    Result remove(const json& args, const PathCheck& check);
+    Result rename(const json& args, const PathCheck& check);
+    Result copy_file(const json& args, const PathCheck& check);
 
-  Result open(const json& args, const PathCheck& check);
-  Result read(const json& args);
-  Result write(const json& args);
-  Result seek(const json& args);
-  Result fstat(const json& args);
+    Result open(const json& args, const PathCheck& check);
+    Result read(const json& args);
+    Result write(const json& args);
+    Result seek(const json& args);
+    Result fstat(const json& args);
 
-  // Watches files and folders; changes arrive on the channel `onEvent` as {type, paths}, one message per quiet spell
-  // of `options.delayMs` (default 500 ms). Needs the calling thread's GLib main context to run.
-  Result watch(const json& args, const PathCheck& check, const ChannelFactory& channels);
-  Result unwatch(const json& args);
+    // Watches files and folders; changes arrive on the channel `onEvent` as {type, paths}, one message per quiet spell
+    // of `options.delayMs` (default 500 ms). Needs the calling thread's GLib main context to run.
+    Result watch(const json& args, const PathCheck& check, const ChannelFactory& channels);
+    Result unwatch(const json& args);
 
-  // Ends every whole-file read under way and every later one with a failure; the app calls it when
-  // it quits, so that no read holds the exit up.
-  void cancel_reads() { cancelled_.store(true); }
+    // Ends every whole-file read under way and every later one with a failure; the app calls it when
+    // it quits, so that no read holds the exit up.
+    void cancel_reads() { cancelled_.store(true); }
 
- private:
-  bool runtime_allowed(const std::string& path) const;
+private:
+    bool runtime_allowed(const std::string& path) const;
 
-  ResourceTable& resources_;
-  mutable std::mutex allowed_mutex_;
-  std::set<std::string> allowed_;
-  std::atomic<bool> cancelled_{false};
+    ResourceTable& resources_;
+    mutable std::mutex allowed_mutex_;
+    std::set<std::string> allowed_;
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace plovik::plugins::fs

@@ -9,10 +9,10 @@
 namespace plovik::plugins::image {
 
 struct Image : Resource {
-  const char* kind() const override { return "image"; }
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  Bytes rgba;  // row by row, 4 bytes a pixel, not premultiplied
+    const char* kind() const override { return "image"; }
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    Bytes rgba;  // row by row, 4 bytes a pixel, not premultiplied
 };
 
 // The resource `rid`, or a picture given inline as {rgba, width, height}.
@@ -21,17 +21,17 @@ std::expected<std::shared_ptr<Image>, std::string> image_arg(ResourceTable& tabl
 GdkPixbuf* to_pixbuf(const Image& image);
 
 class Plugin {
- public:
-  explicit Plugin(ResourceTable& resources = ResourceTable::shared()) : resources_(resources) {}
-  Result create(const json& args);  // `new`: {rgba, width, height}
-  Result from_bytes(const json& args);
-  Result from_path(const json& args);
-  Result rgba(const json& args);
-  Result size(const json& args);
+public:
+    explicit Plugin(ResourceTable& resources = ResourceTable::shared()) : resources_(resources) {}
+    Result create(const json& args);  // `new`: {rgba, width, height}
+    Result from_bytes(const json& args);
+    Result from_path(const json& args);
+    Result rgba(const json& args);
+    Result size(const json& args);
 
- private:
-  Result add(GdkPixbuf* pixbuf);
-  ResourceTable& resources_;
+private:
+    Result add(GdkPixbuf* pixbuf);
+    ResourceTable& resources_;
 };
 
 }  // namespace plovik::plugins::image

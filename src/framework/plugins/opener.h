@@ -12,16 +12,16 @@ namespace plovik::plugins::opener {
 using UrlCheck = std::function<std::expected<void, std::string>(const std::string& url)>;
 
 class Plugin {
- public:
-  // `url`: opened with the default handler of its scheme once the check admits it.
-  Result open_url(const json& args, const UrlCheck& check);
-  // `path`: a file or folder the path scopes allow, opened with its default application.
-  Result open_path(const json& args, const fs::PathCheck& check);
-  // `path` (or `paths`): shown selected in the file manager; without one on the session bus, the folder opens.
-  Result reveal_item_in_dir(const json& args);
+public:
+    // `url`: opened with the default handler of its scheme once the check admits it.
+    Result open_url(const json& args, const UrlCheck& check);
+    // `path`: a file or folder the path scopes allow, opened with its default application.
+    Result open_path(const json& args, const fs::PathCheck& check);
+    // `path` (or `paths`): shown selected in the file manager; without one on the session bus, the folder opens.
+    Result reveal_item_in_dir(const json& args);
 
- private:
-  fs::Plugin paths_;  // only for its path normalisation and link checks
+private:
+    fs::Plugin paths_;  // only for its path normalisation and link checks
 };
 
 }  // namespace plovik::plugins::opener

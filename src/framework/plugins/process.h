@@ -18,16 +18,16 @@ void arm_restart();
 bool restart_armed();
 
 class Plugin {
- public:
-  // `request_exit` ends the event loop with a code, so the exit handlers run.
-  explicit Plugin(std::function<void(int)> request_exit) : request_exit_(std::move(request_exit)) {}
+public:
+    // `request_exit` ends the event loop with a code, so the exit handlers run.
+    explicit Plugin(std::function<void(int)> request_exit) : request_exit_(std::move(request_exit)) {}
 
-  // `code`: the exit status (0 when absent).
-  Result exit(const json& args);
-  Result restart(const json& args);
+    // `code`: the exit status (0 when absent).
+    Result exit(const json& args);
+    Result restart(const json& args);
 
- private:
-  std::function<void(int)> request_exit_;
+private:
+    std::function<void(int)> request_exit_;
 };
 
 }  // namespace plovik::plugins::process

@@ -14,27 +14,27 @@ namespace plovik::plugins::tray {
 bool tray_host_running();
 
 class Plugin {
- public:
-  Plugin(menu::Plugin& menus, ResourceTable& resources = ResourceTable::shared()) : menus_(menus), resources_(resources) {}
+public:
+    Plugin(menu::Plugin& menus, ResourceTable& resources = ResourceTable::shared()) : menus_(menus), resources_(resources) {}
 
-  // {id?, icon?, menu?, tooltip?, title?, tempDirPath?, menuOnLeftClick?} → rid
-  Result create(const json& args);  // `new`
-  Result get_by_id(const json& args);
-  Result remove_by_id(const json& args);
-  Result set_icon(const json& args);
-  Result set_icon_as_template(const json& args);
-  Result set_icon_with_as_template(const json& args);
-  Result set_menu(const json& args);
-  Result set_show_menu_on_left_click(const json& args);
-  Result set_temp_dir_path(const json& args);
-  Result set_title(const json& args);
-  Result set_tooltip(const json& args);
-  Result set_visible(const json& args);
+    // {id?, icon?, menu?, tooltip?, title?, tempDirPath?, menuOnLeftClick?} → rid
+    Result create(const json& args);  // `new`
+    Result get_by_id(const json& args);
+    Result remove_by_id(const json& args);
+    Result set_icon(const json& args);
+    Result set_icon_as_template(const json& args);
+    Result set_icon_with_as_template(const json& args);
+    Result set_menu(const json& args);
+    Result set_show_menu_on_left_click(const json& args);
+    Result set_temp_dir_path(const json& args);
+    Result set_title(const json& args);
+    Result set_tooltip(const json& args);
+    Result set_visible(const json& args);
 
- private:
-  menu::Plugin& menus_;
-  ResourceTable& resources_;
-  unsigned next_ = 1;
+private:
+    menu::Plugin& menus_;
+    ResourceTable& resources_;
+    unsigned next_ = 1;
 };
 
 }  // namespace plovik::plugins::tray

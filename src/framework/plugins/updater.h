@@ -20,32 +20,32 @@ int compare(const framework::SemanticVersion& a, const framework::SemanticVersio
 std::expected<void, std::string> verify_signature(const Bytes& data, const std::string& signature, const std::string& public_key);
 
 struct Settings {
-  std::string endpoint;    // the feed; empty: this build has no updates
-  std::string public_key;  // Base64 of the minisign public-key file
-  std::string current_version;
-  std::filesystem::path install_dir;  // the folder the running executable is in
-  std::string target = "linux-x86_64";
+    std::string endpoint;    // the feed; empty: this build has no updates
+    std::string public_key;  // Base64 of the minisign public-key file
+    std::string current_version;
+    std::filesystem::path install_dir;  // the folder the running executable is in
+    std::string target = "linux-x86_64";
 };
 
 // The settings of this build: feed and key from the application configuration.
 Settings settings_from(const framework::Context& context);
 
 class Plugin {
- public:
-  explicit Plugin(Settings settings, ResourceTable& resources = ResourceTable::shared());
+public:
+    explicit Plugin(Settings settings, ResourceTable& resources = ResourceTable::shared());
 
-  // Null when no newer version is offered (or the build has no feed); else the update's
-  // {rid, currentVersion, version, date, body, rawJson}. Blocks on the network.
-  Result check(const json& args);
-  // Downloads and checks the signature of update `rid`; progress as {event: "Started"|"Progress"|"Finished", data}.
-  Result download(const json& args, const std::optional<Channel>& progress);
-  // Installs the downloaded update `rid`.
-  Result install(const json& args);
-  Result download_and_install(const json& args, const std::optional<Channel>& progress);
+    // Null when no newer version is offered (or the build has no feed); else the update's
+    // {rid, currentVersion, version, date, body, rawJson}. Blocks on the network.
+    Result check(const json& args);
+    // Downloads and checks the signature of update `rid`; progress as {event: "Started"|"Progress"|"Finished", data}.
+    Result download(const json& args, const std::optional<Channel>& progress);
+    // Installs the downloaded update `rid`.
+    Result install(const json& args);
+    Result download_and_install(const json& args, const std::optional<Channel>& progress);
 
- private:
-  Settings settings_;
-  ResourceTable& resources_;
+private:
+    Settings settings_;
+    ResourceTable& resources_;
 };
 
 }  // namespace plovik::plugins::updater

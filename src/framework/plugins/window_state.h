@@ -16,7 +16,7 @@ class Window;
 namespace plovik::plugins::window_state {
 
 struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 // The label filter: only the first editor window is kept.

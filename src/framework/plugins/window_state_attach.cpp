@@ -5,7 +5,7 @@
 namespace plovik::plugins::window_state {
 
 void attach(const framework::Window& window, const std::filesystem::path& file) {
-  if (auto* native = static_cast<GtkWindow*>(window.native_window())) attach(native, window.label(), file);
+    if (auto* native = static_cast<GtkWindow*>(window.native_window())) attach(native, window.label(), file);
 }
 
 }  // namespace plovik::plugins::window_state
