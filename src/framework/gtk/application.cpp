@@ -189,12 +189,23 @@ namespace {
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     std::uint64_t view_id = GPOINTER_TO_SIZE(data);
-    if (auto state = window_state_by_view_id(view_id)) ++state->page;
+    if (auto state = window_state_by_view_id(view_id)) {
+        ++state->page;
+        state->close_held = false;
+    }
     forget_listeners_of_view(view_id);
 }
-// A page whose process died listens for nothing any more: its window closes without asking it.
+// A page whose process died listens for nothing any more: its window closes without asking it. A
+// close it was already holding when it died (the death can be noticed after the close was handed
+// to it) goes ahead, since no answer can come.
 void on_page_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    forget_listeners_of_view(GPOINTER_TO_SIZE(data));
+    std::uint64_t view_id = GPOINTER_TO_SIZE(data);
+    forget_listeners_of_view(view_id);
+    auto state = window_state_by_view_id(view_id);
+    if (state && state->close_held && state->window) {
+        state->close_held = false;
+        gtk_window_close(state->window);
+    }
 }
 }  // namespace
 

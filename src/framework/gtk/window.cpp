@@ -63,7 +63,9 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     auto found = by_view().find(state->view_id);
     if (found == by_view().end()) return FALSE;
-    return detail::on_window_close_requested(handle(found->second)) ? TRUE : FALSE;
+    const bool held = detail::on_window_close_requested(handle(found->second));
+    state->close_held = held;
+    return held ? TRUE : FALSE;
 }
 
 void on_active(GObject* object, GParamSpec*, gpointer data) {

@@ -24,6 +24,7 @@ struct WindowState {
     bool offscreen = false;
     bool alive = true;
     std::uint64_t page = 1;  // counts the pages the web view committed; main thread
+    bool close_held = false;  // the page was asked to close its window and has not done so yet; main thread
 };
 
 std::shared_ptr<WindowState> window_state_by_view_id(std::uint64_t view_id);

@@ -233,7 +233,11 @@ describe.skipIf(missing.length > 0)("closing and quitting the host window", () =
     }
   });
 
-  it("a window whose page died closes when asked, without waiting for an answer that cannot come", { timeout: 180_000 }, async () => {
+  // The close can reach the host before or after it learns that the page died: both must end it.
+  it.each([
+    ["once the page is gone", true],
+    ["while the page is dying", false],
+  ])("a window whose page died closes when asked %s, without waiting for an answer that cannot come", { timeout: 180_000 }, async (_, waitForDeath) => {
     const { harness, home } = await hostWithDesignFolder();
     const session = await startProbed(harness, binary, home);
     try {
@@ -242,7 +246,7 @@ describe.skipIf(missing.length > 0)("closing and quitting the host window", () =
       const pages = childrenNamed(pid, "WebKitWebProcess");
       expect(pages.length).toBeGreaterThan(0);
       for (const page of pages) process.kill(page, "SIGKILL");
-      await until("the pages to die", () => pages.every(processGone));
+      if (waitForDeath) await until("the pages to die", () => pages.every(processGone));
       wmClose(session.display, window);
       await ended(session, pid);
     } finally {
