@@ -3,10 +3,10 @@ import { classEngineFor } from "../class-engine";
 import type { DesignDocument } from "../model";
 import { printSource } from "../print";
 import { googleFontsURL, printFontFaces, printTheme } from "../theme";
-import { CDN, RUNTIME_VERSION } from "../../render/runtime/constants";
-import { INTEGRITY } from "../../render/runtime/integrity";
-import { LOADER_JS } from "../../render/runtime/loader";
-import { loadVendorBundle } from "../../render/runtime/vendor";
+import { CDN, RUNTIME_VERSION } from "../runtime/constants";
+import { INTEGRITY } from "../runtime/integrity";
+import { LOADER_JS } from "../runtime/loader";
+import { loadVendorBundle } from "../runtime/vendor";
 import {
   assetBaseName, assetExtension, base64, downloadAsset, findAssetAddresses, isSiblingAsset, replaceAssetReferences, sha256Hex, withTimeout, type Asset, type FetchAsset,
 } from "./assets";
