@@ -2,7 +2,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
-import { vendorPack } from "./render/runtime/vendor-pack.mjs";
+import { vendorPack } from "./document/runtime/vendor-pack.mjs";
 
 export default defineConfig({
   plugins: [react(), tailwindcss(), vendorPack()],

@@ -6,12 +6,12 @@
 import { documentNodes } from "../document/walk";
 import { CLOSED_KEY, recoveryOffers, WindowInstance } from "../document/recovery";
 import { hostPresent } from "../shell/env";
-import { readSavedDesign as readSaved } from "../shell/home/access";
+import { readSavedDesign as readSaved } from "./recovery-access";
 import { toastStore } from "../shell/kit/toasts";
 import { designServices } from "./design/services";
 import { followedFolders } from "./design/lifecycle";
 import { printPage, saveDesign } from "./design/save";
-import { findDesignTab, openRecoveredDesign } from "./tabs/store";
+import { findDesignTab, openRecoveredDesign } from "./tabs";
 
 const decoder = new TextDecoder();
 

@@ -5,7 +5,7 @@ import { skeletonDocument, skeletonPage } from "../session/design";
 import { edit, setUpWorld, type TestWorld } from "../session/design/testing";
 import { installTabs } from "../session/tabs/install";
 import { resetTabs } from "../session/tabs/testing";
-import { addDesignTab, designTabs, findDesignTab, openDesign, tabStore } from "../session/tabs/store";
+import { addDesignTab, designTabs, findDesignTab, openDesign, tabStore } from "../session/tabs";
 import type { PopupMenuItem } from "./bridge";
 import { savedAt } from "../session/design/save";
 import { closeTabs, SAVED_NOTICE_MS, tabMenu, TopBar } from "./top-bar";

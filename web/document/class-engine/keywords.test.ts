@@ -2,7 +2,7 @@
 import postcss, { type ChildNode, type Root } from "postcss";
 import { beforeAll, describe, expect, it } from "vitest";
 import { createClassEngine, tailwindNames, type ClassEngine } from "./index";
-import { escapeClass } from "./engine";
+import { escapeClass } from "./slot-tables";
 import { loadTailwind, type DesignSystem } from "./tailwind";
 
 /** The keyword readings: CSS property → the property it is read into and the values it reads. */

@@ -10,11 +10,12 @@ import { cleanDocument } from "../page/fixtures";
 import { readDesign, writeDesign } from "../page";
 import { Mirror, Outbox, ProviderRegistry, SyncEngine } from "../storage";
 import { addressName, checkDesignAddress, fetchDesignAddress, isLocalHost, ADDRESS_TEXTS } from "./address";
-import { closePrompt, designName, FileExistsError, NOT_A_DESIGN, readDesignText, renameDesignFile, renameTarget, suggestedFileName } from "./read";
+import { closePrompt, FileExistsError, NOT_A_DESIGN, readDesignText, renameDesignFile, renameTarget } from "./read";
+import { designName, designFileName, identityKey, suggestedFileName, withoutDesignExtension } from "./names";
 import { applyUpdate, updateNotice, type FollowedSession } from "./update";
-import { SaveQueue, saveSession, ThumbnailRedrawer, type SaveSession } from "./save";
+import { SaveQueue, saveDesignPage, ThumbnailRedrawer, type SaveDeps, type SavePlace } from "./save";
 import { archiveStoredDesign, deleteStoredDesign, moveDesignFile } from "./files";
-import { loadIntoSession, openStoredDesign } from "./open";
+import { openStoredDesign, readForLoad } from "./open";
 import { FolderWatchers, followDesignFile } from "./follow";
 
 let page: string;
@@ -55,6 +56,15 @@ describe("reading a design for an open", () => {
 });
 
 describe("names", () => {
+  it("a design file's ending goes in any letter case, and only at the end", () => {
+    expect(["Shop.HTM", "a.html.html", "notes.txt", ".html", "x.htmlx"].map(withoutDesignExtension)).toEqual(["Shop", "a.html", "notes.txt", "", "x.htmlx"]);
+    expect(designFileName("/home/ana/site/Landing Page.Html")).toBe("Landing Page");
+    expect(designFileName("/home/ana/site/")).toBe("site");
+  });
+  it("the identity of a saved design is its path before its storage", () => {
+    const storage = { providerId: "plovik-cloud", documentId: "d1" };
+    expect([identityKey({ path: "/d/a.html", storage }), identityKey({ storage }), identityKey({ path: null, storage: null })]).toEqual(["path:/d/a.html", "plovik-cloud:d1", null]);
+  });
   it.each([
     [{ kind: "path" as const, path: "/home/ana/Shop.HTM" }, "Title", "Shop"],
     [{ kind: "handle" as const, handle: { name: "landing.html" } }, "Title", "landing"],
@@ -188,10 +198,10 @@ describe("following the saved file", () => {
     const changedPage = await diskPage((d) => texts(d).slice(0, 3).map((t) => ({ op: "patch", id: t.id, set: { value: `${t.value} (new)` } })));
     const before = s.store.document();
     const r = applyUpdate(s, changedPage);
-    expect(r).toEqual({ kind: "replaced", changed: 3 });
+    expect(r).toEqual({ kind: "replaced", changed: 3, base: { html: changedPage, doc: s.store.document(), saved: true } });
     expect(updateNotice(r, "disk")).toBe("Updated from disk: 3 layers changed");
     expect(s.history.isSaved()).toBe(true);
-    expect(s.base.html).toBe(changedPage);
+    expect(r.kind === "replaced" && r.base.html).toBe(changedPage);
     expect(s.history.peekUndo()).toMatchObject({ label: "Update from disk", origin: "disk" });
     // Unchanged layers keep their ids and records.
     const kept = [...before.nodes.values()].filter((n) => s.store.document().nodes.get(n.id) === n);
@@ -219,11 +229,21 @@ describe("following the saved file", () => {
   });
 });
 
+/** A tab's save place kept the way a tab keeps it: what each save wrote becomes the next save's place. */
+type Kept = { -readonly [K in keyof SavePlace]: SavePlace[K] } & { lastSavedVersion: number | null };
+function saveSession(queue: SaveQueue, s: Kept, options: { as?: boolean }, deps: SaveDeps) {
+  return queue.run(async () => {
+    const { result, written } = await saveDesignPage(s, options, deps);
+    if (written) Object.assign(s, { base: written.base, storage: written.storage, location: written.location, lastSavedVersion: written.version });
+    return result;
+  });
+}
+
 describe("saving", () => {
-  function session(over: Partial<SaveSession> = {}): SaveSession {
+  function session(over: Partial<Kept> = {}): Kept {
     const store = createStore(doc);
     const history = createHistory(store);
-    return { store, history, base: { html: "", doc, saved: false }, storage: null, location: null, status: { saving: false, lastSavedVersion: null }, ...over };
+    return { store, history, base: { html: "", doc, saved: false }, storage: null, location: null, lastSavedVersion: null, ...over };
   }
   const print = async (d: DesignDocument) => `<page ${d.head.title}>`;
 
@@ -247,7 +267,7 @@ describe("saving", () => {
     };
     expect(await saveSession(new SaveQueue(), s, {}, { print, writeFile })).toBe("saved");
     expect(s.history.isSaved()).toBe(false);
-    expect(s.status.lastSavedVersion).toBe(0);
+    expect(s.lastSavedVersion).toBe(0);
   });
 
   it("without a save picker the page is downloaded and the design stays unbound", async () => {
@@ -280,7 +300,6 @@ describe("saving", () => {
     expect(await second).toBe("saved");
     expect(writes).toEqual(["/d/shop.html", "/d/copy.html"]);
     expect(s.location).toEqual({ kind: "path", path: "/d/copy.html" });
-    expect(s.status.saving).toBe(false);
   });
 });
 
@@ -288,7 +307,7 @@ describe("after a save and on stored designs", () => {
   it("a save that changed the saved page keeps a version; saving the same page again does not", async () => {
     const store = createStore(doc);
     const history = createHistory(store);
-    const s: SaveSession = { store, history, base: { html: "", doc, saved: false }, storage: null, location: { kind: "path", path: "/d/a.html" }, status: { saving: false, lastSavedVersion: null } };
+    const s: Kept = { store, history, base: { html: "", doc, saved: false }, storage: null, location: { kind: "path", path: "/d/a.html" }, lastSavedVersion: null };
     const kept: string[] = [];
     const deps = { print: async () => "<page>", writeFile: async () => undefined, keepSaveVersion: async (html: string) => void kept.push(html) };
     await saveSession(new SaveQueue(), s, {}, deps);
@@ -395,21 +414,15 @@ describe("opening stored designs", () => {
     expect((await none.mirror.getMeta("d"))?.syncStatus).toBe("synced");
   });
 
-  it("loading a page keeps the ids of shared layers and starts a clean history", () => {
+  it("a page to load keeps the ids of shared layers and starts from a saved base", () => {
     const current = readDesign(page).doc;
-    const store = createStore(current);
-    const history = createHistory(store);
-    history.apply({ label: "Edit", origin: "user", ops: [{ op: "patch", id: texts(current)[0].id, set: { value: "x" } }] });
-    const target = { store, history, base: { html: "", doc: current, saved: false }, clearSelection: vi.fn(), opened: { count: 0 } };
-    const r = loadIntoSession(target, page, "Opened");
+    const r = readForLoad(page, current, "Opened");
     expect(r.ok).toBe(true);
-    expect(store.document().head.title).toBe("Opened");
-    expect([...store.document().nodes.keys()].sort()).toEqual([...current.nodes.keys()].sort());
-    expect(history.canUndo()).toBe(false);
-    expect(history.isSaved()).toBe(true);
-    expect(target.opened.count).toBe(1);
-    expect(target.clearSelection).toHaveBeenCalled();
-    expect(loadIntoSession(target, "<p>hi</p>")).toEqual({ ok: false, message: NOT_A_DESIGN });
+    if (!r.ok) return;
+    expect(r.doc.head.title).toBe("Opened");
+    expect([...r.doc.nodes.keys()].sort()).toEqual([...current.nodes.keys()].sort());
+    expect(r.base).toEqual({ html: page, doc: r.doc, saved: true });
+    expect(readForLoad("<p>hi</p>", current)).toEqual({ ok: false, message: NOT_A_DESIGN });
   });
 });
 

@@ -1,9 +1,7 @@
-// Opening a design into a tab: from a design kept by a storage provider, and
-// loading the read document into the tab's session.
+// Opening a design: the bytes of a design kept by a storage provider, and the
+// document a page loads as.
 
 import type { DesignDocument } from "../model";
-import type { DocumentStore } from "../store";
-import type { History } from "../history";
 import type { SyncEngine } from "../storage";
 import { adoptIds } from "../merge";
 import type { SavedBase } from "./update";
@@ -52,24 +50,15 @@ export async function openStoredDesign(engine: SyncEngine, providerId: string, d
   return { bytes: newer ?? bytes, name, from: newer ? "mirror" : "provider" };
 }
 
-export interface LoadTarget {
-  store: DocumentStore;
-  history: History;
-  base: SavedBase;
-  clearSelection(): void;
-  opened: { count: number };
-}
+export type LoadOutcome = { ok: true; doc: DesignDocument; base: SavedBase } | { ok: false; message: string };
 
-/** Reads a design page into a tab: the ids of the current document are kept for the layers it shares. */
-export function loadIntoSession(target: LoadTarget, html: string, title?: string): { ok: true; doc: DesignDocument } | { ok: false; message: string } {
+/**
+ * Reads a design page to load into a tab: the ids of the tab's current document are
+ * kept for the layers it shares. Answers the document and the saved base it starts from.
+ */
+export function readForLoad(html: string, current: DesignDocument, title?: string): LoadOutcome {
   const read = readDesignText(html, title);
   if (!read.ok) return read;
-  const doc = adoptIds(read.doc, target.store.document());
-  target.clearSelection();
-  target.store.replace(doc, "disk");
-  target.opened.count++;
-  target.base = { html, doc, saved: true };
-  target.history.clear();
-  target.history.markSaved();
-  return { ok: true, doc };
+  const doc = adoptIds(read.doc, current);
+  return { ok: true, doc, base: { html, doc, saved: true } };
 }

@@ -1,7 +1,8 @@
-// Reading the text of a design page for an open, and naming designs and their files.
+// Reading the text of a design page for an open, and renaming design files.
 
 import type { DesignDocument } from "../model";
 import { detectDesign, readDesign } from "../page";
+import { DESIGN_EXTENSION, fileNameOf, withoutDesignExtension } from "./names";
 
 export const NOT_A_DESIGN = "This HTML file is not a Plovik design. Importing web pages comes later.";
 
@@ -15,34 +16,6 @@ export function readDesignText(text: string, title?: string): ReadOutcome {
   if (errors.length > 0) return { ok: false, message: errors.map((d) => `${d.line}:${d.column} ${d.code}: ${d.message}`).join("\n") };
   if (title !== undefined && title !== doc.head.title) return { ok: true, doc: { ...doc, head: { ...doc.head, title } } };
   return { ok: true, doc };
-}
-
-export type Location = { kind: "path"; path: string } | { kind: "handle"; handle: { name: string } };
-
-const DESIGN_EXTENSION = /\.html?$/i;
-
-export function fileNameOf(path: string): string {
-  return path.split("/").filter(Boolean).at(-1) ?? "";
-}
-
-/** A design's name: its file name without ".html" or ".htm", else its title, else "Untitled". */
-export function designName(location: Location | null, title: string): string {
-  const file = location ? (location.kind === "path" ? fileNameOf(location.path) : location.handle.name) : "";
-  const bare = file.replace(DESIGN_EXTENSION, "");
-  return bare || title.trim() || "Untitled";
-}
-
-/** The file name a save dialog suggests. */
-export function suggestedFileName(name: string): string {
-  const cleaned = name.replace(/[/\\:*?"<>|]+/g, "-").trim();
-  return `${cleaned || "design"}.html`;
-}
-
-/** The identity of a saved design: "path:{path}", "{provider}:{document}", or null. */
-export function identityKey(binding: { path?: string | null; storage?: { providerId: string; documentId: string } | null }): string | null {
-  if (binding.path) return `path:${binding.path}`;
-  if (binding.storage) return `${binding.storage.providerId}:${binding.storage.documentId}`;
-  return null;
 }
 
 export const FILE_TYPE = { description: "Plovik design", mimeType: "text/html", extensions: ["html", "htm"] } as const;
@@ -77,8 +50,8 @@ export type RenameNoReplace = (from: string, to: string) => Promise<void>;
 export function renameTarget(oldPath: string, newName: string): string | null {
   const cleaned = newName.replace(/[/\\:*?"<>|]+/g, "-").trim();
   const file = fileNameOf(oldPath);
-  const ext = /\.html?$/i.exec(file)?.[0] ?? ".html";
-  if (!cleaned || cleaned === file.replace(DESIGN_EXTENSION, "")) return null;
+  const ext = DESIGN_EXTENSION.exec(file)?.[0] ?? ".html";
+  if (!cleaned || cleaned === withoutDesignExtension(file)) return null;
   return `${oldPath.slice(0, oldPath.length - file.length)}${cleaned}${ext}`;
 }
 

@@ -17,17 +17,19 @@ export interface SavedBase {
   saved: boolean;
 }
 
+/** What an update reads: the design's store and history, which it changes, and the last saved page. */
 export interface FollowedSession {
   store: DocumentStore;
   history: History;
-  base: SavedBase;
+  readonly base: SavedBase;
 }
 
+/** A taken-in copy answers the saved base it leaves, for the caller to keep. */
 export type UpdateResult =
   | { kind: "unchanged" }
   | { kind: "invalid"; reason: string }
-  | { kind: "replaced"; changed: number }
-  | { kind: "merged"; changed: number; conflicts: number; report: MergeReport };
+  | { kind: "replaced"; changed: number; base: SavedBase }
+  | { kind: "merged"; changed: number; conflicts: number; report: MergeReport; base: SavedBase };
 
 /** "disk" for files, "Plovik" for the cloud and Macs. */
 export type UpdateSource = "disk" | "Plovik";
@@ -50,22 +52,22 @@ export function applyUpdate(session: FollowedSession, text: string): UpdateResul
     const m = matchDocuments(current, next);
     const changed = new Set([...m.added, ...m.removed, ...m.moved, ...m.changed]).size;
     applyAsOne(session, next);
-    session.base = { html: text, doc: session.store.document(), saved: true };
     session.history.markSaved();
-    return { kind: "replaced", changed };
+    return { kind: "replaced", changed, base: { html: text, doc: session.store.document(), saved: true } };
   }
   const merged = mergeFromDisk(session.base.doc, current, read.doc);
   applyAsOne(session, merged.doc);
   const doc = session.store.document();
-  session.base = { html: text, doc, saved: true };
   if (equalDocuments(doc, adoptIds(read.doc, doc))) session.history.markSaved();
-  return { kind: "merged", changed: merged.report.fromDisk, conflicts: merged.report.replaced.length + merged.report.conflicts.length, report: merged.report };
+  return { kind: "merged", changed: merged.report.fromDisk, conflicts: merged.report.replaced.length + merged.report.conflicts.length, report: merged.report, base: { html: text, doc, saved: true } };
 }
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
+type WithoutBase<T> = T extends unknown ? Omit<T, "base"> : never;
+
 /** The notice an update shows; none when nothing changed. */
-export function updateNotice(result: UpdateResult, where: UpdateSource): string | null {
+export function updateNotice(result: WithoutBase<UpdateResult>, where: UpdateSource): string | null {
   switch (result.kind) {
     case "unchanged":
       return null;

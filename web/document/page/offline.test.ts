@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { readDesign, writeDesign } from ".";
 import { CLEAN_SOURCE, canonical, cleanDocument } from "./fixtures";
-import { INTEGRITY } from "../../render/runtime/integrity";
+import { INTEGRITY } from "../runtime/integrity";
 import { twoFramesDocument } from "../../render/e2e/two-frames";
 
 const PACK = 'window.__plovikVendor = { note: "</script> inside" };';

@@ -5,7 +5,7 @@ import { readSource } from "../tsx";
 import { detectDesign, readDesign, writeDesign, SHARE_ADDRESS, FONT_FILE_ADDRESS, type FetchAsset } from ".";
 import { CLEAN_SOURCE, canonical, cleanDocument } from "./fixtures";
 import { findAssetAddresses } from "./assets";
-import { INTEGRITY } from "../../render/runtime/integrity";
+import { INTEGRITY } from "../runtime/integrity";
 
 const TAILWIND_SCRIPT = `<script defer src="https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4.3.3/dist/index.global.js" integrity="${INTEGRITY.tailwindBrowser}" crossorigin="anonymous"></script>`;
 

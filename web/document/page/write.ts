@@ -3,9 +3,9 @@ import { classEngineFor } from "../class-engine";
 import type { DesignDocument } from "../model";
 import { printSource } from "../print";
 import { googleFontsURL, printFontFaces, printTheme } from "../theme";
-import { CDN, RUNTIME_VERSION } from "../../render/runtime/constants";
-import { INTEGRITY } from "../../render/runtime/integrity";
-import { LOADER_JS } from "../../render/runtime/loader";
+import { CDN, RUNTIME_VERSION } from "../runtime/constants";
+import { INTEGRITY } from "../runtime/integrity";
+import { LOADER_JS } from "../runtime/loader";
 import {
   assetBaseName, assetExtension, base64, downloadAsset, findAssetAddresses, isSiblingAsset, replaceAssetReferences, sha256Hex, withTimeout, type Asset, type FetchAsset,
 } from "./assets";

@@ -103,7 +103,10 @@ export function restoreSnapshot(target: RecoveryTarget, snapshot: DesignDocument
     target.history.clear();
     target.history.markSaved();
     const ops = diffOps(saved, adoptIds(snapshot, saved));
+    // Sealed on both sides, so the next edit is a step of its own.
+    target.history.seal();
     if (ops.length > 0) target.history.apply({ label: "Recover unsaved changes", origin: "disk", ops });
+    target.history.seal();
   } else {
     target.store.replace(snapshot, "disk");
     target.history.clear();

@@ -1,11 +1,11 @@
 // The File commands of the visible design tab. Commands of features that are not in
 // this build (templates, exports, sharing) are registered by those features.
 
-import { moveDesignFile, openStoredDesign, readDesignText, renameTexts } from "../../document/io";
+import { identityKey, moveDesignFile, openStoredDesign, readDesignText, renameTexts } from "../../document/io";
 import { revertToSaved } from "../../document/recovery";
 import { registerActions } from "../../shell/commands";
 import { designServices } from "./services";
-import { designName, locationKey, setFileLocation, type DesignSession } from "./session";
+import { designName, setFileLocation, type DesignSession } from "./session";
 import { printPage, saveDesign } from "./save";
 
 export async function moveDesign(session: DesignSession): Promise<void> {
@@ -24,7 +24,7 @@ export function revertDesign(session: DesignSession): Promise<boolean> {
   const s = designServices();
   return revertToSaved(
     s.versions(),
-    { store: session.store, history: session.history, documentKey: () => locationKey(session) ?? `session:${session.id}`, documentName: () => designName(session), print: () => printPage(session) },
+    { store: session.store, history: session.history, documentKey: () => identityKey(session.base) ?? `session:${session.id}`, documentName: () => designName(session), print: () => printPage(session) },
     {
       wasSaved: () => session.base.saved && (!!session.base.path || !!session.base.storage),
       async readSaved() {

@@ -1,6 +1,9 @@
 // The tab context of a design tab: its session, the tab's UI store and its canvas surface.
 
-import { createCanvasSurface, createUiStore, linkSelection, viewPreferences, type CanvasSurface, type SurfaceOptions, type UiStore, type ViewPreferencesStore } from "../canvas";
+// Straight to the modules, not the canvas barrel: the canvas view imports this context.
+import { createCanvasSurface, type CanvasSurface, type SurfaceOptions } from "../canvas/surface";
+import { createUiStore, linkSelection, type UiStore } from "../canvas/ui-store";
+import { viewPreferences, type ViewPreferencesStore } from "../canvas/view/preferences";
 import type { DesignSession } from "./session";
 
 export interface TabContext {

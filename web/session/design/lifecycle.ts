@@ -7,7 +7,7 @@ import { Autosaver, SnapshotController } from "../../document/recovery";
 import { CLOUD_PROVIDER, MAC_PROVIDER } from "../../document/storage";
 import { createLogger } from "../../shell/log";
 import { designServices } from "./services";
-import { displayName, hasSaveTarget, saveView, type DesignSession } from "./session";
+import { displayName, hasSaveTarget, type DesignSession } from "./session";
 import { printPage, saveDesign, saveQuietly, SAVE_FAILED } from "./save";
 
 const log = createLogger("Editor");
@@ -63,7 +63,9 @@ function startWatcher(session: DesignSession, key: string, onOutcome: (result: U
   const take = (text: string, source: UpdateSource) => {
     // A read that finishes after the key changed belongs to another design.
     if (stopped || watchKey(session) !== key) return;
-    onOutcome(applyUpdate(saveView(session), text), source);
+    const result = applyUpdate(session, text);
+    if (result.kind === "replaced" || result.kind === "merged") session.updateBase(result.base);
+    onOutcome(result, source);
   };
   // A change elsewhere is read from the provider itself; while a save of ours waits to
   // upload, the provider's copy is older than ours and is not taken in.

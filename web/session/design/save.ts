@@ -2,11 +2,11 @@
 // window's "Saved" moment.
 
 import { createStore as createObservable } from "zustand/vanilla";
-import { saveSession, type SaveDeps, type SaveResult } from "../../document/io";
+import { designName as nameOf, identityKey, saveDesignPage, type SaveDeps, type SaveResult } from "../../document/io";
 import { writeDesign } from "../../document/page";
 import { keepVersion } from "../../document/recovery";
 import { designServices } from "./services";
-import { designName, locationKey, saveView, type DesignSession } from "./session";
+import { designName, keepSaved, savePlace, type DesignSession } from "./session";
 
 /** The time of the last successful explicit save in this window. */
 export const savedAt = createObservable<{ at: number | null }>(() => ({ at: null }));
@@ -27,23 +27,42 @@ function saveDeps(session: DesignSession): SaveDeps {
       return (await writeDesign(doc)).html;
     },
     engine: s.engine(),
-    writeFile: (path, html) => s.writeText(path, html),
+    writeFile: async (path, html) => {
+      // While its own file is written, the tab's base is the new page, so the follower does not take the write for a change made elsewhere.
+      const before = session.base.html;
+      const own = path === session.base.path;
+      if (own) session.updateBase({ html });
+      try {
+        await s.writeText(path, html);
+      } catch (e) {
+        if (own) session.updateBase({ html: before });
+        throw e;
+      }
+    },
     pickSavePath: s.pickSavePath,
     download: s.download,
-    noteRecent: (view) => {
-      if (view.storage) s.noteStored(view.storage.providerId, view.storage.documentId, designName(session));
-    },
-    keepSaveVersion: (html) => {
-      const key = locationKey(session);
+    noteRecent: (storage) => s.noteStored(storage.providerId, storage.documentId, designName(session)),
+    keepSaveVersion: (html, place) => {
+      const key = identityKey({ path: place.location?.kind === "path" ? place.location.path : null, storage: place.storage });
       if (!key) return Promise.resolve();
-      return keepVersion(s.versions(), { store: session.store, history: session.history, documentKey: () => key, documentName: () => designName(session), print: () => Promise.resolve(html) }, "save", html);
+      const name = nameOf(place.location, session.store.document().head.title);
+      return keepVersion(s.versions(), { store: session.store, history: session.history, documentKey: () => key, documentName: () => name, print: () => Promise.resolve(html) }, "save", html);
     },
   };
 }
 
 /** The save routine alone: no notices, no recent note, no name change. Throws on failure. */
 export function saveQuietly(session: DesignSession, options: { as?: boolean } = {}): Promise<SaveResult> {
-  return saveSession(session.saves, saveView(session), options, saveDeps(session));
+  return session.saves.run(async () => {
+    session.status.setState({ saving: true });
+    try {
+      const { result, written } = await saveDesignPage(savePlace(session), options, saveDeps(session));
+      if (written) keepSaved(session, written);
+      return result;
+    } finally {
+      session.status.setState({ saving: false });
+    }
+  });
 }
 
 /** Save and Save As: true when the design was saved or downloaded, false when cancelled or failed. */

@@ -3,7 +3,7 @@
 // this window; tests and later subsystems put their own in with `configureDesignServices`.
 
 import type { FollowDeps, RenameNoReplace } from "../../document/io";
-import { FILE_TYPE, FileExistsError } from "../../document/io";
+import { designFileName, FILE_TYPE, FileExistsError } from "../../document/io";
 import { Mirror, Outbox, ProviderRegistry, SyncEngine, builtInProviders, preferredProvider } from "../../document/storage";
 import { SnapshotStore, VersionStore, WindowInstance } from "../../document/recovery";
 import { isDesktop } from "../../shell/env";
@@ -144,7 +144,7 @@ const defaults: DesignServices = {
     if (!isDesktop) throw new Error("Opening design files needs the Plovik app in this build.");
     const path = await dialog.open({ multiple: false, filters: [{ name: FILE_TYPE.description, extensions: [...FILE_TYPE.extensions] }] });
     if (!path) return null;
-    const name = (path.split("/").at(-1) ?? "").replace(/\.html?$/i, "");
+    const name = designFileName(path);
     return { html: await fs.readTextFile(path), name, file: path };
   },
   async download(fileName, text) {
@@ -175,7 +175,7 @@ const defaults: DesignServices = {
   addQuitGuard,
   keepRecoveryOnClose: () => instance?.keepSnapshots(),
   notePath(path) {
-    const name = (path.split("/").at(-1) ?? path).replace(/\.html?$/i, "");
+    const name = designFileName(path);
     writeRecent([{ path, name, openedAt: new Date().toISOString() }, ...readRecent().filter((e) => e.path !== path)]);
     if (isDesktop) void invoke(HOST_COMMANDS.noteRecentDocument, { path }).catch((e) => log.warn("Could not note the recent document:", e));
   },

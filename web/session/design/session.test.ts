@@ -73,9 +73,27 @@ describe("names", () => {
     expect(session.history.canUndo()).toBe(false);
   });
 
+  it("loading keeps the ids of shared layers, clears the selection and starts a clean saved history", () => {
+    const page = skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title: "Alpha" } });
+    const session = createSession({ storage: null });
+    expect(loadIntoSession(session, { html: page, file: "/x/a.html" })).toEqual({ ok: true });
+    const ids = [...session.store.document().nodes.keys()].sort();
+    const id = ids[0];
+    edit(session, "Edited");
+    session.selected.setState({ id, ids: [id] });
+    expect(loadIntoSession(session, { html: page, title: "Opened", file: "/x/a.html" })).toEqual({ ok: true });
+    expect(session.store.document().head.title).toBe("Opened");
+    expect([...session.store.document().nodes.keys()].sort()).toEqual(ids);
+    expect(session.selected.getState()).toEqual({ id: null, ids: [] });
+    expect(session.history.canUndo()).toBe(false);
+    expect(session.history.isSaved()).toBe(true);
+    expect(session.opened.getState().count).toBe(2);
+    expect(session.base).toMatchObject({ html: page, saved: true, path: "/x/a.html" });
+  });
+
   it("a page that is not a design fails with its sentence and leaves the session alone", () => {
     const session = createSession();
-    expect(() => loadIntoSession(session, { html: "<p>hi</p>", file: "/x/a.html" })).toThrow("This HTML file is not a Plovik design. Importing web pages comes later.");
+    expect(loadIntoSession(session, { html: "<p>hi</p>", file: "/x/a.html" })).toEqual({ ok: false, message: "This HTML file is not a Plovik design. Importing web pages comes later." });
     expect(session.base.path).toBeUndefined();
     expect(session.opened.getState().count).toBe(0);
   });
@@ -93,7 +111,10 @@ describe("saveDesign", () => {
       const session = createSession({ storage: null });
       edit(session, "Changed");
       const before = savedAt.getState().at;
+      const saving: boolean[] = [];
+      session.status.subscribe((next, prev) => void (next.saving !== prev.saving && saving.push(next.saving)));
       expect(await saveDesign(session, { as })).toBe(result);
+      expect(saving).toEqual([true, false]);
       expect(world.notices.at(-1)).toEqual(notice);
       if (file) {
         expect(world.files.get(file)).toContain("<title>Changed</title>");

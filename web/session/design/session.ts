@@ -2,18 +2,15 @@
 // saved to. Every design tab owns exactly one.
 
 import { createStore as createObservable, type StoreApi } from "zustand/vanilla";
-import type { DesignDocument, Origin } from "../../document/model";
+import type { DesignDocument } from "../../document/model";
 import { createStore, type DocumentStore } from "../../document/store";
 import { createHistory, type History } from "../../document/history";
 import { newId } from "../../document/ids";
-import { loadIntoSession as loadPage, SaveQueue, fileNameOf, type LoadTarget, type Location, type SaveSession } from "../../document/io";
+import { designName as nameOf, readForLoad, SaveQueue, withoutDesignExtension, type Location, type SavePlace, type SaveWritten, type StorageBinding } from "../../document/io";
 import { skeletonDocument, skeletonPage } from "./skeleton";
 import { designServices } from "./services";
 
-export interface StorageBinding {
-  providerId: string;
-  documentId: string;
-}
+export type { StorageBinding };
 
 /** A browser file handle: only its name is read here. */
 export interface FileHandleLike {
@@ -142,8 +139,6 @@ export function createSession(options: { doc?: DesignDocument; html?: string; st
 // ---------------------------------------------------------------------------
 // Names and locations
 
-const DESIGN_EXTENSION = /\.html?$/i;
-
 export function fileLocation(session: DesignSession): Location | null {
   const { path, file } = session.base;
   if (path) return { kind: "path", path };
@@ -160,14 +155,12 @@ export function setFileLocation(session: DesignSession, location: Location | nul
 
 /** The file name without ".html"/".htm" for a file, else the document title, else "Untitled". */
 export function designName(session: DesignSession): string {
-  const { path, file } = session.base;
-  const fileName = path ? fileNameOf(path) : (file?.name ?? "");
-  return fileName.replace(DESIGN_EXTENSION, "") || session.store.document().head.title.trim() || "Untitled";
+  return nameOf(fileLocation(session), session.store.document().head.title);
 }
 
 /** The name a tab shows: ".html" marks a design kept as a file rather than in storage. */
 export function displayName(session: DesignSession): string {
-  const bare = session.status.getState().name.trim().replace(DESIGN_EXTENSION, "").trim() || "Untitled";
+  const bare = withoutDesignExtension(session.status.getState().name.trim()).trim() || "Untitled";
   return session.base.storage ? bare : `${bare}.html`;
 }
 
@@ -175,83 +168,8 @@ export function hasSaveTarget(session: DesignSession): boolean {
   return !!session.base.storage || !!session.base.path || !!session.base.file;
 }
 
-/** "path:{path}", "{provider}:{document}", or null. */
-export function locationKey(session: DesignSession): string | null {
-  if (session.base.path) return `path:${session.base.path}`;
-  const s = session.base.storage;
-  return s ? `${s.providerId}:${s.documentId}` : null;
-}
-
 // ---------------------------------------------------------------------------
-// Views of a session for the opening and saving routines
-
-export function saveView(session: DesignSession): SaveSession {
-  return {
-    store: session.store,
-    history: session.history,
-    get base() {
-      const { html, doc, saved } = session.base;
-      return { html, doc, saved };
-    },
-    set base(next) {
-      session.updateBase({ html: next.html, doc: next.doc, saved: next.saved });
-    },
-    get storage() {
-      return session.base.storage ?? null;
-    },
-    set storage(next) {
-      if (next) session.updateBase({ storage: next });
-      else session.clearStorageBinding();
-    },
-    get location() {
-      return fileLocation(session);
-    },
-    set location(next) {
-      setFileLocation(session, next);
-    },
-    status: {
-      get saving() {
-        return session.status.getState().saving;
-      },
-      set saving(value) {
-        session.status.setState({ saving: value });
-      },
-      get lastSavedVersion() {
-        return session.status.getState().lastSavedVersion;
-      },
-      set lastSavedVersion(value) {
-        session.status.setState({ lastSavedVersion: value ?? 0 });
-      },
-    },
-  };
-}
-
-function loadView(session: DesignSession, origin: Origin): LoadTarget {
-  // The loader replaces the document through this view, which names where the design came from.
-  const store: DocumentStore = Object.assign(Object.create(session.store) as DocumentStore, {
-    replace: (doc: DesignDocument) => session.store.replace(doc, origin),
-  });
-  return {
-    store,
-    history: session.history,
-    get base() {
-      const { html, doc, saved } = session.base;
-      return { html, doc, saved };
-    },
-    set base(next) {
-      session.updateBase({ html: next.html, doc: next.doc, saved: next.saved });
-    },
-    clearSelection: () => session.selected.setState({ id: null, ids: [] }),
-    opened: {
-      get count() {
-        return session.opened.getState().count;
-      },
-      set count(value) {
-        session.opened.setState({ count: value });
-      },
-    },
-  };
-}
+// Loading and saving results
 
 export interface LoadedDesign {
   html: string;
@@ -262,13 +180,40 @@ export interface LoadedDesign {
   storage?: StorageBinding;
 }
 
-/** Loads a design page into a session; a page that is not a design fails with its sentence. */
-export function loadIntoSession(session: DesignSession, design: LoadedDesign): void {
+/**
+ * Loads a design page into a session: the document replaces the current one, the
+ * history starts clean and saved, and the session takes the design's place. A page that
+ * is not a design fails with its sentence and leaves the session as it was.
+ */
+export function loadIntoSession(session: DesignSession, design: LoadedDesign): { ok: true } | { ok: false; message: string } {
+  const loaded = readForLoad(design.html, session.store.document(), design.title);
+  if (!loaded.ok) return loaded;
+  session.selected.setState({ id: null, ids: [] });
   // A design bound to a storage provider arrives from there; anything else from a file.
-  const loaded = loadPage(loadView(session, design.storage ? "cloud" : "disk"), design.html, design.title);
-  if (!loaded.ok) throw new Error(loaded.message);
+  session.store.replace(loaded.doc, design.storage ? "cloud" : "disk");
+  session.opened.setState({ count: session.opened.getState().count + 1 });
+  session.updateBase(loaded.base);
+  session.history.clear();
+  session.history.markSaved();
   if (design.storage) session.updateBase({ storage: design.storage, path: undefined, file: undefined });
   else if (typeof design.file === "string") setFileLocation(session, { kind: "path", path: design.file });
   else if (design.file) setFileLocation(session, { kind: "handle", handle: design.file });
   session.status.setState({ name: design.name || designName(session), dirty: false });
+  return { ok: true };
+}
+
+/** What a save reads of a session. */
+export function savePlace(session: DesignSession): SavePlace {
+  const { html, doc, saved, storage } = session.base;
+  return { store: session.store, history: session.history, base: { html, doc, saved }, storage: storage ?? null, location: fileLocation(session) };
+}
+
+/** Keeps what a save wrote: the saved base, the place and the version. */
+export function keepSaved(session: DesignSession, written: SaveWritten): void {
+  const { base, storage, location } = written;
+  session.updateBase({ html: base.html, doc: base.doc, saved: base.saved });
+  if (location) setFileLocation(session, location);
+  if (storage) session.updateBase({ storage });
+  else if (session.base.storage) session.clearStorageBinding();
+  session.status.setState({ lastSavedVersion: written.version });
 }

@@ -6,7 +6,7 @@ import { hasAction, runAction } from "../../shell/commands";
 import { skeletonDocument, skeletonPage } from "../design";
 import { configureDesignServices } from "../design/services";
 import { edit, setUpWorld, type TestWorld } from "../design/testing";
-import { activateTab, addDesignTab, findDesignTab, HOME_TAB, openCloudDesign, openDesign, setTabProblem, tabProblems, tabStore } from "../tabs/store";
+import { activateTab, addDesignTab, findDesignTab, HOME_TAB, openCloudDesign, openDesign, setTabProblem, tabProblems, tabStore } from "../tabs";
 import type { DesignDocument } from "../../document/model";
 import { resetTabs } from "../tabs/testing";
 import { DesignView, PROBLEM_TEXTS } from "./design-view";

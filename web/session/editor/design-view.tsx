@@ -8,7 +8,7 @@ import { notAvailable } from "../../shell/services";
 import { createLogger } from "../../shell/log";
 import { CanvasView } from "../canvas";
 import { registerFileCommands, type DesignSession } from "../design";
-import { designTabs, retryCloudDesign, tabProblems, tabStore, type DesignTab, type TabProblem } from "../tabs/store";
+import { designTabs, retryCloudDesign, tabProblems, tabStore, type DesignTab, type TabProblem } from "../tabs";
 import { fitPage } from "./fit";
 
 const log = createLogger("Editor");

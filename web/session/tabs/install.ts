@@ -10,9 +10,11 @@ import { DesignView } from "../editor";
 import {
   activeTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker, projectTabs,
   openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
-} from "./store";
+} from ".";
 import { followRecentProjects } from "./projects";
 import { installRecoveryProbe } from "../recovery-probe";
+import { windowRecoveryAccess } from "../recovery-access";
+import { provideRecoveryAccess } from "../../shell/home/recovered";
 
 let installed = false;
 
@@ -20,6 +22,7 @@ export function installTabs(): void {
   if (installed) return;
   installed = true;
   followRecentProjects();
+  provideRecoveryAccess(windowRecoveryAccess());
   provideShellServices({
     openCloudDesign: (fileId) => openCloudDesign(fileId),
     showDesignTab: () => void newDesign(),

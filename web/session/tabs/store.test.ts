@@ -7,7 +7,7 @@ import {
   activeTab, addDesignTab, anyTabDirty, followActiveTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, HOME_TAB, newDesign, openCloudDesign,
   openDesign, openDesignFromPicker, openRecoveredDesign, openThisMacDesign, readReopenRecord, reopenClosedTab, reopenRecords, tabProblems, tabRoute, tabStore, tabTitle,
   TAB_TEXTS, type DesignTab,
-} from "./store";
+} from ".";
 import { resetTabs } from "./testing";
 import { readRecentProjects, recentProjects, rememberProject, localProject, remoteProject, projectKey, RECENT_PROJECTS_KEY } from "./projects";
 

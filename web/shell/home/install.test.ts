@@ -1,9 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 const find = vi.fn(async () => []);
-vi.mock("./access", () => ({
-  windowRecoveryAccess: () => ({ find, read: vi.fn(), readSaved: vi.fn(), open: vi.fn(), discard: vi.fn(), isOpen: () => false, watchOpen: () => () => undefined }),
-}));
+const access = () => ({ find, read: vi.fn(), readSaved: vi.fn(), open: vi.fn(), discard: vi.fn(), isOpen: () => false, watchOpen: () => () => undefined });
 
 type Internals = { metadata: { currentWindow: { label: string } } };
 const host = globalThis as { window?: { __PLOVIK_INTERNALS__?: Internals } };
@@ -17,6 +15,8 @@ afterEach(() => {
 async function installIn(label: string | null) {
   if (label !== null) host.window = { __PLOVIK_INTERNALS__: { metadata: { currentWindow: { label } } } };
   const { installHome } = await import("./install");
+  const { provideRecoveryAccess } = await import("./recovered");
+  provideRecoveryAccess(access());
   const { service } = await import("../services");
   installHome();
   installHome();

@@ -1,19 +1,17 @@
 // Puts the Home screen behind the shell and, in the window that starts first, looks for
-// the designs a crash left unsaved.
+// the designs a crash left unsaved (through the recovery access the tabs provide first).
 
 import { isSettingsWindow } from "../env";
 import { provideShellServices } from "../services";
 import { isPrimaryWindow } from "../windows";
-import { windowRecoveryAccess } from "./access";
 import { HomeScreen } from "./home-screen";
-import { findRecoveredDesigns, provideRecoveryAccess } from "./recovered";
+import { findRecoveredDesigns } from "./recovered";
 
 let installed = false;
 
 export function installHome(): void {
   if (installed) return;
   installed = true;
-  provideRecoveryAccess(windowRecoveryAccess());
   provideShellServices({ HomeScreen });
   // Other windows leave the offer to the first one, so a design is not offered twice at once.
   if (!isSettingsWindow && isPrimaryWindow()) void findRecoveredDesigns();

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { skeletonDocument, skeletonPage } from "../../session/design";
-import { setUpWorld, type TestWorld } from "../../session/design/testing";
-import { closeTab, designTabs, findDesignTab, openDesign, tabTitle } from "../../session/tabs/store";
-import type { SnapshotMeta } from "../../document/recovery";
-import { resetTabs } from "../../session/tabs/testing";
-import { windowRecoveryAccess } from "./access";
-import { findRecoveredDesigns, openRecovered, provideRecoveryAccess, recoveredDesigns } from "./recovered";
+import { skeletonDocument, skeletonPage } from "./design";
+import { setUpWorld, type TestWorld } from "./design/testing";
+import { closeTab, designTabs, findDesignTab, openDesign, tabTitle } from "./tabs";
+import type { SnapshotMeta } from "../document/recovery";
+import { resetTabs } from "./tabs/testing";
+import { windowRecoveryAccess } from "./recovery-access";
+import { findRecoveredDesigns, openRecovered, provideRecoveryAccess, recoveredDesigns } from "../shell/home/recovered";
 
 const page = (title: string) => skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title } });
 const utf8 = new TextEncoder();

@@ -7,7 +7,7 @@ import { emptyDocument, type DesignDocument } from "../../../document/model";
 import { writeDesign } from "../../../document/page";
 import { readSource } from "../../../document/tsx";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
-import { TWO_FRAME_PIXELS, TWO_FRAME_ROUTES, twoFramesDocument } from "../../e2e/two-frames";
+import { TWO_FRAME_PIXELS, TWO_FRAME_ROUTES, twoFramesDocument } from "../../../render/e2e/two-frames";
 import { buildVendorPack } from "../vendor-pack.mjs";
 
 warnWithoutChromium("the browser tests of design pages");

@@ -1,10 +1,11 @@
-// Crash recovery and the window's tabs as the Home screen reaches them.
+// Crash recovery and the window's tabs as the Home screen reaches them; the tabs
+// install it behind the Home screen.
 
-import { openStoredDesign } from "../../document/io";
-import { recoveryOffers, WindowInstance, type SnapshotOrigin } from "../../document/recovery";
-import { designServices } from "../../session/design/services";
-import { designTabs, isDesignOpen, openRecoveredDesign, tabStore } from "../../session/tabs/store";
-import type { RecoveryAccess } from "./recovered";
+import { openStoredDesign } from "../document/io";
+import { recoveryOffers, WindowInstance, type SnapshotOrigin } from "../document/recovery";
+import { designServices } from "./design/services";
+import { designTabs, isDesignOpen, openRecoveredDesign, tabStore } from "./tabs";
+import type { RecoveryAccess } from "../shell/home/recovered";
 
 const decoder = new TextDecoder();
 

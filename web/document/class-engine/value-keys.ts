@@ -1,0 +1,33 @@
+// Keys that tell slot values apart in the class engine's caches, made once per value.
+
+import { isRaw, isToken, type SlotValue } from "./slots";
+
+// Keys of tokens, raw values and lists made once per name, text or (frozen) list, so a look-up builds no text.
+let tokenKeys = new Map<string, string>();
+let rawKeys = new Map<string, string>();
+const listKeys = new WeakMap<readonly string[], string>();
+
+/** A primitive that tells slot values apart, for cache keys: numbers and texts stand for themselves. */
+export function valueKey(v: SlotValue): string | number {
+  if (typeof v === "number") return v;
+  if (typeof v === "string") return v.charCodeAt(0) === 0 ? `\u0000s${v}` : v;
+  if (Array.isArray(v)) {
+    let key = listKeys.get(v);
+    if (key === undefined) {
+      key = `\u0000l${JSON.stringify(v)}`;
+      if (Object.isFrozen(v)) listKeys.set(v, key);
+    }
+    return key;
+  }
+  const token = isToken(v);
+  const text = token ? v.token : (v as { raw: string }).raw;
+  const keys = token ? tokenKeys : rawKeys;
+  let key = keys.get(text);
+  if (key === undefined) {
+    if (keys.size >= 4096) keys.clear();
+    keys.set(text, (key = `\u0000${token ? "t" : "r"}${text}`));
+  }
+  return key;
+}
+
+export const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);

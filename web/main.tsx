@@ -1,0 +1,8 @@
+import "./shell/index.css";
+import { boot } from "./shell/boot";
+import { installTabs } from "./session/tabs/install";
+import { installHome } from "./shell/home/install";
+
+installTabs();
+installHome();
+boot();
