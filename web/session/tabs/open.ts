@@ -191,6 +191,7 @@ export function openDesign(request: OpenRequest): Promise<string | null> {
 }
 
 async function loadRequest(request: OpenRequest, pending: PendingOpen<string | null> | null): Promise<string | null> {
+  const before = tabStore.getState().activeId;
   const tab = addDesignTab();
   if (pending) pending.tabId = tab.id;
   const { session } = tab;
@@ -200,7 +201,12 @@ async function loadRequest(request: OpenRequest, pending: PendingOpen<string | n
   }
   const failed = (reason: unknown) => {
     designServices().notices.error(TAB_TEXTS.openFailed, reason);
-    if (stillFresh(tab.id)) closeTab(tab.id);
+    if (stillFresh(tab.id)) {
+      // The user goes back to where they were, not to whichever tab stood beside the failed one.
+      const wasActive = tabStore.getState().activeId === tab.id;
+      closeTab(tab.id);
+      if (wasActive && tabStore.getState().tabs.some((t) => t.id === before)) activateTab(before);
+    }
     return null;
   };
   try {

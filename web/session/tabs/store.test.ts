@@ -105,6 +105,18 @@ describe("opening", () => {
     expect(world.notices).toEqual([{ kind: "error", message: TAB_TEXTS.openFailed }]);
   });
 
+  it("a failed open goes back to the tab that was active, not to the tab beside the failed one", async () => {
+    world.files.set("/d/Landing.html", page("Landing"));
+    const other = (await openDesign({ kind: "file", file: "/d/Landing.html" }))!;
+    world.files.set("/d/page.html", "<!doctype html><p>hello</p>");
+    for (const from of ["home", other]) {
+      tabStore.setState({ activeId: from });
+      expect(await openDesign({ kind: "file", file: "/d/page.html" })).toBeNull();
+      expect(ids()).toEqual(["home", other]);
+      expect(activeTab().id).toBe(from);
+    }
+  });
+
   it("a design without a place gets a new binding and saves as a new stored design", async () => {
     const id = (await openDesign({ kind: "design", design: { html: page("Pasted"), name: "Pasted" } }))!;
     const { session } = findDesignTab(id)!;
