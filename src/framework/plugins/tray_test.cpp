@@ -98,7 +98,8 @@ TEST(Tray, TheItemRegistersWithItsIconTooltipAndMenu) {
         return false;
     })) << "the item never registered with the tray host";
     std::string path = "/org/ayatana/NotificationItem/remote";
-    EXPECT_EQ(item_property(path, "Title"), "Plovik Remote");
+    // The item may register before its object answers on the bus, so the first read waits for it.
+    EXPECT_TRUE(spin_until([&] { return item_property(path, "Title") == "Plovik Remote"; })) << item_property(path, "Title");
     EXPECT_EQ(item_property(path, "Status"), "Active");
     EXPECT_EQ(item_property(path, "IconThemePath"), icons.path.string());
     std::string icon_name = item_property(path, "IconName");
