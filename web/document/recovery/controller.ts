@@ -124,10 +124,15 @@ export class SnapshotController {
   /** Continues an offered snapshot under its id, stamped with this window. */
   async adoptRecoverySnapshot(id: string, version: number): Promise<void> {
     if (id === this.id) return;
-    await this.removeStored();
-    const offered = await this.o.store.read(id);
+    // The id changes before anything is awaited: a write that starts meanwhile goes under the adopted id,
+    // never under the old one, where it would stay behind and be offered a second time after a crash.
+    const previous = this.id;
     this.id = id;
     this.lastWritten = version;
+    while (this.writing) await this.writing;
+    this.stored = null;
+    await this.o.store.remove(previous);
+    const offered = await this.o.store.read(id);
     if (offered) {
       await this.o.store.write({ ...offered.meta, instanceId: this.instanceId, sceneVersion: version }, offered.bytes);
       this.stored = version;

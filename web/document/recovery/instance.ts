@@ -1,5 +1,7 @@
 // Which windows are alive: each page load holds a Web Lock under its own id for as
 // long as it lives, and records itself as cleanly closed when it goes away for good.
+// In the desktop host a page also goes away when the host dies: its web process may still
+// fire "pagehide" on the way out, so there only a close the window agreed to counts.
 
 export const INSTANCE_LOCK_PREFIX = "plovik-instance:";
 export const CLOSED_KEY = "plovik.recovery.closed";
@@ -16,6 +18,8 @@ export interface InstanceOptions {
   id?: string;
   locks?: LockManagerLike | null;
   prefs?: Prefs | null;
+  /** Whether any final "pagehide" is a clean close (a browser tab); false: only after `expectClose`. */
+  trustPageHide?: boolean;
 }
 
 const defaultLocks = (): LockManagerLike | null =>
@@ -28,11 +32,14 @@ export class WindowInstance {
   private readonly prefs: Prefs | null;
   private held = false;
   private keep = false;
+  private closing = false;
+  private readonly trustPageHide: boolean;
 
   constructor(options: InstanceOptions = {}) {
     this.id = options.id ?? crypto.randomUUID();
     this.locks = options.locks === undefined ? defaultLocks() : options.locks;
     this.prefs = options.prefs === undefined ? defaultPrefs() : options.prefs;
+    this.trustPageHide = options.trustPageHide ?? true;
   }
 
   /** Takes this window's lock and never gives it back; the browser frees it when the window dies. */
@@ -91,10 +98,15 @@ export class WindowInstance {
     if (kept.length !== ids.length) this.saveClosed(kept);
   }
 
+  /** The window closes on purpose (everything that asks agreed): the page hide that follows is a clean close. */
+  expectClose(): void {
+    this.closing = true;
+  }
+
   /** Marks the window closed when the page is hidden for good, not for the back-forward cache. */
   watchPageHide(target: Pick<EventTarget, "addEventListener"> | undefined = typeof window === "undefined" ? undefined : window): void {
     target?.addEventListener("pagehide", (event) => {
-      if (!(event as PageTransitionEvent).persisted) this.markClosed();
+      if (!(event as PageTransitionEvent).persisted && (this.trustPageHide || this.closing)) this.markClosed();
     });
   }
 }

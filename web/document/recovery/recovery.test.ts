@@ -80,6 +80,19 @@ describe("window instances", () => {
     me.pruneClosed(new Set(["someone"]));
     expect(me.closedIds()).toEqual([]);
   });
+
+  it("where a dying page still fires pagehide, only a close the window agreed to is recorded", () => {
+    const prefs = memoryPrefs();
+    const me = new WindowInstance({ id: "me", locks: null, prefs, trustPageHide: false });
+    const target = new EventTarget();
+    me.watchPageHide(target);
+    // The host died and took the page with it: its unsaved designs must stay on offer.
+    target.dispatchEvent(Object.assign(new Event("pagehide"), { persisted: false }));
+    expect(me.closedIds()).toEqual([]);
+    me.expectClose();
+    target.dispatchEvent(Object.assign(new Event("pagehide"), { persisted: false }));
+    expect(me.closedIds()).toEqual(["me"]);
+  });
 });
 
 describe("snapshot store", () => {
@@ -343,6 +356,26 @@ describe("snapshot controller", () => {
     expect(s.controller.getRecoveryId()).toBe("offered");
     await s.controller.discardRecovery();
     expect(await s.store.list()).toEqual([]);
+  });
+  it("a write that falls due while an offered snapshot is taken over goes under the adopted id, leaving one snapshot", async () => {
+    const s = session();
+    await s.store.write(meta("offered", "dead", "2026-03-01T10:00:00Z"), utf8.encode(editedPage));
+    const read = s.store.read.bind(s.store);
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((r) => (release = r));
+    s.store.read = async (id: string) => {
+      await held;
+      return read(id);
+    };
+    s.edit();
+    const adopting = s.controller.adoptRecoverySnapshot("offered", 7);
+    // The quiet time runs out while the offered snapshot is still being read.
+    s.edit();
+    await settle(3000);
+    release();
+    await adopting;
+    await s.controller.flush();
+    expect((await s.store.list()).map((m) => [m.id, m.instanceId])).toEqual([["offered", "win"]]);
   });
 });
 

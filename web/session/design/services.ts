@@ -8,7 +8,7 @@ import { Mirror, Outbox, ProviderRegistry, SyncEngine, builtInProviders, preferr
 import { SnapshotStore, VersionStore, WindowInstance } from "../../document/recovery";
 import { isDesktop } from "../../shell/env";
 import { toasts } from "../../shell/kit/toasts";
-import { addQuitGuard, type QuitGuard } from "../../shell/quit";
+import { addQuitCleanup, addQuitGuard, type QuitGuard } from "../../shell/quit";
 import { createLogger } from "../../shell/log";
 import * as fs from "../../shell/host/fs";
 import * as dialog from "../../shell/host/dialog";
@@ -116,9 +116,14 @@ const defaults: DesignServices = {
   instanceId() {
     if (!instance) {
       // Held for the life of the page, so other windows see this one live and leave its snapshots alone.
-      instance = new WindowInstance();
+      // In the host a page also goes when the host dies; only a close its guards agreed to is clean.
+      instance = new WindowInstance({ trustPageHide: !defaults.inHost });
       instance.hold();
       instance.watchPageHide();
+      if (defaults.inHost) {
+        const closing = instance;
+        addQuitCleanup(() => closing.expectClose());
+      }
       // Only windows that left a snapshot are worth remembering as closed; each start forgets the others.
       const started = instance;
       defaults.snapshots().list().then(

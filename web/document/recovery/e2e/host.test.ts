@@ -17,12 +17,46 @@ type State = { version: number; saved: boolean; dirty: boolean; saving: boolean;
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-/** Kills the host process the hard way and waits until it is gone; then ends what is left of the session. */
+/** The processes a host started (its web and network processes), read before it dies and they lose their parent. */
+function childrenOf(pid: number): number[] {
+  const kids: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid) kids.push(Number(entry));
+    } catch {
+      // Gone between the listing and the read.
+    }
+  }
+  return kids;
+}
+
+/** Kills the host process the hard way and waits until it and its WebKit processes are gone; then ends what is left of the session. */
 async function killHost(session: HostSession, pid = hostPid(session, binary)): Promise<void> {
+  const kids = childrenOf(pid);
   process.kill(pid, "SIGKILL");
   for (let i = 0; i < 200 && !processGone(pid); i++) await sleep(50);
   expect(processGone(pid)).toBe(true);
+  // WebKit's processes notice the loss of the host a moment later (up to a second under load) and
+  // still write their storage meanwhile; the next start must not race them for it.
+  for (let i = 0; i < 400 && kids.some((k) => !processGone(k)); i++) await sleep(25);
+  expect(kids.filter((k) => !processGone(k)), "WebKit processes left running by the killed host").toEqual([]);
   await session.stop();
+}
+
+/** Waits like `waitFor`, and on a time-out says what the window held, so a failure can be told apart. */
+async function waitOrExplain(session: HostSession, body: string, ms: number): Promise<void> {
+  try {
+    await session.waitFor(body, ms);
+  } catch (error) {
+    const seen = await session
+      .run(
+        `const r = window.__plovikRecoveryProbe; return { snapshots: await r.snapshots(), offers: await r.offers().catch((e) => String(e)), tabs: window.__plovikTabsProbe.tabs(), section: document.querySelector('section[aria-label="Recovered designs"]')?.textContent ?? null, closed: localStorage.getItem("plovik.recovery.closed") };`,
+      )
+      .catch((e) => ({ value: `the window did not answer: ${e}` }));
+    throw new Error(`${error}\nThe window held: ${JSON.stringify(seen.value)}`);
+  }
 }
 
 /** Waits until `body` answers true in the page, also while the page reloads under it. */
@@ -92,7 +126,7 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
       // The next start offers the unsaved design on the Home tab.
       const offer = `//section[@aria-label="Recovered designs"]`;
       const offerText = "Plovik closed before “shop.html” was saved. Open the recovered version?";
-      await session.waitFor(`return document.querySelector('section[aria-label="Recovered designs"]')?.textContent.includes(${JSON.stringify(offerText)}) ?? false;`, 60_000);
+      await waitOrExplain(session, `return document.querySelector('section[aria-label="Recovered designs"]')?.textContent.includes(${JSON.stringify(offerText)}) ?? false;`, 60_000);
       const shown = await session.run(`const s = document.querySelector('section[aria-label="Recovered designs"]'); return { text: s.querySelector("p").textContent, buttons: [...s.querySelectorAll("button")].map((b) => b.textContent), items: s.querySelectorAll("li").length };`);
       expect(shown.value).toEqual({ text: offerText, buttons: ["Open", "Discard"], items: 0 });
       const before = await probe<Snapshots>(session, "snapshots()");
@@ -214,7 +248,7 @@ describe.skipIf(missing.length > 0)("crashes of the host window", () => {
         for (let reload = 0; reload < 3; reload++) {
           await session.waitFor("return window.__plovikTabsProbe.tabs().length === 1;", 60_000);
           const before = (await probe<Snapshots>(session, "snapshots()")).instanceId;
-          // A reload hides the page for good: the window that goes records itself as cleanly closed.
+          // A reload is no close the window agreed to: in the host nothing is recorded for it.
           await session.run("setTimeout(() => location.reload(), 100); return null;").catch(() => undefined);
           await waitThroughReload(session, `return !!window.__plovikRecoveryProbe && window.__plovikTabsProbe.tabs().length === 1 && (await window.__plovikRecoveryProbe.snapshots()).instanceId !== ${JSON.stringify(before)};`);
           // Only windows that left a snapshot are worth remembering, and these left none.
