@@ -5,6 +5,7 @@
 
 import type { Gap, Guide, UiState } from "../canvas/ui-store";
 import type { Rect } from "../canvas/viewport";
+import type { HandleName } from "../canvas/view/geometry";
 import { snappingPreferences, type SnappingPreferences } from "../canvas/view/preferences";
 import { createLogger } from "../../shell/log";
 
@@ -316,8 +317,8 @@ export function snapMove(
   return { delta: { x, y }, marks };
 }
 
-/** A resize handle: the edges it drags, as compass letters ("n", "se", …). */
-export type ResizeHandle = "n" | "s" | "e" | "w" | "ne" | "nw" | "se" | "sw";
+/** A resize handle: the edges it drags, as compass letters ("n", "se", …), as the overlays name them. */
+export type ResizeHandle = HandleName;
 
 /** Only the dragged edges may snap; an axis the handle does not touch snaps nothing. */
 export function handleAnchors(handle: ResizeHandle): AnchorSet {
