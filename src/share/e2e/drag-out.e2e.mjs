@@ -100,6 +100,8 @@ try {
       // Over the target in a few steps, as a hand would; the drop waits until the target took the drag.
       for (let i = 1; i <= 5; i++) xdotool("mousemove", from[0] + Math.round(((x + 150 - from[0]) * i) / 5), from[1] + Math.round(((250 - from[1]) * i) / 5));
       await target.waitFor("over");
+      // The fanned pictures under the pointer, to look at (PLOVIK_E2E_SHOTS names a folder).
+      if (process.env.PLOVIK_E2E_SHOTS) session.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "drag-out.png"));
       xdotool("mousemove", x + 152, 252);
       xdotool("mouseup", "1");
       const lines = await target.waitFor("done");
