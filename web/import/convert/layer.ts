@@ -302,6 +302,8 @@ function box(ctx: ConversionContext, node: SceneNode, role: Role, parent: Parent
   writeLook(node, style, ctx);
   const image = imageElement(ctx, node, parent, style, meta, loss);
   if (image) {
+    writeStrokes(ctx, node, style, loss);
+    writeRadius(ctx, node, style, loss);
     writeEffects(ctx, node, style, false, false, loss);
     return image;
   }
