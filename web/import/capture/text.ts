@@ -81,29 +81,53 @@ function isWhite(ch: string): boolean {
   return ch === " " || ch === "\t" || ch === "\n" || ch === "\r" || ch === "\f";
 }
 
-/** Break offsets of a run spanning several lines, by the top of each character. */
+/**
+ * Break offsets of a run spanning several lines: the characters where the top moves down by more
+ * than a pixel. Tops only grow along a run, so each line start is found by halving, not by measuring
+ * every character.
+ */
 function measureBreaks(walker: Walker, node: Text, text: string, map: number[], firstTop: number): number[] {
-  const breaks: number[] = [];
   if (text.length > MAX_MEASURED_RUN) {
     walker.limit(`a text of ${text.length} characters keeps its line breaks only in its first ${MAX_MEASURED_RUN} characters`);
   }
-  const range = walker.win.document.createRange();
-  let prevTop = firstTop;
   const end = Math.min(text.length, MAX_MEASURED_RUN);
+  // The characters that can start a line: not white space, not the second half of a pair.
+  const starts: number[] = [];
   for (let i = 0; i < end; i++) {
-    const ch = text[i];
-    if (isWhite(ch)) continue;
-    const code = ch.charCodeAt(0);
-    if (code >= 0xdc00 && code <= 0xdfff) continue;
+    const code = text.charCodeAt(i);
+    if (!isWhite(text[i]) && !(code >= 0xdc00 && code <= 0xdfff)) starts.push(i);
+  }
+  const range = walker.win.document.createRange();
+  const tops = new Map<number, number | null>();
+  const topOf = (k: number): number | null => {
+    if (tops.has(k)) return tops.get(k)!;
+    const i = starts[k];
+    const code = text.charCodeAt(i);
     const raw = map[i];
-    const width = code >= 0xd800 && code <= 0xdbff ? 2 : 1;
     range.setStart(node, raw);
-    range.setEnd(node, Math.min(node.length, raw + width));
+    range.setEnd(node, Math.min(node.length, raw + (code >= 0xd800 && code <= 0xdbff ? 2 : 1)));
     const rects = rectsOf(range);
-    if (rects.length === 0) continue;
-    const top = rects[rects.length - 1].top;
-    if (top > prevTop + 1 && i > 0) breaks.push(i);
-    prevTop = top;
+    const top = rects.length > 0 ? rects[rects.length - 1].top : null;
+    tops.set(k, top);
+    return top;
+  };
+  const breaks: number[] = [];
+  let lineTop = firstTop;
+  let from = 0;
+  while (from < starts.length) {
+    // The first start below the current line, by halving; characters without a box count with the line.
+    let lo = from;
+    let hi = starts.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      const top = topOf(mid);
+      if (top !== null && top > lineTop + 1) hi = mid;
+      else lo = mid + 1;
+    }
+    if (lo >= starts.length) break;
+    if (starts[lo] > 0) breaks.push(starts[lo]);
+    lineTop = topOf(lo)!;
+    from = lo + 1;
   }
   return breaks;
 }
@@ -131,9 +155,17 @@ export class InlineReader {
     if (last !== null && first.top < last - first.height / 2) this.close();
   }
 
+  private styles = new Map<Element, TextStyle>();
+
+  private textStyle(el: Element): TextStyle {
+    let style = this.styles.get(el);
+    if (!style) this.styles.set(el, (style = textStyleOf(this.walker.style(el))));
+    return style;
+  }
+
   addText(node: Text, parent: Element): void {
     const cs = this.walker.style(parent);
-    const style = textStyleOf(cs);
+    const style = this.textStyle(parent);
     if (style.fontSize === 0) return;
     const ws = cs.whiteSpace;
     let { text, map } = collapse(node.data, ws);
@@ -163,7 +195,7 @@ export class InlineReader {
   }
 
   addBreak(parent: Element): void {
-    this.current.runs.push({ text: "\n", style: textStyleOf(this.walker.style(parent)) });
+    this.current.runs.push({ text: "\n", style: this.textStyle(parent) });
   }
 
   /** A pseudo-element's quoted content as a run with its own style; false when it has none. */
