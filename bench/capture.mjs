@@ -1,26 +1,14 @@
 // Times the page capture on generated pages of 1,250, 5,000 and 20,000 elements with text in
 // headless Chromium and in the host's web view (the same bundled capture script in both), and the
 // conversion of each capture into a design in Node.
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
+import { CHROMIUM, requireBrowserAndHost } from "./lib/browser-and-host.mjs";
 
 const repo = new URL("../", import.meta.url);
 const web = new URL("web/", repo);
-const CHROMIUM = "/usr/bin/chromium";
-const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
-const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo.pathname, process.env.BUILD ?? "build", "plovik");
-for (const [present, what] of [
-  [existsSync(CHROMIUM), CHROMIUM],
-  [existsSync(DRIVER), DRIVER],
-  [existsSync(hostBinary), `the built host ${hostBinary} (run make first)`],
-  [Boolean(process.env.DISPLAY), "a display (bench/capture starts Xvfb when xvfb-run is installed)"],
-]) {
-  if (!present) {
-    console.error(`The capture benchmark needs ${what}.`);
-    process.exit(1);
-  }
-}
+const hostBinary = requireBrowserAndHost("capture");
 const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
 const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
 const harness = await import(new URL("src/framework/e2e/harness.mjs", repo).href);

@@ -1,28 +1,11 @@
 // Reading the parts of computed style that a design can express: box styles, text styles and names.
 
+import { splitTopLevel as splitOutside } from "../../document/theme/css-values";
 import { emptyStyle, isTransparent, MAX_NAME, type Background, type BoxStyle, type Four, type Shadow, type TextStyle } from "./types";
 
-/** Splits a CSS list at commas that are not inside parentheses or quotes. */
+/** Splits a CSS list at separators outside parentheses and quotes, trimmed, without empty parts. */
 export function splitTopLevel(text: string, separator = ","): string[] {
-  const out: string[] = [];
-  let depth = 0;
-  let quote = "";
-  let start = 0;
-  for (let i = 0; i < text.length; i++) {
-    const ch = text[i];
-    if (quote) {
-      if (ch === "\\") i++;
-      else if (ch === quote) quote = "";
-    } else if (ch === '"' || ch === "'") quote = ch;
-    else if (ch === "(") depth++;
-    else if (ch === ")") depth = Math.max(0, depth - 1);
-    else if (depth === 0 && ch === separator) {
-      out.push(text.slice(start, i).trim());
-      start = i + 1;
-    }
-  }
-  out.push(text.slice(start).trim());
-  return out.filter((part) => part !== "");
+  return splitOutside(text, separator).map((part) => part.trim()).filter((part) => part !== "");
 }
 
 export function px(value: string | null | undefined): number {
