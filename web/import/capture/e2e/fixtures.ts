@@ -105,6 +105,18 @@ export const CAPTURE_CASES: CaptureCase[] = [
     expected: { count: 500, limits: ["the page has more than 500 elements: the capture stops there"] },
   },
   {
+    name: "a huge text ends with the measuring limit",
+    html: page(`<p id="long" style="width:300px;margin:0"></p><script>document.getElementById("long").textContent = "word ".repeat(40000);</script>`),
+    pick: (c) => ({ lines: texts(c)[0].text!.lineCount > 1000, limits: c.limits }),
+    expected: { lines: true, limits: ["a text of 200000 characters keeps its line breaks only in its first 20000 characters"] },
+  },
+  {
+    name: "shadow roots nested deep leave the page's own elements to capture",
+    html: page(`<div id="host"></div><p>Light text</p><script>let at = document.getElementById("host"); for (let i = 0; i < 200; i++) { const root = at.attachShadow({ mode: "open" }); const inner = document.createElement("div"); inner.textContent = "deep " + i; root.append(inner); at = inner; }</script>`),
+    pick: (c) => texts(c).map((t) => t.name),
+    expected: ["Light text"],
+  },
+  {
     name: "a broken image and a font that never loads still capture",
     html: page('<img src="https://nowhere.invalid/x.png" alt="Logo" style="width:40px;height:40px"><p style="font-family:Never">Text</p>', '@font-face{font-family:Never;src:url(https://nowhere.invalid/f.woff2) format("woff2")}'),
     pick: (c) => ({ image: all(c.root).filter((n) => n.kind === "image").map((n) => [n.name, n.image!.naturalWidth]), faces: c.fontFaces.map((f) => [f.family, f.sources[0].format]), text: texts(c).map((t) => t.text!.runs[0].style.fontFamilies[0]) }),
