@@ -2,26 +2,14 @@
 // 1,000 layers, in two places: the canvas surface bundled by Vite in headless Chromium
 // (offline), and the canvas of a design tab in the real host window, driven through
 // WebKitWebDriver. Both run the same measuring script on the same design.
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
+import { CHROMIUM, requireBrowserAndHost } from "./lib/browser-and-host.mjs";
 
 const repo = new URL("../", import.meta.url);
 const web = new URL("web/", repo);
-const CHROMIUM = "/usr/bin/chromium";
-const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
-const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo.pathname, process.env.BUILD ?? "build", "plovik");
-for (const [present, what] of [
-  [existsSync(CHROMIUM), CHROMIUM],
-  [existsSync(DRIVER), DRIVER],
-  [existsSync(hostBinary), `the built host ${hostBinary} (run make first)`],
-  [Boolean(process.env.DISPLAY), "a display (bench/canvas starts Xvfb when xvfb-run is installed)"],
-]) {
-  if (!present) {
-    console.error(`The canvas benchmark needs ${what}.`);
-    process.exit(1);
-  }
-}
+const hostBinary = requireBrowserAndHost("canvas");
 const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
 const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
 const harness = await import(new URL("src/framework/e2e/harness.mjs", repo).href);

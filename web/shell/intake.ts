@@ -45,15 +45,17 @@ export const IMPORT_TEXTS = {
   unavailable: (files: readonly PendingOpenFile[]) => `Importing ${files.length === 1 ? fileName(files[0].path) : `${files.length} files`} is not available yet.`,
 } as const;
 
-/** Starts the import of files into one new design; this build has no importers, so the job fails saying so. */
+/** Starts the import of files into one new design; without the importers loaded the job fails saying so. */
 export function importFiles(files: PendingOpenFile[]): Promise<unknown> {
   return runJob({
     title: IMPORT_TEXTS.title(files),
     steps: [...IMPORT_TEXTS.steps],
     showAfter: 0,
     retry: false,
-    run: async () => {
-      throw new Error(IMPORT_TEXTS.unavailable(files));
+    run: async ({ step }) => {
+      const importer = service("importDesignFiles");
+      if (!importer) throw new Error(IMPORT_TEXTS.unavailable(files));
+      return importer(files, step);
     },
   });
 }

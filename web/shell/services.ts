@@ -27,6 +27,8 @@ export interface ShellServices {
   openLogoTool(): void;
   openCliTool(): void;
   openQueuedFiles(files: PendingOpenFile[]): Promise<unknown>;
+  /** Imports files of the importers' kinds into one new design; `step` says which step of the job runs. */
+  importDesignFiles(files: PendingOpenFile[], step: (index: number) => void): Promise<unknown>;
   openThisMacDesign(target: ThisMacDesign): Promise<unknown>;
   openDroppedFiles(files: File[]): Promise<unknown> | unknown;
   catalogPlace(id: string): string | null;

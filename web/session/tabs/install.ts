@@ -31,6 +31,13 @@ export function installTabs(): void {
     openQueuedFiles: async (files) => {
       for (const file of files) await openDesign({ kind: "file", file: file.path });
     },
+    importDesignFiles: async (files, step) => {
+      const { importFilesAsDesign } = await import("../../import/open-files");
+      const { html, name, imported } = await importFilesAsDesign(files, step);
+      const tab = await openDesign({ kind: "design", design: { html, name } });
+      if (tab === null) throw new Error(`Could not open ${name}`);
+      return imported.report;
+    },
     openThisMacDesign: (target) => openThisMacDesign(`${target.deviceId}/${target.folderId}/${target.path}`),
     tabName: (tab) => tabTitle(tab as unknown as TabRecord),
     tabDirty: (tab) => tabStatus(tab as unknown as TabRecord),

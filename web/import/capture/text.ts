@@ -1,0 +1,414 @@
+// The inline content of a block: text runs with the engine's white-space collapsing and line breaks,
+// gathered into segments that each become one text node.
+
+import { boxStyleOf, clipName, clipsToText, elementName, px, readBackgrounds, textStyleOf } from "./style";
+import { MAX_MEASURED_RUN, showsBox, type InlineBox, type Rect, type TextBlock, type TextRun, type TextStyle } from "./types";
+
+export interface Walker {
+  win: Window;
+  scrollX: number;
+  scrollY: number;
+  loaded(url: string): { width: number; height: number } | undefined;
+  style(el: Element, pseudo?: string): CSSStyleDeclaration;
+  /** Notes that a limit cut something short. */
+  limit(what: string): void;
+}
+
+export interface Segment {
+  runs: TextRun[];
+  rects: DOMRect[];
+  lastTop: number | null;
+  inlineBoxes: InlineBox[];
+}
+
+export type InlineItem = { kind: "text"; segment: Segment } | { kind: "element"; el: Element };
+
+const SKIPPED_INLINE = new Set(["script", "style", "link", "meta", "template", "noscript", "wbr", "option", "optgroup", "datalist", "source", "track", "map", "area", "param"]);
+const ATOMIC_TAGS = new Set(["img", "svg", "video", "canvas", "iframe", "input", "select", "textarea", "button", "object", "embed", "audio", "picture", "progress", "meter"]);
+const ATOMIC_DISPLAY = new Set(["inline-block", "inline-flex", "inline-grid", "inline-table"]);
+
+export function keepsWhiteSpace(ws: string): boolean {
+  return ws === "pre" || ws === "pre-wrap" || ws === "break-spaces";
+}
+
+/** The text as the engine shows it, and for each of its characters the offset in the raw text. */
+export function collapse(raw: string, ws: string): { text: string; map: number[] } {
+  if (keepsWhiteSpace(ws)) return { text: raw, map: [...raw].map((_, i) => i) };
+  let text = "";
+  const map: number[] = [];
+  let inSpace = false;
+  for (let i = 0; i < raw.length; i++) {
+    const ch = raw[i];
+    const space = ws === "pre-line" ? ch === " " || ch === "\t" || ch === "\r" || ch === "\f" : /\s/.test(ch) && ch !== "\u00a0";
+    if (space) {
+      if (!inSpace) {
+        text += " ";
+        map.push(i);
+      }
+      inSpace = true;
+    } else {
+      text += ch;
+      map.push(i);
+      inSpace = false;
+    }
+  }
+  return { text, map };
+}
+
+function newSegment(): Segment {
+  return { runs: [], rects: [], lastTop: null, inlineBoxes: [] };
+}
+
+export function isAtomic(el: Element, cs: CSSStyleDeclaration): boolean {
+  const tag = el.tagName.toLowerCase();
+  return ATOMIC_TAGS.has(tag) || ATOMIC_DISPLAY.has(cs.display) || cs.position === "absolute" || cs.position === "fixed" || (cs.cssFloat !== "" && cs.cssFloat !== "none");
+}
+
+function rectsOf(range: Range): DOMRect[] {
+  return [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0);
+}
+
+/** Decodes a quoted CSS content string with its hexadecimal escapes; null when it is not one. */
+export function contentString(content: string): string | null {
+  const m = /^(["'])(.*)\1$/s.exec(content.trim());
+  if (!m) return null;
+  return m[2].replace(/\\([0-9a-fA-F]{1,6})\s?|\\(.)/gs, (_, hex: string | undefined, other: string | undefined) =>
+    hex ? String.fromCodePoint(parseInt(hex, 16)) : (other ?? ""),
+  );
+}
+
+function isWhite(ch: string): boolean {
+  return ch === " " || ch === "\t" || ch === "\n" || ch === "\r" || ch === "\f";
+}
+
+/**
+ * Break offsets of a run spanning several lines: the characters where the top moves down by more
+ * than a pixel. Tops only grow along a run, so each line start is found by halving, not by measuring
+ * every character.
+ */
+function measureBreaks(walker: Walker, node: Text, text: string, map: number[], firstTop: number): number[] {
+  if (text.length > MAX_MEASURED_RUN) {
+    walker.limit(`a text of ${text.length} characters keeps its line breaks only in its first ${MAX_MEASURED_RUN} characters`);
+  }
+  const end = Math.min(text.length, MAX_MEASURED_RUN);
+  // The characters that can start a line: not white space, not the second half of a pair.
+  const starts: number[] = [];
+  for (let i = 0; i < end; i++) {
+    const code = text.charCodeAt(i);
+    if (!isWhite(text[i]) && !(code >= 0xdc00 && code <= 0xdfff)) starts.push(i);
+  }
+  const range = walker.win.document.createRange();
+  const tops = new Map<number, number | null>();
+  const topOf = (k: number): number | null => {
+    if (tops.has(k)) return tops.get(k)!;
+    const i = starts[k];
+    const code = text.charCodeAt(i);
+    const raw = map[i];
+    range.setStart(node, raw);
+    range.setEnd(node, Math.min(node.length, raw + (code >= 0xd800 && code <= 0xdbff ? 2 : 1)));
+    const rects = rectsOf(range);
+    const top = rects.length > 0 ? rects[rects.length - 1].top : null;
+    tops.set(k, top);
+    return top;
+  };
+  const breaks: number[] = [];
+  let lineTop = firstTop;
+  let from = 0;
+  while (from < starts.length) {
+    // The first start below the current line, by halving; characters without a box count with the line.
+    let lo = from;
+    let hi = starts.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      const top = topOf(mid);
+      if (top !== null && top > lineTop + 1) hi = mid;
+      else lo = mid + 1;
+    }
+    if (lo >= starts.length) break;
+    if (starts[lo] > 0) breaks.push(starts[lo]);
+    lineTop = topOf(lo)!;
+    from = lo + 1;
+  }
+  return breaks;
+}
+
+export class InlineReader {
+  items: InlineItem[] = [];
+  private current: Segment = newSegment();
+
+  constructor(private walker: Walker) {}
+
+  private close(): void {
+    if (this.current.runs.length > 0 && this.current.runs.some((r) => r.text.trim() !== "" || r.text === "\n")) {
+      if (this.current.runs.some((r) => r.text.trim() !== "")) this.items.push({ kind: "text", segment: this.current });
+    }
+    this.current = newSegment();
+  }
+
+  finish(): InlineItem[] {
+    this.close();
+    return this.items;
+  }
+
+  private startsNewPiece(first: DOMRect): void {
+    const last = this.current.lastTop;
+    if (last !== null && first.top < last - first.height / 2) this.close();
+  }
+
+  private styles = new Map<Element, TextStyle>();
+
+  private textStyle(el: Element): TextStyle {
+    let style = this.styles.get(el);
+    if (!style) this.styles.set(el, (style = textStyleOf(this.walker.style(el))));
+    return style;
+  }
+
+  addText(node: Text, parent: Element): void {
+    const cs = this.walker.style(parent);
+    const style = this.textStyle(parent);
+    if (style.fontSize === 0) return;
+    const ws = cs.whiteSpace;
+    let { text, map } = collapse(node.data, ws);
+    if (text === "") return;
+    const range = this.walker.win.document.createRange();
+    let start = 0;
+    if (!keepsWhiteSpace(ws) && this.current.runs.length === 0) {
+      while (start < text.length && text[start] === " ") start++;
+    }
+    range.setStart(node, start < map.length ? map[start] : node.length);
+    range.setEnd(node, node.length);
+    const rects = rectsOf(range);
+    if (rects.length === 0) {
+      if (text.trim() === "") return;
+    } else this.startsNewPiece(rects[0]);
+    const run: TextRun = { text, style };
+    if (rects.length > 0) {
+      const tops = new Set(rects.map((r) => Math.round(r.top)));
+      const breaks = tops.size > 1 ? measureBreaks(this.walker, node, text, map, rects[0].top) : [];
+      if (this.current.lastTop !== null && rects[0].top > this.current.lastTop + 1) breaks.unshift(0);
+      if (breaks.length > 0) run.breaks = [...new Set(breaks)].sort((a, b) => a - b);
+      this.current.rects.push(...rects);
+      this.current.lastTop = rects[rects.length - 1].top;
+    }
+    this.current.runs.push(run);
+    void map;
+  }
+
+  addBreak(parent: Element): void {
+    this.current.runs.push({ text: "\n", style: this.textStyle(parent) });
+  }
+
+  /** A pseudo-element's quoted content as a run with its own style; false when it has none. */
+  addPseudo(el: Element, which: "::before" | "::after"): void {
+    const cs = this.walker.style(el, which);
+    const text = contentString(cs.content);
+    if (text === null || text === "" || cs.display === "none" || cs.position === "absolute" || cs.position === "fixed") return;
+    this.current.runs.push({ text, style: textStyleOf(cs) });
+  }
+
+  /** Widens the last glyph of the segment by an inline element's margin, border and padding on one side. */
+  private widen(extra: number): void {
+    if (extra < 0.5) return;
+    const runs = this.current.runs;
+    const last = runs[runs.length - 1];
+    if (!last || last.text === "\n" || last.text.length === 0) return;
+    const chars = [...last.text];
+    const glyph = chars.pop()!;
+    const head = chars.join("");
+    const widened: TextRun = { text: glyph, style: { ...last.style, letterSpacing: last.style.letterSpacing + extra } };
+    if (head === "") runs[runs.length - 1] = widened;
+    else {
+      const breaks = last.breaks?.filter((b) => b < head.length);
+      runs[runs.length - 1] = { text: head, style: last.style, ...(breaks && breaks.length ? { breaks } : {}) };
+      runs.push(widened);
+    }
+  }
+
+  walk(parent: Element): void {
+    for (const child of parent.childNodes) {
+      if (child.nodeType === 3) {
+        this.addText(child as Text, parent);
+        continue;
+      }
+      if (child.nodeType !== 1) continue;
+      const el = child as Element;
+      const tag = el.tagName.toLowerCase();
+      if (tag === "br") {
+        this.addBreak(parent);
+        continue;
+      }
+      if (SKIPPED_INLINE.has(tag)) continue;
+      const cs = this.walker.style(el);
+      if (cs.display === "none" || cs.visibility === "hidden") continue;
+      if (cs.display === "contents") {
+        this.walk(el);
+        continue;
+      }
+      const atomic = isAtomic(el, cs);
+      if (!atomic && cs.display === "inline") {
+        this.inline(el, cs);
+        continue;
+      }
+      if (!atomic && !cs.display.startsWith("inline")) this.close();
+      this.items.push({ kind: "element", el });
+      if (!atomic && !cs.display.startsWith("inline")) this.current = newSegment();
+    }
+  }
+
+  private inline(el: Element, cs: CSSStyleDeclaration): void {
+    const boxes = [...el.getClientRects()];
+    if (boxes.length === 0) return;
+    const text = clipsToText(cs);
+    if (text) {
+      // Text painted with its background: its lines are segments of their own, carrying that background.
+      this.close();
+      const before = this.items.length;
+      this.walk(el);
+      this.close();
+      const textBackground = { backgroundColor: cs.backgroundColor, backgrounds: readBackgrounds(cs, this.walker.loaded) };
+      for (const item of this.items.slice(before)) if (item.kind === "text") for (const run of item.segment.runs) run.style = { ...run.style, textBackground };
+      return;
+    }
+    this.widen(px(cs.marginLeft) + px(cs.borderLeftWidth) + px(cs.paddingLeft));
+    this.addPseudo(el, "::before");
+    this.walk(el);
+    this.addPseudo(el, "::after");
+    this.widen(px(cs.marginRight) + px(cs.borderRightWidth) + px(cs.paddingRight));
+    const style = boxStyleOf(cs, boxes[0].width, boxes[0].height, this.walker.loaded);
+    if (showsBox(style)) {
+      for (const b of boxes) {
+        this.current.inlineBoxes.push({ rect: { x: b.left + this.walker.scrollX, y: b.top + this.walker.scrollY, width: b.width, height: b.height }, style, name: elementName(el) });
+      }
+    }
+  }
+}
+
+/** Blanks at line starts and the trailing blanks of the text go, unless white space is kept. */
+function trimRuns(runs: TextRun[], keep: boolean): TextRun[] {
+  if (keep) return runs.filter((r) => r.text !== "");
+  const out: TextRun[] = [];
+  let atLineStart = true;
+  for (const run of runs) {
+    if (run.text === "\n") {
+      out.push(run);
+      atLineStart = true;
+      continue;
+    }
+    let text = run.text;
+    let breaks = run.breaks ? [...run.breaks] : undefined;
+    if (atLineStart) {
+      const cut = text.length - text.replace(/^ +/, "").length;
+      text = text.slice(cut);
+      breaks = breaks?.map((b) => b - cut).filter((b) => b >= 0);
+    }
+    if (text === "") continue;
+    atLineStart = false;
+    out.push({ ...run, text, ...(breaks && breaks.length ? { breaks } : { breaks: undefined }) });
+    if (!out[out.length - 1].breaks) delete out[out.length - 1].breaks;
+  }
+  while (out.length > 0) {
+    const last = out[out.length - 1];
+    if (last.text === "\n") break;
+    const text = last.text.replace(/ +$/, "");
+    if (text === "") {
+      out.pop();
+      continue;
+    }
+    const breaks = last.breaks?.filter((b) => b < text.length);
+    out[out.length - 1] = { ...last, text, ...(breaks && breaks.length ? { breaks } : {}) };
+    if (!breaks?.length) delete out[out.length - 1].breaks;
+    break;
+  }
+  return out;
+}
+
+function union(rects: DOMRect[], sx: number, sy: number): Rect {
+  const left = Math.min(...rects.map((r) => r.left));
+  const top = Math.min(...rects.map((r) => r.top));
+  const right = Math.max(...rects.map((r) => r.right));
+  const bottom = Math.max(...rects.map((r) => r.bottom));
+  return { x: left + sx, y: top + sy, width: right - left, height: bottom - top };
+}
+
+export interface ContentBox {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** The content box of an element in page coordinates: its box minus border and padding. */
+export function contentBox(el: Element, cs: CSSStyleDeclaration, sx: number, sy: number): ContentBox {
+  const r = el.getBoundingClientRect();
+  const left = px(cs.borderLeftWidth) + px(cs.paddingLeft);
+  const top = px(cs.borderTopWidth) + px(cs.paddingTop);
+  const right = px(cs.borderRightWidth) + px(cs.paddingRight);
+  const bottom = px(cs.borderBottomWidth) + px(cs.paddingBottom);
+  return { x: r.left + sx + left, y: r.top + sy + top, width: Math.max(0, r.width - left - right), height: Math.max(0, r.height - top - bottom) };
+}
+
+export function alignOf(value: string): TextBlock["align"] {
+  if (value === "center" || value === "-webkit-center") return "center";
+  if (value === "right" || value === "end" || value === "-webkit-right") return "right";
+  if (value === "justify") return "justify";
+  return "left";
+}
+
+/** The text block of a segment laid out inside its block element; null when nothing shows. */
+export function textBlockOf(walker: Walker, segment: Segment, block: Element, cs: CSSStyleDeclaration): TextBlock | null {
+  const keep = keepsWhiteSpace(cs.whiteSpace);
+  const runs = trimRuns(segment.runs, keep);
+  if (runs.length === 0 || runs.every((r) => r.text === "\n")) return null;
+  const first = runs.find((r) => r.text !== "\n") ?? runs[0];
+  const firstRect = segment.rects[0];
+  const lineHeight = first.style.lineHeight && first.style.lineHeight > 0 ? first.style.lineHeight : firstRect ? firstRect.height : 1.2 * first.style.fontSize;
+  const lineCount = Math.max(1, new Set(segment.rects.map((r) => Math.round(r.top))).size);
+  const align = alignOf(cs.textAlign);
+  const content = contentBox(block, cs, walker.scrollX, walker.scrollY);
+  if (!firstRect) return null;
+  const glyph = union(segment.rects, walker.scrollX, walker.scrollY);
+  const top = glyph.y - (lineHeight - firstRect.height) / 2;
+  const justified = align === "justify" && lineCount > 1;
+  const rect: Rect = { x: justified ? content.x : glyph.x, y: top, width: justified ? content.width : glyph.width, height: lineCount * lineHeight };
+  if (!(rect.width > 0 && rect.height > 0)) return null;
+  // The style tests come first: reading the scroll width is the costly part.
+  const ellipsis = cs.textOverflow === "ellipsis" && cs.whiteSpace === "nowrap" && (cs.overflowX === "hidden" || cs.overflowX === "clip") && block.scrollWidth > block.clientWidth + 1;
+  return {
+    runs,
+    align,
+    whiteSpace: cs.whiteSpace,
+    lineHeight,
+    lineCount,
+    rect,
+    glyphRect: glyph,
+    ellipsis,
+    direction: cs.direction === "rtl" ? "rtl" : "ltr",
+    inlineBoxes: segment.inlineBoxes,
+  };
+}
+
+/** A form field's one line of text, without layout rectangles: centred in its content box. */
+export function fieldTextBlock(walker: Walker, el: Element, cs: CSSStyleDeclaration, text: string, style: TextStyle): TextBlock | null {
+  if (text === "") return null;
+  const content = contentBox(el, cs, walker.scrollX, walker.scrollY);
+  const lineHeight = style.lineHeight && style.lineHeight > 0 ? style.lineHeight : 1.2 * style.fontSize;
+  const area = el.tagName.toLowerCase() === "textarea";
+  const height = area ? Math.max(lineHeight, content.height) : lineHeight;
+  const rect: Rect = { x: content.x, y: area ? content.y : content.y + (content.height - lineHeight) / 2, width: content.width, height };
+  if (!(rect.width > 0 && rect.height > 0)) return null;
+  return {
+    runs: [{ text, style }],
+    align: alignOf(cs.textAlign),
+    whiteSpace: area ? "pre-wrap" : "nowrap",
+    lineHeight,
+    lineCount: 1,
+    rect,
+    ellipsis: false,
+    direction: cs.direction === "rtl" ? "rtl" : "ltr",
+    inlineBoxes: [],
+  };
+}
+
+export function textName(block: TextBlock): string {
+  return clipName(block.runs.map((r) => r.text).join(""));
+}

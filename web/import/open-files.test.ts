@@ -1,0 +1,33 @@
+import { describe, expect, it } from "vitest";
+import { readDesign } from "../document/page";
+import { importFilesAsDesign } from "./open-files";
+
+function png(w: number, h: number): Uint8Array {
+  const b = new Uint8Array(33);
+  b.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  new DataView(b.buffer).setUint32(16, w);
+  new DataView(b.buffer).setUint32(20, h);
+  return b;
+}
+
+const files: Record<string, Uint8Array> = { "/d/Logo.png": png(200, 100), "/d/Photo 1.PNG": png(640, 480), "/d/Board.fig": new Uint8Array(8) };
+const read = async (path: string) => files[path];
+
+describe("opening image files", () => {
+  it("makes one design of the images, side by side, that reads back with its pictures inside", async () => {
+    const steps: number[] = [];
+    const { html, name, imported } = await importFilesAsDesign([{ path: "/d/Logo.png" }, { path: "/d/Photo 1.PNG" }], (i) => steps.push(i), read);
+    expect(steps).toEqual([0, 1]);
+    expect(name).toBe("Imported design");
+    expect(imported.doc.pages[0].items.map((i) => [i.component, i.x, i.width, i.height])).toEqual([["Logo", 0, 200, 100], ["Photo1", 280, 640, 480]]);
+    const back = readDesign(html);
+    expect(back.diagnostics.filter((d) => d.severity === "error")).toEqual([]);
+    expect([...back.doc.components.keys()]).toEqual(["Logo", "Photo1"]);
+    const srcs = [...back.doc.nodes.values()].flatMap((n) => (n.kind === "element" ? n.attrs.filter((a) => a.name === "src").map((a) => (a.value.kind === "literal" ? String(a.value.value).slice(0, 22) : "")) : []));
+    expect(srcs).toEqual(["data:image/png;base64,", "data:image/png;base64,"]);
+  });
+
+  it("fails naming a file whose reader is not there yet", async () => {
+    await expect(importFilesAsDesign([{ path: "/d/Logo.png" }, { path: "/d/Board.fig" }], () => {}, read)).rejects.toThrow("Importing Board.fig is not available yet.");
+  });
+});

@@ -1,0 +1,59 @@
+import { describe, expect, it } from "vitest";
+import { emptyStyle, type Capture, type CaptureNode } from "../import/capture/types";
+import { captureToScene } from "./capture-scene";
+import { gradientPaint } from "./gradients";
+
+const box = (name: string, style: Partial<CaptureNode["style"]>, children: CaptureNode[] = [], rect = { x: 10, y: 10, width: 100, height: 50 }): CaptureNode => ({
+  kind: "box", tag: "div", name, rect, style: { ...emptyStyle(), ...style }, children,
+});
+
+function captureOf(children: CaptureNode[]): Capture {
+  return { url: "https://example.test/", title: "Example", width: 400, height: 300, backgroundColor: "rgb(255, 255, 255)", root: box("root", {}, children, { x: 0, y: 0, width: 400, height: 300 }), fontFaces: [], loadedFonts: [], nodeCount: children.length };
+}
+
+async function sceneOf(children: CaptureNode[]) {
+  const { graph, frame } = await captureToScene(captureOf(children), {});
+  return { graph, frame, kids: frame.childIds.map((id) => graph.nodes.get(id)!) };
+}
+
+describe("capture to scene", () => {
+  it("draws a lone spread shadow as an outside stroke and a dashed border with its dash pattern", async () => {
+    const { kids } = await sceneOf([
+      box("ring", { shadows: [{ x: 0, y: 0, blur: 0, spread: 1, color: "rgb(0, 0, 255)", inset: false }] }),
+      box("dashed", { border: { widths: [2, 2, 2, 2], colors: ["red", "red", "red", "red"], styles: ["dashed", "dashed", "dashed", "dashed"] } }),
+    ]);
+    expect(kids.map((k) => [k.name, k.strokes.map((s) => [s.weight, s.align, s.dashPattern ?? []]), k.effects.length])).toEqual([
+      ["ring", [[1, "OUTSIDE", []]], 0],
+      ["dashed", [[2, "INSIDE", [6, 4]]], 0],
+    ]);
+  });
+
+  it("skips boxes that draw nothing and places children relative to their parent", async () => {
+    const { graph, kids } = await sceneOf([box("empty", {}), box("outer", { backgroundColor: "rgb(255, 0, 0)" }, [box("inner", { backgroundColor: "rgb(0, 255, 0)" }, [], { x: 30, y: 25, width: 10, height: 10 })])]);
+    expect(kids.map((k) => k.name)).toEqual(["outer"]);
+    const inner = graph.nodes.get(kids[0].childIds[0])!;
+    expect([inner.x, inner.y, inner.fills[0].color]).toEqual([20, 15, { r: 0, g: 1, b: 0, a: 1 }]);
+  });
+
+  it("draws an image that did not load as a light grey rectangle", async () => {
+    const { kids } = await sceneOf([{ kind: "image", tag: "img", name: "img: Logo", rect: { x: 0, y: 0, width: 40, height: 40 }, style: emptyStyle(), children: [], image: { url: "https://nowhere.invalid/x.png", objectFit: "fill", naturalWidth: 0, naturalHeight: 0 } }]);
+    expect(kids.map((k) => [k.type, k.fills.map((f) => [f.type, f.color])])).toEqual([["RECTANGLE", [["SOLID", { r: 0.9, g: 0.9, b: 0.9, a: 1 }]]]]);
+  });
+
+  it("fades to transparent in the hue of the colour beside it", () => {
+    const paint = gradientPaint("linear-gradient(to right, red, transparent)", 200, 100)!;
+    expect(paint.gradientStops).toEqual([{ color: { r: 1, g: 0, b: 0, a: 1 }, position: 0 }, { color: { r: 1, g: 0, b: 0, a: 0 }, position: 1 }]);
+    // "to right" runs from the left edge's middle to the right edge's middle.
+    const t = paint.gradientTransform!;
+    expect([t.m00 + t.m02, t.m10 + t.m12, t.m02, t.m12].map((v) => Math.round(v * 1e9) / 1e9)).toEqual([0, 0.5, 1, 0.5]);
+  });
+
+  it("writes system and generic families as the fonts that stand for them", async () => {
+    const text = (families: string[]): CaptureNode => ({
+      kind: "text", tag: "p", name: "t", rect: { x: 0, y: 0, width: 50, height: 20 }, style: emptyStyle(), children: [],
+      text: { runs: [{ text: "Hi", style: { fontFamilies: families, fontSize: 16, fontWeight: 400, italic: false, lineHeight: 20, letterSpacing: 0, color: "rgb(0, 0, 0)", decoration: "none", decorationColor: "", decorationStyle: "solid", decorationThickness: null, underlineOffset: null, transform: "none", fontFeatureSettings: "normal", fontVariantNumeric: "normal", fontVariantLigatures: "normal", fontVariantCaps: "normal", fontVariantAlternates: "normal", fontVariationSettings: "normal", opticalSizing: "auto", textShadow: "none", wordSpacing: 0 } }], align: "left", whiteSpace: "normal", lineHeight: 20, lineCount: 1, rect: { x: 0, y: 0, width: 50, height: 20 }, ellipsis: false, direction: "ltr", inlineBoxes: [] },
+    });
+    const { kids } = await sceneOf([text(["system-ui"]), text(["monospace"]), text(["Nowhere Sans", "serif"])]);
+    expect(kids.map((k) => k.fontFamily)).toEqual(["Inter", "Menlo", "Georgia"]);
+  });
+});
