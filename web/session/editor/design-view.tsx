@@ -8,6 +8,7 @@ import { notAvailable } from "../../shell/services";
 import { createLogger } from "../../shell/log";
 import { CanvasView } from "../canvas";
 import { registerFileCommands, type DesignSession } from "../design";
+import { installCanvasEditing } from "../editing";
 import { designTabs, retryCloudDesign, tabProblems, tabStore, type DesignTab, type TabProblem } from "../tabs";
 import { fitPage } from "./fit";
 
@@ -50,6 +51,9 @@ function DesignEditor({ tab, active }: { tab: DesignTab; active: boolean }) {
 
   // The File commands follow the visible design: registered while this tab is the active one.
   useEffect(() => (active ? registerFileCommands(session) : undefined), [session, active]);
+
+  // Selecting, moving and resizing on the canvas, for as long as the editor is there.
+  useEffect(() => installCanvasEditing(ctx), [ctx]);
 
   // Every design loaded into the session is shown fitted once it is ready. This runs after the
   // canvas has mounted its frame, so it replaces the plain wait for readiness of the mount.

@@ -1,0 +1,83 @@
+// Where a layer dragged in its parent's layout would land: the container under the
+// pointer, the index among its children and the line that shows it.
+
+import type { DesignDocument } from "../../document/model";
+import type { Line } from "../canvas/ui-store";
+import type { Point, Rect } from "../canvas/viewport";
+import type { TabContext } from "../design/context";
+import { canHoldChildren } from "./queries";
+
+/** The container's edge band that belongs to the parent rather than to the container. */
+export const DROP_EDGE = 8;
+/** Where the line sits in an empty container, inside its start. */
+export const EMPTY_INSET = 4;
+
+export interface DropTarget {
+  containerId: string;
+  /** Among the container's children that are not dragged. */
+  index: number;
+  /** The child the layers go before, or null for the end. */
+  beforeId: string | null;
+  /** Host coordinates. */
+  line: Line;
+}
+
+const layerIdOf = (el: Element) => el.getAttribute("data-pv-i")?.split(" ")[0] ?? el.getAttribute("data-pv");
+
+/** The one component of all dragged layers when it is used as an instance somewhere, else null. */
+function sharedInstancedComponent(doc: DesignDocument, ids: readonly string[]): string | null {
+  const components = new Set(ids.map((id) => doc.nodes.get(id)?.component));
+  if (components.size !== 1) return null;
+  const [name] = components;
+  if (!name) return null;
+  for (const n of doc.nodes.values()) if (n.kind === "instance" && n.of === name) return name;
+  return null;
+}
+
+export function isRowLayout(style: CSSStyleDeclaration): boolean {
+  return (style.display === "flex" || style.display === "inline-flex") && style.flexDirection.startsWith("row");
+}
+
+/** The index and line of a drop at `point` (host) among the children of `container` that are not dragged. */
+export function dropSpot(
+  ctx: TabContext, container: Element, point: Point, dragged: ReadonlySet<Element>,
+): { index: number; beforeId: string | null; line: Line } {
+  const win = container.ownerDocument.defaultView!;
+  const row = isRowLayout(win.getComputedStyle(container));
+  const box = ctx.surface.hostBox(container);
+  const children = [...container.children].filter((c) => !dragged.has(c) && layerIdOf(c) !== null);
+  const across = (at: number): Line => (row
+    ? { x1: at, y1: box.y, x2: at, y2: box.y + box.height }
+    : { x1: box.x, y1: at, x2: box.x + box.width, y2: at });
+  let last: Rect | null = null;
+  for (let i = 0; i < children.length; i++) {
+    const b = ctx.surface.hostBox(children[i]);
+    last = b;
+    const mid = row ? b.x + b.width / 2 : b.y + b.height / 2;
+    if (mid > (row ? point.x : point.y)) return { index: i, beforeId: layerIdOf(children[i]), line: across(row ? b.x : b.y) };
+  }
+  const end = last ? (row ? last.x + last.width : last.y + last.height) : (row ? box.x : box.y) + EMPTY_INSET;
+  return { index: children.length, beforeId: null, line: across(end) };
+}
+
+export function findDropTarget(ctx: TabContext, point: Point, ids: readonly string[], dragged: ReadonlySet<Element>): DropTarget | null {
+  const doc = ctx.session.store.document();
+  const inDragged = (el: Element) => [...dragged].some((d) => d.contains(el));
+  let el: Element | null = ctx.surface.hitElements(point).find((e) => !inDragged(e) && e.closest("[data-pv-item]") !== null) ?? null;
+  for (let svg = el?.closest("svg") ?? null; el && svg; svg = el?.closest("svg") ?? null) el = svg.parentElement;
+  const component = sharedInstancedComponent(doc, ids);
+  for (let cur = el; cur; cur = cur.parentElement) {
+    if (cur.hasAttribute("data-pv-item")) return null;
+    const id = cur.getAttribute("data-pv");
+    if (!id || !canHoldChildren(doc, id)) continue;
+    if (component !== null ? doc.nodes.get(id)?.component !== component : cur.closest("[data-pv-i]") !== null) continue;
+    const box = ctx.surface.hostBox(cur);
+    const sx = Math.min(DROP_EDGE, box.width / 4);
+    const sy = Math.min(DROP_EDGE, box.height / 4);
+    const inside = point.x >= box.x + sx && point.x <= box.x + box.width - sx && point.y >= box.y + sy && point.y <= box.y + box.height - sy;
+    if (inside || cur.parentElement?.hasAttribute("data-pv-item")) {
+      return { containerId: id, ...dropSpot(ctx, cur, point, dragged) };
+    }
+  }
+  return null;
+}
