@@ -31,10 +31,16 @@ function pointerOf(ui: UiStore): TabPointer {
   return t;
 }
 
-/** The layers under a client point, outermost first, without locked ones. */
+/**
+ * The layers under a client point, outermost first, without locked ones. The frame stands for its component's
+ * root element, so the surface's chain loses that root when it lists it after the frame.
+ */
 export function chainAtClient(ctx: TabContext, event: { clientX: number; clientY: number }): string[] {
   const doc = ctx.session.store.document();
-  return ctx.surface.chainAt(hostPointOf(ctx, event)).filter((id) => !isLockedForEditing(doc, id));
+  const chain = ctx.surface.chainAt(hostPointOf(ctx, event));
+  const frame = chain.length > 1 ? findItem(doc, chain[0]) : undefined;
+  if (frame && doc.components.get(frame.item.component)?.rootId === chain[1] && doc.nodes.get(chain[1])?.kind === "element") chain.splice(1, 1);
+  return chain.filter((id) => !isLockedForEditing(doc, id));
 }
 
 /** Records which instance drew the picked layer, so that its element is the copy that was clicked. */
