@@ -66,6 +66,11 @@ framework::Reply proxy_http_stream(const Call& call) {
     return nlohmann::json(nullptr);
 }
 
+// Linux trackpads have no tap to give; the page's alignment taps land here and do nothing.
+framework::Reply perform_alignment_haptic(const Call&) {
+    return nlohmann::json(nullptr);
+}
+
 framework::Reply proxy_http_cancel(const Call& call) {
     http::cancel(call.arg<std::string>("id"));
     return nlohmann::json(nullptr);
@@ -102,7 +107,7 @@ const std::vector<Command> kTable = {
     {"system_accent_color", M, {}, kNone, J, T, not_available},
     {"reduce_transparency", M, {}, kNone, J, T, not_available},
     {"set_user_activity", M, {{"activity", Activity, opt}}, kWindow, J, T, not_available},
-    {"perform_alignment_haptic", M, {}, kApp, J, T, not_available},
+    {"perform_alignment_haptic", M, {}, kApp, J, T, perform_alignment_haptic},
     {"render_frames", A, {{"request", RenderRequest}}, kApp, Answer::Bytes, T, render_frames},
     {"render_frames_to_files", A, {{"request", RenderRequest}, {"names", TextList}}, kApp, J, T, not_available},
     {"share_files", A, {{"paths", TextList}, {"anchor", Anchor, opt}}, kWindow, J, T, not_available},

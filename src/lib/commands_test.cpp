@@ -233,8 +233,8 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
             EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
             continue;
         }
-        // Built: cancelling an id that is not in flight changes nothing.
-        if (row.name == "proxy_http_cancel") {
+        // Built: cancelling an id that is not in flight changes nothing; an alignment tap has nothing to tap.
+        if (row.name == "proxy_http_cancel" || row.name == "perform_alignment_haptic") {
             ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
             EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
             continue;

@@ -10,7 +10,7 @@ import { activateTab, addDesignTab, findDesignTab, HOME_TAB, openCloudDesign, op
 import type { DesignDocument } from "../../document/model";
 import { resetTabs } from "../tabs/testing";
 import { DesignView, PROBLEM_TEXTS } from "./design-view";
-import { fitPage, pageBounds } from "./fit";
+import { fitPage, pageBounds, zoomToSelection } from "./fit";
 
 let world: TestWorld;
 const page = (title: string) => skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title } });
@@ -162,5 +162,25 @@ describe("fitting the page", () => {
     tab.ctx.ui.setState({ viewport: { x: 10, y: 20, scale: 0.5 } });
     vi.spyOn(tab.ctx.surface, "hostBoxOf").mockReturnValue({ x: 10, y: 20, width: 300, height: 150 });
     expect(pageBounds(tab.ctx)).toEqual({ x: 0, y: 0, width: 600, height: 300 });
+  });
+});
+
+describe("zooming to the selection", () => {
+  const area = { x: 0, y: 0, width: 1000, height: 600 };
+  it("fits the selected layers' drawn box at most at 400 %, and the page when nothing is selected", () => {
+    const tab = addDesignTab();
+    const doc = skeletonDocument();
+    const [first, ...rest] = doc.pages;
+    tab.session.store.replace({ ...doc, pages: [{ ...first, items: [{ id: "f", component: "App", props: {}, x: 0, y: 0, width: 400, height: 200 }] }, ...rest] }, "disk");
+    vi.spyOn(tab.ctx.surface, "visibleArea").mockReturnValue(area);
+    tab.ctx.ui.setState({ viewport: { x: 10, y: 20, scale: 0.5 }, selection: ["button"] });
+    // The button is drawn at host (110, 70), 50 × 20: world (200, 100), 100 × 40.
+    const boxOf = vi.spyOn(tab.ctx.surface, "hostBoxOf").mockImplementation((id) => (id === "button" ? { x: 110, y: 70, width: 50, height: 20 } : null));
+    expect(zoomToSelection(tab.ctx)).toBe(true);
+    expect(tab.ctx.ui.getState().viewport).toEqual({ x: 500 - 250 * 4, y: 300 - 120 * 4, scale: 4 });
+    // A selected layer that is not drawn cannot be measured: the page is fitted, at most at 100 %.
+    boxOf.mockReturnValue(null);
+    expect(zoomToSelection(tab.ctx)).toBe(true);
+    expect(tab.ctx.ui.getState().viewport).toEqual({ x: 300, y: 200, scale: 1 });
   });
 });

@@ -6,6 +6,8 @@ import type { TabContext } from "../design";
 
 export const FIT_MARGIN = 64;
 export const FIT_MAX_SCALE = 1;
+/** Zooming onto the selection goes closer than fitting the page, to 400 % at most. */
+export const SELECTION_MAX_SCALE = 4;
 /** What a frame that sizes itself is assumed to take before it is drawn. */
 const UNSIZED = 400;
 
@@ -25,12 +27,32 @@ export function pageBounds(ctx: TabContext): Rect | null {
   return unionRect(boxes);
 }
 
-/** Sets the viewport so that the whole page shows in the visible part of the canvas; false when there is nothing to fit. */
-export function fitPage(ctx: TabContext): boolean {
-  const box = pageBounds(ctx);
+function fitIntoVisibleArea(ctx: TabContext, box: Rect | null, maxScale: number): boolean {
   const area = ctx.surface.visibleArea();
   if (!box || area.width <= 0 || area.height <= 0) return false;
-  const fitted = fitViewport(box, area, FIT_MARGIN, FIT_MAX_SCALE);
+  const fitted = fitViewport(box, area, FIT_MARGIN, maxScale);
   ctx.ui.setState({ viewport: { ...fitted, x: fitted.x + area.x, y: fitted.y + area.y } });
   return true;
+}
+
+/** Sets the viewport so that the whole page shows in the visible part of the canvas; false when there is nothing to fit. */
+export function fitPage(ctx: TabContext): boolean {
+  return fitIntoVisibleArea(ctx, pageBounds(ctx), FIT_MAX_SCALE);
+}
+
+/** The world box of the selected layers as drawn; null when none of them has a box on screen. */
+export function selectionBounds(ctx: TabContext): Rect | null {
+  const { ui, surface } = ctx;
+  const { selection, viewport } = ui.getState();
+  const boxes = selection
+    .map((id) => surface.hostBoxOf(id))
+    .filter((b): b is Rect => b !== null && (b.width > 0 || b.height > 0))
+    .map((b) => hostRectToWorld(viewport, b));
+  return unionRect(boxes);
+}
+
+/** Fits the selection into the visible part of the canvas, or the page when nothing selected can be measured. */
+export function zoomToSelection(ctx: TabContext): boolean {
+  const box = selectionBounds(ctx);
+  return box ? fitIntoVisibleArea(ctx, box, SELECTION_MAX_SCALE) : fitPage(ctx);
 }
