@@ -14,3 +14,6 @@ export * from "./resize";
 export * from "./press";
 export * from "./keys";
 export * from "./install";
+export * from "./snapping";
+export * from "./smart-zoom";
+export * from "./drag-out";

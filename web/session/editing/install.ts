@@ -13,7 +13,9 @@ import { moveSelection } from "./move";
 import { pointerDownOnCanvas } from "./press";
 import { isTextLayer } from "./queries";
 import { resizeLayer, resizeTextMode } from "./resize";
-import { contextMenuOnCanvas, doubleClickOnCanvas, hoverOnCanvas, leaveCanvas, pruneSelection, rehover } from "./selection";
+import { pick } from "./pick";
+import { contextMenuOnCanvas, doubleClickOnCanvas, hoverOnCanvas, leaveCanvas, pickChain, pruneSelection, rehover } from "./selection";
+import { installSmartZoom, type SmartZoomPick } from "./smart-zoom";
 
 /** What a drop on the canvas may carry: copied layers, files, HTML or text. */
 export const DROP_TYPES = ["Files", "text/html", "text/plain", "application/x-plovik-layers"];
@@ -23,7 +25,16 @@ const onOverlay = (e: Event) => {
   return !!t && typeof t.closest === "function" && t.closest("[data-handle], [data-frame-label]") !== null;
 };
 
-export function installCanvasEditing(ctx: TabContext): () => void {
+/** What smart zoom zooms to under the pointer: the layer a click would pick there. */
+export function clickPickOf(ctx: TabContext): SmartZoomPick {
+  return (chain, selection) => {
+    const doc = ctx.session.store.document();
+    return pick(doc, pickChain(doc, chain), selection, "click") ?? null;
+  };
+}
+
+/** Installs the tools on the tab's canvas; `view`, the element around the canvas, also gets smart zoom. */
+export function installCanvasEditing(ctx: TabContext, view?: HTMLElement | null): () => void {
   const { ui, session } = ctx;
   const giveBack = lendCanvasPointerTools(ui, {
     startResize: (id, handle, event) => {
@@ -58,7 +69,9 @@ export function installCanvasEditing(ctx: TabContext): () => void {
   });
   const stopPruning = session.history.subscribe(() => pruneSelection(ctx));
   const stopDocPruning = session.store.subscribeDocument(() => pruneSelection(ctx));
+  const stopZoom = view ? installSmartZoom(ctx, view, clickPickOf(ctx)) : () => {};
   return () => {
+    stopZoom();
     giveBack();
     stopKeys();
     stopPruning();

@@ -12,6 +12,7 @@ import type { TabContext } from "../design/context";
 import { applyEdit, classEngineOf } from "./apply";
 import { startDrag } from "./drag";
 import { findDropTarget, type DropTarget } from "./drop-target";
+import { dragFramesOut } from "./drag-out";
 import { duplicateLayers, type Spot } from "./duplicate";
 import { editingHandlers } from "./handlers";
 import { hostPointOf, measureSnapTargets, worldBoxOf } from "./measure";
@@ -168,13 +169,6 @@ export function commitMove(ctx: TabContext, kind: MoveKind, entries: readonly Mo
   return done;
 }
 
-/** What a frame's move out of the window does in the desktop host; the editing install sets it. */
-export type FramesOut = (ctx: TabContext, itemIds: string[], event: PointerEvent) => void;
-let framesOut: FramesOut | null = null;
-export function setFramesOut(handler: FramesOut | null): void {
-  framesOut = handler;
-}
-
 const leftWindow = (e: PointerEvent, win: Window) => e.clientX < 0 || e.clientY < 0 || e.clientX >= win.innerWidth || e.clientY >= win.innerHeight;
 
 /** The selected layers that move together: top-level, unlocked, of the first one's kind, with an element each. */
@@ -231,10 +225,11 @@ export function moveSelection(ctx: TabContext, event: PointerEvent, onClick: () 
         undoPreview();
         return;
       }
-      if (inHost && kind === "item" && framesOut && leftWindow(e, win)) {
+      if (inHost && kind === "item" && leftWindow(e, win)) {
+        // The frames leave as image files for another application; the design stays as it was.
         stop();
         undoPreview();
-        framesOut(ctx, entries.map((x) => x.id), e);
+        void dragFramesOut(ctx.session, entries.map((x) => x.id));
         return;
       }
       const s = moveSnap(e, (e.clientX - event.clientX) / scale, (e.clientY - event.clientY) / scale, start, targets, scale);

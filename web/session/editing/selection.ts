@@ -2,9 +2,11 @@
 // the marquee, the hover highlight, the selection commands, and keeping the selection
 // on layers that exist after every change of the history.
 
+import type { DesignDocument } from "../../document/model";
 import { selectLayers, type UiStore } from "../canvas/ui-store";
 import { rectFromPoints, rectsOverlap, type Point, type Rect } from "../canvas/viewport";
 import type { TabContext } from "../design/context";
+import { zoomToSelection } from "../editor/fit";
 import { canEdit } from "./apply";
 import { dragActive, startDrag } from "./drag";
 import { editingHandlers } from "./handlers";
@@ -37,7 +39,12 @@ function pointerOf(ui: UiStore): TabPointer {
  */
 export function chainAtClient(ctx: TabContext, event: { clientX: number; clientY: number }): string[] {
   const doc = ctx.session.store.document();
-  const chain = ctx.surface.chainAt(hostPointOf(ctx, event));
+  return pickChain(doc, ctx.surface.chainAt(hostPointOf(ctx, event)));
+}
+
+/** A surface chain as picking reads it: without the frame's root element and without locked layers. */
+export function pickChain(doc: DesignDocument, surfaceChain: readonly string[]): string[] {
+  const chain = [...surfaceChain];
   const frame = chain.length > 1 ? findItem(doc, chain[0]) : undefined;
   if (frame && doc.components.get(frame.item.component)?.rootId === chain[1] && doc.nodes.get(chain[1])?.kind === "element") chain.splice(1, 1);
   return chain.filter((id) => !isLockedForEditing(doc, id));
@@ -244,7 +251,7 @@ export function selectSibling(ctx: TabContext, by: 1 | -1): void {
   if (next !== undefined) selectLayers(ctx.ui, [next]);
 }
 
-/** Next or previous frame of the page by y, then x; gives the frame selected, for zooming to it. */
+/** Next or previous frame of the page by y, then x, selected and zoomed to; gives the frame. */
 export function selectFrame(ctx: TabContext, by: 1 | -1): string | undefined {
   const d = doc(ctx);
   const items = [...(pageOf(d, ctx.ui.getState().pageId)?.items ?? [])].sort((a, b) => a.y - b.y || a.x - b.x).map((it) => it.id);
@@ -260,7 +267,10 @@ export function selectFrame(ctx: TabContext, by: 1 | -1): string | undefined {
     }
   }
   const next = step(items, from, by);
-  if (next !== undefined) selectLayers(ctx.ui, [next]);
+  if (next !== undefined) {
+    selectLayers(ctx.ui, [next]);
+    zoomToSelection(ctx);
+  }
   return next;
 }
 

@@ -194,7 +194,8 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     });
     expect(moved.selection).toEqual(["abs"]);
     expect(moved.steps).toEqual(["Move"]);
-    expect(box).toEqual({ left: 150, top: 150, translate: "" });
+    // 10 px down would put its top at 150; the bottom of row c at 152 is within the snap distance.
+    expect(box).toEqual({ left: 150, top: 152, translate: "" });
     expect(errors).toEqual([]);
     await page.close();
   });
@@ -213,6 +214,28 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     expect(frames.marquee).toBeNull();
     expect(layers.selection).toEqual(["b", "c", "abs"]);
     expect(frameOnly.selection).toEqual(["i1"]);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("snaps a frame moved near the other frame's edge and shows the guides while dragging", async () => {
+    const { page, errors } = await open();
+    const label = { x: 60 + 420, y: 68 };
+    await page.mouse.move(label.x, label.y);
+    await page.mouse.down();
+    // 300 px right and 4 px down: the top stays on Hero's top within the 6 px snap distance.
+    await glide(page, label, { x: label.x + 30, y: label.y + 4 });
+    const during = await page.evaluate(() => {
+      const s = (window as any).context.ui.getState();
+      return { guides: s.guides, shown: document.querySelectorAll('[data-overlay="guide"]').length };
+    });
+    await page.screenshot({ path: join(tmpdir(), "plovik-editing-guides.png") });
+    await page.mouse.up();
+    await settle(page);
+    const moved = await state(page);
+    expect(during.guides.some((g: { axis: string; at: number }) => g.axis === "y" && g.at === 0)).toBe(true);
+    expect(during.shown).toBeGreaterThan(0);
+    expect(moved.items[1]).toEqual(["i2", "Card", 430, 0, 200, 120]);
     expect(errors).toEqual([]);
     await page.close();
   });
