@@ -3,6 +3,7 @@
 // lives in inline `translate` styles until release, which commits one "Move" or, with
 // Option held at that moment, one "Duplicate".
 
+import { flushSync } from "react-dom";
 import type { WriteProps } from "../../document/class-engine";
 import type { DesignDocument, ElementNode, Node, Operation } from "../../document/model";
 import { isHost } from "../../shell/host/core";
@@ -11,7 +12,7 @@ import { unionRect, type Point, type Rect } from "../canvas/viewport";
 import type { TabContext } from "../design/context";
 import { applyEdit, classEngineOf } from "./apply";
 import { startDrag } from "./drag";
-import { findDropTarget, type DropTarget } from "./drop-target";
+import { createLayoutCache, findDropTarget, type DropTarget } from "./drop-target";
 import { dragFramesOut } from "./drag-out";
 import { duplicateLayers, type Spot } from "./duplicate";
 import { editingHandlers } from "./handlers";
@@ -205,6 +206,9 @@ export function moveSelection(ctx: TabContext, event: PointerEvent, onClick: () 
   const start = unionRect(entries.map((e) => worldBoxOf(ctx, e.element))) as Rect;
   const targets = measureSnapTargets(ctx, entries.map((e) => e.id), entries.map((e) => e.element));
   const dragged = new Set<Element>(entries.map((e) => e.element));
+  const ids = entries.map((e) => e.id);
+  // Boxes of the containers looked at, measured once: nothing but the dragged layers moves during the drag.
+  const layout = createLayoutCache(ctx);
   const win = event.view ?? window;
   const inHost = isHost();
   let offset: Point = { x: 0, y: 0 };
@@ -232,11 +236,13 @@ export function moveSelection(ctx: TabContext, event: PointerEvent, onClick: () 
         void dragFramesOut(ctx.session, entries.map((x) => x.id));
         return;
       }
+      // The hit test comes before the preview is written, so that it needs no fresh layout of the frame.
+      target = kind === "flow" ? findDropTarget(ctx, hostPointOf(ctx, e), ids, dragged, layout) : null;
       const s = moveSnap(e, (e.clientX - event.clientX) / scale, (e.clientY - event.clientY) / scale, start, targets, scale);
       offset = s.delta;
       for (const x of entries) x.element.style.translate = `${offset.x}px ${offset.y}px`;
-      target = kind === "flow" ? findDropTarget(ctx, hostPointOf(ctx, e), entries.map((x) => x.id), dragged) : null;
-      ui.setState({ gesture: true, guides: s.marks.guides, gaps: s.marks.gaps, dropLine: target?.line ?? null });
+      // The guides and the drop line are painted in the same frame as the preview they belong to.
+      flushSync(() => ui.setState({ gesture: true, guides: s.marks.guides, gaps: s.marks.gaps, dropLine: target?.line ?? null }));
     },
     up(e, moved) {
       const wasGone = gone();

@@ -1,6 +1,7 @@
 // Resizing one layer by a handle: the box the handle drags to, its preview in inline
 // styles, and the one "Resize" that writes the new size with the sizing rules.
 
+import { flushSync } from "react-dom";
 import type { ClassEngine, StyleProps, WriteProps } from "../../document/class-engine";
 import type { DesignDocument, Operation } from "../../document/model";
 import type { Rect } from "../canvas/viewport";
@@ -237,7 +238,7 @@ export function resizeLayer(ctx: TabContext, event: PointerEvent, id: string, ha
         else el.style.height = `${end.height}px`;
       }
       if (item || absolute) element.style.translate = `${end.x - start.box.x}px ${end.y - start.box.y}px`;
-      ui.setState({ gesture: true, guides: snapped.marks.guides, gaps: snapped.marks.gaps });
+      flushSync(() => ui.setState({ gesture: true, guides: snapped.marks.guides, gaps: snapped.marks.gaps }));
     },
     up(_e, moved) {
       undoPreview();

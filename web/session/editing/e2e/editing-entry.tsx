@@ -1,5 +1,5 @@
-// What the browser tests of canvas editing drive, in one script: a tab context over a
-// design, shown by the canvas view with the editing tools installed.
+// What the browser tests and the benchmark of canvas editing drive, in one script: a tab
+// context over a design, shown by the canvas view with the editing tools installed.
 import { createRoot } from "react-dom/client";
 import { createStore as createObservable } from "zustand/vanilla";
 import { createHistory } from "../../../document/history";
@@ -12,6 +12,7 @@ import { createUiStore, linkSelection } from "../../canvas/ui-store";
 import { CanvasView } from "../../canvas/view/canvas-view";
 import { installCanvasEditing } from "../install";
 import { dragActive } from "../drag";
+import { snapMove } from "../snapping";
 
 function showEditor(doc: ReturnType<typeof makeDoc>, where: HTMLElement): TabContext {
   const store = createDocumentStore(doc);
@@ -25,4 +26,4 @@ function showEditor(doc: ReturnType<typeof makeDoc>, where: HTMLElement): TabCon
   return context;
 }
 
-(window as unknown as Record<string, unknown>).plovikEditing = { comp, el, inst, item, makeDoc, page, text, showEditor, dragActive };
+(window as unknown as Record<string, unknown>).plovikEditing = { comp, el, inst, item, makeDoc, page, text, showEditor, dragActive, snapMove };
