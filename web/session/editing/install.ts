@@ -20,10 +20,12 @@ import { installSmartZoom, type SmartZoomPick } from "./smart-zoom";
 /** What a drop on the canvas may carry: copied layers, files, HTML or text. */
 export const DROP_TYPES = ["Files", "text/html", "text/plain", "application/x-plovik-layers"];
 
-const onOverlay = (e: Event) => {
+const within = (e: Event, selector: string) => {
   const t = e.target as Element | null;
-  return !!t && typeof t.closest === "function" && t.closest("[data-handle], [data-frame-label]") !== null;
+  return !!t && typeof t.closest === "function" && t.closest(selector) !== null;
 };
+// Handles and labels take their own presses and double-clicks; labels also keep their own hover.
+const onOverlay = (e: Event) => within(e, "[data-handle], [data-frame-label]");
 
 /** What smart zoom zooms to under the pointer: the layer a click would pick there. */
 export function clickPickOf(ctx: TabContext): SmartZoomPick {
@@ -48,7 +50,7 @@ export function installCanvasEditing(ctx: TabContext, view?: HTMLElement | null)
     },
     press: (event) => pointerDownOnCanvas(ctx, event),
     hover: (event) => {
-      if (event.buttons === 0 && !onOverlay(event)) hoverOnCanvas(ctx, event);
+      if (event.buttons === 0 && !within(event, "[data-frame-label]")) hoverOnCanvas(ctx, event);
     },
     leave: () => leaveCanvas(ctx),
     doubleClick: (event) => {

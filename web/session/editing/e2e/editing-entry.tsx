@@ -13,6 +13,7 @@ import { CanvasView } from "../../canvas/view/canvas-view";
 import { installCanvasEditing } from "../install";
 import { dragActive } from "../drag";
 import { snapMove } from "../snapping";
+import { lendEditingHandlers } from "../handlers";
 
 function showEditor(doc: ReturnType<typeof makeDoc>, where: HTMLElement): TabContext {
   const store = createDocumentStore(doc);
@@ -26,4 +27,4 @@ function showEditor(doc: ReturnType<typeof makeDoc>, where: HTMLElement): TabCon
   return context;
 }
 
-(window as unknown as Record<string, unknown>).plovikEditing = { comp, el, inst, item, makeDoc, page, text, showEditor, dragActive, snapMove };
+(window as unknown as Record<string, unknown>).plovikEditing = { comp, el, inst, item, makeDoc, page, text, showEditor, dragActive, snapMove, lendEditingHandlers };

@@ -240,6 +240,59 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     await page.close();
   });
 
+  it("hover follows the pick and the edge cursor the handles; a double-click hands text to the text editor; a layer gone mid-drag ends it without an edit", async () => {
+    const { page, errors } = await open();
+    const hoverAt = async (p: { x: number; y: number }) => {
+      await page.mouse.move(p.x, p.y);
+      await settle(page);
+      return page.evaluate(() => {
+        const s = (window as any).context.ui.getState();
+        return [s.hover, s.edgeCursor];
+      });
+    };
+    const overB = await hoverAt(at(150, 80));
+    await page.evaluate(() => (window as any).context.ui.setState({ selection: ["i2"] }));
+    await settle(page);
+    const overEdge = await hoverAt(at(400 + 200, 60));
+    await page.mouse.move(5, 5);
+    await settle(page);
+    const left = await page.evaluate(() => (window as any).context.ui.getState().hover);
+
+    await page.evaluate(() => {
+      const w = window as any;
+      w.edited = [];
+      w.T.lendEditingHandlers(w.context.ui, { editText: (id: string) => w.edited.push(id) });
+    });
+    const text = at(400 + 40, 26);
+    await page.mouse.dblclick(text.x, text.y);
+    const edited = await page.evaluate(() => [(window as any).edited, (window as any).context.ui.getState().selection]);
+
+    const c = at(150, 128);
+    await page.evaluate(() => (window as any).context.ui.setState({ selection: ["c"] }));
+    await page.mouse.move(c.x, c.y);
+    await page.mouse.down();
+    await glide(page, c, at(150, 30), 3);
+    await page.evaluate(() => {
+      const ctx = (window as any).context;
+      ctx.session.history.apply({ label: "Delete", origin: "user", ops: [{ op: "remove", id: "c" }] });
+    });
+    await glide(page, at(150, 30), at(150, 20), 2);
+    await page.mouse.up();
+    await settle(page);
+    const gone = await state(page);
+
+    expect(overB).toEqual(["b", null]);
+    expect(overEdge).toEqual([null, "ew-resize"]);
+    expect(left).toBeNull();
+    expect(edited).toEqual([["cp"], ["cp"]]);
+    expect(gone.steps).toEqual(["Delete"]);
+    expect(gone.selection).toEqual([]);
+    expect(gone.gesture).toBe(false);
+    expect(gone.active).toBe(false);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   it("resizes a frame by its handle and a layer by its side handle", async () => {
     const { page, errors } = await open();
     await page.evaluate(() => (window as any).context.ui.setState({ selection: ["i2"] }));
