@@ -2,43 +2,18 @@
 // with the editing tools, bundled by Vite, in headless Chromium (offline), and the canvas of a
 // design tab in the real host window, driven through WebKitWebDriver. Both run the same
 // measuring script on the same design: real pointer events go to the canvas's input layer.
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
+import { buildPageScript, importDesignModule, requireBenchTools, withHostDesign, withOfflinePage } from "./lib/canvas-pages.mjs";
 
-const repo = new URL("../", import.meta.url);
-const web = new URL("web/", repo);
-const CHROMIUM = "/usr/bin/chromium";
-const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
-const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo.pathname, process.env.BUILD ?? "build", "plovik");
-for (const [present, what] of [
-  [existsSync(CHROMIUM), CHROMIUM],
-  [existsSync(DRIVER), DRIVER],
-  [existsSync(hostBinary), `the built host ${hostBinary} (run make first)`],
-  [Boolean(process.env.DISPLAY), "a display (bench/editing starts Xvfb when xvfb-run is installed)"],
-]) {
-  if (!present) {
-    console.error(`The editing benchmark needs ${what}.`);
-    process.exit(1);
-  }
-}
-const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
-const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
-const harness = await import(new URL("src/framework/e2e/harness.mjs", repo).href);
-
+requireBenchTools("editing");
 const work = mkdtempSync(join(tmpdir(), "plovik-editing-bench-"));
 const DRAGS = 15;
 const MOVES_PER_DRAG = 8;
 
 async function design() {
-  await build({
-    root: web.pathname,
-    configFile: false,
-    logLevel: "error",
-    ssr: { noExternal: true },
-    build: { ssr: new URL("bench/editing-design.ts", repo).pathname, outDir: join(work, "design"), emptyOutDir: true, minify: false, target: "node20", rollupOptions: { output: { entryFileNames: "design.mjs" } } },
-  });
-  const { siblingsDocument, siblingsDesignFile } = await import(join(work, "design", "design.mjs"));
+  const { siblingsDocument, siblingsDesignFile } = await importDesignModule(work, "bench/editing-design.ts");
   const doc = siblingsDocument();
   return { file: siblingsDesignFile(), records: { components: [...doc.components.values()], nodes: [...doc.nodes.values()], pages: doc.pages } };
 }
@@ -136,75 +111,35 @@ function snapTiming(snapMove, boxes, calls) {
 }
 
 async function inChromium(records) {
-  const out = await build({
-    root: web.pathname,
-    configFile: false,
-    logLevel: "error",
-    mode: "production",
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: { write: false, minify: true, lib: { entry: new URL("session/editing/e2e/editing-entry.tsx", web).pathname, formats: ["iife"], name: "plovikEditingBench", fileName: () => "editing.js" } },
-  });
-  const script = (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
+  const script = await buildPageScript("session/editing/e2e/editing-entry.tsx", "editing");
   const html = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
 <div id="app" style="position:absolute;inset:0"></div><script src="/editing.js"></script></body></html>`;
-  const profile = join(work, "chromium-profile");
-  mkdirSync(profile);
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    viewport: { width: 1440, height: 900 },
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  try {
-    const page = await browser.newPage();
-    page.on("pageerror", (e) => console.error(String(e)));
-    await page.route("**/*", (route) => {
-      const url = route.request().url();
-      if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
-      if (url === "https://plovik.test/editing.js") return route.fulfill({ body: script, contentType: "text/javascript" });
-      return route.abort();
+  return withOfflinePage(work, html, { "/editing.js": script }, (page) => page.evaluate(async ({ records, source, snapSource, drags, movesPerDrag }) => {
+    const T = window.plovikEditing;
+    const ctx = T.showEditor(T.makeDoc(records.components, records.nodes, records.pages), document.getElementById("app"));
+    ctx.ui.setState({ viewport: { x: 40, y: 40, scale: 1 } });
+    await new Promise((r) => {
+      const check = () => (!ctx.surface.covered.getState() && ctx.surface.styles.engineNow() && document.querySelector("[data-canvas-input]") ? r() : requestAnimationFrame(check));
+      check();
     });
-    await page.goto("https://plovik.test/");
-    return await page.evaluate(async ({ records, source, snapSource, drags, movesPerDrag }) => {
-      const T = window.plovikEditing;
-      const ctx = T.showEditor(T.makeDoc(records.components, records.nodes, records.pages), document.getElementById("app"));
-      ctx.ui.setState({ viewport: { x: 40, y: 40, scale: 1 } });
-      await new Promise((r) => {
-        const check = () => (!ctx.surface.covered.getState() && ctx.surface.styles.engineNow() && document.querySelector("[data-canvas-input]") ? r() : requestAnimationFrame(check));
-        check();
-      });
-      const figures = await (0, eval)(`(${source})`)(ctx, drags, movesPerDrag);
-      const snap = (0, eval)(`(${snapSource})`)(T.snapMove, figures.boxes, 3000);
-      return { ...figures, boxes: undefined, snapUs: snap.us };
-    }, { records, source: measure.toString(), snapSource: snapTiming.toString(), drags: DRAGS, movesPerDrag: MOVES_PER_DRAG });
-  } finally {
-    await browser.close();
-  }
+    const figures = await (0, eval)(`(${source})`)(ctx, drags, movesPerDrag);
+    const snap = (0, eval)(`(${snapSource})`)(T.snapMove, figures.boxes, 3000);
+    return { ...figures, boxes: undefined, snapUs: snap.us };
+  }, { records, source: measure.toString(), snapSource: snapTiming.toString(), drags: DRAGS, movesPerDrag: MOVES_PER_DRAG }));
 }
 
-async function inHost(file) {
-  const home = harness.makeHome();
-  const folder = join(home.root, "designs");
-  mkdirSync(folder);
-  const path = join(folder, "siblings.html");
-  writeFileSync(path, file);
-  const session = await harness.startHost({ plovik: hostBinary, home, args: [path], env: { PLOVIK_TEST_COMMANDS: "0" } });
-  try {
-    await session.request("POST", "/timeouts", { script: 600_000 });
-    await session.waitFor(`
-      const canvas = window.__plovikCanvasProbe && window.__plovikCanvasProbe.current();
-      return !!canvas && !canvas.surface.covered.getState() && canvas.session.store.document().nodes.size > 999 && !!canvas.surface.styles.engineNow();`, 120_000);
+function inHost(file) {
+  const ready = `
+    const canvas = window.__plovikCanvasProbe && window.__plovikCanvasProbe.current();
+    return !!canvas && !canvas.surface.covered.getState() && canvas.session.store.document().nodes.size > 999 && !!canvas.surface.styles.engineNow();`;
+  return withHostDesign(file, "siblings.html", ready, async (session) => {
     const got = await session.run(`
       const ctx = window.__plovikCanvasProbe.current();
       const f = await (0, eval)("(" + args[0] + ")")(ctx, args[1], args[2]);
       return { ...f, boxes: undefined };`, measure.toString(), DRAGS, MOVES_PER_DRAG);
     if (!("value" in got)) throw new Error(`The measurement in the host window failed: ${JSON.stringify(got.rejected)}`);
     return got.value;
-  } finally {
-    await session.stop();
-    home.remove();
-  }
+  });
 }
 
 try {

@@ -38,6 +38,8 @@ describe("pick", () => {
     expect(pickForDoubleClick(doc, WRAPPED, [], true)).toEqual({ id: "t", edit: true });
     expect(pickForDoubleClick(doc, BUTTON, ["card"], false)).toEqual({ id: "btn", edit: false });
     expect(pickForDoubleClick(doc, BUTTON, ["btn"], false)).toEqual({ id: "btn", edit: true });
+    // The first click of the double-click selected the button: its text is edited.
+    expect(pickForDoubleClick(doc, BUTTON, ["card"], false, ["btn"])).toEqual({ id: "btn", edit: true });
   });
 
   it("clicking the one selected layer again goes one level deeper", () => {

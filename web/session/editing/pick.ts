@@ -59,13 +59,16 @@ export function pick(doc: DesignDocument, chain: readonly string[], selection: r
   return nextDeeper(doc, chain, level);
 }
 
-/** The double-click pick, and whether its text is to be edited. */
+/**
+ * The double-click pick relative to `selection` (the one before the click sequence), and whether its text is to be
+ * edited: also when a click with the selection as it is now (`current`, after the sequence's first click) picks it.
+ */
 export function pickForDoubleClick(
-  doc: DesignDocument, chain: readonly string[], selection: readonly string[], deep: boolean,
+  doc: DesignDocument, chain: readonly string[], selection: readonly string[], deep: boolean, current: readonly string[] = selection,
 ): { id: string; edit: boolean } | undefined {
   const id = pick(doc, chain, selection, deep ? "deep" : "double");
   if (id === undefined) return undefined;
-  const sameAsClick = pick(doc, chain, selection, "click") === id;
+  const sameAsClick = pick(doc, chain, selection, "click") === id || pick(doc, chain, current, "click") === id;
   return { id, edit: (deep || sameAsClick) && isTextLayer(doc, id) };
 }
 

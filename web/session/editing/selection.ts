@@ -21,15 +21,20 @@ import {
 
 export type Press = Pick<PointerEvent, "clientX" | "clientY" | "shiftKey" | "metaKey" | "ctrlKey" | "detail">;
 
+/** Presses this close in time and place count as one click sequence. */
+export const CLICK_SEQUENCE_MS = 500;
+export const CLICK_SEQUENCE_PX = 4;
+
 interface TabPointer {
   /** The selection before the first click of the current click sequence. */
   remembered: string[] | null;
+  press: { at: number; x: number; y: number; count: number } | null;
   last: { clientX: number; clientY: number; metaKey: boolean; ctrlKey: boolean; shiftKey: boolean } | null;
 }
 const tabs = new WeakMap<UiStore, TabPointer>();
 function pointerOf(ui: UiStore): TabPointer {
   let t = tabs.get(ui);
-  if (!t) tabs.set(ui, (t = { remembered: null, last: null }));
+  if (!t) tabs.set(ui, (t = { remembered: null, last: null, press: null }));
   return t;
 }
 
@@ -63,12 +68,23 @@ export function pickAt(ctx: TabContext, event: Pick<Press, "clientX" | "clientY"
   return { id, chain };
 }
 
+/** Which click of a sequence a press is: pointer events leave the count out, so it is kept here. */
+function clickCount(tab: TabPointer, event: Pick<PointerEvent, "clientX" | "clientY" | "timeStamp" | "detail">): number {
+  const last = tab.press;
+  const near = last !== null && event.timeStamp - last.at <= CLICK_SEQUENCE_MS &&
+    Math.hypot(event.clientX - last.x, event.clientY - last.y) <= CLICK_SEQUENCE_PX;
+  const count = Math.max(event.detail || 0, near ? last.count + 1 : 1);
+  tab.press = { at: event.timeStamp, x: event.clientX, y: event.clientY, count };
+  return count;
+}
+
 /** Selection by a click of the main button with the select tool; may start a marquee or a move. */
 export function clickOnCanvas(ctx: TabContext, event: PointerEvent): void {
   const { ui } = ctx;
   const doc = ctx.session.store.document();
   const tab = pointerOf(ui);
-  if (event.detail <= 1) tab.remembered = [...ui.getState().selection];
+  const count = clickCount(tab, event);
+  if (count <= 1) tab.remembered = [...ui.getState().selection];
   const picked = pickAt(ctx, event);
   if (!picked) {
     startMarquee(ctx, event, event.shiftKey, null);
@@ -89,7 +105,7 @@ export function clickOnCanvas(ctx: TabContext, event: PointerEvent): void {
     return;
   }
   if (!selected) selectLayers(ui, [id]);
-  const deeper = selected && event.detail <= 1 ? deeperOnRepeat(doc, chain, selection, id) : null;
+  const deeper = selected && count <= 1 ? deeperOnRepeat(doc, chain, selection, id) : null;
   moveSelection(ctx, event, () => {
     if (deeper !== null && deeper !== id) {
       notePicked(ctx, chain, deeper);
@@ -112,7 +128,7 @@ export function doubleClickOnCanvas(ctx: TabContext, event: MouseEvent): void {
   const doc = ctx.session.store.document();
   const tab = pointerOf(ui);
   const chain = chainAtClient(ctx, event);
-  const result = pickForDoubleClick(doc, chain, tab.remembered ?? state.selection, event.metaKey || event.ctrlKey);
+  const result = pickForDoubleClick(doc, chain, tab.remembered ?? state.selection, event.metaKey || event.ctrlKey, state.selection);
   tab.remembered = null;
   if (!result) return;
   notePicked(ctx, chain, result.id);
