@@ -293,6 +293,40 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     await page.close();
   });
 
+  it("a right-click selects the layer under it; Space held pans; a drop of text reaches the lent drop handler at its host point", async () => {
+    const { page, errors } = await open();
+    const b = at(150, 80);
+    await page.mouse.click(b.x, b.y, { button: "right" });
+    const menu = await state(page);
+
+    await page.keyboard.down("Space");
+    const held = await page.evaluate(() => (window as any).context.ui.getState().spaceHeld);
+    await glideDrag(page, at(150, 80), at(190, 100));
+    await page.keyboard.up("Space");
+    const panned = await page.evaluate(() => (window as any).context.ui.getState());
+
+    const dropped = await page.evaluate(() => {
+      const w = window as any;
+      const got: unknown[] = [];
+      w.T.lendEditingHandlers(w.context.ui, { drop: (e: DragEvent, point: { x: number; y: number }) => got.push([e.dataTransfer?.getData("text/plain"), point]) });
+      const input = document.querySelector("[data-canvas-input]")!;
+      const data = new DataTransfer();
+      data.setData("text/plain", "Hello");
+      const over = new DragEvent("dragover", { bubbles: true, cancelable: true, clientX: 220, clientY: 120, dataTransfer: data });
+      input.dispatchEvent(over);
+      input.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, clientX: 220, clientY: 120, dataTransfer: data }));
+      return { accepted: over.defaultPrevented, got };
+    });
+
+    expect(menu.selection).toEqual(["b"]);
+    expect(held).toBe(true);
+    expect([panned.viewport.x, panned.viewport.y, panned.spaceHeld, panned.gesture, panned.dragCursor]).toEqual([80, 80, false, false, null]);
+    // The app's input layer starts at page (20, 20).
+    expect(dropped).toEqual({ accepted: true, got: [["Hello", { x: 200, y: 100 }]] });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   it("resizes a frame by its handle and a layer by its side handle", async () => {
     const { page, errors } = await open();
     await page.evaluate(() => (window as any).context.ui.setState({ selection: ["i2"] }));
