@@ -7,6 +7,7 @@
 #include "open.h"
 #include "recent.h"
 #include "settings_window.h"
+#include "share/mod.h"
 #include "snapshot/mod.h"
 
 namespace lib {
@@ -31,6 +32,21 @@ framework::Reply render_frames(const Call& call) {
     auto bytes = snapshot::container(*files);
     if (!bytes) return framework::Rejection{nlohmann::json(bytes.error())};
     return framework::Bytes{std::move(*bytes)};
+}
+
+// The frames written under the page's names into a new share folder; their paths.
+framework::Reply render_frames_to_files(const Call& call) {
+    auto paths = share::render_frames_to_files(call.arg<snapshot::RenderRequest>("request"),
+                                               call.arg<std::vector<std::string>>("names"));
+    if (!paths) return framework::Rejection{nlohmann::json(paths.error())};
+    return nlohmann::json(*paths);
+}
+
+// True when a drag of the files began; false when no mouse button was down.
+framework::Reply drag_files_out(const Call& call) {
+    auto started = share::drag_files_out(call.window_label, call.arg<std::vector<std::string>>("paths"));
+    if (!started) return framework::Rejection{nlohmann::json(started.error())};
+    return nlohmann::json(*started);
 }
 
 // What waits for the page, oldest first; each call empties its queue.
@@ -109,9 +125,9 @@ const std::vector<Command> kTable = {
     {"set_user_activity", M, {{"activity", Activity, opt}}, kWindow, J, T, not_available},
     {"perform_alignment_haptic", M, {}, kApp, J, T, perform_alignment_haptic},
     {"render_frames", A, {{"request", RenderRequest}}, kApp, Answer::Bytes, T, render_frames},
-    {"render_frames_to_files", A, {{"request", RenderRequest}, {"names", TextList}}, kApp, J, T, not_available},
+    {"render_frames_to_files", A, {{"request", RenderRequest}, {"names", TextList}}, kApp, J, T, render_frames_to_files},
     {"share_files", A, {{"paths", TextList}, {"anchor", Anchor, opt}}, kWindow, J, T, not_available},
-    {"drag_files_out", A, {{"paths", TextList}}, kWindow, J, T, not_available},
+    {"drag_files_out", A, {{"paths", TextList}}, kWindow, J, T, drag_files_out},
     {"detect_coding_agents", M, {}, kNone, J, T, not_available},
     {"sync_agent_mcp_configs", M, {}, kNone, J, T, not_available},
     {"mcp_stdio_command", M, {}, kNone, J, T, not_available},

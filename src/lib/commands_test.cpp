@@ -239,6 +239,15 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
             EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
             continue;
         }
+        // Built: the sample arguments fail their checks (RenderFramesToFilesAndDragOutRefuseBadInput).
+        if (row.name == "render_frames_to_files") {
+            EXPECT_EQ(rejection(o), json("Each frame needs one file name."));
+            continue;
+        }
+        if (row.name == "drag_files_out") {
+            EXPECT_EQ(rejection(o), json("a is not a file."));
+            continue;
+        }
         std::string sentence = std::string(row.name) + " is not available yet.";
         if (row.failure == lib::Failure::Credential)
             EXPECT_EQ(rejection(o), json({{"code", "unavailable"}, {"message", sentence}}));
@@ -325,6 +334,29 @@ TEST(Dispatcher, NamesMatchExactlyAndUnknownOnesAreLeftToTheFramework) {
         EXPECT_FALSE(o.handled) << '"' << name << '"';
         EXPECT_FALSE(o.reply.has_value());
     }
+}
+
+// No application runs here: nothing gets past the checks to the export view or a window.
+TEST(Dispatcher, RenderFramesToFilesAndDragOutRefuseBadInput) {
+    json good = {{"html", "<html></html>"}, {"frames", {"#/A/B"}}, {"scale", 2}, {"format", "png"}};
+    const std::pair<json, const char*> renders[] = {
+        {{{"request", good}, {"names", json::array()}}, "Each frame needs one file name."},
+        {{{"request", good}, {"names", {".png"}}}, ".png is not a file name."},
+        {{{"request", good}, {"names", {"x/y.png"}}}, "x/y.png is not a file name."},
+        {{{"request", good}, {"names", {".."}}}, ".. is not a file name."},
+        {{{"request", good}, {"names", {""}}}, " is not a file name."},
+        {{{"request", {{"html", "<html></html>"}, {"frames", {"#/A/B"}}, {"scale", 5}, {"format", "png"}}}, {"names", {"a.png"}}},
+         "The scale must be 1, 2 or 3, not 5."},
+        {{{"request", {{"html", " "}, {"frames", {"#/A/B"}}, {"scale", 2}, {"format", "png"}}}, {"names", {"a.png"}}},
+         "The design file is empty."},
+    };
+    for (const auto& [args, text] : renders) EXPECT_EQ(rejection(invoke("render_frames_to_files", args)), json(text)) << args.dump();
+    const std::pair<json, std::string> drags[] = {
+        {json::array(), "There is nothing to share."},
+        {{"/"}, "/ is not a file."},
+        {{"/no/such/file.png"}, "/no/such/file.png is not a file."},
+    };
+    for (const auto& [paths, text] : drags) EXPECT_EQ(rejection(invoke("drag_files_out", {{"paths", paths}})), json(text)) << paths.dump();
 }
 
 framework::Reply container_bytes(const lib::Call&) { return framework::Bytes{{'P', 'L', 'R', '1', 0, 255}}; }

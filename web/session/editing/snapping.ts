@@ -5,6 +5,7 @@
 
 import type { Gap, Guide, UiState } from "../canvas/ui-store";
 import type { Rect } from "../canvas/viewport";
+import type { HandleName } from "../canvas/view/geometry";
 import { snappingPreferences, type SnappingPreferences } from "../canvas/view/preferences";
 import { createLogger } from "../../shell/log";
 
@@ -51,6 +52,10 @@ interface Interval {
 }
 
 const crossOf = (axis: Axis): Axis => (axis === "x" ? "y" : "x");
+const lo = (b: Box, axis: Axis): number => (axis === "x" ? b.x : b.y);
+const size = (b: Box, axis: Axis): number => (axis === "x" ? b.width : b.height);
+/** Strict overlap of a box's interval on an axis with [start, end). */
+const overlapsOn = (t: Box, axis: Axis, start: number, end: number): boolean => lo(t, axis) < end && start < lo(t, axis) + size(t, axis);
 
 function span(box: Box, axis: Axis): Interval {
   const start = axis === "x" ? box.x : box.y;
@@ -88,7 +93,7 @@ function spacing(box: Box, targets: readonly Box[], axis: Axis): Spacing {
   const cross = crossOf(axis);
   const b = span(box, axis);
   const bc = span(box, cross);
-  const neighbours = targets.filter((t) => overlaps(span(t, cross), bc) && !overlaps(span(t, axis), b));
+  const neighbours = targets.filter((t) => overlapsOn(t, cross, bc.start, bc.end) && !overlapsOn(t, axis, b.start, b.end));
   let beforeBox: Box | null = null;
   let afterBox: Box | null = null;
   for (const t of neighbours) {
@@ -131,20 +136,32 @@ function axisOffset(box: Box, targets: readonly Box[], axis: Axis, distance: num
   const own = ordered(anchors, axis);
   if (own.length === 0) return 0;
   const b = span(box, axis);
-  const candidates: number[] = [];
+  const mine = own.map((a) => b[a]);
+  // The candidates in their fixed order (target, its start, centre and end, then the box's anchors),
+  // kept without a list: this runs on every pointer move over every target.
+  const limit = distance + EPSILON;
+  let aligned: number | null = null;
   for (const t of targets) {
-    const s = span(t, axis);
-    for (const position of ANCHORS) for (const anchor of own) candidates.push(s[position] - b[anchor]);
+    const start = lo(t, axis);
+    const length = size(t, axis);
+    for (let p = 0; p < 3; p++) {
+      const position = start + (length * p) / 2;
+      for (const m of mine) {
+        const c = position - m;
+        const a = Math.abs(c);
+        if (a <= limit && (aligned === null || a < Math.abs(aligned))) aligned = c;
+      }
+    }
   }
-  const aligned = closest(candidates, distance);
   // The spacing candidate comes after every alignment one, so alignment wins a tie.
   const spaced = isDefaultSet(anchors) ? spacingCandidate(box, targets, axis, distance) : null;
   return closest([aligned, spaced].filter((c): c is number => c !== null), distance) ?? 0;
 }
 
 const alignedWith = (target: Box, axis: Axis, at: number): boolean => {
-  const s = span(target, axis);
-  return same(s.start, at) || same(s.center, at) || same(s.end, at);
+  const start = lo(target, axis);
+  const length = size(target, axis);
+  return same(start, at) || same(start + length / 2, at) || same(start + length, at);
 };
 
 function guidesFor(box: Box, targets: readonly Box[], anchors: AnchorSet): Guide[] {
@@ -160,9 +177,8 @@ function guidesFor(box: Box, targets: readonly Box[], anchors: AnchorSet): Guide
       let matched = false;
       for (const t of targets) {
         if (!alignedWith(t, axis, at)) continue;
-        const tc = span(t, cross);
-        from = Math.min(from, tc.start);
-        to = Math.max(to, tc.end);
+        from = Math.min(from, lo(t, cross));
+        to = Math.max(to, lo(t, cross) + size(t, cross));
         matched = true;
       }
       if (matched && !guides.some((g) => g.axis === axis && g.at === at)) guides.push({ axis, at, from, to });
@@ -208,7 +224,7 @@ function distanceMark(box: Box, targets: readonly Box[], guide: Guide): Gap | nu
   for (const t of targets) {
     if (!alignedWith(t, guide.axis, guide.at)) continue;
     const s = span(t, axis);
-    if (overlaps(s, b)) continue;
+    if (overlapsOn(t, axis, b.start, b.end)) continue;
     const [from, to] = s.start >= b.end ? [b.end, s.start] : [s.end, b.start];
     if (to - from > 0 && (best === null || to - from < best.to - best.from)) best = { axis, from, to, at: guide.at, equal: false };
   }
@@ -301,8 +317,8 @@ export function snapMove(
   return { delta: { x, y }, marks };
 }
 
-/** A resize handle: the edges it drags, as compass letters ("n", "se", …). */
-export type ResizeHandle = "n" | "s" | "e" | "w" | "ne" | "nw" | "se" | "sw";
+/** A resize handle: the edges it drags, as compass letters ("n", "se", …), as the overlays name them. */
+export type ResizeHandle = HandleName;
 
 /** Only the dragged edges may snap; an axis the handle does not touch snaps nothing. */
 export function handleAnchors(handle: ResizeHandle): AnchorSet {
