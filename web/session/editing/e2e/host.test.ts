@@ -53,7 +53,7 @@ function twoFrames(): string {
 }
 
 describe.skipIf(missing.length > 0)("canvas editing in the host window", () => {
-  it("a frame dragged by its label with the real pointer moves, and the saved file holds its new x", { timeout: 180_000 }, async () => {
+  it("a frame dragged by its label with the real pointer moves and the saved file holds its new x; one dragged out of the window leaves the design as it was", { timeout: 180_000 }, async () => {
     const { harness, home, folder } = await hostWithDesignFolder();
     const file = join(folder, "two-frames.html");
     writeFileSync(file, twoFrames());
@@ -103,6 +103,32 @@ describe.skipIf(missing.length > 0)("canvas editing in the host window", () => {
         return read.ok && read.doc.pages[0]?.items[0]?.x === moved.x;
       });
       expect(saved).toBe(true);
+
+      // Dragged by its label past the window's right edge, the other frame leaves as files and the design stays.
+      const card = (await session.run(`
+        const l = document.querySelectorAll('[data-frame-label]')[1].getBoundingClientRect();
+        const ctx = window.__plovikCanvasProbe.current();
+        return { x: l.x + 20, y: l.y + l.height / 2, right: window.innerWidth, card: ctx.session.store.document().pages[0].items[1].x };`)).value as { x: number; y: number; right: number; card: number };
+      const cx = Math.round(origin.x + card.x);
+      const cy = Math.round(origin.y + card.y);
+      d("mousemove", String(cx), String(cy));
+      d("mousedown", "1");
+      const out = Math.round(origin.x + card.right + 40);
+      for (let i = 1; i <= 10; i++) {
+        d("mousemove", String(Math.round(cx + ((out - cx) * i) / 10)), String(cy));
+        await session.waitFor("return new Promise((r) => requestAnimationFrame(() => r(true)));", 5_000);
+      }
+      const outside = await session.waitFor(`
+        const ctx = window.__plovikCanvasProbe.current();
+        const s = ctx.ui.getState();
+        const el = ctx.surface.elementFor(ctx.session.store.document().pages[0].items[1].id);
+        return !s.gesture && el.style.translate === "" ? { steps: ctx.session.history.steps().done.length } : null;`, 20_000);
+      d("mouseup", "1");
+      const after = (await session.run(`
+        const ctx = window.__plovikCanvasProbe.current();
+        return { steps: ctx.session.history.steps().done.map((s) => s.label), card: ctx.session.store.document().pages[0].items[1].x };`)).value;
+      expect(outside).toEqual({ steps: 1 });
+      expect(after).toEqual({ steps: ["Move"], card: card.card });
     } finally {
       await session.stop();
       home.remove();
