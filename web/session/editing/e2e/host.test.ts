@@ -4,9 +4,7 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary as binary, missingForHost, hostWithDesignFolder, type HostSession } from "../../../test-support/host";
 import { readDesignText } from "../../../document/io/read";
-import type { ElementNode } from "../../../document/model";
-import { comp, el, item, page, text } from "../../../document/test-docs";
-import { skeletonDocument, skeletonPage } from "../../design/skeleton";
+import { twoFrameDesign } from "../../canvas/e2e/two-frames";
 
 // The real host window driven as a person would: the X pointer, moved by xdotool, drags a frame by
 // its label; the design is saved with the keyboard and the file holds the frame's new place.
@@ -29,34 +27,11 @@ async function clientOrigin(session: HostSession): Promise<{ x: number; y: numbe
   return { x: x + 301 - seen.x, y: y + 301 - seen.y };
 }
 
-const styled = (node: ElementNode, classes: string[]): ElementNode => ({ ...node, className: { classes, parts: [] } });
-
-/** Hero (320 × 200) with a heading and Card (240 × 140) beside it. */
-function twoFrames(): string {
-  const base = skeletonDocument();
-  const nodes = [
-    styled(el("hr", "Hero", null, ["h1"]), ["h-full", "bg-white", "p-6", "flex", "flex-col", "gap-4"]),
-    styled(el("h1", "Hero", "hr", ["h1t"], "h1"), ["text-2xl", "font-bold"]),
-    text("h1t", "Hero", "h1", "Welcome"),
-    styled(el("cr", "Card", null, ["cp"]), ["h-full", "bg-sky-100", "p-4"]),
-    el("cp", "Card", "cr", ["cpt"], "p"),
-    text("cpt", "Card", "cp", "Card body"),
-  ];
-  return skeletonPage({
-    ...base,
-    head: { ...base.head, title: "Two frames" },
-    components: new Map([comp("Hero", "hr"), comp("Card", "cr")].map((c) => [c.name, c])),
-    order: [{ kind: "component" as const, name: "Hero" }, { kind: "component" as const, name: "Card" }],
-    nodes: new Map(nodes.map((n) => [n.id, n])),
-    pages: [{ ...page("web", [item("i1", "Hero", 0, 0, { width: 320, height: 200 }), item("i2", "Card", 380, 0, { width: 240, height: 140 })]), name: "Web" }],
-  });
-}
-
 describe.skipIf(missing.length > 0)("canvas editing in the host window", () => {
   it("a frame dragged by its label with the real pointer moves and the saved file holds its new x; one dragged out of the window leaves the design as it was", { timeout: 180_000 }, async () => {
     const { harness, home, folder } = await hostWithDesignFolder();
     const file = join(folder, "two-frames.html");
-    writeFileSync(file, twoFrames());
+    writeFileSync(file, twoFrameDesign());
     const session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });
     try {
       await session.waitFor(`
