@@ -2,31 +2,17 @@
 // 1,000 layers, in two places: the canvas surface bundled by Vite in headless Chromium
 // (offline), and the canvas of a design tab in the real host window, driven through
 // WebKitWebDriver. Both run the same measuring script on the same design.
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CHROMIUM, requireBrowserAndHost } from "./lib/browser-and-host.mjs";
+import { buildPageScript, importDesignModule, requireBenchTools, withHostDesign, withOfflinePage } from "./lib/canvas-pages.mjs";
 
-const repo = new URL("../", import.meta.url);
-const web = new URL("web/", repo);
-const hostBinary = requireBrowserAndHost("canvas");
-const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
-const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
-const harness = await import(new URL("src/framework/e2e/harness.mjs", repo).href);
-
+requireBenchTools("canvas");
 const work = mkdtempSync(join(tmpdir(), "plovik-canvas-bench-"));
 
 /** The design, as a file for the host and as plain records for the page. */
 async function design() {
-  await build({
-    root: web.pathname,
-    configFile: false,
-    logLevel: "error",
-    // Bundled whole, so the module runs from a temporary folder without node_modules beside it.
-    ssr: { noExternal: true },
-    build: { ssr: new URL("bench/canvas-design.ts", repo).pathname, outDir: join(work, "design"), emptyOutDir: true, minify: false, target: "node20", rollupOptions: { output: { entryFileNames: "design.mjs" } } },
-  });
-  const { bigDocument, bigDesignFile } = await import(join(work, "design", "design.mjs"));
+  const { bigDocument, bigDesignFile } = await importDesignModule(work, "bench/canvas-design.ts");
   const doc = bigDocument();
   return {
     file: bigDesignFile(),
@@ -88,76 +74,32 @@ async function measure(store, ui, fdoc, runs) {
 const RUNS = 60;
 
 async function inChromium(records) {
-  const out = await build({
-    root: web.pathname,
-    configFile: false,
-    logLevel: "error",
-    mode: "production",
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: {
-      write: false,
-      minify: true,
-      lib: { entry: new URL("session/canvas/e2e/surface-entry.ts", web).pathname, formats: ["iife"], name: "plovikCanvasBench", fileName: () => "canvas.js" },
-    },
-  });
-  const script = (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
+  const script = await buildPageScript("session/canvas/e2e/surface-entry.ts", "plovikCanvasBench");
   const html = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
 <div id="host" style="position:absolute;inset:0"></div><script src="/canvas.js"></script></body></html>`;
-  const profile = join(work, "chromium");
-  mkdirSync(profile);
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    viewport: { width: 1440, height: 900 },
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  try {
-    const page = await browser.newPage();
-    page.on("pageerror", (e) => console.error(String(e)));
-    await page.route("**/*", (route) => {
-      const url = route.request().url();
-      if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
-      if (url === "https://plovik.test/canvas.js") return route.fulfill({ body: script, contentType: "text/javascript" });
-      return route.abort();
-    });
-    await page.goto("https://plovik.test/");
-    return await page.evaluate(async ({ records, source, runs }) => {
-      const T = window.plovikCanvas;
-      const doc = T.makeDoc(records.components, records.nodes, records.pages);
-      const store = T.createDocumentStore(doc);
-      const ui = T.createUiStore();
-      const surface = T.createCanvasSurface({ store }, ui);
-      surface.mount(document.getElementById("host"));
-      await surface.ready();
-      return (0, eval)(`(${source})`)(store, ui, surface.document, runs);
-    }, { records, source: measure.toString(), runs: RUNS });
-  } finally {
-    await browser.close();
-  }
+  return withOfflinePage(work, html, { "/canvas.js": script }, (page) => page.evaluate(async ({ records, source, runs }) => {
+    const T = window.plovikCanvas;
+    const doc = T.makeDoc(records.components, records.nodes, records.pages);
+    const store = T.createDocumentStore(doc);
+    const ui = T.createUiStore();
+    const surface = T.createCanvasSurface({ store }, ui);
+    surface.mount(document.getElementById("host"));
+    await surface.ready();
+    return (0, eval)(`(${source})`)(store, ui, surface.document, runs);
+  }, { records, source: measure.toString(), runs: RUNS }));
 }
 
-async function inHost(file) {
-  const home = harness.makeHome();
-  const folder = join(home.root, "designs");
-  mkdirSync(folder);
-  const path = join(folder, "big.html");
-  writeFileSync(path, file);
-  const session = await harness.startHost({ plovik: hostBinary, home, args: [path], env: { PLOVIK_TEST_COMMANDS: "0" } });
-  try {
-    await session.request("POST", "/timeouts", { script: 600_000 });
-    await session.waitFor(`
-      const canvas = window.__plovikCanvasProbe && window.__plovikCanvasProbe.current();
-      return !!canvas && !canvas.surface.covered.getState() && canvas.session.store.document().nodes.size > 999;`, 120_000);
+function inHost(file) {
+  const ready = `
+    const canvas = window.__plovikCanvasProbe && window.__plovikCanvasProbe.current();
+    return !!canvas && !canvas.surface.covered.getState() && canvas.session.store.document().nodes.size > 999;`;
+  return withHostDesign(file, "big.html", ready, async (session) => {
     const got = await session.run(`
       const { session, ui, surface } = window.__plovikCanvasProbe.current();
       return await (0, eval)("(" + args[0] + ")")(session.store, ui, surface.document, args[1]);`, measure.toString(), RUNS);
     if (!("value" in got)) throw new Error(`The measurement in the host window failed: ${JSON.stringify(got.rejected)}`);
     return got.value;
-  } finally {
-    await session.stop();
-    home.remove();
-  }
+  });
 }
 
 try {

@@ -1,13 +1,14 @@
 // The view of a design tab: its canvas while the design can be shown, else the reason
 // it cannot. While it is the active tab its File commands act on its design.
 
-import { useEffect } from "react";
+import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import { Button } from "../../shell/kit/button";
 import { notAvailable } from "../../shell/services";
 import { createLogger } from "../../shell/log";
 import { CanvasView } from "../canvas";
 import { registerFileCommands, type DesignSession } from "../design";
+import { installCanvasEditing } from "../editing";
 import { designTabs, retryCloudDesign, tabProblems, tabStore, type DesignTab, type TabProblem } from "../tabs";
 import { fitPage } from "./fit";
 
@@ -51,6 +52,10 @@ function DesignEditor({ tab, active }: { tab: DesignTab; active: boolean }) {
   // The File commands follow the visible design: registered while this tab is the active one.
   useEffect(() => (active ? registerFileCommands(session) : undefined), [session, active]);
 
+  // Selecting, moving, resizing and smart zoom on the canvas, for as long as the editor is there.
+  const viewRef = useRef<HTMLDivElement>(null);
+  useEffect(() => installCanvasEditing(ctx, viewRef.current), [ctx]);
+
   // Every design loaded into the session is shown fitted once it is ready. This runs after the
   // canvas has mounted its frame, so it replaces the plain wait for readiness of the mount.
   useEffect(() => {
@@ -62,7 +67,7 @@ function DesignEditor({ tab, active }: { tab: DesignTab; active: boolean }) {
   }, [ctx, session, opened]);
 
   return (
-    <div data-design-tab={tab.id} className="relative flex min-h-0 min-w-0 flex-1">
+    <div ref={viewRef} data-design-tab={tab.id} className="relative flex min-h-0 min-w-0 flex-1">
       <CanvasView context={ctx} />
     </div>
   );

@@ -2,12 +2,13 @@
 // layer that takes the pointer in design mode and draws everything that is not the
 // design itself.
 
-import { useEffect, useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, type CSSProperties, type DragEvent as ReactDragEvent } from "react";
 import { useStore } from "zustand";
 import type { TabContext } from "../../design/context";
 import { CANVAS_INPUT_EVENTS, createGestureHandler, type CanvasInputEvent } from "../gestures";
 import { inputCursor } from "./geometry";
 import { CanvasOverlays } from "./overlays";
+import { canvasPointerTools } from "./pointer-tools";
 import { noteMountedCanvas } from "./probe";
 import { viewPreferences, type ViewPreferencesStore } from "./preferences";
 import { createOverlayTracker, type OverlayTracker } from "./tracker";
@@ -29,9 +30,28 @@ function InputLayer({ context, tracker, preferences }: { context: TabContext; tr
   const { ui } = context;
   const cursor = useStore(ui, inputCursor);
   const editing = useStore(ui, (s) => s.editingText !== null);
+  const tools = () => canvasPointerTools(ui);
+  const onDragOver = (e: ReactDragEvent) => {
+    if (!tools().acceptsDrop?.(e.nativeEvent)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = "copy";
+  };
   return (
     <div
       data-canvas-input=""
+      onPointerDown={(e) => tools().press?.(e.nativeEvent)}
+      onPointerMove={(e) => tools().hover?.(e.nativeEvent)}
+      onPointerLeave={(e) => tools().leave?.(e.nativeEvent)}
+      onDoubleClick={(e) => tools().doubleClick?.(e.nativeEvent)}
+      onContextMenu={(e) => tools().contextMenu?.(e.nativeEvent)}
+      onDragEnter={onDragOver}
+      onDragOver={onDragOver}
+      onDrop={(e) => {
+        const drop = tools().drop;
+        if (!drop || !tools().acceptsDrop?.(e.nativeEvent)) return;
+        e.preventDefault();
+        drop(e.nativeEvent);
+      }}
       style={{
         position: "absolute", inset: 0, overflow: "hidden", userSelect: "none", WebkitUserSelect: "none", cursor,
         pointerEvents: editing ? "none" : "auto",

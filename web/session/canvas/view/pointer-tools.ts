@@ -15,6 +15,15 @@ export interface CanvasPointerTools {
   startMove?(id: string, event: PointerEvent): void;
   /** Opens the component workbench on a component with its props' default values. */
   openStories?(component: string): void;
+  /** What the input layer does with a press, a pointer move, the pointer leaving, a double-click and a context menu. */
+  press?(event: PointerEvent): void;
+  hover?(event: PointerEvent): void;
+  leave?(event: PointerEvent): void;
+  doubleClick?(event: MouseEvent): void;
+  contextMenu?(event: MouseEvent): void;
+  /** Whether a drag over the input layer may drop there; a drop then goes to `drop`. */
+  acceptsDrop?(event: DragEvent): boolean;
+  drop?(event: DragEvent): void;
 }
 
 const tools = new WeakMap<UiStore, CanvasPointerTools>();
