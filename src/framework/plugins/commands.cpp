@@ -6,7 +6,7 @@
 #include "framework/events.h"
 #include "framework/runtime.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 Services::Services()
     : menu([](const std::string& window, const std::string& id) {
@@ -75,4 +75,4 @@ Commands all_commands(Services& s) {
     return out;
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

@@ -22,7 +22,7 @@
 #include "updater.h"
 #include "window_ext.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 using CommandEntry = framework::PluginCommandRow;  // "plugin:fs|read_file" and its handler
 using Commands = framework::PluginCommandTable;
@@ -80,4 +80,4 @@ void add_tray_commands(Commands& out, Services& s);
 // Every command of this folder's plugins: the table the host installs.
 Commands all_commands(Services& s);
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

@@ -9,12 +9,12 @@
 #include "framework/context.h"
 #include "test_support.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 namespace {
 
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 // $HOME is read once by GLib, so the throwaway home is set before any test asks for it.
 TempDir& home() {
@@ -295,4 +295,4 @@ TEST_F(Commands, SpawnSetsOnlyTheVariablesThePageMayPass) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

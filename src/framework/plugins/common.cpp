@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 std::expected<std::string, std::string> string_arg(const json& args, const char* name) {
     if (!args.is_object() || !args.contains(name)) return std::unexpected(std::string("The argument \"") + name + "\" is missing.");
@@ -60,4 +60,4 @@ bool bool_opt(const json& options, const char* name, bool fallback) {
     return fallback;
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 using json = nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
@@ -39,4 +39,4 @@ std::expected<Bytes, std::string> bytes_arg(const json& args, const char* name);
 json options_arg(const json& args, const char* name = "options");
 bool bool_opt(const json& options, const char* name, bool fallback);
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

@@ -10,7 +10,7 @@
 #include <webkit2/webkit2.h>
 #include "framework/quote.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 namespace {
 // Files the user chose in the open or save dialog are the page's to read and write; a folder picked
@@ -255,4 +255,4 @@ void add_updater_commands(Commands& out, Services& s) {
                    }});
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

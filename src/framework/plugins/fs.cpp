@@ -21,7 +21,7 @@
 #include "framework/quote.h"
 #include "fs_internal.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 using namespace detail;
 namespace {
 
@@ -351,4 +351,4 @@ Result Plugin::copy_file(const json& args, const PathCheck& check) {
     return Reply(json(nullptr));
 }
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

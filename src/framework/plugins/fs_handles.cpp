@@ -10,7 +10,7 @@
 #include "fs.h"
 #include "fs_internal.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 using namespace detail;
 
 namespace {
@@ -135,4 +135,4 @@ Result Plugin::fstat(const json& args) {
     return Reply(stat_json(st, false));
 }
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

@@ -9,14 +9,14 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 namespace {
 
-using plovik::plugins::testing::read_text;
-using plovik::plugins::testing::spin_for;
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::read_text;
+using framework::plugins::testing::spin_for;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 // Allows everything under one folder, the way a "{folder}/**" scope does.
 PathCheck under(const std::filesystem::path& folder) {
@@ -516,4 +516,4 @@ TEST(FsWatch, RefusalsAreSentences) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

@@ -12,7 +12,7 @@
 #include "fs.h"
 #include "fs_internal.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 using namespace detail;
 
 namespace {
@@ -201,4 +201,4 @@ Result Plugin::unwatch(const json& args) {
     return Reply(json(nullptr));
 }
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

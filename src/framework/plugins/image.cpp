@@ -3,7 +3,7 @@
 #include <cstring>
 #include "framework/quote.h"
 
-namespace plovik::plugins::image {
+namespace framework::plugins::image {
 namespace {
 
 std::shared_ptr<Image> from_pixbuf(GdkPixbuf* pixbuf) {
@@ -109,4 +109,4 @@ Result Plugin::size(const json& args) {
     return Reply(json{{"width", (*img)->width}, {"height", (*img)->height}});
 }
 
-}  // namespace plovik::plugins::image
+}  // namespace framework::plugins::image

@@ -6,7 +6,7 @@
 #include "common.h"
 #include "resources.h"
 
-namespace plovik::plugins::image {
+namespace framework::plugins::image {
 
 struct Image : Resource {
     const char* kind() const override { return "image"; }
@@ -34,4 +34,4 @@ private:
     ResourceTable& resources_;
 };
 
-}  // namespace plovik::plugins::image
+}  // namespace framework::plugins::image

@@ -4,11 +4,11 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::image {
+namespace framework::plugins::image {
 namespace {
 
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 Bytes png_of(const Image& img) {
     GdkPixbuf* p = to_pixbuf(img);
@@ -60,4 +60,4 @@ TEST(Image, BadInputIsASentence) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::image
+}  // namespace framework::plugins::image

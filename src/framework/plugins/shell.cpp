@@ -11,7 +11,7 @@
 
 #include "framework/quote.h"
 
-namespace plovik::plugins::shell {
+namespace framework::plugins::shell {
 
 struct Plugin::Child {
     int pid = 0;
@@ -360,4 +360,4 @@ Result Plugin::kill(const json& args) {
 
 std::size_t Plugin::running() const { return children_->size(); }
 
-}  // namespace plovik::plugins::shell
+}  // namespace framework::plugins::shell

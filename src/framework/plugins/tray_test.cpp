@@ -4,12 +4,12 @@
 #include "test_support.h"
 #include "tray.h"
 
-namespace plovik::plugins::tray {
+namespace framework::plugins::tray {
 namespace {
 
-using plovik::plugins::testing::FakeBusService;
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
+using framework::plugins::testing::FakeBusService;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
 
 const char* kWatcherXml =
     "<node><interface name='org.kde.StatusNotifierWatcher'>"
@@ -116,7 +116,7 @@ TEST(Tray, TheItemRegistersWithItsIconTooltipAndMenu) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::tray
+}  // namespace framework::plugins::tray
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-namespace plovik::plugins::updater {
+namespace framework::plugins::updater {
 namespace {
 
 std::string trim(std::string s) {
@@ -386,4 +386,4 @@ Result Plugin::download_and_install(const json& args, const std::optional<Channe
     return install(args);
 }
 
-}  // namespace plovik::plugins::updater
+}  // namespace framework::plugins::updater

@@ -9,7 +9,7 @@
 #include "framework/context.h"
 #include "resources.h"
 
-namespace plovik::plugins::updater {
+namespace framework::plugins::updater {
 
 // <0, 0, >0 as a is older than, the same as, or newer than b, by semantic-version precedence
 // (the build part is ignored; a pre-release comes before its release).
@@ -48,4 +48,4 @@ private:
     ResourceTable& resources_;
 };
 
-}  // namespace plovik::plugins::updater
+}  // namespace framework::plugins::updater

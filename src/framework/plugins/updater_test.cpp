@@ -15,12 +15,12 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::updater {
+namespace framework::plugins::updater {
 namespace {
 
-using plovik::plugins::testing::read_text;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::read_text;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 // Runs a program from a list of arguments; true on exit status 0.
 bool run(std::vector<std::string> argv, std::string* out = nullptr) {
@@ -362,4 +362,4 @@ TEST(UpdaterInstall, AnInstallFolderThatCannotBeWrittenIsReported) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::updater
+}  // namespace framework::plugins::updater
