@@ -71,7 +71,8 @@ void add_process_commands(Commands& out, Services& s);
 void add_updater_commands(Commands& out, Services& s);
 void add_resources_commands(Commands& out, Services& s);
 void add_menu_commands(Commands& out, Services& s);
-void add_window_commands(Commands& out, Services& s);
+// The window commands beyond the framework's own `add_window_commands` (monitors, positions …).
+void add_window_ext_commands(Commands& out, Services& s);
 void add_webview_commands(Commands& out, Services& s);
 void add_deep_link_commands(Commands& out, Services& s);
 void add_image_commands(Commands& out, Services& s);

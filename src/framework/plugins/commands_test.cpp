@@ -41,7 +41,7 @@ protected:
         services.blocking = [](std::function<void()> job) { job(); };
         services.channel = [this](const json& arg, std::uint64_t) -> std::optional<Channel> {
             if (!arg.is_string() || !arg.get<std::string>().starts_with("__CHANNEL__:")) return std::nullopt;
-            return Channel{[this](const json& m) { messages.push_back(m); }, [this] { ended = true; }};
+            return Channel::to([this](const json& m) { messages.push_back(m); }, [this] { ended = true; });
         };
         for (auto& c : all_commands(services)) table.emplace(c.key, std::move(c.run));
     }

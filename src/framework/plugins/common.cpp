@@ -21,10 +21,10 @@ std::expected<std::uint64_t, std::string> uint_arg(const json& args, const char*
     return std::unexpected(std::string("The argument \"") + name + "\" must be a whole number of zero or more.");
 }
 
-std::expected<Bytes, std::string> bytes_arg(const json& args, const char* name) {
+std::expected<std::vector<std::uint8_t>, std::string> bytes_arg(const json& args, const char* name) {
     if (!args.is_object() || !args.contains(name)) return std::unexpected(std::string("The argument \"") + name + "\" is missing.");
     const json& v = args.at(name);
-    Bytes out;
+    std::vector<std::uint8_t> out;
     if (v.is_string()) {
         const auto& s = v.get_ref<const std::string&>();
         out.assign(s.begin(), s.end());

@@ -148,7 +148,7 @@ std::optional<framework::Window> target_window(const framework::Invocation& inv,
 }
 }  // namespace
 
-void add_window_commands(Commands& out, Services&) {
+void add_window_ext_commands(Commands& out, Services&) {
     for (const auto& name : window_ext::commands())
         out.push_back({"plugin:window|" + name, [name](framework::Invocation& inv, const framework::acl::Grant&) {
                            std::string label;

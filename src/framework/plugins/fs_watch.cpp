@@ -34,7 +34,7 @@ public:
             g_object_unref(mon);
         }
         monitors_.clear();
-        if (channel_.end) channel_.end();
+        channel_.close();
     }
 
     // Adds monitors for a file or a folder (and, when recursive, every folder below it).
@@ -137,7 +137,7 @@ private:
         json paths = json::array();
         for (const auto& p : self->pending_) paths.push_back(p);
         self->pending_.clear();
-        if (self->channel_.send) self->channel_.send(json{{"type", "any"}, {"paths", paths}});
+        self->channel_.send(json{{"type", "any"}, {"paths", paths}});
         return G_SOURCE_REMOVE;
     }
 

@@ -100,7 +100,7 @@ Result Plugin::from_path(const json& args) {
 Result Plugin::rgba(const json& args) {
     auto img = image_arg(resources_, args.value("rid", json(nullptr)));
     if (!img) return std::unexpected(img.error());
-    return Reply((*img)->rgba);
+    return Reply(Bytes{(*img)->rgba});
 }
 
 Result Plugin::size(const json& args) {

@@ -12,7 +12,7 @@ struct Image : Resource {
     const char* kind() const override { return "image"; }
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    Bytes rgba;  // row by row, 4 bytes a pixel, not premultiplied
+    std::vector<std::uint8_t> rgba;  // row by row, 4 bytes a pixel, not premultiplied
 };
 
 // The resource `rid`, or a picture given inline as {rgba, width, height}.

@@ -26,7 +26,7 @@ struct Recorder {
     std::vector<json> messages;
     bool ended = false;
     Channel channel() {
-        return Channel{[this](const json& m) { messages.push_back(m); }, [this] { ended = true; }};
+        return Channel::to([this](const json& m) { messages.push_back(m); }, [this] { ended = true; });
     }
     std::vector<std::string> lines(const char* event) const {
         std::vector<std::string> out;

@@ -89,7 +89,7 @@ TEST(Tray, TheItemRegistersWithItsIconTooltipAndMenu) {
     image::Plugin images(table);
     Plugin trays(menus, table);
     json menu_rid = std::get<json>(*menus.create({{"items", {{{"id", "remote.open"}, {"text", "Open Plovik"}}}}}));
-    json icon = {{"rgba", json(Bytes(16 * 16 * 4, 200))}, {"width", 16}, {"height", 16}};
+    json icon = {{"rgba", json(std::vector<std::uint8_t>(16 * 16 * 4, 200))}, {"width", 16}, {"height", 16}};
     auto rid = trays.create({{"id", "remote"}, {"icon", icon}, {"menu", menu_rid}, {"tooltip", "Plovik Remote"}, {"tempDirPath", icons.path.string()}});
     ASSERT_TRUE(rid.has_value()) << rid.error();
     ASSERT_TRUE(spin_until([&] {
