@@ -95,7 +95,7 @@ Classified classify(const std::vector<std::string>& args, const std::filesystem:
     Classified out;
     std::vector<std::string> rest;
     for (const auto& arg : args) {
-        if (!plovik::plugins::deep_link::links_in({arg}).empty())
+        if (!framework::plugins::deep_link::links_in({arg}).empty())
             out.links.push_back(arg);
         else
             rest.push_back(arg);
@@ -115,16 +115,16 @@ void setup(const std::vector<std::string>& args) {
     const bool test_commands = std::getenv("PLOVIK_TEST_COMMANDS") != nullptr;
     const std::string& identifier = framework::context().identifier;
     // Files chosen in an earlier run that are still among the recent designs open again.
-    plovik::plugins::services().picked.load(framework::dirs::app_data_dir(identifier) / "chosen-files.json");
+    framework::plugins::services().picked.load(framework::dirs::app_data_dir(identifier) / "chosen-files.json");
     const auto applications = framework::dirs::local_data_dir() / "applications";
     if (!wants_desktop_entry(applications, identifier, automation, test_commands)) return;
     std::error_code ec;
     auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return;
-    if (auto written = plovik::plugins::deep_link::install_desktop_entry(applications, identifier, executable); !written)
+    if (auto written = framework::plugins::deep_link::install_desktop_entry(applications, identifier, executable); !written)
         std::fprintf(stderr, "%s\n", written.error().c_str());
     // .fig and .pen files have no standard type: the app brings its own, so the entry can name them.
-    if (auto types = plovik::plugins::deep_link::install_mime_types(framework::dirs::local_data_dir(), identifier); !types)
+    if (auto types = framework::plugins::deep_link::install_mime_types(framework::dirs::local_data_dir(), identifier); !types)
         std::fprintf(stderr, "%s\n", types.error().c_str());
 }
 
@@ -153,7 +153,7 @@ std::optional<std::string> opened(std::string_view url) {
 
 void open_files(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    auto& picked = plovik::plugins::services().picked;
+    auto& picked = framework::plugins::services().picked;
     for (const auto& p : paths) picked.chose(p);
     framework::state<Pending>().add_files(paths);
     // When the window cannot be shown the files stay queued for the page's next drain.
@@ -163,7 +163,7 @@ void open_files(const std::vector<std::string>& paths) {
 void open_links(const std::vector<std::string>& urls) {
     if (urls.empty()) return;
     framework::state<Pending>().add_links(urls);
-    plovik::plugins::services().deep_link.set_current(urls);
+    framework::plugins::services().deep_link.set_current(urls);
     if (auto main = window::show_main()) window::emit_to(main->label(), events::deep_link, nlohmann::json(urls));
 }
 

@@ -85,7 +85,7 @@ bool noted_end(pid_t launch, std::ofstream& notes, const char* what) {
 }
 
 bool allowed(const std::string& path) {
-    return plovik::plugins::services().fs.checked(path, [](const std::string&) { return false; }).has_value();
+    return framework::plugins::services().fs.checked(path, [](const std::string&) { return false; }).has_value();
 }
 
 gboolean tick(gpointer) {
@@ -126,7 +126,7 @@ gboolean tick(gpointer) {
             if (noted_end(s.launch, notes, "link launch")) s.step = 4;
             break;
         case 4: {
-            auto current = plovik::plugins::services().deep_link.get_current(nlohmann::json::object());
+            auto current = framework::plugins::services().deep_link.get_current(nlohmann::json::object());
             if (!current || std::get<nlohmann::json>(*current) != nlohmann::json({"plovik:new"})) break;
             notes << "link handed over\n";
             framework::exit(0);

@@ -12,7 +12,7 @@ void attach() {}
 
 void note(const std::string& path) {
     // The page's recent list took the file in again: a file the user chose stays reachable after a restart.
-    plovik::plugins::services().picked.noted(path);
+    framework::plugins::services().picked.noted(path);
     framework::post_to_main([path] {
         gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
         if (!uri) return;

@@ -62,7 +62,7 @@ std::expected<framework::Window, std::string> build() {
     if (!made) return std::unexpected(made.error());
     if (label == "main") {
         // Size and position of the main window come back from the last run and are kept for the next.
-        plovik::plugins::window_state::attach(*made, framework::dirs::app_config_dir("com.plovik.desktop") / ".window-state.json");
+        framework::plugins::window_state::attach(*made, framework::dirs::app_config_dir("com.plovik.desktop") / ".window-state.json");
     }
     return made;
 }
@@ -197,7 +197,7 @@ void show_main_window() {
         return;
     }
     // Size and position of the main window come back from the last run and are kept for the next.
-    plovik::plugins::window_state::attach(*window, framework::dirs::app_config_dir("com.plovik.desktop") / ".window-state.json");
+    framework::plugins::window_state::attach(*window, framework::dirs::app_config_dir("com.plovik.desktop") / ".window-state.json");
     window->show();
     window->focus();
 }

@@ -3,6 +3,7 @@
 // read back as the files' bytes.
 import { createRequire } from "node:module";
 import { makeHome, startHost } from "../../src/framework/e2e/harness.mjs";
+import { readContainer } from "../../src/snapshot/e2e/container.mjs";
 
 const web = new URL("../../web/", import.meta.url);
 
@@ -17,22 +18,7 @@ export async function benchTools(page) {
 
 /** The files of a "PLR1" container given as base64 text, in order. */
 export function decodeFiles(base64) {
-  const buf = Buffer.from(base64, "base64");
-  let at = 8;
-  const field = () => {
-    const n = buf.readUInt32LE(at);
-    at += 4;
-    const value = buf.subarray(at, at + n);
-    at += n;
-    return value;
-  };
-  const files = [];
-  for (let i = 0, count = buf.readUInt32LE(4); i < count; i++) {
-    field();
-    field();
-    files.push(field());
-  }
-  return files;
+  return readContainer(Buffer.from(base64, "base64")).map((file) => file.data);
 }
 
 /** Renders in the host; answers the milliseconds, the container's size, its file count and (with `keep`) its files. */

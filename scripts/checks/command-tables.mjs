@@ -1,6 +1,7 @@
 #!/usr/bin/env node
-// Fails when a host command is registered outside the command tables, or when the page names an
-// app command by a string instead of through web/shell/host-commands.ts (generated from the table).
+// Fails when a host command is registered outside the command tables, when the page names an app
+// command by a string instead of through web/shell/host-commands.ts (generated from the table), or
+// when a row of the app's table and its handler disagree on the arguments or the kind of answer.
 // Usage: node scripts/checks/command-tables.mjs [repository root]
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative, resolve, dirname } from 'node:path';
@@ -51,6 +52,57 @@ export function pageViolations(files) {
   return found;
 }
 
+const APP_TABLE = 'src/lib/commands.cpp';
+const ROW = /^\s*\{"([a-z_]+)",\s*\w+,\s*\{(.*)\},\s*[^,{}]+,\s*(?:Answer::)?(\w+),\s*\w+,\s*(\w+)\},?\s*$/;
+const ARG = /\{"(\w+)",\s*\w+(,\s*opt)?\}/g;
+const READ = /\bcall\.(arg|optional_arg)<[^()]*>\("(\w+)"\)/g;
+
+/** Each handler of the table's file by name: the keys it reads (and how), and whether it answers with bytes. */
+function handlers(text) {
+  const found = new Map();
+  for (const match of text.matchAll(/^framework::Reply (\w+)\(const Call&[^)]*\) \{$/gm)) {
+    const end = text.indexOf('\n}\n', match.index);
+    const body = text.slice(match.index, end < 0 ? text.length : end);
+    const reads = [...body.matchAll(READ)].map(([, how, key]) => ({ key, optional: how === 'optional_arg' }));
+    found.set(match[1], { reads, bytes: body.includes('framework::Bytes{') });
+  }
+  return found;
+}
+
+/**
+ * The sentences for the app's table (the text of src/lib/commands.cpp) where a row and its handler
+ * disagree: a key read that the row does not declare (the process stops), a required read of an
+ * optional argument, an argument declared and never read, or an answer of another kind than the row's.
+ */
+export function argumentViolations(text) {
+  const found = [];
+  const defined = handlers(text);
+  let rows = 0;
+  for (const line of text.split('\n')) {
+    const row = ROW.exec(line);
+    if (!row) continue;
+    rows++;
+    const [, name, argText, answer, handler] = row;
+    if (handler === 'not_available') continue;
+    const declared = new Map([...argText.matchAll(ARG)].map(([, key, opt]) => [key, Boolean(opt)]));
+    const reading = defined.get(handler);
+    if (!reading) {
+      found.push(`${APP_TABLE}: the handler ${handler} of ${name} is not defined beside the table.`);
+      continue;
+    }
+    for (const { key, optional } of reading.reads) {
+      if (!declared.has(key)) found.push(`${APP_TABLE}: ${handler} reads "${key}", which the row of ${name} does not declare.`);
+      else if (declared.get(key) && !optional) found.push(`${APP_TABLE}: ${handler} reads the optional "${key}" of ${name} as required.`);
+      else if (!declared.get(key) && optional) found.push(`${APP_TABLE}: ${handler} reads the required "${key}" of ${name} as optional.`);
+    }
+    for (const key of declared.keys())
+      if (!reading.reads.some((r) => r.key === key)) found.push(`${APP_TABLE}: the row of ${name} declares "${key}", which ${handler} never reads.`);
+    if (reading.bytes !== (answer === 'Bytes')) found.push(`${APP_TABLE}: ${handler} answers ${reading.bytes ? 'bytes' : 'JSON'}, but the row of ${name} declares ${answer === 'Bytes' ? 'bytes' : 'JSON'}.`);
+  }
+  if (rows === 0) found.push(`${APP_TABLE}: no row of the command table was recognised.`);
+  return found;
+}
+
 function read(root, paths) {
   return paths.map((p) => [p, readFileSync(join(root, p), 'utf8')]);
 }
@@ -59,7 +111,8 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
   const root = resolve(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.url)), '../..'));
   const host = read(root, walk(root, 'src', ['.cpp', '.h']).map((p) => relative(root, join(root, p))));
   const page = read(root, walk(root, 'web', ['.ts', '.tsx']));
-  const problems = [...hostViolations(host), ...pageViolations(page)];
+  const table = readFileSync(join(root, APP_TABLE), 'utf8');
+  const problems = [...hostViolations(host), ...pageViolations(page), ...argumentViolations(table)];
   for (const p of problems) console.error(p);
   process.exit(problems.length ? 1 : 0);
 }

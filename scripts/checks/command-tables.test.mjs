@@ -2,8 +2,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { hostViolations, pageViolations } from './command-tables.mjs';
+import { argumentViolations, hostViolations, pageViolations } from './command-tables.mjs';
 
 test('the repository registers every host command through the tables', () => {
   execFileSync(process.execPath, [fileURLToPath(new URL('./command-tables.mjs', import.meta.url))], { stdio: 'pipe' });
@@ -32,4 +33,29 @@ test('an app command named by a string in the page is refused; plugin keys and t
     ['web/shell/intake.test.ts', 'invokeHost("take_pending_open")', 0],
   ];
   for (const [path, text, count] of cases) assert.equal(pageViolations([[path, text]]).length, count, `${path}: ${text}`);
+});
+
+test("a row and its handler that disagree on arguments or the answer's kind are refused", () => {
+  const table = readFileSync(new URL('../../src/lib/commands.cpp', import.meta.url), 'utf8');
+  assert.deepEqual(argumentViolations(table), []);
+  const edit = (from, to) => {
+    assert.ok(table.includes(from), `the table no longer holds ${from}`);
+    return table.replace(from, to);
+  };
+  const cases = [
+    ['a key read that the row does not declare', edit('recent::note(call.arg<std::string>("path"));', 'recent::note(call.arg<std::string>("path") + call.arg<std::string>("file"));'), /reads "file", which the row of note_recent_document does not declare/],
+    ['an optional argument read as required', edit('call.optional_arg<std::string>("pane")', 'call.arg<std::string>("pane")'), /reads the optional "pane" of open_settings_window as required/],
+    ['a required argument read as optional', edit('{{"pane", Text, opt}, {"accountForm"', '{{"pane", Text}, {"accountForm"'), /reads the required "pane" of open_settings_window as optional/],
+    ['an argument made optional that is read as required', edit('{{"id", Text}}, kNone, J, T, proxy_http_cancel}', '{{"id", Text, opt}}, kNone, J, T, proxy_http_cancel}'), /reads the optional "id" of proxy_http_cancel as required/],
+    ['an argument declared and never read', edit('{{"path", Text}}, kApp, J, T, note_recent_document}', '{{"path", Text}, {"when", Number}}, kApp, J, T, note_recent_document}'), /declares "when", which note_recent_document never reads/],
+    ['bytes from a row that declares JSON', edit('kApp, Answer::Bytes, T, render_frames}', 'kApp, J, T, render_frames}'), /render_frames answers bytes, but the row of render_frames declares JSON/],
+    ['JSON from a row that declares bytes', edit('kRemote, J, T, remote_status}', 'kRemote, Answer::Bytes, T, remote_status}'), /remote_status answers JSON, but the row of remote_status declares bytes/],
+    ['a handler defined elsewhere', edit('kNone, J, T, proxy_http_cancel}', 'kNone, J, T, cancel_elsewhere}'), /the handler cancel_elsewhere of proxy_http_cancel is not defined beside the table/],
+    ['a table the check cannot read', 'const std::vector<Command> kTable = {};', /no row of the command table was recognised/],
+  ];
+  for (const [what, text, sentence] of cases) {
+    const found = argumentViolations(text);
+    assert.equal(found.length, 1, `${what}: ${found.join(' | ')}`);
+    assert.match(found[0], sentence, what);
+  }
 });

@@ -17,6 +17,7 @@ namespace framework {
 // Raw bytes answered as application/octet-stream (an ArrayBuffer in the page).
 struct Bytes {
     std::vector<std::uint8_t> data;
+    bool operator==(const Bytes&) const = default;
 };
 // A failed command: the page's promise rejects with this JSON value (a text or a record).
 struct Rejection {
@@ -69,6 +70,9 @@ public:
     // it shows when a message goes out).
     static std::expected<Channel, std::string> parse(const nlohmann::json& value, std::uint64_t view_id,
                                                      std::uint64_t page = 0);
+    // A channel whose messages go to functions in this process rather than to a page: what a test
+    // records, or work that reports to other host code. Either function may be empty.
+    static Channel to(std::function<void(const nlohmann::json&)> on_message, std::function<void()> on_end);
 
     std::uint32_t id() const;
     void send(nlohmann::json message) const;

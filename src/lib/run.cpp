@@ -98,7 +98,7 @@ void handle_run_event(framework::RunEvent& event) {
     if (std::holds_alternative<framework::run_event::Exit>(event)) {
         framework::state<background::Remote>().supervisor().shutdown();
         // The blocking pool is waited for on the way out; reads still running end at their next piece.
-        plovik::plugins::services().fs.cancel_reads();
+        framework::plugins::services().fs.cancel_reads();
     } else if (auto* asked = std::get_if<framework::run_event::ExitRequested>(&event)) {
         if (!asked->code && background::keep_running_without_windows() && !window::session_ending()) asked->prevent = true;
     } else if (auto* opened = std::get_if<framework::run_event::Opened>(&event)) {

@@ -152,7 +152,7 @@ struct ChildPlan {
     // One instance per session bus, as outside test runs.
     bool unique = false;
     // Window geometry saved by an earlier run for the window `main`.
-    std::optional<plovik::plugins::window_state::Geometry> saved_main;
+    std::optional<framework::plugins::window_state::Geometry> saved_main;
 };
 
 Startup start_up(const ChildPlan& plan) {
@@ -163,7 +163,7 @@ Startup start_up(const ChildPlan& plan) {
     fs::create_directories(config / "com.plovik.desktop");
     if (plan.remote_json) std::ofstream(config / "com.plovik.desktop" / "remote.json") << *plan.remote_json;
     if (plan.saved_main)
-        EXPECT_TRUE(plovik::plugins::window_state::save(config / "com.plovik.desktop" / ".window-state.json", "main", *plan.saved_main));
+        EXPECT_TRUE(framework::plugins::window_state::save(config / "com.plovik.desktop" / ".window-state.json", "main", *plan.saved_main));
     fs::path notes_path = dir.path / "notes";
     // The app ends itself after 60 s of its own ticks; one still there long after is stuck outside
     // its main loop, and is stopped with its stacks printed.
@@ -274,7 +274,7 @@ TEST(Startup, TheMainWindowComesBackAtTheSizeOfTheLastRun) {
                        notes << "main " << width << "x" << height << "\n";
                        framework::exit(0);
                    }};
-    plan.saved_main = plovik::plugins::window_state::Geometry{40, 30, 1100, 720};
+    plan.saved_main = framework::plugins::window_state::Geometry{40, 30, 1100, 720};
     Startup s = start_up(plan);
     EXPECT_EQ(s.code, 0);
     EXPECT_EQ(s.notes, "main 1100x720\nreturned\n");

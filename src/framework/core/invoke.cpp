@@ -38,6 +38,10 @@ struct Channel::Shared {
     std::mutex mutex;
     std::uint64_t next = 0;
     bool closed = false;
+    // Set for a channel made by `to`: messages go to these instead of the bridge.
+    bool local = false;
+    std::function<void(const nlohmann::json&)> on_message;
+    std::function<void()> on_end;
 };
 
 std::expected<Channel, std::string> Channel::parse(const nlohmann::json& value, std::uint64_t view_id,
@@ -64,12 +68,24 @@ std::expected<Channel, std::string> Channel::from_arg(const Invocation& invocati
     return parse(*found, invocation.view_id, invocation.page);
 }
 
+Channel Channel::to(std::function<void(const nlohmann::json&)> on_message, std::function<void()> on_end) {
+    auto shared = std::make_shared<Shared>();
+    shared->local = true;
+    shared->on_message = std::move(on_message);
+    shared->on_end = std::move(on_end);
+    return Channel(std::move(shared));
+}
+
 std::uint32_t Channel::id() const { return shared_->id; }
 
 void Channel::send(nlohmann::json message) const {
     // Numbering and delivery share the lock so the page sees the indexes it was promised.
     std::lock_guard lock(shared_->mutex);
     if (shared_->closed) return;
+    if (shared_->local) {
+        if (shared_->on_message) shared_->on_message(message);
+        return;
+    }
     detail::run_callback(shared_->view_id, shared_->id, {{"index", shared_->next++}, {"message", std::move(message)}},
                          shared_->page);
 }
@@ -78,6 +94,10 @@ void Channel::close() const {
     std::lock_guard lock(shared_->mutex);
     if (shared_->closed) return;
     shared_->closed = true;
+    if (shared_->local) {
+        if (shared_->on_end) shared_->on_end();
+        return;
+    }
     detail::run_callback(shared_->view_id, shared_->id, {{"index", shared_->next}, {"end", true}}, shared_->page);
 }
 

@@ -103,6 +103,25 @@ TEST(Channel, ParsesOnlyTheChannelText) {
     }
 }
 
+// A channel made for code in this process: messages in order to its function, the end once, and
+// nothing after the end; a copy shares that state, and empty functions are allowed.
+TEST(Channel, ToFunctionsDeliversInOrderAndEndsOnce) {
+    std::vector<nlohmann::json> messages;
+    int ends = 0;
+    Channel channel = Channel::to([&](const nlohmann::json& m) { messages.push_back(m); }, [&] { ++ends; });
+    Channel copy = channel;
+    channel.send(1);
+    copy.send({{"two", 2}});
+    copy.close();
+    channel.close();
+    channel.send(3);
+    EXPECT_EQ(messages, (std::vector<nlohmann::json>{1, {{"two", 2}}}));
+    EXPECT_EQ(ends, 1);
+    Channel quiet = Channel::to(nullptr, nullptr);
+    quiet.send(1);
+    quiet.close();
+}
+
 TEST(Args, RefusalNamesTheKeyTheCommandAndTheReason) {
     framework::Invocation invocation{"show_color_panel", {{"red", 1}, {"alpha", "x"}}, "main", 1, Responder(nullptr)};
     auto missing = framework::args::required<double>(invocation, "green");

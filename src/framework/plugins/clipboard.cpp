@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-namespace plovik::plugins::clipboard {
+namespace framework::plugins::clipboard {
 namespace {
 
 GtkClipboard* board() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
@@ -71,4 +71,4 @@ void Plugin::read_text(std::function<void(Result)> done) {
         job);
 }
 
-}  // namespace plovik::plugins::clipboard
+}  // namespace framework::plugins::clipboard

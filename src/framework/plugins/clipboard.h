@@ -5,7 +5,7 @@
 
 #include "common.h"
 
-namespace plovik::plugins::clipboard {
+namespace framework::plugins::clipboard {
 
 class Plugin {
 public:
@@ -17,4 +17,4 @@ public:
     void read_text(std::function<void(Result)> done);
 };
 
-}  // namespace plovik::plugins::clipboard
+}  // namespace framework::plugins::clipboard

@@ -6,13 +6,13 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::clipboard {
+namespace framework::plugins::clipboard {
 
 std::string self_path;
 
 namespace {
 
-using plovik::plugins::testing::spin_until;
+using framework::plugins::testing::spin_until;
 
 // What another process pastes for `target`, read while this one keeps serving its clipboard.
 std::string paste_elsewhere(const std::string& target) {
@@ -78,7 +78,7 @@ TEST(Clipboard, AnEmptyClipboardHasNoText) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::clipboard
+}  // namespace framework::plugins::clipboard
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--paste") {
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    plovik::plugins::clipboard::self_path = argv[0];
+    framework::plugins::clipboard::self_path = argv[0];
     ::testing::InitGoogleTest(&argc, argv);
     if (!::testing::GTEST_FLAG(list_tests) && !gtk_init_check(&argc, &argv)) {
         fprintf(stderr, "The clipboard tests need a display (scripts/test starts Xvfb).\n");

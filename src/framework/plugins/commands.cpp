@@ -6,7 +6,7 @@
 #include "framework/events.h"
 #include "framework/runtime.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 Services::Services()
     : menu([](const std::string& window, const std::string& id) {
@@ -25,8 +25,7 @@ Services::Services()
       channel([](const json& arg, std::uint64_t view_id) -> std::optional<Channel> {
           auto c = framework::Channel::parse(arg, view_id);
           if (!c) return std::nullopt;
-          framework::Channel ch = *c;
-          return Channel{[ch](const json& m) { ch.send(m); }, [ch] { ch.close(); }};
+          return *c;
       }),
       blocking([](std::function<void()> job) { framework::spawn_blocking(std::move(job)); }) {}
 
@@ -40,11 +39,7 @@ void answer(const framework::Responder& responder, Result result) {
         responder.reject(result.error());
         return;
     }
-    if (auto* bytes = std::get_if<Bytes>(&*result)) {
-        responder.resolve_bytes(std::move(*bytes));
-        return;
-    }
-    responder.resolve(std::move(std::get<json>(*result)));
+    responder.answer(std::move(*result));
 }
 
 void answer(const framework::Invocation& invocation, Result result) { answer(invocation.responder, std::move(result)); }
@@ -67,7 +62,7 @@ Commands all_commands(Services& s) {
     add_updater_commands(out, s);
     add_resources_commands(out, s);
     add_menu_commands(out, s);
-    add_window_commands(out, s);
+    add_window_ext_commands(out, s);
     add_webview_commands(out, s);
     add_deep_link_commands(out, s);
     add_image_commands(out, s);
@@ -75,4 +70,4 @@ Commands all_commands(Services& s) {
     return out;
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

@@ -22,7 +22,7 @@
 #include "updater.h"
 #include "window_ext.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 using CommandEntry = framework::PluginCommandRow;  // "plugin:fs|read_file" and its handler
 using Commands = framework::PluginCommandTable;
@@ -71,7 +71,8 @@ void add_process_commands(Commands& out, Services& s);
 void add_updater_commands(Commands& out, Services& s);
 void add_resources_commands(Commands& out, Services& s);
 void add_menu_commands(Commands& out, Services& s);
-void add_window_commands(Commands& out, Services& s);
+// The window commands beyond the framework's own `add_window_commands` (monitors, positions …).
+void add_window_ext_commands(Commands& out, Services& s);
 void add_webview_commands(Commands& out, Services& s);
 void add_deep_link_commands(Commands& out, Services& s);
 void add_image_commands(Commands& out, Services& s);
@@ -80,4 +81,4 @@ void add_tray_commands(Commands& out, Services& s);
 // Every command of this folder's plugins: the table the host installs.
 Commands all_commands(Services& s);
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

@@ -9,12 +9,12 @@
 #include "framework/context.h"
 #include "test_support.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 namespace {
 
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 // $HOME is read once by GLib, so the throwaway home is set before any test asks for it.
 TempDir& home() {
@@ -41,7 +41,7 @@ protected:
         services.blocking = [](std::function<void()> job) { job(); };
         services.channel = [this](const json& arg, std::uint64_t) -> std::optional<Channel> {
             if (!arg.is_string() || !arg.get<std::string>().starts_with("__CHANNEL__:")) return std::nullopt;
-            return Channel{[this](const json& m) { messages.push_back(m); }, [this] { ended = true; }};
+            return Channel::to([this](const json& m) { messages.push_back(m); }, [this] { ended = true; });
         };
         for (auto& c : all_commands(services)) table.emplace(c.key, std::move(c.run));
     }
@@ -295,4 +295,4 @@ TEST_F(Commands, SpawnSetsOnlyTheVariablesThePageMayPass) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

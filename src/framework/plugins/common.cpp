@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 std::expected<std::string, std::string> string_arg(const json& args, const char* name) {
     if (!args.is_object() || !args.contains(name)) return std::unexpected(std::string("The argument \"") + name + "\" is missing.");
@@ -21,10 +21,10 @@ std::expected<std::uint64_t, std::string> uint_arg(const json& args, const char*
     return std::unexpected(std::string("The argument \"") + name + "\" must be a whole number of zero or more.");
 }
 
-std::expected<Bytes, std::string> bytes_arg(const json& args, const char* name) {
+std::expected<std::vector<std::uint8_t>, std::string> bytes_arg(const json& args, const char* name) {
     if (!args.is_object() || !args.contains(name)) return std::unexpected(std::string("The argument \"") + name + "\" is missing.");
     const json& v = args.at(name);
-    Bytes out;
+    std::vector<std::uint8_t> out;
     if (v.is_string()) {
         const auto& s = v.get_ref<const std::string&>();
         out.assign(s.begin(), s.end());
@@ -60,4 +60,4 @@ bool bool_opt(const json& options, const char* name, bool fallback) {
     return fallback;
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

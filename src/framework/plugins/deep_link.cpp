@@ -7,7 +7,7 @@
 #include "mime_package.h"
 #include "process.h"
 
-namespace plovik::plugins::deep_link {
+namespace framework::plugins::deep_link {
 
 namespace {
 
@@ -137,4 +137,4 @@ void Plugin::set_current(std::vector<std::string> links) {
     loaded_ = true;
 }
 
-}  // namespace plovik::plugins::deep_link
+}  // namespace framework::plugins::deep_link

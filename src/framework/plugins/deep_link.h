@@ -8,7 +8,7 @@
 
 #include "common.h"
 
-namespace plovik::plugins::deep_link {
+namespace framework::plugins::deep_link {
 
 // Keeps the arguments that are links of exactly the scheme "plovik"; every other argument is not a link.
 std::vector<std::string> links_in(const std::vector<std::string>& args);
@@ -42,4 +42,4 @@ private:
     std::vector<std::string> current_;
 };
 
-}  // namespace plovik::plugins::deep_link
+}  // namespace framework::plugins::deep_link

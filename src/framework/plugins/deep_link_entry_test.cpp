@@ -13,11 +13,11 @@
 #include "deep_link.h"
 #include "test_support.h"
 
-namespace plovik::plugins::deep_link {
+namespace framework::plugins::deep_link {
 namespace {
 
-using plovik::plugins::testing::read_text;
-using plovik::plugins::testing::TempDir;
+using framework::plugins::testing::read_text;
+using framework::plugins::testing::TempDir;
 
 TempDir& home() {
     static TempDir dir;
@@ -36,7 +36,7 @@ TEST(DesktopEntry, MakesTheAppTheHandlerOfPlovikLinks) {
     // GIO only accepts an entry whose program exists: a stand-in with a space in its folder's name.
     auto exe = home().path / "Plovik App" / "plovik";
     std::filesystem::create_directories(exe.parent_path());
-    plovik::plugins::testing::write_text(exe, "#!/bin/sh\n");
+    framework::plugins::testing::write_text(exe, "#!/bin/sh\n");
     std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
     auto file = install_desktop_entry(apps, "com.plovik.desktop", exe);
     ASSERT_TRUE(file.has_value()) << file.error();
@@ -143,4 +143,4 @@ TEST(DesktopEntry, InstalledTypesAreKnownToTheSystemAtOnce) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::deep_link
+}  // namespace framework::plugins::deep_link

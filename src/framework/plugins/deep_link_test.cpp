@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace plovik::plugins::deep_link {
+namespace framework::plugins::deep_link {
 namespace {
 
 TEST(DeepLink, OnlyLinksOfThePlovikSchemeCount) {
@@ -21,4 +21,4 @@ TEST(DeepLink, CurrentLinksOrNull) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::deep_link
+}  // namespace framework::plugins::deep_link

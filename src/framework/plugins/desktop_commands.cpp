@@ -10,7 +10,7 @@
 #include <webkit2/webkit2.h>
 #include "framework/quote.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 namespace {
 // Files the user chose in the open or save dialog are the page's to read and write; a folder picked
@@ -148,7 +148,7 @@ std::optional<framework::Window> target_window(const framework::Invocation& inv,
 }
 }  // namespace
 
-void add_window_commands(Commands& out, Services&) {
+void add_window_ext_commands(Commands& out, Services&) {
     for (const auto& name : window_ext::commands())
         out.push_back({"plugin:window|" + name, [name](framework::Invocation& inv, const framework::acl::Grant&) {
                            std::string label;
@@ -255,4 +255,4 @@ void add_updater_commands(Commands& out, Services& s) {
                    }});
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace plovik::plugins::dialog {
+namespace framework::plugins::dialog {
 namespace {
 
 struct Job {
@@ -150,4 +150,4 @@ void Plugin::message(const json& args, GtkWindow* parent, std::function<void(Res
     gtk_widget_show_all(dialog);
 }
 
-}  // namespace plovik::plugins::dialog
+}  // namespace framework::plugins::dialog

@@ -8,7 +8,7 @@
 
 #include "common.h"
 
-namespace plovik::plugins::dialog {
+namespace framework::plugins::dialog {
 
 class Plugin {
 public:
@@ -22,4 +22,4 @@ public:
     void message(const json& args, GtkWindow* parent, std::function<void(Result)> done);
 };
 
-}  // namespace plovik::plugins::dialog
+}  // namespace framework::plugins::dialog

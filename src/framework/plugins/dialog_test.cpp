@@ -7,13 +7,13 @@
 // Last: the X11 headers define macros that clash with names in the headers above.
 #include <gdk/gdkx.h>
 
-namespace plovik::plugins::dialog {
+namespace framework::plugins::dialog {
 namespace {
 
-using plovik::plugins::testing::spin_for;
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::spin_for;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 // The dialog window once it is on screen.
 GtkWindow* shown_dialog() {
@@ -125,7 +125,7 @@ TEST(Dialogs, MessageAnswersTheChosenButton) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::dialog
+}  // namespace framework::plugins::dialog
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

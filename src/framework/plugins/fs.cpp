@@ -21,13 +21,13 @@
 #include "framework/quote.h"
 #include "fs_internal.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 using namespace detail;
 namespace {
 
 // A whole-file read: only a regular file (opened without waiting, so a pipe or device never blocks
 // the reader), at most `limit` bytes, and given up when `cancelled` turns true between pieces.
-std::expected<Bytes, std::string> slurp(const std::string& path, std::uint64_t limit, const std::atomic<bool>& cancelled) {
+std::expected<std::vector<std::uint8_t>, std::string> slurp(const std::string& path, std::uint64_t limit, const std::atomic<bool>& cancelled) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(fail("read", path, errno));
     struct stat st {};
@@ -46,7 +46,7 @@ std::expected<Bytes, std::string> slurp(const std::string& path, std::uint64_t l
         ::close(fd);
         return std::unexpected(too_large());
     }
-    Bytes out;
+    std::vector<std::uint8_t> out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buf[65536];
     for (;;) {
@@ -146,7 +146,7 @@ Result Plugin::read_file(const json& args, const PathCheck& check) {
     if (!path) return std::unexpected(path.error());
     auto bytes = slurp(*path, read_limit(args), cancelled_);
     if (!bytes) return std::unexpected(bytes.error());
-    return Reply(std::move(*bytes));
+    return Reply(Bytes{std::move(*bytes)});
 }
 
 Result Plugin::read_text_file(const json& args, const PathCheck& check) {
@@ -351,4 +351,4 @@ Result Plugin::copy_file(const json& args, const PathCheck& check) {
     return Reply(json(nullptr));
 }
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

@@ -13,7 +13,7 @@
 #include "common.h"
 #include "resources.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 
 // Tells whether one absolute, normalised path is covered by the scopes of the current call.
 using PathCheck = std::function<bool(const std::string& path)>;
@@ -90,4 +90,4 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

@@ -1,7 +1,7 @@
 // The `fs` commands: paths checked against the scopes of the grant, file work off the main thread.
 #include "commands.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 namespace {
 
 fs::PathCheck scope_check(const framework::acl::Grant& grant) {
@@ -47,4 +47,4 @@ void add_fs_commands(Commands& out, Services& s) {
     out.push_back({"plugin:fs|unwatch", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.fs.unwatch(inv.args)); }});
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

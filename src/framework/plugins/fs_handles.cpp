@@ -10,7 +10,7 @@
 #include "fs.h"
 #include "fs_internal.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 using namespace detail;
 
 namespace {
@@ -77,13 +77,13 @@ Result Plugin::read(const json& args) {
     if (!h) return std::unexpected(h.error());
     std::lock_guard lock((*h)->mutex_);
     if ((*h)->fd() < 0) return std::unexpected("The file " + (*h)->path() + " is closed.");
-    Bytes buf(static_cast<std::size_t>(std::min<std::uint64_t>(*len, 64ull << 20)));
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(*len, 64ull << 20)));
     ssize_t n;
     do n = ::read((*h)->fd(), buf.data(), buf.size());
     while (n < 0 && errno == EINTR);
     if (n < 0) return std::unexpected(fail("read", (*h)->path(), errno));
     buf.resize(static_cast<std::size_t>(n));
-    return Reply(std::move(buf));
+    return Reply(Bytes{std::move(buf)});
 }
 
 Result Plugin::write(const json& args) {
@@ -135,4 +135,4 @@ Result Plugin::fstat(const json& args) {
     return Reply(stat_json(st, false));
 }
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

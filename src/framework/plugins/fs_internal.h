@@ -16,7 +16,7 @@
 #include "framework/quote.h"
 #include "fs.h"
 
-namespace plovik::plugins::fs::detail {
+namespace framework::plugins::fs::detail {
 
 inline std::string cause(int err) { return std::strerror(err); }
 
@@ -115,4 +115,4 @@ inline std::expected<std::pair<std::string, std::string>, std::string> checked_p
     return std::pair{std::move(*from), std::move(*to)};
 }
 
-}  // namespace plovik::plugins::fs::detail
+}  // namespace framework::plugins::fs::detail

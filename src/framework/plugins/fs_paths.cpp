@@ -11,7 +11,7 @@
 #include "fs.h"
 #include "fs_internal.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 using namespace detail;
 
 std::expected<std::string, std::string> normalize(const std::string& raw) {
@@ -81,4 +81,4 @@ std::expected<std::string, std::string> resolve_links(const std::string& normali
     return cur;
 }
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

@@ -6,7 +6,7 @@
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 
 void Picked::load(std::filesystem::path file) {
     std::vector<std::string> paths;
@@ -70,4 +70,4 @@ void Picked::save_locked() const {
     }
 }
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

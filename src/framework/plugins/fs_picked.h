@@ -11,7 +11,7 @@
 
 #include "fs.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 
 class Picked {
 public:
@@ -39,4 +39,4 @@ private:
     std::vector<std::string> kept_;
 };
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

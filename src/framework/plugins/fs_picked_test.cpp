@@ -5,12 +5,12 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 namespace {
 
-using plovik::plugins::testing::read_text;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::read_text;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 const PathCheck nothing = [](const std::string&) { return false; };
 
@@ -86,4 +86,4 @@ TEST(FsPicked, AMalformedListIsAnEmptyOne) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

@@ -9,14 +9,14 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 namespace {
 
-using plovik::plugins::testing::read_text;
-using plovik::plugins::testing::spin_for;
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::read_text;
+using framework::plugins::testing::spin_for;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 // Allows everything under one folder, the way a "{folder}/**" scope does.
 PathCheck under(const std::filesystem::path& folder) {
@@ -32,10 +32,10 @@ json ok_json(const Result& r) {
     return std::get<json>(*r);
 }
 
-Bytes ok_bytes(const Result& r) {
+std::vector<std::uint8_t> ok_bytes(const Result& r) {
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
     if (!r) return {};
-    return std::get<Bytes>(*r);
+    return std::get<Bytes>(*r).data;
 }
 
 TEST(FsNormalize, ResolvesDotsAndRefusesRelativePaths) {
@@ -98,7 +98,7 @@ TEST(FsScope, AllowedAndRefusedPathsForEveryPathCommand) {
         {"copy_file", [&](const std::string& p) { return fs.copy_file({{"fromPath", p}, {"toPath", (allowed / "copy.txt").string()}}, check); },
          (allowed / "in.txt").string()},
         {"watch", [&](const std::string& p) {
-             return fs.watch({{"paths", {p}}, {"onEvent", 1}}, check, [](const json&) { return std::optional<Channel>(Channel{}); });
+             return fs.watch({{"paths", {p}}, {"onEvent", 1}}, check, [](const json&) { return std::optional<Channel>(Channel::to(nullptr, nullptr)); });
          },
          (allowed / "in.txt").string()},
     };
@@ -142,7 +142,7 @@ TEST(FsFiles, WriteAndReadBackInEveryByteForm) {
     Plugin fs;
     std::string p = tmp / "f.bin";
     ok_json(fs.write_file({{"path", p}, {"data", json::array({0, 255, 10, 65})}}, anything));
-    EXPECT_EQ(ok_bytes(fs.read_file({{"path", p}}, anything)), (Bytes{0, 255, 10, 65}));
+    EXPECT_EQ(ok_bytes(fs.read_file({{"path", p}}, anything)), (std::vector<std::uint8_t>{0, 255, 10, 65}));
     ok_json(fs.write_file({{"path", p}, {"data", {{"base64", "aGVsbG8="}}}}, anything));
     EXPECT_EQ(read_text(p), "hello");
     ok_json(fs.write_file({{"path", p}, {"data", " world"}, {"options", {{"append", true}}}}, anything));
@@ -415,8 +415,8 @@ TEST(FsHandles, OpenWriteSeekReadStatClose) {
     ASSERT_TRUE(rid.is_number());
     EXPECT_EQ(ok_json(fs.write({{"rid", rid}, {"data", "0123456789"}})), 10);
     EXPECT_EQ(ok_json(fs.seek({{"rid", rid}, {"offset", -4}, {"whence", 2}})), 6);
-    EXPECT_EQ(ok_bytes(fs.read({{"rid", rid}, {"len", 3}})), (Bytes{'6', '7', '8'}));
-    EXPECT_EQ(ok_bytes(fs.read({{"rid", rid}, {"len", 100}})), (Bytes{'9'}));
+    EXPECT_EQ(ok_bytes(fs.read({{"rid", rid}, {"len", 3}})), (std::vector<std::uint8_t>{'6', '7', '8'}));
+    EXPECT_EQ(ok_bytes(fs.read({{"rid", rid}, {"len", 100}})), (std::vector<std::uint8_t>{'9'}));
     EXPECT_TRUE(ok_bytes(fs.read({{"rid", rid}, {"len", 100}})).empty()) << "end of file reads nothing";
     EXPECT_EQ(ok_json(fs.fstat({{"rid", rid}}))["size"], 10);
     EXPECT_FALSE(fs.seek({{"rid", rid}, {"offset", -1}, {"whence", 0}}).has_value());
@@ -437,7 +437,7 @@ struct Recorder {
     bool ended = false;
     ChannelFactory factory() {
         return [this](const json&) {
-            return std::optional<Channel>(Channel{[this](const json& m) { messages.push_back(m); }, [this] { ended = true; }});
+            return std::optional<Channel>(Channel::to([this](const json& m) { messages.push_back(m); }, [this] { ended = true; }));
         };
     }
 };
@@ -516,4 +516,4 @@ TEST(FsWatch, RefusalsAreSentences) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

@@ -12,7 +12,7 @@
 #include "fs.h"
 #include "fs_internal.h"
 
-namespace plovik::plugins::fs {
+namespace framework::plugins::fs {
 using namespace detail;
 
 namespace {
@@ -34,7 +34,7 @@ public:
             g_object_unref(mon);
         }
         monitors_.clear();
-        if (channel_.end) channel_.end();
+        channel_.close();
     }
 
     // Adds monitors for a file or a folder (and, when recursive, every folder below it).
@@ -137,7 +137,7 @@ private:
         json paths = json::array();
         for (const auto& p : self->pending_) paths.push_back(p);
         self->pending_.clear();
-        if (self->channel_.send) self->channel_.send(json{{"type", "any"}, {"paths", paths}});
+        self->channel_.send(json{{"type", "any"}, {"paths", paths}});
         return G_SOURCE_REMOVE;
     }
 
@@ -201,4 +201,4 @@ Result Plugin::unwatch(const json& args) {
     return Reply(json(nullptr));
 }
 
-}  // namespace plovik::plugins::fs
+}  // namespace framework::plugins::fs

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "framework/quote.h"
 
-namespace plovik::plugins::image {
+namespace framework::plugins::image {
 namespace {
 
 std::shared_ptr<Image> from_pixbuf(GdkPixbuf* pixbuf) {
@@ -100,7 +100,7 @@ Result Plugin::from_path(const json& args) {
 Result Plugin::rgba(const json& args) {
     auto img = image_arg(resources_, args.value("rid", json(nullptr)));
     if (!img) return std::unexpected(img.error());
-    return Reply((*img)->rgba);
+    return Reply(Bytes{(*img)->rgba});
 }
 
 Result Plugin::size(const json& args) {
@@ -109,4 +109,4 @@ Result Plugin::size(const json& args) {
     return Reply(json{{"width", (*img)->width}, {"height", (*img)->height}});
 }
 
-}  // namespace plovik::plugins::image
+}  // namespace framework::plugins::image

@@ -6,13 +6,13 @@
 #include "common.h"
 #include "resources.h"
 
-namespace plovik::plugins::image {
+namespace framework::plugins::image {
 
 struct Image : Resource {
     const char* kind() const override { return "image"; }
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    Bytes rgba;  // row by row, 4 bytes a pixel, not premultiplied
+    std::vector<std::uint8_t> rgba;  // row by row, 4 bytes a pixel, not premultiplied
 };
 
 // The resource `rid`, or a picture given inline as {rgba, width, height}.
@@ -34,4 +34,4 @@ private:
     ResourceTable& resources_;
 };
 
-}  // namespace plovik::plugins::image
+}  // namespace framework::plugins::image

@@ -3,7 +3,7 @@
 #include <memory>
 #include "framework/quote.h"
 
-namespace plovik::plugins::menu {
+namespace framework::plugins::menu {
 namespace {
 
 struct Menu : Resource {
@@ -391,4 +391,4 @@ Result Plugin::popup(const json& args, GtkWidget* widget, const std::string& win
     return Reply(json(nullptr));
 }
 
-}  // namespace plovik::plugins::menu
+}  // namespace framework::plugins::menu

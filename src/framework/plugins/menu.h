@@ -9,7 +9,7 @@
 #include "common.h"
 #include "resources.h"
 
-namespace plovik::plugins::menu {
+namespace framework::plugins::menu {
 
 // One entry: {kind: "item"|"check"|"separator"|"submenu", id, text, enabled, checked, accelerator, items}.
 struct Item {
@@ -63,4 +63,4 @@ private:
     ResourceTable& resources_;
 };
 
-}  // namespace plovik::plugins::menu
+}  // namespace framework::plugins::menu

@@ -6,11 +6,11 @@
 
 #include <gdk/gdkx.h>
 
-namespace plovik::plugins::menu {
+namespace framework::plugins::menu {
 namespace {
 
-using plovik::plugins::testing::spin_for;
-using plovik::plugins::testing::spin_until;
+using framework::plugins::testing::spin_for;
+using framework::plugins::testing::spin_until;
 
 bool xdotool(std::vector<std::string> args) {
     std::vector<const gchar*> argv = {"xdotool"};
@@ -163,7 +163,7 @@ TEST(Menu, AcceleratorsAsGtkShowsThem) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::menu
+}  // namespace framework::plugins::menu
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,6 @@
 #include "notification.h"
 
-namespace plovik::plugins::notification {
+namespace framework::plugins::notification {
 namespace {
 
 std::string id_text(const json& v) {
@@ -51,4 +51,4 @@ Result Plugin::register_listener(const json& args) {
     return Reply(json(next_listener_++));
 }
 
-}  // namespace plovik::plugins::notification
+}  // namespace framework::plugins::notification

@@ -8,7 +8,7 @@
 
 #include "common.h"
 
-namespace plovik::plugins::notification {
+namespace framework::plugins::notification {
 
 class Plugin {
 public:
@@ -43,4 +43,4 @@ private:
     unsigned next_listener_ = 1;
 };
 
-}  // namespace plovik::plugins::notification
+}  // namespace framework::plugins::notification

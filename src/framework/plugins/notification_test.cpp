@@ -5,12 +5,12 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::notification {
+namespace framework::plugins::notification {
 namespace {
 
-using plovik::plugins::testing::FakeBusService;
-using plovik::plugins::testing::spin_for;
-using plovik::plugins::testing::spin_until;
+using framework::plugins::testing::FakeBusService;
+using framework::plugins::testing::spin_for;
+using framework::plugins::testing::spin_until;
 
 const char* kXml =
     "<node><interface name='org.freedesktop.Notifications'>"
@@ -103,4 +103,4 @@ TEST(NotificationsWithoutApp, FailWithASentence) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::notification
+}  // namespace framework::plugins::notification

@@ -5,7 +5,7 @@
 #include <gio/gio.h>
 #include "framework/quote.h"
 
-namespace plovik::plugins::opener {
+namespace framework::plugins::opener {
 namespace {
 
 std::expected<void, std::string> launch_uri(const std::string& uri, const std::string& shown) {
@@ -98,4 +98,4 @@ Result Plugin::reveal_item_in_dir(const json& args) {
     return Reply(json(nullptr));
 }
 
-}  // namespace plovik::plugins::opener
+}  // namespace framework::plugins::opener

@@ -6,7 +6,7 @@
 #include "common.h"
 #include "fs.h"
 
-namespace plovik::plugins::opener {
+namespace framework::plugins::opener {
 
 // Tells whether a link is covered by the opener's scopes for this call.
 using UrlCheck = std::function<std::expected<void, std::string>(const std::string& url)>;
@@ -24,4 +24,4 @@ private:
     fs::Plugin paths_;  // only for its path normalisation and link checks
 };
 
-}  // namespace plovik::plugins::opener
+}  // namespace framework::plugins::opener

@@ -12,13 +12,13 @@
 #include "framework/context.h"
 #include "test_support.h"
 
-namespace plovik::plugins::opener {
+namespace framework::plugins::opener {
 namespace {
 
-using plovik::plugins::testing::read_text;
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::read_text;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 TempDir& root() {
     static TempDir dir;
@@ -135,7 +135,7 @@ const char* kFileManagerXml =
     "<node><interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
     "<arg type='as' name='uris' direction='in'/><arg type='s' name='startup' direction='in'/></method></interface></node>";
 
-bool have_session_bus() { return plovik::plugins::testing::FakeBusService::bus_available(); }
+bool have_session_bus() { return framework::plugins::testing::FakeBusService::bus_available(); }
 
 TEST(Opener, RevealFallsBackToTheFolderWithoutAFileManager) {
     if (!have_session_bus()) GTEST_SKIP() << "needs a session bus (scripts/test runs under dbus-run-session)";
@@ -155,7 +155,7 @@ TEST(Opener, RevealFallsBackToTheFolderWithoutAFileManager) {
 
 TEST(Opener, RevealAsksTheFileManagerToShowTheItem) {
     if (!have_session_bus()) GTEST_SKIP() << "needs a session bus (scripts/test runs under dbus-run-session)";
-    plovik::plugins::testing::FakeBusService manager("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kFileManagerXml,
+    framework::plugins::testing::FakeBusService manager("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kFileManagerXml,
                                                      [](const std::string&, GVariant*) -> GVariant* { return nullptr; });
     ASSERT_TRUE(manager.start());
     auto file = root().path / "reveal b" / "my doc.plovik";
@@ -173,4 +173,4 @@ TEST(Opener, RevealAsksTheFileManagerToShowTheItem) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::opener
+}  // namespace framework::plugins::opener

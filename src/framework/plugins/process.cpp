@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace plovik::plugins::process {
+namespace framework::plugins::process {
 namespace {
 
 std::atomic<bool> armed{false};
@@ -66,4 +66,4 @@ Result Plugin::restart(const json&) {
     return Reply(json(nullptr));
 }
 
-}  // namespace plovik::plugins::process
+}  // namespace framework::plugins::process

@@ -7,7 +7,7 @@
 
 #include "common.h"
 
-namespace plovik::plugins::process {
+namespace framework::plugins::process {
 
 // The arguments this process was started with, program path first.
 std::vector<std::string> own_arguments();
@@ -30,4 +30,4 @@ private:
     std::function<void(int)> request_exit_;
 };
 
-}  // namespace plovik::plugins::process
+}  // namespace framework::plugins::process

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     std::ofstream(argv[1], std::ios::app) << (std::getenv("PLOVIK_PROBE_AGAIN") ? "again" : "first") << " " << argc << "\n";
     if (std::getenv("PLOVIK_PROBE_AGAIN")) return 0;
     ::setenv("PLOVIK_PROBE_AGAIN", "1", 1);
-    plovik::plugins::process::Plugin plugin([](int code) { std::exit(code); });
+    framework::plugins::process::Plugin plugin([](int code) { std::exit(code); });
     plugin.restart(nlohmann::json::object());
     return 1;
 }

@@ -5,11 +5,11 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::process {
+namespace framework::plugins::process {
 namespace {
 
-using plovik::plugins::testing::read_text;
-using plovik::plugins::testing::TempDir;
+using framework::plugins::testing::read_text;
+using framework::plugins::testing::TempDir;
 
 TEST(Process, ExitHandsTheCodeToTheEventLoop) {
     std::vector<int> asked;
@@ -38,4 +38,4 @@ TEST(Process, RestartStartsTheSameProgramWithTheSameArgumentsAfterExit) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::process
+}  // namespace framework::plugins::process

@@ -1,6 +1,6 @@
 #include "resources.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 ResourceTable& ResourceTable::shared() {
     static ResourceTable table;
@@ -39,9 +39,9 @@ std::size_t ResourceTable::size() const {
     return items_.size();
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 std::vector<std::uint32_t> ResourceTable::ids() const {
     std::lock_guard lock(mutex_);
@@ -50,4 +50,4 @@ std::vector<std::uint32_t> ResourceTable::ids() const {
     return out;
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 class Resource {
 public:
@@ -43,4 +43,4 @@ private:
     std::uint32_t next_ = 1;
 };
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

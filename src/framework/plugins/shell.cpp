@@ -11,19 +11,19 @@
 
 #include "framework/quote.h"
 
-namespace plovik::plugins::shell {
+namespace framework::plugins::shell {
 
 struct Plugin::Child {
     int pid = 0;
     std::string name;
     GSubprocess* proc = nullptr;
     GOutputStream* input = nullptr;
-    Channel channel;
+    std::optional<Channel> channel;  // set by `spawn`; `execute` streams nothing
     bool raw = false;
     int open_streams = 2;
     bool exited = false;
     json status;
-    std::deque<Bytes> pending_input;
+    std::deque<std::vector<std::uint8_t>> pending_input;
     bool writing = false;
     std::weak_ptr<std::map<int, std::shared_ptr<Child>>> table;
 
@@ -65,12 +65,12 @@ json exit_status(GSubprocess* proc) {
 // The exit status goes out only once both pipes are drained, so it is always the last message.
 void finish_if_done(const ChildPtr& c) {
     if (!c->exited || c->open_streams > 0) return;
-    if (c->channel.send) {
+    if (c->channel) {
         json m = c->status;
         m["event"] = "terminated";
-        c->channel.send(m);
+        c->channel->send(m);
+        c->channel->close();
     }
-    if (c->channel.end) c->channel.end();
     if (auto table = c->table.lock()) {
         auto it = table->find(c->pid);
         if (it != table->end() && it->second == c) table->erase(it);
@@ -85,14 +85,14 @@ void on_line(GObject*, GAsyncResult* res, gpointer data) {
     GError* error = nullptr;
     char* line = g_data_input_stream_read_line_finish(job->stream, res, &len, &error);
     if (line) {
-        if (job->child->channel.send) job->child->channel.send(json{{"event", job->event}, {"data", payload_of(*job->child, line, len)}});
+        if (job->child->channel) job->child->channel->send(json{{"event", job->event}, {"data", payload_of(*job->child, line, len)}});
         g_free(line);
         read_next(job);
         return;
     }
     // End of the stream (a last line without "\n" came as an ordinary line before this).
-    if (error && job->child->channel.send)
-        job->child->channel.send(json{{"event", "error"}, {"message", std::string("Could not read the output of ") + job->child->name + ": " + error->message + "."}});
+    if (error && job->child->channel)
+        job->child->channel->send(json{{"event", "error"}, {"message", std::string("Could not read the output of ") + job->child->name + ": " + error->message + "."}});
     g_clear_error(&error);
     g_object_unref(job->stream);
     ChildPtr child = std::move(job->child);
@@ -140,7 +140,7 @@ void on_written(GObject*, GAsyncResult* res, gpointer data) {
 void write_next(const ChildPtr& c) {
     if (c->writing || c->pending_input.empty() || !c->input) return;
     c->writing = true;
-    const Bytes& front = c->pending_input.front();
+    const std::vector<std::uint8_t>& front = c->pending_input.front();
     g_output_stream_write_all_async(c->input, front.data(), front.size(), G_PRIORITY_DEFAULT, nullptr, &on_written, new ChildPtr(c));
 }
 
@@ -360,4 +360,4 @@ Result Plugin::kill(const json& args) {
 
 std::size_t Plugin::running() const { return children_->size(); }
 
-}  // namespace plovik::plugins::shell
+}  // namespace framework::plugins::shell

@@ -12,7 +12,7 @@
 #include "common.h"
 #include "framework/acl.h"
 
-namespace plovik::plugins::shell {
+namespace framework::plugins::shell {
 
 // What the page asks to run.
 struct Command {
@@ -61,4 +61,4 @@ private:
     std::shared_ptr<std::map<int, std::shared_ptr<Child>>> children_;
 };
 
-}  // namespace plovik::plugins::shell
+}  // namespace framework::plugins::shell

@@ -1,7 +1,7 @@
 // The `shell` commands: the program and its arguments checked against the shell scope first.
 #include "commands.h"
 
-namespace plovik::plugins {
+namespace framework::plugins {
 
 void add_shell_commands(Commands& out, Services& s) {
     auto admitted = [](const framework::Invocation& inv, const framework::acl::Grant& grant)
@@ -28,4 +28,4 @@ void add_shell_commands(Commands& out, Services& s) {
     out.push_back({"plugin:shell|kill", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.shell.kill(inv.args)); }});
 }
 
-}  // namespace plovik::plugins
+}  // namespace framework::plugins

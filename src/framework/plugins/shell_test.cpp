@@ -5,12 +5,12 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::shell {
+namespace framework::plugins::shell {
 namespace {
 
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 using framework::acl::ShellEntry;
 
 const ShellEntry companion{.name = "binaries/plovik-sidecars", .cmd = std::nullopt, .sidecar = true, .args = true};
@@ -26,7 +26,7 @@ struct Recorder {
     std::vector<json> messages;
     bool ended = false;
     Channel channel() {
-        return Channel{[this](const json& m) { messages.push_back(m); }, [this] { ended = true; }};
+        return Channel::to([this](const json& m) { messages.push_back(m); }, [this] { ended = true; });
     }
     std::vector<std::string> lines(const char* event) const {
         std::vector<std::string> out;
@@ -174,4 +174,4 @@ TEST(ShellParse, CommandArguments) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::shell
+}  // namespace framework::plugins::shell

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace plovik::plugins::testing {
+namespace framework::plugins::testing {
 
 struct TempDir {
     std::filesystem::path path;
@@ -55,7 +55,7 @@ inline void spin_for(std::chrono::milliseconds time) {
     }
 }
 
-}  // namespace plovik::plugins::testing
+}  // namespace framework::plugins::testing
 
 #include <gio/gio.h>
 
@@ -64,7 +64,7 @@ inline void spin_for(std::chrono::milliseconds time) {
 #include <thread>
 #include <vector>
 
-namespace plovik::plugins::testing {
+namespace framework::plugins::testing {
 
 // A stand-in service on the session bus, answering from its own thread so that code under test
 // may call it synchronously. Records every call as (method, parameters in GVariant text form).
@@ -164,4 +164,4 @@ private:
     std::vector<std::pair<std::string, std::string>> calls_;
 };
 
-}  // namespace plovik::plugins::testing
+}  // namespace framework::plugins::testing

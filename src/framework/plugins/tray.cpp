@@ -5,7 +5,7 @@
 
 #include <libayatana-appindicator/app-indicator.h>
 
-namespace plovik::plugins::tray {
+namespace framework::plugins::tray {
 namespace {
 
 struct Tray : Resource {
@@ -213,4 +213,4 @@ Result Plugin::set_visible(const json& args) {
     return Reply(json(nullptr));
 }
 
-}  // namespace plovik::plugins::tray
+}  // namespace framework::plugins::tray

@@ -8,7 +8,7 @@
 #include "menu.h"
 #include "resources.h"
 
-namespace plovik::plugins::tray {
+namespace framework::plugins::tray {
 
 // True when a tray host (a StatusNotifierWatcher) runs on the session bus.
 bool tray_host_running();
@@ -37,4 +37,4 @@ private:
     unsigned next_ = 1;
 };
 
-}  // namespace plovik::plugins::tray
+}  // namespace framework::plugins::tray

@@ -4,12 +4,12 @@
 #include "test_support.h"
 #include "tray.h"
 
-namespace plovik::plugins::tray {
+namespace framework::plugins::tray {
 namespace {
 
-using plovik::plugins::testing::FakeBusService;
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
+using framework::plugins::testing::FakeBusService;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
 
 const char* kWatcherXml =
     "<node><interface name='org.kde.StatusNotifierWatcher'>"
@@ -89,7 +89,7 @@ TEST(Tray, TheItemRegistersWithItsIconTooltipAndMenu) {
     image::Plugin images(table);
     Plugin trays(menus, table);
     json menu_rid = std::get<json>(*menus.create({{"items", {{{"id", "remote.open"}, {"text", "Open Plovik"}}}}}));
-    json icon = {{"rgba", json(Bytes(16 * 16 * 4, 200))}, {"width", 16}, {"height", 16}};
+    json icon = {{"rgba", json(std::vector<std::uint8_t>(16 * 16 * 4, 200))}, {"width", 16}, {"height", 16}};
     auto rid = trays.create({{"id", "remote"}, {"icon", icon}, {"menu", menu_rid}, {"tooltip", "Plovik Remote"}, {"tempDirPath", icons.path.string()}});
     ASSERT_TRUE(rid.has_value()) << rid.error();
     ASSERT_TRUE(spin_until([&] {
@@ -116,7 +116,7 @@ TEST(Tray, TheItemRegistersWithItsIconTooltipAndMenu) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::tray
+}  // namespace framework::plugins::tray
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-namespace plovik::plugins::updater {
+namespace framework::plugins::updater {
 namespace {
 
 std::string trim(std::string s) {
@@ -32,13 +32,13 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-std::optional<Bytes> base64(const std::string& text) {
+std::optional<std::vector<std::uint8_t>> base64(const std::string& text) {
     if (text.empty()) return std::nullopt;
     for (char c : text)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return std::nullopt;
     gsize len = 0;
     guchar* data = g_base64_decode(text.c_str(), &len);
-    Bytes out(data, data + len);
+    std::vector<std::uint8_t> out(data, data + len);
     g_free(data);
     return out;
 }
@@ -52,7 +52,7 @@ std::string file_text(const std::string& given) {
 }
 
 // The first line that is not a comment, decoded.
-std::optional<Bytes> key_line(const std::vector<std::string>& lines, std::size_t& at) {
+std::optional<std::vector<std::uint8_t>> key_line(const std::vector<std::string>& lines, std::size_t& at) {
     for (; at < lines.size(); ++at) {
         if (lines[at].rfind("untrusted comment:", 0) == 0 || lines[at].empty()) continue;
         return base64(lines[at++]);
@@ -73,7 +73,7 @@ std::expected<void, std::string> fetchable(const std::string& url) {
 }
 
 struct Fetch {
-    Bytes body;
+    std::vector<std::uint8_t> body;
     const std::optional<Channel>* progress = nullptr;
     bool started = false;
     CURL* curl = nullptr;
@@ -95,7 +95,7 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-std::expected<Bytes, std::string> fetch(const std::string& url, const json& headers, long timeout_ms, const std::optional<Channel>* progress) {
+std::expected<std::vector<std::uint8_t>, std::string> fetch(const std::string& url, const json& headers, long timeout_ms, const std::optional<Channel>* progress) {
     if (auto ok = fetchable(url); !ok) return std::unexpected(ok.error());
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == 0;
     if (!ready) return std::unexpected(std::string("The network library could not start."));
@@ -135,7 +135,7 @@ struct Update : Resource {
     std::string version;
     std::string url;
     std::string signature;
-    std::optional<Bytes> verified;
+    std::optional<std::vector<std::uint8_t>> verified;
 };
 
 std::expected<std::shared_ptr<Update>, std::string> update_arg(ResourceTable& table, const json& args) {
@@ -187,7 +187,7 @@ int compare(const framework::SemanticVersion& a, const framework::SemanticVersio
     return 0;
 }
 
-std::expected<void, std::string> verify_signature(const Bytes& data, const std::string& signature, const std::string& public_key) {
+std::expected<void, std::string> verify_signature(const std::vector<std::uint8_t>& data, const std::string& signature, const std::string& public_key) {
     static const bool ready = sodium_init() >= 0;
     if (!ready) return std::unexpected(std::string("The signature library could not start."));
     const std::string bad_key = "The updater's public key is not a valid minisign key.";
@@ -223,7 +223,7 @@ std::expected<void, std::string> verify_signature(const Bytes& data, const std::
     std::string comment = sig_lines[at].substr(std::strlen("trusted comment: "));
     auto global = base64(sig_lines[at + 1]);
     if (!global || global->size() != crypto_sign_BYTES) return std::unexpected(bad_sig);
-    Bytes signed_part(sig_bytes, sig_bytes + crypto_sign_BYTES);
+    std::vector<std::uint8_t> signed_part(sig_bytes, sig_bytes + crypto_sign_BYTES);
     signed_part.insert(signed_part.end(), comment.begin(), comment.end());
     if (crypto_sign_verify_detached(global->data(), signed_part.data(), signed_part.size(), pk) != 0)
         return std::unexpected(std::string("The update's signature does not match its content."));
@@ -293,11 +293,11 @@ Result Plugin::download(const json& args, const std::optional<Channel>& progress
     if (!update) return std::unexpected(update.error());
     auto bytes = fetch((*update)->url, args.value("headers", json::object()), timeout_of(args), &progress);
     if (!bytes) {
-        if (progress) progress->end();
+        if (progress) progress->close();
         return std::unexpected(bytes.error());
     }
     if (progress) progress->send(json{{"event", "Finished"}});
-    if (progress) progress->end();
+    if (progress) progress->close();
     if (settings_.public_key.empty()) return std::unexpected(std::string("This build has no updater key, so no update can be trusted."));
     if (auto ok = verify_signature(*bytes, (*update)->signature, settings_.public_key); !ok)
         return std::unexpected(ok.error() + " Nothing was installed.");
@@ -386,4 +386,4 @@ Result Plugin::download_and_install(const json& args, const std::optional<Channe
     return install(args);
 }
 
-}  // namespace plovik::plugins::updater
+}  // namespace framework::plugins::updater

@@ -9,7 +9,7 @@
 #include "framework/context.h"
 #include "resources.h"
 
-namespace plovik::plugins::updater {
+namespace framework::plugins::updater {
 
 // <0, 0, >0 as a is older than, the same as, or newer than b, by semantic-version precedence
 // (the build part is ignored; a pre-release comes before its release).
@@ -17,7 +17,7 @@ int compare(const framework::SemanticVersion& a, const framework::SemanticVersio
 
 // Checks a minisign signature (the signature file's text, or Base64 of it) of `data` against a
 // public key (the key file's text, or Base64 of it), including the signed trusted comment.
-std::expected<void, std::string> verify_signature(const Bytes& data, const std::string& signature, const std::string& public_key);
+std::expected<void, std::string> verify_signature(const std::vector<std::uint8_t>& data, const std::string& signature, const std::string& public_key);
 
 struct Settings {
     std::string endpoint;    // the feed; empty: this build has no updates
@@ -48,4 +48,4 @@ private:
     ResourceTable& resources_;
 };
 
-}  // namespace plovik::plugins::updater
+}  // namespace framework::plugins::updater

@@ -15,12 +15,12 @@
 
 #include "test_support.h"
 
-namespace plovik::plugins::updater {
+namespace framework::plugins::updater {
 namespace {
 
-using plovik::plugins::testing::read_text;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::read_text;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 // Runs a program from a list of arguments; true on exit status 0.
 bool run(std::vector<std::string> argv, std::string* out = nullptr) {
@@ -62,7 +62,7 @@ struct Keys {
     }
 };
 
-Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
 TEST(UpdaterVersions, SemanticVersionPrecedence) {
     struct Case {
@@ -96,7 +96,7 @@ TEST(UpdaterSignature, MinisignSignaturesAreCheckedWithTheKey) {
     auto file = tmp.path / "package.tar.gz";
     write_text(file, "the package bytes");
     std::string hashed = keys.sign(file), legacy = keys.sign(file, true);
-    Bytes data = bytes_of("the package bytes");
+    std::vector<std::uint8_t> data = bytes_of("the package bytes");
 
     EXPECT_TRUE(verify_signature(data, hashed, keys.public_key_b64()).has_value());
     EXPECT_TRUE(verify_signature(data, b64(hashed), keys.public_key_b64()).has_value()) << "the feed carries the signature as Base64";
@@ -283,7 +283,7 @@ TEST(UpdaterInstall, DownloadsChecksAndReplacesTheFiles) {
 
     std::vector<json> events;
     bool ended = false;
-    std::optional<Channel> progress = Channel{[&](const json& m) { events.push_back(m); }, [&] { ended = true; }};
+    std::optional<Channel> progress = Channel::to([&](const json& m) { events.push_back(m); }, [&] { ended = true; });
     auto r = updater.download_and_install({{"rid", rid}}, progress);
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(read_text(app.dir.path / "plovik"), "new host");
@@ -362,4 +362,4 @@ TEST(UpdaterInstall, AnInstallFolderThatCannotBeWrittenIsReported) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::updater
+}  // namespace framework::plugins::updater

@@ -1,7 +1,7 @@
 #include "window_ext.h"
 #include "framework/quote.h"
 
-namespace plovik::plugins::window_ext {
+namespace framework::plugins::window_ext {
 namespace {
 
 GdkWindowState state_of(GtkWindow* w) {
@@ -169,4 +169,4 @@ Result run(const std::string& name, GtkWindow* w, const json& args) {
     return std::unexpected("The window command " + framework::quote_input(name) + " is not known.");
 }
 
-}  // namespace plovik::plugins::window_ext
+}  // namespace framework::plugins::window_ext

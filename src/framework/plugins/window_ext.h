@@ -6,7 +6,7 @@
 
 #include "common.h"
 
-namespace plovik::plugins::window_ext {
+namespace framework::plugins::window_ext {
 
 // A size or position value: {x, y} / {width, height}, optionally wrapped as {"Logical": …} or
 // {"Physical": …}, or carrying "type". Logical pixels are the answer's unit.
@@ -20,4 +20,4 @@ Result run(const std::string& name, GtkWindow* window, const json& args);
 // The names `run` answers.
 const std::vector<std::string>& commands();
 
-}  // namespace plovik::plugins::window_ext
+}  // namespace framework::plugins::window_ext

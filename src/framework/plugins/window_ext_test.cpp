@@ -4,11 +4,11 @@
 #include "test_support.h"
 #include "window_ext.h"
 
-namespace plovik::plugins::window_ext {
+namespace framework::plugins::window_ext {
 namespace {
 
-using plovik::plugins::testing::spin_for;
-using plovik::plugins::testing::spin_until;
+using framework::plugins::testing::spin_for;
+using framework::plugins::testing::spin_until;
 
 json value(Result r) {
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
@@ -71,7 +71,7 @@ TEST(WindowExt, StatesAndDesktopAnswers) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::window_ext
+}  // namespace framework::plugins::window_ext
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

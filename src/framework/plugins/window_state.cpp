@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace plovik::plugins::window_state {
+namespace framework::plugins::window_state {
 namespace {
 
 struct Keeper {
@@ -112,4 +112,4 @@ void attach(GtkWindow* window, const std::string& label, const std::filesystem::
                      k);
 }
 
-}  // namespace plovik::plugins::window_state
+}  // namespace framework::plugins::window_state

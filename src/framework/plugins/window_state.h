@@ -13,7 +13,7 @@ namespace framework {
 class Window;
 }
 
-namespace plovik::plugins::window_state {
+namespace framework::plugins::window_state {
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -34,4 +34,4 @@ void attach(GtkWindow* window, const std::string& label, const std::filesystem::
 // framework's windows, which the plugin modules do without).
 void attach(const framework::Window& window, const std::filesystem::path& file);
 
-}  // namespace plovik::plugins::window_state
+}  // namespace framework::plugins::window_state

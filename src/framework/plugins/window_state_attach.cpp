@@ -2,10 +2,10 @@
 #include "framework/window.h"
 #include "window_state.h"
 
-namespace plovik::plugins::window_state {
+namespace framework::plugins::window_state {
 
 void attach(const framework::Window& window, const std::filesystem::path& file) {
     if (auto* native = static_cast<GtkWindow*>(window.native_window())) attach(native, window.label(), file);
 }
 
-}  // namespace plovik::plugins::window_state
+}  // namespace framework::plugins::window_state

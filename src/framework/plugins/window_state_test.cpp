@@ -4,14 +4,14 @@
 #include "test_support.h"
 #include "window_state.h"
 
-namespace plovik::plugins::window_state {
+namespace framework::plugins::window_state {
 namespace {
 
-using plovik::plugins::testing::read_text;
-using plovik::plugins::testing::spin_for;
-using plovik::plugins::testing::spin_until;
-using plovik::plugins::testing::TempDir;
-using plovik::plugins::testing::write_text;
+using framework::plugins::testing::read_text;
+using framework::plugins::testing::spin_for;
+using framework::plugins::testing::spin_until;
+using framework::plugins::testing::TempDir;
+using framework::plugins::testing::write_text;
 
 GtkWindow* make_window() {
     GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -90,7 +90,7 @@ TEST(WindowState, APlaceOffEveryMonitorKeepsOnlyTheSize) {
 }
 
 }  // namespace
-}  // namespace plovik::plugins::window_state
+}  // namespace framework::plugins::window_state
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -6,29 +6,13 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeHome, plovikFromArgs, runCases, startHost } from "../../framework/e2e/harness.mjs";
+import { readContainer } from "./container.mjs";
 
 const plovik = plovikFromArgs();
 const home = makeHome();
 const out = mkdtempSync(join(tmpdir(), "plovik-export-e2e-"));
 const sample = readFileSync(new URL("./sample-design.html", import.meta.url), "utf8");
 let session;
-
-// Reads the "PLR1" container (the page's own reader is tested in web/render).
-function decode(bytes) {
-  const buf = Buffer.from(bytes);
-  assert.equal(buf.subarray(0, 4).toString("latin1"), "PLR1");
-  let at = 8;
-  const field = () => {
-    const n = buf.readUInt32LE(at);
-    at += 4;
-    const value = buf.subarray(at, at + n);
-    at += n;
-    return value;
-  };
-  const files = [];
-  for (let i = 0, count = buf.readUInt32LE(4); i < count; i++) files.push({ route: field().toString("utf8"), mime: field().toString(), data: field() });
-  return files;
-}
 
 async function render(html, frames, format, scale = 2) {
   const got = await session.run(
@@ -37,7 +21,7 @@ async function render(html, frames, format, scale = 2) {
     html, frames, format, scale,
   );
   if (got.rejected !== undefined) return { error: got.rejected };
-  return { files: decode(got.value) };
+  return { files: readContainer(got.value) };
 }
 
 function save(name, data) {

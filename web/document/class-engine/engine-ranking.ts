@@ -1,0 +1,140 @@
+// The class engine's ordering: every class seen placed once in Tailwind's order, and lists sorted by it.
+
+import { ClassInfo, ListState, sortByRank } from "./class-info";
+import { EngineRecords } from "./engine-records";
+
+export class EngineRanking extends EngineRecords {
+  // Tailwind orders two classes by their own rules alone, whatever else is in the list, so a class seen
+  // is placed once among those seen before: by comparing pairs when few are new, else by ranking all anew.
+  // Unknown classes come first.
+  readonly ranks = new Map<string, number>();
+  ordered: string[] = [];
+  /** Bumped whenever classes met anew shift the places of others, which makes the ranks kept on class records stale. */
+  rankEpoch = 0;
+  /** The rank of a class record's class, kept on the record while the order stands. */
+  rankOf(info: ClassInfo): number {
+    if (info.rankEpoch === this.rankEpoch) return info.rank;
+    let r = this.ranks.get(info.rec.raw);
+    if (r === undefined) {
+      this.ensureRanks([info.rec.raw]);
+      r = this.ranks.get(info.rec.raw)!;
+    }
+    info.rank = r;
+    info.rankEpoch = this.rankEpoch;
+    return r;
+  }
+  precedes(a: string, b: string) {
+    const [[, ra], [, rb]] = this.design.getClassOrder([a, b]);
+    return ra! < rb!;
+  }
+  rankAll(unseen: string[]) {
+    const order = this.design.getClassOrder([...this.ordered, ...unseen]).filter(([cls, rank]) => {
+      if (rank === null) this.ranks.set(cls, -1);
+      return rank !== null;
+    }) as [string, bigint][];
+    order.sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0));
+    this.ordered = order.map(([cls]) => cls);
+    this.ordered.forEach((cls, i) => this.ranks.set(cls, i));
+    this.rankEpoch++;
+  }
+  ensureRanks(classes: readonly string[]) {
+    let unseen: string[] | undefined;
+    for (const cls of classes) if (!this.ranks.has(cls) && !unseen?.includes(cls)) (unseen ??= []).push(cls);
+    if (!unseen) return;
+    const n = this.ordered.length;
+    if (unseen.length * 2 * (1 + Math.log2(n + 1)) >= n + unseen.length) return this.rankAll(unseen);
+    let placed = -1;
+    for (const cls of unseen) {
+      if (this.design.getClassOrder([cls])[0][1] === null) {
+        this.ranks.set(cls, -1);
+        continue;
+      }
+      let lo = 0;
+      let hi = this.ordered.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >>> 1;
+        if (this.precedes(this.ordered[mid], cls)) lo = mid + 1;
+        else hi = mid;
+      }
+      this.ordered.splice(lo, 0, cls);
+      if (placed < 0 || lo < placed) placed = lo;
+    }
+    if (placed >= 0) {
+      for (let i = placed; i < this.ordered.length; i++) this.ranks.set(this.ordered[i], i);
+      this.rankEpoch++;
+    }
+  }
+  /** The ranks of the classes at the given places, placing those not seen yet. */
+  ranksOf(infos: readonly ClassInfo[], at: readonly number[]): number[] {
+    const ranked = new Array<number>(at.length);
+    let unseen: string[] | undefined;
+    for (let j = 0; j < at.length; j++) {
+      const cls = infos[at[j]].rec.raw;
+      const r = this.ranks.get(cls);
+      if (r === undefined) (unseen ??= []).push(cls);
+      else ranked[j] = r;
+    }
+    if (unseen) {
+      this.ensureRanks(unseen);
+      for (let j = 0; j < at.length; j++) ranked[j] = this.ranks.get(infos[at[j]].rec.raw)!;
+    }
+    return ranked;
+  }
+  sort(classes: readonly string[]): string[] {
+    return this.sortInPlace(classes.slice());
+  }
+  /** Ranks of the array being sorted, by place. */
+  rankScratch = new Int32Array(64);
+  /** Puts the array itself in Tailwind's order, equal ranks keeping their order, and gives it back. */
+  sortInPlace(out: string[]): string[] {
+    const n = out.length;
+    if (this.rankScratch.length < n) this.rankScratch = new Int32Array(n * 2);
+    const rank = this.rankScratch;
+    let unseen = false;
+    for (let i = 0; i < n; i++) {
+      const r = this.ranks.get(out[i]);
+      if (r === undefined) unseen = true;
+      else rank[i] = r;
+    }
+    if (unseen) {
+      this.ensureRanks(out);
+      for (let i = 0; i < n; i++) rank[i] = this.ranks.get(out[i])!;
+    }
+    if (n > 32) {
+      const idx = new Array<number>(n);
+      for (let i = 0; i < n; i++) idx[i] = i;
+      idx.sort((a, b) => rank[a] - rank[b] || a - b);
+      const classes = out.slice();
+      for (let i = 0; i < n; i++) out[i] = classes[idx[i]];
+      return out;
+    }
+    sortByRank(out, rank, n);
+    return out;
+  }
+
+  /** The places of a list's classes in Tailwind's order, kept with the list while the order stands. */
+  sortedPlaces(list: ListState): number[] {
+    if (list.sorted && list.epoch === this.rankEpoch) return list.sorted;
+    const { infos } = list;
+    let rank: number[] = [];
+    for (let epoch = -1; epoch !== this.rankEpoch; ) {
+      epoch = this.rankEpoch;
+      rank = infos.map((info) => this.rankOf(info));
+    }
+    list.sorted = infos.map((_, i) => i).sort((a, b) => rank[a] - rank[b] || a - b);
+    list.epoch = this.rankEpoch;
+    return list.sorted;
+  }
+
+  /** Sorts the first `n` records by rank, equal ranks keeping their order, and gives their ranks, in that order. */
+  emittedRanks(items: ClassInfo[], n: number): Int32Array {
+    if (this.rankScratch.length < n) this.rankScratch = new Int32Array(n * 2);
+    const rank = this.rankScratch;
+    for (let epoch = -1; epoch !== this.rankEpoch; ) {
+      epoch = this.rankEpoch;
+      for (let i = 0; i < n; i++) rank[i] = this.rankOf(items[i]);
+    }
+    sortByRank(items, rank, n);
+    return rank;
+  }
+}

@@ -1,0 +1,199 @@
+// The class engine's reading: a class list found again by its classes, its slots merged per variant, and the
+// style properties composed from them, kept with the list.
+
+import { CORNERS, isToken, sameValue, SIDES, type SlotValue, type StyleProps } from "./slots";
+import { ClassInfo, EMPTY_LIST, IdList, ListState, NO_VARIANTS, PROVENANCE, SeenArray, provenanceSources, sameClasses, sameTexts, sortByRank } from "./class-info";
+import { ALONE_IDS, BORDER_WIDTH, CORNER_IDS, GAP_COLUMN, GAP_ROW, GROUP_NAMES, OUTLINE_COLOUR, OUTLINE_OFFSET, OUTLINE_STYLE, OUTLINE_WIDTH, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, SIDE_GROUP_IDS, SIDE_GROUP_NAMES, SLOT_NAMES } from "./slot-tables";
+import { ReadResult } from "./types";
+import { readable } from "./value-keys";
+import { EngineRanking } from "./engine-ranking";
+
+export class EngineReading extends EngineRanking {
+  // Reading is pure for an engine, so what it finds is kept per class list; callers treat results as read-only
+  // (shared parts are frozen). A list is found again by the array itself while that still holds the same texts
+  // (compared by identity first, which is why each array keeps its own copy), else by a number mixed from its
+  // classes' numbers.
+  readonly lists = new Map<number, ListState>();
+  listCount = 0;
+  readonly listsByArray = new WeakMap<readonly string[], SeenArray>();
+  last: SeenArray | undefined = undefined;
+  lastArray: readonly string[] | undefined = undefined;
+  listOf(classes: readonly string[]): ListState {
+    if (classes === this.lastArray && sameTexts(this.last!.classes, classes)) return this.last!.list;
+    let seen = this.listsByArray.get(classes);
+    if (!seen || !sameTexts(seen.classes, classes)) {
+      const infos = new Array<ClassInfo>(classes.length);
+      let hash = classes.length;
+      for (let i = 0; i < classes.length; i++) {
+        const info = (infos[i] = this.infoOf(classes[i]));
+        // Kept within small integers, which the engine stores unboxed.
+        hash = (Math.imul(hash ^ info.hash, 0x9e3779b1) ^ (hash >>> 15)) & 0x3fffffff;
+      }
+      let list = this.lists.get(hash);
+      while (list && !sameClasses(list.infos, classes)) list = list.next;
+      if (!list) {
+        if (this.listCount >= 4096) (this.lists.clear(), (this.listCount = 0));
+        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1 };
+        this.lists.set(hash, list);
+        this.listCount++;
+      }
+      seen = { list, classes: classes.slice() };
+      this.listsByArray.set(classes, seen);
+    }
+    this.lastArray = classes;
+    this.last = seen;
+    return seen.list;
+  }
+
+  /** The places of a list's style classes in Tailwind's order, equal ranks keeping list order. */
+  orderOf(list: ListState): number[] {
+    if (list.order) return list.order;
+    const { infos } = list;
+    const editable: number[] = [];
+    for (let i = 0; i < infos.length; i++) if (infos[i].editable) editable.push(i);
+    // Lists are short, and equal classes keep their places.
+    sortByRank(editable, this.ranksOf(infos, editable), editable.length);
+    return (list.order = editable);
+  }
+
+  // Scratch space for merging one variant's slots, by slot number; a merge first clears what the last one set.
+  merged: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16).fill(undefined);
+  /** The slots set in the last merge, in the order first set. */
+  readonly mergedIds = new IdList();
+  mergePass = 0;
+  groupCounts = new Int32Array(GROUP_NAMES.length + 64);
+  groupCountStamps = new Int32Array(GROUP_NAMES.length + 64);
+  groupClasses = new Int32Array(GROUP_NAMES.length + 64);
+  /** Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. */
+  merge(list: ListState, variant: string | undefined) {
+    const merged = this.merged;
+    const mergedIds = this.mergedIds;
+    for (let k = 0; k < mergedIds.n; k++) merged[mergedIds.items[k]] = undefined;
+    mergedIds.n = 0;
+    if (merged.length < SLOT_NAMES.length) this.merged = new Array(SLOT_NAMES.length + 16).fill(undefined);
+    const { infos } = list;
+    // How many classes set each group, and the last of them, marked with the number of this merge.
+    const pass = ++this.mergePass;
+    const counts = this.groupCounts;
+    const stamps = this.groupCountStamps;
+    for (const i of this.orderOf(list)) {
+      const info = infos[i];
+      if (info.variant !== variant) continue;
+      for (const g of info.groups) {
+        if (stamps[g] !== pass) (stamps[g] = pass), (counts[g] = 0);
+        counts[g]++;
+        this.groupClasses[g] = i;
+      }
+      const { ids, values } = info;
+      for (let k = 0; k < ids.length; k++) {
+        const id = ids[k];
+        if (merged[id] === undefined) mergedIds.push(id);
+        merged[id] = values[k];
+      }
+    }
+  }
+  has(id: number) {
+    return this.merged[id] !== undefined;
+  }
+  valueAt(id: number) {
+    return this.merged[id];
+  }
+
+  /** The properties of the last merge, composed in slot number order. */
+  composeMerged(): StyleProps {
+    const at = this.merged;
+    const props: Record<string, unknown> = {};
+    for (let g = 0; g < SIDE_GROUP_IDS.length; g++) {
+      const ids = SIDE_GROUP_IDS[g];
+      let obj: Record<string, SlotValue> | undefined;
+      for (let i = 0; i < 4; i++) {
+        const v = at[ids[i]];
+        if (readable(v) && (g !== BORDER_WIDTH || typeof v === "number")) (obj ??= {})[SIDES[i]] = v!;
+      }
+      if (obj) props[SIDE_GROUP_NAMES[g]] = Object.freeze(obj);
+    }
+    let radius: Record<string, SlotValue> | undefined;
+    for (let i = 0; i < 4; i++) {
+      const v = at[CORNER_IDS[i]];
+      if (readable(v)) (radius ??= {})[CORNERS[i]] = v!;
+    }
+    if (radius) props.radius = Object.freeze(radius);
+    const row = at[GAP_ROW];
+    const column = at[GAP_COLUMN];
+    if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
+    else {
+      if (readable(row)) props.rowGap = row;
+      if (readable(column)) props.columnGap = column;
+    }
+    const ox = at[OVERFLOW_X];
+    if (typeof ox === "string" && ox === at[OVERFLOW_Y]) props.overflow = ox;
+    const sx = at[SCALE_X];
+    const sy = at[SCALE_Y];
+    if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) props.scale = sx;
+    const w = at[OUTLINE_WIDTH];
+    const o = at[OUTLINE_OFFSET];
+    const c = at[OUTLINE_COLOUR];
+    const st = at[OUTLINE_STYLE];
+    // Only readable parts make an outline: `outline-none` alone is a raw style, not an outline of width 0.
+    const colour = typeof c === "string" || isToken(c);
+    const style = st === "solid" || st === "dashed";
+    if (typeof w === "number" || typeof o === "number" || colour || style) {
+      const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
+      if (colour) outline.colour = c;
+      if (style) outline.style = st;
+      props.outline = Object.freeze(outline);
+    }
+    // Every other slot under its own name, in slot order: readings of the same properties then share one shape,
+    // and readings of others share its beginning, which makes them quicker to build and to walk.
+    for (const id of ALONE_IDS) {
+      const v = at[id];
+      if (v !== undefined && readable(v)) props[SLOT_NAMES[id]] = v;
+    }
+    // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
+    return Object.freeze(props) as StyleProps;
+  }
+
+  read(classes: readonly string[]): ReadResult {
+    const list = this.listOf(classes);
+    return list.read ?? (list.read = this.readUncached(list));
+  }
+
+  readUncached(list: ListState): ReadResult {
+    const { infos } = list;
+    // Variants in the order their first class comes in Tailwind's order.
+    let props: StyleProps | undefined;
+    let byVariant: Record<string, StyleProps> | undefined;
+    let variants: string[] | undefined;
+    for (const i of this.orderOf(list)) {
+      const v = infos[i].rec.variant!;
+      if (v !== "base" && !variants?.includes(v)) (variants ??= []).push(v);
+    }
+    this.merge(list, "base");
+    props = this.composeMerged();
+    if (variants) {
+      byVariant = {};
+      for (const v of variants) {
+        this.merge(list, v);
+        byVariant[v] = this.composeMerged();
+      }
+    }
+    let passthrough: string[] | undefined;
+    for (let i = 0; i < infos.length; i++) {
+      const info = infos[i];
+      if (info.editable) continue;
+      const cls = info.rec.raw;
+      if (!passthrough) passthrough = [cls];
+      else if (!passthrough.includes(cls)) passthrough.push(cls);
+    }
+    const reading = {
+      props,
+      byVariant: byVariant ? Object.freeze(byVariant) : NO_VARIANTS,
+      passthrough: (passthrough ? Object.freeze(passthrough) : EMPTY_LIST) as string[],
+    } as ReadResult;
+    // Which classes set each property is worked out when first asked for: the inspector asks for the
+    // layers it shows, while writing and drawing never need it.
+    Object.defineProperty(reading, "provenance", PROVENANCE);
+    provenanceSources.set(reading, { infos, made: undefined });
+    return Object.freeze(reading);
+  }
+}
