@@ -175,12 +175,25 @@ struct Server::State {
         if (const char* length = header(msg, "Content-Length")) {
             std::uint64_t size = 0;
             auto [end, error] = std::from_chars(length, length + std::strlen(length), size);
-            if (error != std::errc() || size > kMaxBody)
-                return respond_error(msg, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, "The request body is larger than 8 MiB.");
+            if (error != std::errc() || size > kMaxBody) return refuse_large(msg);
         }
         if (std::string_view(soup_server_message_get_method(msg)) == "OPTIONS") {
             soup_server_message_set_status(msg, origin ? SOUP_STATUS_NO_CONTENT : SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
         }
+    }
+
+    // The server would read an announced body before answering, so a body announced too large is
+    // answered on the connection itself, which is then closed unread.
+    void refuse_large(SoupServerMessage* msg) {
+        log("Refused a request body larger than 8 MiB.");
+        GIOStream* stream = soup_server_message_steal_connection(msg);
+        if (!stream) return;
+        const std::string body = json{{"error", "The request body is larger than 8 MiB."}}.dump();
+        const std::string answer = "HTTP/1.1 413 Request Entity Too Large\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        g_output_stream_write_all(g_io_stream_get_output_stream(stream), answer.data(), answer.size(), nullptr, nullptr, nullptr);
+        g_io_stream_close(stream, nullptr, nullptr);
+        g_object_unref(stream);
     }
 
     bool authorised(SoupServerMessage* msg) const {
