@@ -118,6 +118,17 @@ struct Server::State {
         if (config.log) config.log(line);
     }
 
+    // Outside input quoted in a log line, with this server's secrets taken out wherever a client echoed them.
+    std::string cite(std::string_view given) const {
+        std::string text(given);
+        for (const std::string* secret : {&config.token, &config.socket_token}) {
+            if (secret->empty()) continue;
+            for (auto at = text.find(*secret); at != std::string::npos; at = text.find(*secret, at))
+                text.replace(at, secret->size(), "[token]");
+        }
+        return cited(text);
+    }
+
     ~State() {
         for (auto& [id, call] : pending)
             if (call.timer) {
@@ -161,14 +172,14 @@ struct Server::State {
     void on_headers(SoupServerMessage* msg) {
         if (!allowed_host(msg)) {
             const char* host = header(msg, "Host");
-            log("Refused a request for Host " + cited(host ? host : ""));
+            log("Refused a request for Host " + cite(host ? host : ""));
             return respond_error(msg, SOUP_STATUS_FORBIDDEN,
                                  "Forbidden: the Host header must be 127.0.0.1:" + std::to_string(port) + " or localhost:" + std::to_string(port) + ".");
         }
         const char* origin = header(msg, "Origin");
         // The socket's origin is judged after the handshake, so the page sees a 1008 close.
         if (origin && !cors_origin(origin) && !is_websocket_upgrade(msg)) {
-            log("Refused a request from origin " + cited(origin));
+            log("Refused a request from origin " + cite(origin));
             return respond_error(msg, SOUP_STATUS_FORBIDDEN, "Forbidden: requests from this origin are not accepted.");
         }
         add_cors(msg);
@@ -386,7 +397,7 @@ struct Server::State {
                          link);
         const char* origin = header(msg, "Origin");
         if (!allowed_socket_origin(origin))
-            return refuse(link, origin ? "origin " + cited(origin) + " is not the app's" : std::string("no origin"));
+            return refuse(link, origin ? "origin " + cite(origin) + " is not the app's" : std::string("no origin"));
         link->register_timer = g_timeout_source_new_seconds(kRegisterSeconds);
         g_source_set_callback(
             link->register_timer,
@@ -433,7 +444,7 @@ struct Server::State {
         }
         if (!link->registered) return refuse(link, "a message came before the register");
         if (kind != "response") {
-            log("Dropped an automation socket message of type " + cited(kind) + ".");
+            log("Dropped an automation socket message of type " + cite(kind) + ".");
             return;
         }
         const json& id = message.value("id", json());
