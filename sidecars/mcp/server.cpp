@@ -188,6 +188,12 @@ struct Server::State {
             auto [end, error] = std::from_chars(length, length + std::strlen(length), size);
             if (error != std::errc() || size > kMaxBody) return refuse_large(msg);
         }
+        // A body sent without a length is stopped as soon as it grows past the limit.
+        g_signal_connect(msg, "got-chunk", G_CALLBACK(+[](SoupServerMessage* msg, GBytes*, gpointer data) {
+                             if (soup_server_message_get_request_body(msg)->length > static_cast<goffset>(kMaxBody))
+                                 static_cast<State*>(data)->refuse_large(msg);
+                         }),
+                         this);
         if (std::string_view(soup_server_message_get_method(msg)) == "OPTIONS") {
             soup_server_message_set_status(msg, origin ? SOUP_STATUS_NO_CONTENT : SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
         }
@@ -196,6 +202,7 @@ struct Server::State {
     // The server would read an announced body before answering, so a body announced too large is
     // answered on the connection itself, which is then closed unread.
     void refuse_large(SoupServerMessage* msg) {
+        g_signal_handlers_disconnect_by_data(msg, this);
         log("Refused a request body larger than 8 MiB.");
         GIOStream* stream = soup_server_message_steal_connection(msg);
         if (!stream) return;
