@@ -107,6 +107,15 @@ private:
     bool waited_ = false;
 };
 
+// An in-process server on a free port that requires kToken.
+Config token_config() {
+    Config config;
+    config.port = 0;
+    config.token = kToken;
+    config.socket_token = kToken;
+    return config;
+}
+
 TEST(McpHttpProcess, WritesItsTokenOnlyIntoAPrivateDiscoveryFileAndNeverToStandardError) {
     TempHome home;
     Child server({"mcp-http"}, {{"PORT", "0"}, {"XDG_DATA_HOME", home.data()}, {"PLOVIK_MCP_AUTH_TOKEN", kToken},
@@ -223,11 +232,7 @@ TEST(McpStdioProcess, AloneItAnswersInitializeAndToolsListAndSaysNoAppIsConnecte
 
 TEST(McpStdioProcess, RelaysToTheServerWithTheDiscoveryTokenAndTheAgent) {
     TempHome home;
-    Config config;
-    config.port = 0;
-    config.token = kToken;
-    config.socket_token = kToken;
-    testing::ServerThread server(config);
+    testing::ServerThread server(token_config());
     ASSERT_TRUE(write_discovery(home.file(), {{"authToken", kToken}, {"port", server.port()}}));
     testing::Socket editor;
     ASSERT_TRUE(editor.connect(server.port(), "plovik-app://localhost"));
@@ -255,11 +260,7 @@ TEST(McpStdioProcess, RelaysToTheServerWithTheDiscoveryTokenAndTheAgent) {
 
 TEST(McpStdioProcess, AWrongTokenIsReportedToTheAgent) {
     TempHome home;
-    Config config;
-    config.port = 0;
-    config.token = kToken;
-    config.socket_token = kToken;
-    testing::ServerThread server(config);
+    testing::ServerThread server(token_config());
     Child relay({"mcp-stdio"}, {{"XDG_DATA_HOME", home.data()}, {"PLOVIK_MCP_PORT", std::to_string(server.port())}, {"PLOVIK_MCP_AUTH_TOKEN", "nope"}});
     relay.write(R"({"jsonrpc":"2.0","id":5,"method":"tools/list"})" "\n");
     relay.close_input();
