@@ -258,6 +258,39 @@ TEST(McpStdioProcess, RelaysToTheServerWithTheDiscoveryTokenAndTheAgent) {
     EXPECT_EQ(relay.finish(), 0);
 }
 
+TEST(McpStdioProcess, ReachesAServerThatStartsAfterIt) {
+    TempHome home;
+    auto held = std::make_unique<testing::RefusingPort>();
+    const auto port = held->port();
+    Child relay({"mcp-stdio"}, {{"XDG_DATA_HOME", home.data()}, {"PLOVIK_MCP_PORT", std::to_string(port)}, {"PLOVIK_MCP_AUTH_TOKEN", kToken}});
+    relay.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"search","arguments":{"query":"a"}}})" "\n");
+    auto alone = relay.out_line();
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(json::parse(*alone)["result"]["isError"], true);
+
+    held.reset();
+    Config config = token_config();
+    config.port = port;
+    testing::ServerThread server(config);
+    ASSERT_EQ(server.port(), port);
+    testing::Socket editor;
+    ASSERT_TRUE(editor.connect(port, "plovik-app://localhost"));
+    editor.register_with(kToken);
+    ASSERT_TRUE(editor.pump([&] { return json::parse(testing::http(port, {.method = "GET", .path = "/health"}).body)["status"] == "ok"; }));
+    relay.write(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"search","arguments":{"query":"b"}}})" "\n");
+    auto request = editor.next_message();
+    ASSERT_TRUE(request);
+    EXPECT_EQ((*request)["args"]["query"], "b");
+    relay.close_input();
+    editor.send(json{{"type", "response"}, {"id", (*request)["id"]}, {"ok", true}, {"result", "found"}}.dump());
+    auto read = std::async(std::launch::async, [&] { return relay.out_line(); });
+    ASSERT_TRUE(editor.pump([&] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    auto line = read.get();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(json::parse(*line)["result"]["content"][0]["text"], "found");
+    EXPECT_EQ(relay.finish(), 0);
+}
+
 TEST(McpStdioProcess, AWrongTokenIsReportedToTheAgent) {
     TempHome home;
     testing::ServerThread server(token_config());

@@ -25,7 +25,7 @@ struct Relay {
     GMainLoop* loop = nullptr;
     int in_flight = 0;
     bool input_done = false;
-    bool server_gone = false;
+    bool warned = false;
 
     void write(const json& answer) { out(answer.dump() + "\n"); }
 
@@ -81,8 +81,9 @@ struct Relay {
         --in_flight;
         if (!body) {
             if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) {
-                if (!server_gone) err("[mcp-stdio] No Plovik tool server on port " + std::to_string(target.port) + ": answering alone.\n");
-                server_gone = true;
+                // Tried again for every message: the app may start while the agent runs.
+                if (!warned) err("[mcp-stdio] No Plovik tool server on port " + std::to_string(target.port) + ": answering alone.\n");
+                warned = true;
                 answer_alone(call.line);
             } else if (!call.id.is_null()) {
                 write(rpc_error(call.id, -32603, std::string("Could not reach Plovik's tool server: ") + (error ? error->message : "unknown error")));
@@ -131,8 +132,7 @@ struct Relay {
                                                 g_free(line);
                                                 if (!text.empty() && text.back() == '\r') text.pop_back();
                                                 if (text.find_first_not_of(" \t") != std::string::npos) {
-                                                    if (self->server_gone) self->answer_alone(text);
-                                                    else self->relay(std::move(text));
+                                                    self->relay(std::move(text));
                                                 }
                                                 self->read_next();
                                             },
