@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "mcp/test_support.h"
 
 namespace mcp {
@@ -254,6 +256,35 @@ TEST(AutomationSocket, ANewRegisterReplacesTheOldEditorWhichDoesNotReconnect) {
     second.send(json{{"type", "response"}, {"id", (*request)["id"]}, {"ok", true}, {"result", 3}}.dump());
     ASSERT_TRUE(second.pump([&] { return next.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(body_of(next.get())["result"]["content"][0]["text"], "3");
+}
+
+TEST(AutomationSocket, ManyConcurrentCallsEachGetTheirOwnAnswerOnce) {
+    ServerThread server(config());
+    const auto port = server.port();
+    Socket editor;
+    attach(editor, port);
+    constexpr int kCalls = 64;
+    std::vector<std::future<HttpReply>> answers;
+    for (int i = 0; i < kCalls; ++i)
+        answers.push_back(std::async(std::launch::async, [&, i] { return rpc(port, kToken, call_execute("return " + std::to_string(i)).dump()); }));
+    std::vector<json> requests;
+    for (int i = 0; i < kCalls; ++i) {
+        auto request = editor.next_message();
+        ASSERT_TRUE(request);
+        requests.push_back(*request);
+    }
+    // Answered in the reverse order of arrival: each answer must still reach its own caller.
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+        const std::string input = (*it)["args"]["input"];
+        editor.send(json{{"type", "response"}, {"id", (*it)["id"]}, {"ok", true}, {"result", input.substr(7)}}.dump());
+    }
+    for (int i = 0; i < kCalls; ++i) {
+        ASSERT_TRUE(editor.pump([&] { return answers[i].wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(body_of(answers[i].get())["result"]["content"][0]["text"], std::to_string(i));
+    }
+    std::set<json> ids;
+    for (const auto& request : requests) ids.insert(request["id"]);
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(kCalls));
 }
 
 TEST(AutomationSocket, AnUnansweredExecuteTimesOutSayingItMayHaveApplied) {
