@@ -217,9 +217,11 @@ json tool_error(std::string_view message) {
     return {{"content", json::array({{{"type", "text"}, {"text", message}}})}, {"isError", true}};
 }
 
-json no_app_result() {
-    return tool_error(json{{"server", "local"}, {"appConnected", false}, {"useServer", "hosted"}}.dump());
-}
+std::string no_app_status() { return json{{"server", "local"}, {"appConnected", false}, {"useServer", "hosted"}}.dump(); }
+
+json no_app_result() { return tool_error(no_app_status()); }
+
+std::string wire(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 json tool_result(const Outcome& outcome) {
     if (!outcome.ok) return tool_error(outcome.error.empty() ? "The app could not run this call." : outcome.error);
@@ -241,7 +243,7 @@ json tool_result(const Outcome& outcome) {
         }
         value["images"] = std::move(listed);
     }
-    content.push_back({{"type", "text"}, {"text", value.is_string() ? value.get<std::string>() : value.dump(2)}});
+    content.push_back({{"type", "text"}, {"text", value.is_string() ? value.get<std::string>() : value.dump(2, ' ', false, json::error_handler_t::replace)}});
     for (auto& picture : pictures) content.push_back(std::move(picture));
     return {{"content", std::move(content)}, {"isError", false}};
 }

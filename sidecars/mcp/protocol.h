@@ -62,8 +62,12 @@ std::expected<Command, std::string> command_for(std::string_view tool, const jso
 json tool_result(const Outcome& outcome);
 // A failure the agent should read as a tool result (isError).
 json tool_error(std::string_view message);
-// What a tool call answers while no editor window is connected.
+// What a tool call answers while no editor window is connected, and that status's text.
 json no_app_result();
+std::string no_app_status();
+
+// JSON text for the wire; a string that is not UTF-8 has its bad bytes replaced rather than throwing.
+std::string wire(const json& value);
 
 // Runs an editor command and calls back once with its outcome; the caller adds deadlines and time-outs.
 using Forward = std::function<void(Command, std::function<void(Outcome)>)>;

@@ -59,7 +59,7 @@ std::string cited(std::string_view text) {
 gint64 now_ms() { return g_get_real_time() / 1000; }
 
 void respond_json(SoupServerMessage* msg, guint status, const json& body) {
-    const std::string text = body.dump();
+    const std::string text = wire(body);
     soup_server_message_set_status(msg, status, nullptr);
     soup_server_message_set_response(msg, "application/json", SOUP_MEMORY_COPY, text.data(), text.size());
 }
@@ -75,6 +75,16 @@ const char* header(SoupServerMessage* msg, const char* name) {
 bool is_websocket_upgrade(SoupServerMessage* msg) {
     const char* upgrade = header(msg, "Upgrade");
     return upgrade && lower(upgrade).find("websocket") != std::string::npos;
+}
+
+// Runs a route so that nothing thrown unwinds through the C library; a failure is a 500.
+template <class Route>
+void guarded(SoupServerMessage* msg, Route route) {
+    try {
+        route();
+    } catch (const std::exception& error) {
+        respond_error(msg, SOUP_STATUS_INTERNAL_SERVER_ERROR, std::string("The tool server failed: ") + error.what());
+    }
 }
 
 struct Link;
@@ -302,7 +312,7 @@ struct Server::State {
 
     void forward(Command command, std::function<void(Outcome)> done) {
         if (!editor) {
-            return done(Outcome{false, nullptr, json{{"server", "local"}, {"appConnected", false}, {"useServer", "hosted"}}.dump(), ""});
+            return done(Outcome{false, nullptr, no_app_status(), ""});
         }
         const std::uint64_t id = next_id++;
         if (command.name == "execute") command.args["deadline"] = now_ms() + config.app_timeout_ms;
@@ -322,7 +332,7 @@ struct Server::State {
             new Tick{this, id}, [](gpointer data) { delete static_cast<Tick*>(data); });
         g_source_attach(call.timer, g_main_context_get_thread_default());
         pending.emplace(id, std::move(call));
-        const std::string message = json{{"type", "request"}, {"id", id}, {"command", command.name}, {"args", command.args}}.dump();
+        const std::string message = wire(json{{"type", "request"}, {"id", id}, {"command", command.name}, {"args", command.args}});
         soup_websocket_connection_send_text(editor->connection, message.c_str());
     }
 
@@ -394,7 +404,12 @@ struct Server::State {
         soup_websocket_connection_set_max_incoming_payload_size(connection, kMaxSocketMessage);
         g_signal_connect(connection, "message", G_CALLBACK(+[](SoupWebsocketConnection*, gint type, GBytes* message, gpointer data) {
                              auto* link = static_cast<Link*>(data);
-                             link->state->on_message(link, type, message);
+                             // Nothing thrown may unwind through the C library.
+                             try {
+                                 link->state->on_message(link, type, message);
+                             } catch (const std::exception& error) {
+                                 link->state->log(std::string("Dropped an automation socket message that failed: ") + error.what());
+                             }
                          }),
                          link);
         g_signal_connect(connection, "closed", G_CALLBACK(+[](SoupWebsocketConnection*, gpointer data) {
@@ -530,11 +545,11 @@ std::expected<std::unique_ptr<Server>, ListenError> Server::listen(Config config
                      }),
                      self);
     soup_server_add_handler(state->server, "/health", +[](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
-        static_cast<State*>(data)->health(msg);
+        guarded(msg, [&] { static_cast<State*>(data)->health(msg); });
     }, self, nullptr);
     soup_server_add_handler(state->server, "/mcp", +[](SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
         if (std::string_view(path) != "/mcp") return respond_error(msg, SOUP_STATUS_NOT_FOUND, "Not found.");
-        static_cast<State*>(data)->mcp(msg);
+        guarded(msg, [&] { static_cast<State*>(data)->mcp(msg); });
     }, self, nullptr);
     soup_server_add_websocket_handler(state->server, "/", nullptr, nullptr,
                                       +[](SoupServer*, SoupServerMessage* msg, const char*, SoupWebsocketConnection* connection, gpointer data) {

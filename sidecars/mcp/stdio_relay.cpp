@@ -27,7 +27,7 @@ struct Relay {
     bool input_done = false;
     bool warned = false;
 
-    void write(const json& answer) { out(answer.dump() + "\n"); }
+    void write(const json& answer) { out(wire(answer) + "\n"); }
 
     void maybe_quit() {
         if (input_done && in_flight == 0) g_main_loop_quit(loop);
@@ -38,7 +38,7 @@ struct Relay {
         Options options;
         options.agent = target.agent;
         handle_text(line, options, [](Command, std::function<void(Outcome)> done) {
-            done(Outcome{false, nullptr, json{{"server", "local"}, {"appConnected", false}, {"useServer", "hosted"}}.dump(), ""});
+            done(Outcome{false, nullptr, no_app_status(), ""});
         }, [this](std::optional<json> answer) {
             if (answer) write(*answer);
         });
@@ -48,7 +48,7 @@ struct Relay {
         json message = json::parse(line, nullptr, false);
         if (message.is_discarded()) return write(rpc_error(nullptr, -32700, "Parse error: the line is not JSON."));
         add_agent(message, target.agent);
-        const std::string body = message.dump();
+        const std::string body = wire(message);
         const std::string url = "http://127.0.0.1:" + std::to_string(target.port) + "/mcp";
         SoupMessage* request = soup_message_new("POST", url.c_str());
         SoupMessageHeaders* headers = soup_message_get_request_headers(request);
