@@ -7,14 +7,10 @@
 #include <memory>
 
 #include "discovery.h"
+#include "text.h"
 
 namespace mcp {
 namespace {
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 struct Relay {
     RelayTarget target;
