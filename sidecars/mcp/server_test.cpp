@@ -84,6 +84,13 @@ TEST(ToolServer, HostOriginAndTokenDecideWhoIsServed) {
     }
 }
 
+TEST(ToolServer, ASocketHandshakeForAnotherHostIsRefusedBeforeItOpens) {
+    ServerThread server(config());
+    const std::string handshake = "GET / HTTP/1.1\r\nHost: evil.example:7600\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                  "Origin: plovik-app://localhost\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    EXPECT_EQ(testing::raw_http(server.port(), handshake).status, 403);
+}
+
 TEST(ToolServer, AnEmptyTokenServesWithoutAuthorization) {
     ServerThread server(config(""));
     EXPECT_EQ(rpc(server.port(), "", kListTools).status, 200);
