@@ -360,7 +360,8 @@ struct Server::State {
     void refuse(Link* link, std::string_view why) {
         log(std::string("Closed an automation socket connection: ") + std::string(why));
         g_signal_handlers_disconnect_by_data(link->connection, link);
-        soup_websocket_connection_close(link->connection, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, std::string(why).c_str());
+        // The detail stays in the log: a close reason holds at most 123 bytes.
+        soup_websocket_connection_close(link->connection, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "Refused by the Plovik tool server.");
         drop_link(link, false);
     }
 

@@ -154,6 +154,7 @@ TEST(ToolServer, WithoutAnEditorAToolCallSaysSoAndHealthSaysNoApp) {
 
 TEST(AutomationSocket, RefusesWithPolicyViolation) {
     ServerThread server(config());
+    const std::string long_origin = "https://" + std::string(300, 'a') + ".example";
     struct Case {
         const char* name;
         const char* origin;
@@ -167,6 +168,7 @@ TEST(AutomationSocket, RefusesWithPolicyViolation) {
         {"foreign origin", "https://evil.example", json{{"type", "register"}, {"token", kToken}}.dump()},
         {"null origin", "null", json{{"type", "register"}, {"token", kToken}}.dump()},
         {"no origin", nullptr, json{{"type", "register"}, {"token", kToken}}.dump()},
+        {"long foreign origin", long_origin.c_str(), json{{"type", "register"}, {"token", kToken}}.dump()},
     };
     for (const auto& c : cases) {
         Socket socket;
