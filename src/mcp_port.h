@@ -12,6 +12,9 @@
 
 namespace mcp_port {
 
+// The local tool server's loopback port, shared by the page's supervisor and automation socket.
+inline constexpr std::uint16_t kToolServerPort = 7600;
+
 // The inodes of the sockets listening on `port` in a /proc/net/tcp or /proc/net/tcp6 table.
 std::set<unsigned long> listening_inodes(std::string_view table, std::uint16_t port);
 // Whether any process of any user listens on the port (IPv4 or IPv6).
