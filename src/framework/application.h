@@ -21,6 +21,8 @@ struct AppOptions {
     // The proxy every web view's http and https requests go through ("http://127.0.0.1:{port}");
     // empty: they go direct. The app's own scheme never goes through it.
     std::string web_proxy;
+    // "host:port" addresses that web views reach directly, never through the proxy.
+    std::vector<std::string> web_proxy_bypass;
 };
 
 // Reads `--automation` (an exact, whole argument); everything else stays in `args`.

@@ -4,6 +4,7 @@
 #include "background/mod.h"
 #include "framework/state.h"
 #include "http/mod.h"
+#include "mcp_port.h"
 #include "open.h"
 #include "recent.h"
 #include "settings_window.h"
@@ -92,6 +93,11 @@ framework::Reply proxy_http_cancel(const Call& call) {
     return nlohmann::json(nullptr);
 }
 
+// Runs on the task runtime: its health check, listings and waits block only this task.
+framework::Reply stop_orphan_mcp_server(const Call& call) {
+    return nlohmann::json(mcp_port::stop_orphan_mcp_server(call.arg<std::uint16_t>("port")));
+}
+
 // Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
 const std::vector<Command> kTable = {
     {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
@@ -131,7 +137,7 @@ const std::vector<Command> kTable = {
     {"detect_coding_agents", M, {}, kNone, J, T, not_available},
     {"sync_agent_mcp_configs", M, {}, kNone, J, T, not_available},
     {"mcp_stdio_command", M, {}, kNone, J, T, not_available},
-    {"stop_orphan_mcp_server", A, {{"port", U16}}, kNone, J, T, not_available},
+    {"stop_orphan_mcp_server", A, {{"port", U16}}, kNone, J, T, stop_orphan_mcp_server},
     {"safari_tabs", A, {}, kNone, J, T, not_available},
     {"safari_page", A, {{"index", U32}}, kNone, J, T, not_available},
     {"proxy_http_stream", A, {{"request", ProxyHttpRequest}, {"onEvent", Channel}}, kNone, J, T, proxy_http_stream},

@@ -152,7 +152,8 @@ json sample(lib::ArgType type) {
         case Text: return "text";
         case Boolean: return true;
         case Number: return 0.5;
-        case U16: return 7600;
+        // Not the tool server's port: the orphan stop must never reach a server that a running app uses.
+        case U16: return 1;
         case U32: return 3;
         case TextList: return json::array({"a", "b"});
         case BoolMap: return {{"file.save", true}};
@@ -231,6 +232,12 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         // Built: it always succeeds (the picked files' order follows it, FsPicked in the plugin tests).
         if (row.name == "note_recent_document") {
             EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
+            continue;
+        }
+        // Built: it answers a boolean and signals only orphaned tool servers (mcp_port_test.cpp).
+        if (row.name == "stop_orphan_mcp_server") {
+            ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
+            EXPECT_TRUE(std::get<json>(*o.reply).is_boolean());
             continue;
         }
         // Built: cancelling an id that is not in flight changes nothing; an alignment tap has nothing to tap.

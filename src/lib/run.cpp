@@ -16,6 +16,7 @@
 #include "http/content_proxy.h"
 #include "lib/commands.h"
 #include "lib/shell_path.h"
+#include "mcp_port.h"
 #include "menu.h"
 #include "open.h"
 #include "recent.h"
@@ -66,6 +67,10 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
         // Nothing listens on port 0: every request then fails rather than going direct.
         options.web_proxy = "http://127.0.0.1:0";
     }
+
+    // The page itself speaks to the local tool server on its port; that server checks Host, Origin and
+    // its token, so a design that aims there is refused by it.
+    options.web_proxy_bypass = {"127.0.0.1:" + std::to_string(mcp_port::kToolServerPort)};
 
     const framework::Context& context = framework::load_context();
     return framework::run(context, options);
