@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "mcp/server.h"
+#include "mcp/stdio_relay.h"
+
 namespace sidecars {
 namespace {
 
@@ -10,6 +13,15 @@ template <const std::string_view& Name>
 int not_available(std::span<const std::string>, Io& io) {
     io.err(std::string(Name) + " is not available yet.\n");
     return 1;
+}
+
+int mcp_http(std::span<const std::string>, Io& io) {
+    return mcp::run_http([&io](std::string_view text) { io.err(text); });
+}
+
+int mcp_stdio(std::span<const std::string>, Io& io) {
+    return mcp::run_stdio(mcp::relay_target_from_environment(), [&io](std::string_view text) { io.out(text); },
+                          [&io](std::string_view text) { io.err(text); });
 }
 
 constexpr std::string_view kDaemon = "daemon";
@@ -29,8 +41,8 @@ constexpr std::string_view kLaunchmark = "launchmark";
 constexpr std::array<Subcommand, 13> kTable = {{
     {kDaemon, "daemon [--standalone --pair CODE]", not_available<kDaemon>},
     {kCli, "cli [ARGS...]", not_available<kCli>},
-    {kMcpStdio, "mcp-stdio", not_available<kMcpStdio>},
-    {kMcpHttp, "mcp-http", not_available<kMcpHttp>},
+    {kMcpStdio, "mcp-stdio", mcp_stdio},
+    {kMcpHttp, "mcp-http", mcp_http},
     {kClaudeAcp, "claude-acp", not_available<kClaudeAcp>},
     {kCodexTurn, "codex-turn [OPTIONS]", not_available<kCodexTurn>},
     {kAgentTrace, "agent-trace --environment ENV", not_available<kAgentTrace>},

@@ -68,7 +68,7 @@ TEST(Companion, SubcommandsNotBuiltYetFailWithTheirSentence) {
         const char* last;
     } cases[] = {
         {{"daemon", "--standalone", "--pair", "123456"}, "daemon is not available yet."},
-        {{"mcp-http"}, "mcp-http is not available yet."},
+        {{"project"}, "project is not available yet."},
         {{"simulator", "devices"}, "simulator is not available yet."},
         {{"imaging", "trace", "--bytes", "10", "--type", "image/png"}, "imaging is not available yet."},
         {{"agent-trace", "--environment", "production"}, "agent-trace is not available yet."},
