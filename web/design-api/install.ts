@@ -9,6 +9,8 @@ import { randomHex } from "../shell/ids";
 import { routeAgentCommand } from "./router";
 import { connectWhileActive, installAgentHandler } from "./socket";
 import { COMPAT_KEY, createSupervisor, type SupervisorDeps } from "./supervisor";
+import { McpToolsGroup } from "./settings";
+import { provideShellServices } from "../shell/services";
 
 /** The page's own origin, as the tool server sees it in the socket handshake. */
 function pageOrigin(): string {
@@ -58,6 +60,7 @@ function hostDeps(): SupervisorDeps {
 
 export function installDesignApi(): void {
   installAgentHandler(routeAgentCommand);
+  provideShellServices({ settingsGroups: { ai: McpToolsGroup } });
   if (!isDesktop || isSettingsWindow) return;
   const supervisor = createSupervisor(hostDeps());
   // Under browser automation the window leaves the shared port alone; a test starts it itself.
