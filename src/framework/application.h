@@ -21,6 +21,8 @@ struct AppOptions {
     // The proxy every web view's http and https requests go through ("http://127.0.0.1:{port}");
     // empty: they go direct. The app's own scheme never goes through it.
     std::string web_proxy;
+    // Addresses ("host:port") that bypass that proxy, such as the app's own loopback services.
+    std::vector<std::string> web_proxy_exempt;
 };
 
 // Reads `--automation` (an exact, whole argument); everything else stays in `args`.

@@ -61,6 +61,9 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
     // local networks, so a design's images, fonts, style sheets and media cannot reach them.
     if (auto proxy = http::start_content_proxy()) {
         options.web_proxy = *proxy;
+        // The editor's own tool server (its health check and automation socket) listens there; it
+        // checks the Host, the Origin and its token itself.
+        options.web_proxy_exempt = {"127.0.0.1:7600"};
     } else {
         std::cerr << proxy.error() << " Web content is not loaded.\n";
         // Nothing listens on port 0: every request then fails rather than going direct.

@@ -1,6 +1,7 @@
 // The app's own scheme: embedded assets, and the command bridge endpoint.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include <gio/gio.h>
@@ -177,9 +178,12 @@ void configure_web_context(const Context& context, const AppOptions& options) {
     WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
         WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     if (!options.web_proxy.empty()) {
-        // No host is exempt: a design's "localhost" must meet the proxy's check like any other name.
-        const gchar* const no_exceptions[] = {nullptr};
-        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(options.web_proxy.c_str(), no_exceptions);
+        // Only the addresses the app names are exempt: a design's "localhost" must meet the proxy's
+        // check like any other name.
+        std::vector<const gchar*> exempt;
+        for (const std::string& address : options.web_proxy_exempt) exempt.push_back(address.c_str());
+        exempt.push_back(nullptr);
+        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(options.web_proxy.c_str(), exempt.data());
         webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
         webkit_network_proxy_settings_free(proxy);
     }
