@@ -56,11 +56,15 @@ export async function main(): Promise<void> {
     };
     for (let i = 0; i < 20; i++) await call();
     const calls: number[] = [];
+    const inPage: number[] = [];
     for (let i = 0; i < CALLS; i++) {
       const t = performance.now();
-      await call();
+      const result = await call();
       calls.push(performance.now() - t);
+      const ms = /"ms":\s*(\d+)/.exec(result.content.map((c: { text: string }) => c.text).join(""));
+      if (ms) inPage.push(Number(ms[1]));
     }
+    if (inPage.length) console.log(`the runtime's own part of a call: median ${median(inPage)} ms`);
     const t0 = performance.now();
     const answers = await Promise.all(Array.from({ length: CONCURRENT }, () => call()));
     const concurrent = performance.now() - t0;
