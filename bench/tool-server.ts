@@ -68,6 +68,8 @@ export async function main(): Promise<void> {
     const t0 = performance.now();
     const answers = await Promise.all(Array.from({ length: CONCURRENT }, () => call()));
     const concurrent = performance.now() - t0;
+    const pageMs = answers.map((a) => Number(/"ms":\s*(\d+)/.exec(a.content.map((c: { text: string }) => c.text).join(""))?.[1] ?? 0));
+    console.log(`the runtime's own part of the 200 concurrent calls: ${pageMs.reduce((x, y) => x + y, 0)} ms in all`);
     const answered = answers.filter((a) => a.content.some((c) => /"value":\s*1\b/.test(c.text))).length;
     const health: number[] = [];
     for (let i = 0; i < HEALTH; i++) {
