@@ -2,7 +2,9 @@ import "./shell/index.css";
 import { boot } from "./shell/boot";
 import { installTabs } from "./session/tabs/install";
 import { installHome } from "./shell/home/install";
+import { installDesignApi } from "./design-api/install";
 
 installTabs();
 installHome();
+installDesignApi();
 boot();

@@ -699,3 +699,8 @@ export function applyOps(doc: DesignDocument, ops: readonly Operation[]): ApplyR
   const { doc: next, inverse } = applyOpsDetailed(doc, ops);
   return { doc: next, inverse };
 }
+
+/** Whether a value read from outside (such as a kept execute history) is a well-formed operation. */
+export function isOperation(value: unknown): value is Operation {
+  return isObj(value) && isStr(value.op) && wellShaped(value as unknown as Operation) === true;
+}

@@ -52,6 +52,8 @@ export interface ShellServices {
   loadResetPasswordRoute: () => Promise<{ default: ComponentType }>;
   HomeScreen: ComponentType;
   DesignView: ComponentType<{ tabId: string }>;
+  /** The groups a feature shows in a Settings section, keyed by the section's id. */
+  settingsGroups: Partial<Record<string, ComponentType>>;
 }
 
 export interface TabStatusStore {

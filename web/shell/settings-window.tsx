@@ -8,6 +8,7 @@ import { SETTINGS_SECTIONS, type SettingsSection } from "./deep-links";
 import { EVENTS } from "./events";
 import { createLogger } from "./log";
 import { listenHere } from "./windows";
+import { service } from "./services";
 
 const log = createLogger("Settings");
 
@@ -115,6 +116,7 @@ export function SettingsWindow() {
     };
   }, []);
   const title = sectionTitle(section);
+  const Group = service("settingsGroups")?.[section];
   return (
     <div className="flex h-screen bg-black text-neutral-100 select-none">
       <nav aria-label="Sections" className="flex w-48 shrink-0 flex-col gap-0.5 border-r border-neutral-800 px-2 pt-10">
@@ -132,7 +134,7 @@ export function SettingsWindow() {
       </nav>
       <main className="flex min-w-0 flex-1 flex-col gap-3 px-6 pt-10">
         <h1 className="text-lg font-semibold">{title}</h1>
-        <p className="text-sm text-neutral-400">{SETTINGS_TEXTS.notAvailable}</p>
+        {Group ? <Group /> : <p className="text-sm text-neutral-400">{SETTINGS_TEXTS.notAvailable}</p>}
       </main>
     </div>
   );

@@ -1,0 +1,137 @@
+// The per-design handler of agent commands: execute, search, get_app_state and read_skill on one
+// design session, one call after another.
+
+import type { DesignSession } from "../session/design/session";
+import { designName } from "../session/design/session";
+import { trackAgentCall } from "../shell/quit";
+import { ExpectedError } from "../shell/errors";
+import { API_TEXT } from "./execute/declarations";
+import { createExecuteRuntime, type ExecuteHost } from "./execute/runtime";
+import { createLogger } from "../shell/log";
+
+const log = createLogger("Automation");
+
+export interface DesignHandlerOptions {
+  /** The tab's current page. */
+  pageId(): string | null;
+  /** Extra `get_app_state` fields. */
+  appState(): Record<string, unknown>;
+  openProject?(path: string): Promise<unknown>;
+  select?(ids: string[], options?: { zoom?: boolean }): void;
+  /** Extra helpers for an agent, with their output (used by code-project tabs). */
+  helpers?(agent: string | undefined): { helpers: Record<string, unknown>; output?: () => { prints?: string[]; warnings?: string[]; activity?: string[]; images?: unknown[] } } | null;
+  /** The now, in epoch ms (tests move it). */
+  now?(): number;
+  /** Failure reports of the runtime. */
+  report?(error: Error): void;
+}
+
+export type DesignSource = { clientId: string } | { path: string } | null;
+
+export function designSource(session: DesignSession): DesignSource {
+  const storage = session.base.storage;
+  if (storage && storage.providerId === "plovik-cloud") return { clientId: storage.documentId };
+  if (session.base.path) return { path: session.base.path };
+  return null;
+}
+
+interface HandlerState {
+  globals: Record<string, unknown>;
+  queue: Promise<unknown>;
+  server: "local" | "hosted";
+  selection: { ids: string[]; options?: { zoom?: boolean } } | null;
+  runtime: ReturnType<typeof createExecuteRuntime>;
+}
+
+const clientIdOf = (args: Record<string, unknown>) => {
+  const target = args.target;
+  return target && typeof target === "object" && typeof (target as { clientId?: unknown }).clientId === "string" ? (target as { clientId: string }).clientId : undefined;
+};
+
+export function createDesignHandler(session: DesignSession, options: DesignHandlerOptions) {
+  const now = options.now ?? Date.now;
+  const host: ExecuteHost = {
+    kind: "app",
+    capabilities: { layout: false, screenshot: false, export: [], browser: false, simulator: false },
+    onFailure: (error) => options.report?.(error),
+  };
+  const state: HandlerState = { globals: {}, queue: Promise.resolve(), server: "local", selection: null, runtime: createExecuteRuntime(host) };
+
+  async function work(command: string, args: Record<string, unknown>): Promise<{ ok: true; result: unknown }> {
+    const doc = session.store.document();
+    const wanted = [typeof args.page_id === "string" ? args.page_id : null, options.pageId()];
+    const page = wanted.map((id) => doc.pages.find((p) => p.id === id)).find(Boolean) ?? doc.pages[0];
+    if (!page) throw new ExpectedError("The open design has no page.");
+    switch (command) {
+      case "execute": {
+        state.server = clientIdOf(args) ? "hosted" : "local";
+        const source = typeof args.input === "string" ? args.input : typeof args.source === "string" ? args.source : "";
+        if (!source.trim()) throw new ExpectedError("Pass an execute snippet in `input`.");
+        state.selection = null;
+        const agent = typeof args.agent === "string" && args.agent ? args.agent : undefined;
+        const extra = options.helpers?.(agent) ?? null;
+        const result = await state.runtime.run({ source, doc, pageId: page.id, globals: { ...state.globals, ...(extra?.helpers ?? {}) } });
+        if (typeof args.deadline === "number" && now() > args.deadline) throw new ExpectedError("The snippet ran past the time limit, so its changes were not applied.");
+        const kept: Record<string, unknown> = {};
+        for (const [k, v] of Object.entries(result.globals)) if (!extra || !(k in extra.helpers)) kept[k] = v;
+        state.globals = kept;
+        if (result.ops.length > 0) {
+          session.history.apply({ label: result.label || "Agent edit", origin: "agent", ...(agent ? { agent } : {}), ops: result.ops });
+        }
+        const selection = state.selection as HandlerState["selection"];
+        if (selection && options.select) options.select(selection.ids, selection.options);
+        const output = extra?.output?.() ?? {};
+        const { globals: _globals, ops: _ops, ...answer } = result;
+        void _globals;
+        void _ops;
+        return {
+          ok: true,
+          result: {
+            ...answer,
+            prints: [...answer.prints, ...(output.prints ?? [])],
+            warnings: [...answer.warnings, ...(output.warnings ?? [])],
+            activity: [...answer.activity, ...(output.activity ?? [])],
+            images: [...answer.images, ...(output.images ?? [])],
+          },
+        };
+      }
+      case "search":
+        log.info("A search came in, and this editor has no design search yet.");
+        throw new ExpectedError("The design search is not available in this editor yet. Read the design with execute: Tree() and Get(id).");
+      case "get_app_state": {
+        const item = page;
+        return {
+          ok: true,
+          result: {
+            app: "plovik",
+            mode: "app",
+            server: state.server,
+            document: { title: designName(session), pages: doc.pages.length, components: doc.components.size },
+            page: item ? { id: item.id, name: item.name, items: item.items.length } : null,
+            selection: session.selected.getState().id,
+            source: designSource(session),
+            ...options.appState(),
+          },
+        };
+      }
+      case "read_skill": {
+        const path = typeof args.path === "string" ? args.path : "api.d.ts";
+        if (path === "api.d.ts") return { ok: true, result: API_TEXT };
+        throw new ExpectedError(`There is no skill document "${path}" in this editor. ReadSkill("api.d.ts") lists the helpers.`);
+      }
+      default:
+        throw new ExpectedError(`Unsupported local design command: ${command}`);
+    }
+  }
+
+  return (command: string, args: Record<string, unknown>): Promise<{ ok: true; result: unknown }> => {
+    const clientId = clientIdOf(args);
+    if (clientId !== undefined) {
+      const source = designSource(session);
+      if (!source || !("clientId" in source) || source.clientId !== clientId) return Promise.reject(new ExpectedError("That design is no longer open in the Plovik app."));
+    }
+    const run = state.queue.then(() => work(command, args));
+    state.queue = run.catch(() => undefined);
+    return command === "execute" || command === "search" ? trackAgentCall(session.id, run) : run;
+  };
+}

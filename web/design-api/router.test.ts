@@ -1,0 +1,79 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { setUpWorld, type TestWorld } from "../session/design/testing";
+import { activateTab, addDesignTab, HOME_TAB } from "../session/tabs/store";
+import { resetTabs } from "../session/tabs/testing";
+import { workingAgents } from "../shell/quit";
+import { routeAgentCommand } from "./router";
+
+let world: TestWorld;
+beforeEach(() => {
+  world = setUpWorld();
+});
+afterEach(() => {
+  resetTabs();
+  world.restore();
+});
+
+const result = async (command: string, args: Record<string, unknown> = {}) => ((await routeAgentCommand(command, args)).result as Record<string, unknown>);
+
+describe("agent command router", () => {
+  it("with no design open, get_app_state answers without a document and execute says to open one", async () => {
+    expect(await result("get_app_state")).toMatchObject({ app: "plovik", mode: "app", document: null, designs: [], projects: [] });
+    await expect(routeAgentCommand("execute", { input: "1" })).rejects.toThrow("No design shows in the Plovik app, so pass document_id. No design is open in the Plovik app. Ask the person to open one.");
+  });
+
+  it("an execute applies its changes as one agent history entry, labelled after its activity, and one undo removes it", async () => {
+    const tab = addDesignTab();
+    const before = tab.session.history.steps().done.length;
+    const r = await result("execute", { input: 'AddScreen("Pricing", "<main><h1>Plans</h1></main>")', agent: "chat-1" });
+    expect(r.label).toBe("Agent: Made screen Pricing (a heading, 1440 wide) on “Web”");
+    const steps = tab.session.history.steps().done;
+    expect(steps).toHaveLength(before + 1);
+    expect(steps.at(-1)!.label).toBe("Agent: Made screen Pricing (a heading, 1440 wide) on “Web”");
+    expect(tab.session.history.peekUndo()).toMatchObject({ origin: "agent", agent: "chat-1" });
+    expect(tab.session.store.document().components.has("Pricing")).toBe(true);
+    tab.session.history.undo();
+    expect(tab.session.store.document().components.has("Pricing")).toBe(false);
+  });
+
+  it("marks the design as agent-working during a call", async () => {
+    const tab = addDesignTab();
+    const call = routeAgentCommand("execute", { input: "1" });
+    expect(workingAgents.getState().working.has(tab.session.id)).toBe(true);
+    await call;
+  });
+
+  it("with no tab active, the only open design is used; with two it names both", async () => {
+    const a = addDesignTab();
+    activateTab(HOME_TAB.id);
+    expect(await result("get_app_state")).toMatchObject({ documentId: a.id });
+    const b = addDesignTab();
+    activateTab(HOME_TAB.id);
+    await expect(routeAgentCommand("get_app_state", {})).rejects.toThrow(`No design shows in the Plovik app, so pass document_id. Open designs: "${a.session.status.getState().name}" (document_id "${a.id}"), "${b.session.status.getState().name}" (document_id "${b.id}").`);
+    expect(await result("get_app_state", { document_id: b.id })).toMatchObject({ documentId: b.id });
+    await expect(routeAgentCommand("execute", { document_id: "nope", input: "1" })).rejects.toThrow('No open design has the id "nope". Open designs: ');
+  });
+
+  it.each([
+    [{ input: "   " }, "Pass an execute snippet in `input`."],
+    [{ input: "1", target: { clientId: "gone" } }, "That design is no longer open in the Plovik app."],
+  ])("refuses %j", async (args, message) => {
+    addDesignTab();
+    await expect(routeAgentCommand("execute", args)).rejects.toThrow(message);
+  });
+
+  it("a snippet that outlives its deadline changes nothing, not even the kept globals", async () => {
+    const tab = addDesignTab();
+    await expect(routeAgentCommand("execute", { input: 'kept = AddScreen("Late", "<main />")', deadline: Date.now() - 1 })).rejects.toThrow("The snippet ran past the time limit, so its changes were not applied.");
+    expect(tab.session.store.document().components.has("Late")).toBe(false);
+    await expect(routeAgentCommand("execute", { input: "kept" })).rejects.toThrow("kept is not defined");
+  });
+
+  it("keeps globals per design between calls and answers unknown commands with the expected error", async () => {
+    addDesignTab();
+    await routeAgentCommand("execute", { input: "n = 41" });
+    expect(await result("execute", { input: "n + 1" })).toMatchObject({ value: 42 });
+    await expect(routeAgentCommand("paint", {})).rejects.toThrow("Unsupported local design command: paint");
+    expect((await routeAgentCommand("read_skill", { path: "api.d.ts" })).result).toContain("declare function AddScreen(");
+  });
+});
