@@ -223,6 +223,8 @@ export async function startHost({ plovik, home, env = {}, args = [] }) {
       if (Date.now() > end) throw new Error("WebKitWebDriver did not start");
       await sleep(100);
     }
+    // The driver starts the host as it takes this request: the host's start, for timings.
+    const startedAt = Date.now();
     const response = await withTimeout(
       fetch(`${base}/session`, {
         method: "POST",
@@ -240,6 +242,7 @@ export async function startHost({ plovik, home, env = {}, args = [] }) {
     if (!response.ok) throw new Error(`no session: ${JSON.stringify(reply.value)}`);
     const session = new Session(base, reply.value.sessionId, driver);
     session.display = screen.display;
+    session.startedAt = startedAt;
     session.screenshot = (file) => screenshot(file, screen.display);
     session.stop = async () => {
       try {
