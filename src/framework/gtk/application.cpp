@@ -12,6 +12,7 @@
 #include "framework/core/bridge_internal.h"
 #include "framework/core/listeners.h"
 #include "framework/gtk/loop.h"
+#include "framework/gtk/rendering.h"
 #include "framework/gtk/window_state.h"
 #include "framework/main_thread.h"
 #include "framework/plugin.h"
@@ -258,6 +259,7 @@ int run(const Context& context, const AppOptions& options) {
     running_context = &context;
     gtk_init(nullptr, nullptr);
     icon = make_icon(context);
+    detail::choose_rendering();
     detail::configure_web_context(context, options);
 
     // Uniqueness would hand a parallel test run's windows to another host, so it is off unless asked.
