@@ -2,10 +2,10 @@
 // instances, each with a small image), lists and text, laid out on one canvas page in a grid.
 // The generated source is read once and printed again, so the file is the app's own output.
 
-import { readDesign } from "../web/document/page/read";
-import { pageText } from "../web/document/page/write";
-import { printSource } from "../web/document/print/printer";
-import { skeletonDocument } from "../web/session/design/skeleton";
+import { readDesign } from "../document/page/read";
+import { pageText } from "../document/page/write";
+import { printSource } from "../document/print/printer";
+import { skeletonDocument } from "../session/design/skeleton";
 
 // A 4×4 PNG: small images are part of a real design's weight.
 const PIXEL =
