@@ -2,26 +2,14 @@
 // 1,000 layers, in two places: the canvas surface bundled by Vite in headless Chromium
 // (offline), and the canvas of a design tab in the real host window, driven through
 // WebKitWebDriver. Both run the same measuring script on the same design.
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { hostAndTools, launchChromium, nodeModule, pageHtml, pageScript } from "./lib/page-bench.mjs";
+import { join } from "node:path";
 
 const repo = new URL("../", import.meta.url);
 const web = new URL("web/", repo);
-const CHROMIUM = "/usr/bin/chromium";
-const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
-const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo.pathname, process.env.BUILD ?? "build", "plovik");
-for (const [present, what] of [
-  [existsSync(CHROMIUM), CHROMIUM],
-  [existsSync(DRIVER), DRIVER],
-  [existsSync(hostBinary), `the built host ${hostBinary} (run make first)`],
-  [Boolean(process.env.DISPLAY), "a display (bench/canvas starts Xvfb when xvfb-run is installed)"],
-]) {
-  if (!present) {
-    console.error(`The canvas benchmark needs ${what}.`);
-    process.exit(1);
-  }
-}
+const hostBinary = hostAndTools(repo, "canvas");
 const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
 const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
 const harness = await import(new URL("src/framework/e2e/harness.mjs", repo).href);
@@ -30,15 +18,7 @@ const work = mkdtempSync(join(tmpdir(), "plovik-canvas-bench-"));
 
 /** The design, as a file for the host and as plain records for the page. */
 async function design() {
-  await build({
-    root: web.pathname,
-    configFile: false,
-    logLevel: "error",
-    // Bundled whole, so the module runs from a temporary folder without node_modules beside it.
-    ssr: { noExternal: true },
-    build: { ssr: new URL("bench/canvas-design.ts", repo).pathname, outDir: join(work, "design"), emptyOutDir: true, minify: false, target: "node20", rollupOptions: { output: { entryFileNames: "design.mjs" } } },
-  });
-  const { bigDocument, bigDesignFile } = await import(join(work, "design", "design.mjs"));
+  const { bigDocument, bigDesignFile } = await nodeModule(build, web, new URL("bench/canvas-design.ts", repo).pathname, work);
   const doc = bigDocument();
   return {
     file: bigDesignFile(),
@@ -100,30 +80,9 @@ async function measure(store, ui, fdoc, runs) {
 const RUNS = 60;
 
 async function inChromium(records) {
-  const out = await build({
-    root: web.pathname,
-    configFile: false,
-    logLevel: "error",
-    mode: "production",
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: {
-      write: false,
-      minify: true,
-      lib: { entry: new URL("session/canvas/e2e/surface-entry.ts", web).pathname, formats: ["iife"], name: "plovikCanvasBench", fileName: () => "canvas.js" },
-    },
-  });
-  const script = (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
-  const html = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
-<div id="host" style="position:absolute;inset:0"></div><script src="/canvas.js"></script></body></html>`;
-  const profile = join(work, "chromium");
-  mkdirSync(profile);
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    viewport: { width: 1440, height: 900 },
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const script = await pageScript(build, web, new URL("session/canvas/e2e/surface-entry.ts", web).pathname, "plovikCanvasBench");
+  const html = pageHtml("canvas.js");
+  const browser = await launchChromium(chromium, work);
   try {
     const page = await browser.newPage();
     page.on("pageerror", (e) => console.error(String(e)));

@@ -3,26 +3,14 @@
 // resident memory of the host and its web process; times the reader alone on each size; and opens
 // the 20,000-layer design on the canvas surface in headless Chromium as the peer.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { hostAndTools, launchChromium, nodeModule, pageHtml, pageScript } from "./lib/page-bench.mjs";
+import { join } from "node:path";
 
 const repo = new URL("../", import.meta.url);
 const web = new URL("web/", repo);
-const CHROMIUM = "/usr/bin/chromium";
-const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
-const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo.pathname, process.env.BUILD ?? "build", "plovik");
-for (const [present, what] of [
-  [existsSync(CHROMIUM), CHROMIUM],
-  [existsSync(DRIVER), DRIVER],
-  [existsSync(hostBinary), `the built host ${hostBinary} (run make first)`],
-  [Boolean(process.env.DISPLAY), "a display (bench/open-scale starts Xvfb when xvfb-run is installed)"],
-]) {
-  if (!present) {
-    console.error(`The open-scale benchmark needs ${what}.`);
-    process.exit(1);
-  }
-}
+const hostBinary = hostAndTools(repo, "open-scale");
 const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
 const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
 const harness = await import(new URL("src/framework/e2e/harness.mjs", repo).href);
@@ -32,25 +20,6 @@ const SIZES = [1000, 5000, 20000];
 const OPEN_LIMIT_MS = 150_000;
 const READ_SIZES = [20000, 50000];
 const work = mkdtempSync(join(tmpdir(), "plovik-open-scale-"));
-
-/** The generator and the reader, bundled whole so they run from the temporary folder. */
-async function modules() {
-  await build({
-    root: web.pathname,
-    configFile: false,
-    logLevel: "error",
-    ssr: { noExternal: true },
-    build: {
-      ssr: new URL("bench/open-scale-entry.ts", repo).pathname,
-      outDir: join(work, "design"),
-      emptyOutDir: true,
-      minify: false,
-      target: "node20",
-      rollupOptions: { output: { entryFileNames: "design.mjs" } },
-    },
-  });
-  return import(join(work, "design", "design.mjs"));
-}
 
 /** The fastest of `runs` reads of `file` by the open path's reader, in ms. */
 function readTime(readDesignText, file, runs) {
@@ -133,31 +102,10 @@ async function openInHost(file, layers) {
 }
 
 async function openInChromium(file, layers) {
-  const out = await build({
-    root: web.pathname,
-    configFile: false,
-    logLevel: "error",
-    mode: "production",
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: {
-      write: false,
-      minify: true,
-      lib: { entry: new URL("bench/open-scale-page.ts", repo).pathname, formats: ["iife"], name: "plovikOpenBench", fileName: () => "open.js" },
-    },
-  });
-  const script = (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
-  const html = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
-<div id="host" style="position:absolute;inset:0"></div><script src="/open.js"></script></body></html>`;
-  const profile = join(work, "chromium");
-  mkdirSync(profile, { recursive: true });
+  const script = await pageScript(build, web, new URL("bench/open-scale-page.ts", repo).pathname, "plovikOpenBench");
+  const html = pageHtml("open.js");
   const started = Date.now();
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    viewport: { width: 1440, height: 900 },
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchChromium(chromium, work);
   try {
     const page = await browser.newPage();
     page.on("pageerror", (e) => console.error(String(e)));
@@ -182,7 +130,7 @@ async function openInChromium(file, layers) {
 
 const round = (n) => Math.round(n);
 try {
-  const { scaleDesign, readDesignText } = await modules();
+  const { scaleDesign, readDesignText } = await nodeModule(build, web, new URL("bench/open-scale-entry.ts", repo).pathname, work);
   const figures = {};
   const designs = new Map();
   for (const size of [...new Set([...SIZES, ...READ_SIZES])]) designs.set(size, scaleDesign(size));
