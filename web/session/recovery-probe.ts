@@ -8,6 +8,8 @@ import { CLOSED_KEY, recoveryOffers, WindowInstance } from "../document/recovery
 import { hostPresent } from "../shell/env";
 import { readSavedDesign as readSaved } from "./recovery-access";
 import { toastStore } from "../shell/kit/toasts";
+import { recoveredDesigns } from "../shell/home/recovered";
+import { wasRestarted } from "../shell/restarted";
 import { designServices } from "./design/services";
 import { followedFolders } from "./design/lifecycle";
 import { printPage, saveDesign } from "./design/save";
@@ -33,6 +35,21 @@ export function installRecoveryProbe(): void {
       notices.push({ type: t.type, title: t.title });
     }
   });
+  // A restart of the web process ends the automation session that drove the page before it, so
+  // a restarted page tells a driving test on the console what it showed: the notices and offers.
+  if (wasRestarted()) {
+    const stop = recoveredDesigns.subscribe(({ designs }) => {
+      stop();
+      // Told once the Home screen has drawn the offer, or has had a moment to.
+      const report = (tries: number) => {
+        const offer = document.querySelector('section[aria-label="Recovered designs"] p');
+        if (!offer && tries > 0) return void setTimeout(() => report(tries - 1), 100);
+        const shown = { notices: notices.map((n) => n.title), offered: designs.map((d) => d.name), offer: offer?.textContent ?? null };
+        console.info(`[RecoveryProbe] restarted ${JSON.stringify(shown)}`);
+      };
+      report(50);
+    });
+  }
   const instance = () => new WindowInstance({ id: designServices().instanceId() });
   Object.defineProperty(window, "__plovikRecoveryProbe", {
     value: Object.freeze({

@@ -24,7 +24,7 @@ export type HostSession = {
 
 export type HostHarness = {
   makeHome(): { root: string; remove(): void; env: Record<string, string> };
-  startHost(o: { plovik: string; home: unknown; args?: string[]; env?: Record<string, string> }): Promise<HostSession>;
+  startHost(o: { plovik: string; home: unknown; args?: string[]; env?: Record<string, string>; output?: (line: string) => void }): Promise<HostSession>;
 };
 
 /** Names what is missing for `suite` (extra needs as [present, what] pairs), warning once; empty when all is there. */

@@ -189,15 +189,27 @@ async function startDisplay() {
 
 // Starts WebKitWebDriver, which starts the host with `--automation` on a display of its own, and
 // opens a session whose first window has loaded the app page. `session.display` names the display.
-export async function startHost({ plovik, home, env = {}, args = [] }) {
+// With `output`, every line the driver, the host and its web processes write goes to it as well.
+export async function startHost({ plovik, home, env = {}, args = [], output }) {
   const port = await freePort();
   const screen = await startDisplay();
   const driver = spawn(DRIVER, [`--port=${port}`], {
     env: { ...process.env, ...home.env, DISPLAY: screen.display, PLOVIK_TEST_COMMANDS: "1", ...env },
-    stdio: ["ignore", "inherit", "inherit"],
+    stdio: ["ignore", output ? "pipe" : "inherit", output ? "pipe" : "inherit"],
     detached: true,
   });
   started.drivers.add(driver.pid);
+  if (output) {
+    for (const [stream, echo] of [[driver.stdout, process.stdout], [driver.stderr, process.stderr]]) {
+      let rest = "";
+      stream.on("data", (chunk) => {
+        echo.write(chunk);
+        const lines = (rest + chunk).split("\n");
+        rest = lines.pop();
+        for (const line of lines) output(line);
+      });
+    }
+  }
   const base = `http://127.0.0.1:${port}`;
   let stopped = false;
   const stop = async () => {
@@ -223,6 +235,8 @@ export async function startHost({ plovik, home, env = {}, args = [] }) {
       if (Date.now() > end) throw new Error("WebKitWebDriver did not start");
       await sleep(100);
     }
+    // The driver starts the host as it takes this request: the host's start, for timings.
+    const startedAt = Date.now();
     const response = await withTimeout(
       fetch(`${base}/session`, {
         method: "POST",
@@ -240,6 +254,7 @@ export async function startHost({ plovik, home, env = {}, args = [] }) {
     if (!response.ok) throw new Error(`no session: ${JSON.stringify(reply.value)}`);
     const session = new Session(base, reply.value.sessionId, driver);
     session.display = screen.display;
+    session.startedAt = startedAt;
     session.screenshot = (file) => screenshot(file, screen.display);
     session.stop = async () => {
       try {

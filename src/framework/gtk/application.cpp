@@ -1,5 +1,6 @@
 #include "framework/application.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "framework/core/bridge_internal.h"
 #include "framework/core/listeners.h"
 #include "framework/gtk/loop.h"
+#include "framework/gtk/rendering.h"
 #include "framework/gtk/window_state.h"
 #include "framework/main_thread.h"
 #include "framework/plugin.h"
@@ -185,6 +187,21 @@ void run_callback(std::uint64_t view_id, std::uint32_t callback_id, const nlohma
     });
 }
 
+std::string restarted_address(const std::string& uri) {
+    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!parsed) return uri;
+    // The page's entry address, not the route it had reached: what that route showed died with
+    // the process, and the page offers it again from its start.
+    GUri* again = g_uri_build(G_URI_FLAGS_ENCODED, g_uri_get_scheme(parsed), g_uri_get_userinfo(parsed), g_uri_get_host(parsed),
+                              g_uri_get_port(parsed), "/index.html", "restarted=1", nullptr);
+    char* text = g_uri_to_string(again);
+    std::string out = text;
+    g_free(text);
+    g_uri_unref(again);
+    g_uri_unref(parsed);
+    return out;
+}
+
 namespace {
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
@@ -197,15 +214,33 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 // A page whose process died listens for nothing any more: its window closes without asking it. A
 // close it was already holding when it died (the death can be noticed after the close was handed
-// to it) goes ahead, since no answer can come.
-void on_page_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+// to it) goes ahead, since no answer can come. Any other window loads its page again in a new web
+// process, marked as restarted so the page offers what it had not saved, rather than stay blank;
+// a page that keeps dying is left alone after a few tries.
+void on_page_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     std::uint64_t view_id = GPOINTER_TO_SIZE(data);
     forget_listeners_of_view(view_id);
     auto state = window_state_by_view_id(view_id);
     if (state && state->close_held && state->window) {
         state->close_held = false;
         gtk_window_close(state->window);
+        return;
     }
+    if (!state || !state->alive || !state->window || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto now = std::chrono::steady_clock::now();
+    std::erase_if(state->restarts, [&](auto at) { return now - at > kRestartWindow; });
+    if (state->restarts.size() >= kRestartsInWindow) {
+        std::fprintf(stderr, "[Window] The page of window %s stopped again; it is not loaded a %zu. time\n", state->label.c_str(),
+                     state->restarts.size() + 1);
+        return;
+    }
+    state->restarts.push_back(now);
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+    std::fprintf(stderr, "[Window] The web process of window %s %s; loading its page again\n", state->label.c_str(), why);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri) return;
+    auto again = restarted_address(uri);
+    webkit_web_view_load_uri(view, again.c_str());
 }
 }  // namespace
 
@@ -258,6 +293,7 @@ int run(const Context& context, const AppOptions& options) {
     running_context = &context;
     gtk_init(nullptr, nullptr);
     icon = make_icon(context);
+    detail::choose_rendering();
     detail::configure_web_context(context, options);
 
     // Uniqueness would hand a parallel test run's windows to another host, so it is off unless asked.

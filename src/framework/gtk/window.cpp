@@ -10,6 +10,7 @@
 #include "framework/events.h"
 #include "framework/gtk/loop.h"
 #include "framework/gtk/pinch.h"
+#include "framework/gtk/rendering.h"
 #include "framework/gtk/window_state.h"
 #include "framework/main_thread.h"
 
@@ -169,6 +170,7 @@ std::expected<Window, std::string> create_window(const WindowEntry& entry, std::
     if (entry.devtools.value_or(false) || std::getenv("PLOVIK_DEVTOOLS")) webkit_settings_set_enable_developer_extras(settings, TRUE);
     if (std::getenv("PLOVIK_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     if (entry.user_agent) webkit_settings_set_user_agent(settings, entry.user_agent->c_str());
+    detail::apply_rendering(settings);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                               content, "settings", settings, "is-controlled-by-automation",

@@ -1,9 +1,11 @@
 // Internal to the GTK side: what a Window handle points at.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -25,7 +27,15 @@ struct WindowState {
     bool alive = true;
     std::uint64_t page = 1;  // counts the pages the web view committed; main thread
     bool close_held = false;  // the page was asked to close its window and has not done so yet; main thread
+    std::vector<std::chrono::steady_clock::time_point> restarts;  // loads after a dead web process, lately; main thread
 };
+
+// A window whose web process dies loads its page again at most this often within this time.
+inline constexpr std::size_t kRestartsInWindow = 3;
+inline constexpr std::chrono::seconds kRestartWindow{60};
+
+/** The page's entry address on the origin of `uri`, marked as loaded again after its web process died. */
+std::string restarted_address(const std::string& uri);
 
 std::shared_ptr<WindowState> window_state_by_view_id(std::uint64_t view_id);
 

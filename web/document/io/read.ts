@@ -1,7 +1,7 @@
 // Reading the text of a design page for an open, and renaming design files.
 
 import type { DesignDocument } from "../model";
-import { detectDesign, readDesign } from "../page";
+import { readDesign } from "../page";
 import { DESIGN_EXTENSION, fileNameOf, withoutDesignExtension } from "./names";
 
 export const NOT_A_DESIGN = "This HTML file is not a Plovik design. Importing web pages comes later.";
@@ -10,8 +10,8 @@ export type ReadOutcome = { ok: true; doc: DesignDocument } | { ok: false; messa
 
 /** The document of a design page; an ordinary web page or read errors fail with a sentence, one line per error. */
 export function readDesignText(text: string, title?: string): ReadOutcome {
-  if (detectDesign(text).kind !== "design") return { ok: false, message: NOT_A_DESIGN };
-  const { doc, diagnostics } = readDesign(text);
+  const { doc, diagnostics, kind } = readDesign(text);
+  if (kind.kind !== "design") return { ok: false, message: NOT_A_DESIGN };
   const errors = diagnostics.filter((d) => d.severity === "error");
   if (errors.length > 0) return { ok: false, message: errors.map((d) => `${d.line}:${d.column} ${d.code}: ${d.message}`).join("\n") };
   if (title !== undefined && title !== doc.head.title) return { ok: true, doc: { ...doc, head: { ...doc.head, title } } };

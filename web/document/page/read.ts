@@ -15,6 +15,8 @@ export interface ReadDesignOptions {
 export interface ReadDesignResult {
   doc: DesignDocument;
   diagnostics: Diagnostic[];
+  /** What the page is, as `detectDesign` tells it, so a caller need not look a second time. */
+  kind: DesignKind;
 }
 
 const isElement = (t: HtmlToken): t is ElementToken => t.kind === "element";
@@ -206,5 +208,6 @@ export function readDesign(html: string, options: ReadDesignOptions = {}): ReadD
     pages: read?.pages ?? [],
     nodes: read?.nodes ?? new Map(),
   };
-  return { doc, diagnostics: [...sourceDiagnostics, ...fileDiagnostics] };
+  const kind: DesignKind = marker.isDesign ? { kind: "design", format: marker.format } : { kind: "html" };
+  return { doc, diagnostics: [...sourceDiagnostics, ...fileDiagnostics], kind };
 }

@@ -16,7 +16,7 @@ export function readComponent(
     rd, component: name, props: new Map(), maps: new Map(rd.topMaps), localLists: new Map(), env: new Map(),
     refusals: [], used: new Map(), made: [], allComments,
   };
-  const nodesBefore = new Set(rd.nodes.keys());
+  const addedBefore = rd.added.length;
   const hoistedBefore = new Map(rd.hoisted);
   // A locked component prints as written, so the types and lists it uses stay statements of their own.
   const typesBefore = new Set(rd.usedTypes);
@@ -68,7 +68,7 @@ export function readComponent(
 
   if (ctx.refusals.length) {
     // A locked component keeps its code as written; drop whatever was read from it.
-    for (const id of [...rd.nodes.keys()]) if (!nodesBefore.has(id)) rd.nodes.delete(id);
+    for (const id of rd.added.splice(addedBefore)) rd.nodes.delete(id);
     rd.hoisted = hoistedBefore;
     rd.usedTypes = typesBefore;
     rd.usedLists = listsBefore;

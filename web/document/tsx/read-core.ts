@@ -171,9 +171,20 @@ export class Reader {
     for (const c of comments) this.kept.add(c.start!);
   }
 
+  /** Keeps the comments of `all` (in source order) that lie within start..end. */
   keepRange(start: number, end: number, all: BabelComment[]) {
-    for (const c of all) if (c.start! >= start && c.end! <= end) this.kept.add(c.start!);
+    let lo = 0;
+    let hi = all.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (all[mid].start! < start) lo = mid + 1;
+      else hi = mid;
+    }
+    for (let i = lo; i < all.length && all[i].start! < end; i++) if (all[i].end! <= end) this.kept.add(all[i].start!);
   }
+
+  /** Ids of the nodes in the order they were added, so a component read can drop its own. */
+  readonly added: NodeId[] = [];
 
   isReserved(name: string): boolean {
     return name === "canvas" || name === "cn" || name === "ReactNode" || name === "React" ||
@@ -196,6 +207,7 @@ export class Reader {
   }
 
   addNode(node: Node) {
+    if (!this.nodes.has(node.id)) this.added.push(node.id);
     this.nodes.set(node.id, node);
   }
 }

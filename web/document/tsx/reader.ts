@@ -41,25 +41,38 @@ export function readSource(text: string, options: ReadOptions = {}): ReadResult 
 
   const body = ast.program.body;
   const allComments = (ast.comments ?? []) as BabelComment[];
-  const inside = (c: BabelComment) => body.some((s) => c.start! >= s.start! && c.end! <= s.end!);
-  const topComments = allComments.filter((c) => !inside(c));
+  // Comments and statements both come in source order, so one pass over each sorts the
+  // comments into those between statements and those inside one.
+  const topComments: BabelComment[] = [];
+  for (let c = 0, s = 0; c < allComments.length; c++) {
+    const comment = allComments[c];
+    while (s < body.length && body[s].end! < comment.end!) s++;
+    const stmt = body[s];
+    if (!stmt || comment.start! < stmt.start!) topComments.push(comment);
+  }
 
   // Comments around each statement.
   const tops: Top[] = [];
   let cursor = 0;
+  let nextComment = 0;
   body.forEach((stmt, i) => {
-    const gap = topComments.filter((c) => c.start! >= cursor && c.end! <= stmt.start!);
+    const gap: BabelComment[] = [];
+    while (nextComment < topComments.length && topComments[nextComment].end! <= stmt.start!) {
+      const c = topComments[nextComment++];
+      if (c.start! >= cursor) gap.push(c);
+    }
     const prev = tops[i - 1];
     const trailingOfPrev = prev ? gap.filter((c) => c.loc!.start.line === prev.stmt.loc!.end.line) : [];
     if (prev) prev.trailing = trailingOfPrev;
-    const rest = gap.filter((c) => !trailingOfPrev.includes(c));
+    const trailingSet = new Set(trailingOfPrev);
+    const rest = gap.filter((c) => !trailingSet.has(c));
     const { attached, others } = attachedGroup(rest, stmt.loc!.start.line);
     let decl: t.Node = stmt;
     if (stmt.type === "ExportNamedDeclaration" && stmt.declaration) decl = stmt.declaration;
     tops.push({ stmt, decl, kind: "raw", leading: rest, attached, trailing: [], standalone: others });
     cursor = stmt.end!;
   });
-  const after = topComments.filter((c) => c.start! >= cursor);
+  const after = topComments.slice(nextComment).filter((c) => c.start! >= cursor);
   const last = tops[tops.length - 1];
   let afterGroups: BabelComment[][];
   if (last) {

@@ -86,8 +86,11 @@ export function processGone(pid: number): boolean {
 export type Shown = { id: string; title: string; docTitle: string; path: string | null; dirty: boolean; active: boolean };
 
 /** Starts the host on a home with the app's own commands, waits for both probes and turns autosave off. */
-export async function startProbed(harness: HostHarness, binary: string, home: unknown, args: string[] = []): Promise<HostSession> {
-  const session = await harness.startHost({ plovik: binary, home, args, env: { PLOVIK_TEST_COMMANDS: "0" } });
+export async function startProbed(
+  harness: HostHarness, binary: string, home: unknown, args: string[] = [],
+  more: { env?: Record<string, string>; output?: (line: string) => void } = {},
+): Promise<HostSession> {
+  const session = await harness.startHost({ plovik: binary, home, args, env: { PLOVIK_TEST_COMMANDS: "0", ...more.env }, output: more.output });
   try {
     await session.waitFor("return !!window.__plovikTabsProbe && !!window.__plovikRecoveryProbe && !document.getElementById('boot-splash');", 60_000);
     await session.run(`localStorage.setItem("plovik:preferences:v1", JSON.stringify({ version: 1, "autosave.enabled": false }));`);

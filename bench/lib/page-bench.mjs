@@ -1,0 +1,66 @@
+// What the benchmarks that run the page both in headless Chromium and in the real host window
+// share: the tools they need, the page script bundled for Chromium, and the browser itself.
+import { existsSync, mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
+
+export const CHROMIUM = "/usr/bin/chromium";
+export const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
+
+/** The built host, after checking that everything the benchmark `name` needs is there. */
+export function hostAndTools(repo, name) {
+  const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo.pathname, process.env.BUILD ?? "build", "plovik");
+  for (const [present, what] of [
+    [existsSync(CHROMIUM), CHROMIUM],
+    [existsSync(DRIVER), DRIVER],
+    [existsSync(hostBinary), `the built host ${hostBinary} (run make first)`],
+    [Boolean(process.env.DISPLAY), `a display (bench/${name} starts Xvfb when xvfb-run is installed)`],
+  ]) {
+    if (!present) {
+      console.error(`The ${name} benchmark needs ${what}.`);
+      process.exit(1);
+    }
+  }
+  return hostBinary;
+}
+
+/** `entry` bundled by Vite as one production script that sets `window[global]`. */
+export async function pageScript(build, web, entry, global) {
+  const out = await build({
+    root: web.pathname,
+    configFile: false,
+    logLevel: "error",
+    mode: "production",
+    oxc: { jsx: { runtime: "automatic", development: false } },
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    build: { write: false, minify: true, lib: { entry, formats: ["iife"], name: global, fileName: () => "page.js" } },
+  });
+  return (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
+}
+
+/** A page of one full-window host element that loads `script` from the test origin. */
+export const pageHtml = (script) => `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
+<div id="host" style="position:absolute;inset:0"></div><script src="/${script}"></script></body></html>`;
+
+/** Headless Chromium on a profile of its own under `work`, offline and without a GPU. */
+export function launchChromium(chromium, work) {
+  const profile = join(work, "chromium");
+  mkdirSync(profile, { recursive: true });
+  return chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: { width: 1440, height: 900 },
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+}
+
+/** `entry` bundled whole for node into `work` (so it runs without node_modules beside it), imported. */
+export async function nodeModule(build, web, entry, work) {
+  await build({
+    root: web.pathname,
+    configFile: false,
+    logLevel: "error",
+    ssr: { noExternal: true },
+    build: { ssr: entry, outDir: join(work, "node"), emptyOutDir: true, minify: false, target: "node20", rollupOptions: { output: { entryFileNames: "module.mjs" } } },
+  });
+  return import(join(work, "node", "module.mjs"));
+}
