@@ -1,27 +1,13 @@
 // What the benchmarks that run the page both in headless Chromium and in the real host window
 // share: the tools they need, the page script bundled for Chromium, and the browser itself.
-import { existsSync, mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { CHROMIUM, requireBrowserAndHost } from "./browser-and-host.mjs";
 
-export const CHROMIUM = "/usr/bin/chromium";
-export const DRIVER = process.env.WEBKIT_WEBDRIVER || "/usr/bin/WebKitWebDriver";
+export { CHROMIUM, DRIVER } from "./browser-and-host.mjs";
 
 /** The built host, after checking that everything the benchmark `name` needs is there. */
-export function hostAndTools(repo, name) {
-  const hostBinary = process.env.PLOVIK_BINARY ?? resolve(repo.pathname, process.env.BUILD ?? "build", "plovik");
-  for (const [present, what] of [
-    [existsSync(CHROMIUM), CHROMIUM],
-    [existsSync(DRIVER), DRIVER],
-    [existsSync(hostBinary), `the built host ${hostBinary} (run make first)`],
-    [Boolean(process.env.DISPLAY), `a display (bench/${name} starts Xvfb when xvfb-run is installed)`],
-  ]) {
-    if (!present) {
-      console.error(`The ${name} benchmark needs ${what}.`);
-      process.exit(1);
-    }
-  }
-  return hostBinary;
-}
+export const hostAndTools = (_repo, name) => requireBrowserAndHost(name);
 
 /** `entry` bundled by Vite as one production script that sets `window[global]`. */
 export async function pageScript(build, web, entry, global) {
