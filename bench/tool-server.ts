@@ -5,7 +5,7 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { bigDesignFile } from "./canvas-design";
-import { lockToolServerPort } from "../web/design-api/e2e/port-lock";
+import { lockToolServerPort } from "../web/test-support/tool-server-port";
 
 // bench/tool-server runs from the repository root; the bundle itself runs from a cache folder.
 const repo = process.cwd();

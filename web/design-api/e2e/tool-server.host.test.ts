@@ -7,7 +7,7 @@ import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { hostBinary as binary, hostWithDesignFolder, missingForHost } from "../../test-support/host";
 import { skeletonDocument, skeletonPage } from "../../session/design/skeleton";
-import { lockToolServerPort } from "./port-lock";
+import { lockToolServerPort } from "../../test-support/tool-server-port";
 
 // An agent on the tool server adds a screen to the design in the real host window, over HTTP with
 // the MCP SDK and through mcp-stdio; each call is one history entry that one undo removes.

@@ -6,23 +6,13 @@ import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { testHostBinary as binary, loadHarness, missingForHost } from "../../test-support/host";
+import { lockToolServerPort } from "../../test-support/tool-server-port";
 
 // The page in the real host window reaches the local tool server on its fixed port, and only that
-// port of this computer. Port 7600 is shared: the test holds an flock on a file while it uses it.
+// port of this computer. Port 7600 is shared: the test holds the port's lock while it uses it.
 const companion = resolve(__dirname, "../../../", process.env.BUILD ?? "build", "plovik-sidecars");
-const missing = missingForHost("the tool server tests in the host window", [[existsSync(companion), "the companion (plovik-sidecars)"], [existsSync("/usr/bin/flock"), "flock"]], binary);
-const lockFile = join(tmpdir(), "plovik-tool-server-port-7600.lock");
+const missing = missingForHost("the tool server tests in the host window", [[existsSync(companion), "the companion (plovik-sidecars)"]], binary);
 const token = "5".repeat(64);
-
-/** Holds an exclusive flock on the port's lock file until the returned release runs. */
-async function lockPort(): Promise<() => void> {
-  const holder = spawn("/usr/bin/flock", ["-x", "-w", "120", lockFile, "-c", "echo locked; read _"], { stdio: ["pipe", "pipe", "inherit"] });
-  await new Promise<void>((ok, fail) => {
-    holder.stdout.on("data", (chunk) => String(chunk).includes("locked") && ok());
-    holder.on("exit", (code) => fail(new Error(`flock on ${lockFile} ended with ${code}`)));
-  });
-  return () => holder.stdin.end();
-}
 
 /** The tool server on 7600; resolves once it listens, with its standard error so far. */
 async function startServer(data: string): Promise<{ child: ChildProcessWithoutNullStreams; stderr: () => string }> {
@@ -42,7 +32,7 @@ async function startServer(data: string): Promise<{ child: ChildProcessWithoutNu
 
 describe.skipIf(missing.length > 0)("tool server from the host window", () => {
   it("reaches the tool server and its automation socket, and no other port of this computer", async () => {
-    const release = await lockPort();
+    const release = await lockToolServerPort();
     const data = mkdtempSync(join(tmpdir(), "plovik-tool-server-"));
     const other = createServer((_, res) => res.writeHead(200, { "Access-Control-Allow-Origin": "*" }).end("reached"));
     await new Promise<void>((ok) => other.listen(0, "127.0.0.1", ok));
