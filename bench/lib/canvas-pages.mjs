@@ -3,7 +3,8 @@
 // opened in the real host window.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { CHROMIUM, requireBrowserAndHost } from "./browser-and-host.mjs";
+import { requireBrowserAndHost } from "./browser-and-host.mjs";
+import { launchChromium, pageScript } from "./page-bench.mjs";
 
 const repo = new URL("../../", import.meta.url);
 export const web = new URL("web/", repo);
@@ -34,29 +35,13 @@ export async function importDesignModule(work, path) {
 /** One production script of a page entry (a path under web/), as the app's own build makes it. */
 export async function buildPageScript(entry, name) {
   const { build } = await vite();
-  const out = await build({
-    root: web.pathname,
-    configFile: false,
-    logLevel: "error",
-    mode: "production",
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: { write: false, minify: true, lib: { entry: new URL(entry, web).pathname, formats: ["iife"], name, fileName: () => `${name}.js` } },
-  });
-  return (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
+  return pageScript(build, web, new URL(entry, web).pathname, name);
 }
 
 /** Runs `fn(page)` on https://plovik.test/ in headless Chromium, serving `html` and `files` (path → script) only. */
 export async function withOfflinePage(work, html, files, fn) {
   const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
-  const profile = join(work, "chromium-profile");
-  mkdirSync(profile, { recursive: true });
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    viewport: { width: 1440, height: 900 },
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchChromium(chromium, work);
   try {
     const page = await browser.newPage();
     page.on("pageerror", (e) => console.error(String(e)));
