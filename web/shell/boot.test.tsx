@@ -14,7 +14,9 @@ afterEach(() => {
   delete (window as { __plovikSettingsWindow?: unknown }).__plovikSettingsWindow;
 });
 
-describe("boot", () => {
+// Each test imports the whole shell afresh (the modules are reset), which takes seconds on a
+// loaded machine: the bound is generous so only a hang fails.
+describe("boot", { timeout: 120_000 }, () => {
   it("takes the host's entry address /index.html as /, keeping the query and fragment", async () => {
     window.history.replaceState(null, "", "/index.html?x=1#src=a");
     const { normaliseEntryAddress } = await import("./boot");
@@ -49,7 +51,7 @@ describe("boot", () => {
     const { startShell } = await import("./boot");
     startShell();
     startShell();
-    await vi.waitFor(() => expect(host!.calls.length).toBeGreaterThanOrEqual(11), { timeout: 5000 });
+    await vi.waitFor(() => expect(host!.calls.length).toBeGreaterThanOrEqual(11), { timeout: 60_000 });
     await act(async () => new Promise((r) => setTimeout(r, 20)));
     const cmds = host.calls.map((c) => (c.cmd === "plugin:event|listen" ? `listen ${c.args.event}` : c.cmd));
     expect(cmds.sort()).toEqual(
@@ -72,7 +74,7 @@ describe("boot", () => {
   });
 });
 
-describe("rename action", () => {
+describe("rename action", { timeout: 120_000 }, () => {
   it("offers design.rename only while a design tab is active, renaming that tab", async () => {
     const { followRenameAction } = await import("./boot");
     const { hasAction, runAction } = await import("./commands");
