@@ -50,10 +50,11 @@ std::optional<Channel> channel_arg(Services& s, const framework::Invocation& inv
     return s.channel(*it, invocation.view_id);
 }
 
-Commands all_commands(Services& s) {
-    Commands out;
-    add_fs_commands(out, s);
-    add_shell_commands(out, s);
+AllCommands all_commands(Services& s) {
+    AllCommands all;
+    add_fs_commands(all.rows, s);
+    add_shell_commands(all.rows, s);
+    Unformed& out = all.unformed;
     add_dialog_commands(out, s);
     add_opener_commands(out, s);
     add_clipboard_commands(out, s);
@@ -67,7 +68,7 @@ Commands all_commands(Services& s) {
     add_deep_link_commands(out, s);
     add_image_commands(out, s);
     add_tray_commands(out, s);
-    return out;
+    return all;
 }
 
 }  // namespace framework::plugins

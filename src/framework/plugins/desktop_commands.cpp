@@ -28,7 +28,7 @@ void allow_chosen_files(Services& s, const Result& result) {
 }
 }  // namespace
 
-void add_dialog_commands(Commands& out, Services& s) {
+void add_dialog_commands(Unformed& out, Services& s) {
     using Method = void (dialog::Plugin::*)(const json&, GtkWindow*, std::function<void(Result)>);
     const std::pair<const char*, Method> methods[] = {
         {"open", &dialog::Plugin::open}, {"save", &dialog::Plugin::save}, {"message", &dialog::Plugin::message}};
@@ -46,7 +46,7 @@ void add_dialog_commands(Commands& out, Services& s) {
                        }});
 }
 
-void add_opener_commands(Commands& out, Services& s) {
+void add_opener_commands(Unformed& out, Services& s) {
     out.push_back({"plugin:opener|open_url", [&s](framework::Invocation& inv, const framework::acl::Grant& grant) {
                        answer(inv, s.opener.open_url(inv.args, [grant](const std::string& url) { return framework::acl::url_allowed(grant, url); }));
                    }});
@@ -59,7 +59,7 @@ void add_opener_commands(Commands& out, Services& s) {
                    }});
 }
 
-void add_clipboard_commands(Commands& out, Services& s) {
+void add_clipboard_commands(Unformed& out, Services& s) {
     out.push_back({"plugin:clipboard-manager|write_text",
                    [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.clipboard.write_text(inv.args)); }});
     out.push_back({"plugin:clipboard-manager|write_html",
@@ -69,7 +69,7 @@ void add_clipboard_commands(Commands& out, Services& s) {
                    }});
 }
 
-void add_notification_commands(Commands& out, Services& s) {
+void add_notification_commands(Unformed& out, Services& s) {
     using Method = Result (notification::Plugin::*)(const json&);
     const std::pair<const char*, Method> methods[] = {
         {"notify", &notification::Plugin::notify},
@@ -95,12 +95,12 @@ void add_notification_commands(Commands& out, Services& s) {
                        [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.notification.*method)(inv.args)); }});
 }
 
-void add_process_commands(Commands& out, Services& s) {
+void add_process_commands(Unformed& out, Services& s) {
     out.push_back({"plugin:process|exit", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.process.exit(inv.args)); }});
     out.push_back({"plugin:process|restart", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.process.restart(inv.args)); }});
 }
 
-void add_menu_commands(Commands& out, Services& s) {
+void add_menu_commands(Unformed& out, Services& s) {
     using Method = Result (menu::Plugin::*)(const json&);
     const std::pair<const char*, Method> methods[] = {
         {"new", &menu::Plugin::create},
@@ -148,7 +148,7 @@ std::optional<framework::Window> target_window(const framework::Invocation& inv,
 }
 }  // namespace
 
-void add_window_ext_commands(Commands& out, Services&) {
+void add_window_ext_commands(Unformed& out, Services&) {
     for (const auto& name : window_ext::commands())
         out.push_back({"plugin:window|" + name, [name](framework::Invocation& inv, const framework::acl::Grant&) {
                            std::string label;
@@ -158,7 +158,7 @@ void add_window_ext_commands(Commands& out, Services&) {
                        }});
 }
 
-void add_webview_commands(Commands& out, Services&) {
+void add_webview_commands(Unformed& out, Services&) {
     out.push_back({"plugin:webview|get_all_webviews", [](framework::Invocation& inv, const framework::acl::Grant&) {
                        json list = json::array();
                        for (const auto& label : framework::window_labels()) list.push_back(json{{"label", label}, {"windowLabel", label}});
@@ -194,7 +194,7 @@ void add_webview_commands(Commands& out, Services&) {
                    }});
 }
 
-void add_image_commands(Commands& out, Services& s) {
+void add_image_commands(Unformed& out, Services& s) {
     using Method = Result (image::Plugin::*)(const json&);
     const std::pair<const char*, Method> methods[] = {{"new", &image::Plugin::create}, {"from_bytes", &image::Plugin::from_bytes}, {"from_path", &image::Plugin::from_path}, {"rgba", &image::Plugin::rgba}, {"size", &image::Plugin::size}};
     for (auto [name, method] : methods)
@@ -202,7 +202,7 @@ void add_image_commands(Commands& out, Services& s) {
                        [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.image.*method)(inv.args)); }});
 }
 
-void add_tray_commands(Commands& out, Services& s) {
+void add_tray_commands(Unformed& out, Services& s) {
     using Method = Result (tray::Plugin::*)(const json&);
     const std::pair<const char*, Method> methods[] = {
         {"new", &tray::Plugin::create},
@@ -223,11 +223,11 @@ void add_tray_commands(Commands& out, Services& s) {
                        [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.tray.*method)(inv.args)); }});
 }
 
-void add_deep_link_commands(Commands& out, Services& s) {
+void add_deep_link_commands(Unformed& out, Services& s) {
     out.push_back({"plugin:deep-link|get_current", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.deep_link.get_current(inv.args)); }});
 }
 
-void add_resources_commands(Commands& out, Services&) {
+void add_resources_commands(Unformed& out, Services&) {
     out.push_back({"plugin:resources|close", [](framework::Invocation& inv, const framework::acl::Grant&) {
                        auto rid = uint_arg(inv.args, "rid");
                        if (!rid) return answer(inv, std::unexpected(rid.error()));
@@ -237,7 +237,7 @@ void add_resources_commands(Commands& out, Services&) {
                    }});
 }
 
-void add_updater_commands(Commands& out, Services& s) {
+void add_updater_commands(Unformed& out, Services& s) {
     // Network work never runs on the main thread.
     out.push_back({"plugin:updater|check", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
                        s.blocking([&s, inv = std::move(inv)] { answer(inv, s.updater().check(inv.args)); });
