@@ -9,9 +9,7 @@ void install_commands() {
     // The test host puts the bridge's end-to-end fixture in the app table's place before it starts.
     if (!framework::has_command_hook()) framework::set_command_hook(dispatch);
     framework::install_plugin_commands(framework::builtin_commands());
-    auto plugins = framework::plugins::all_commands(framework::plugins::services());
-    framework::install_plugin_commands(std::move(plugins.rows));
-    framework::install_plugin_commands(std::move(plugins.unformed));
+    framework::install_plugin_commands(framework::plugins::all_commands(framework::plugins::services()));
 }
 
 }  // namespace lib

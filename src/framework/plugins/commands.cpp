@@ -4,7 +4,6 @@
 #include "framework/application.h"
 #include "framework/context.h"
 #include "framework/events.h"
-#include "framework/runtime.h"
 
 namespace framework::plugins {
 
@@ -26,8 +25,7 @@ Services::Services()
           auto c = framework::Channel::parse(arg, view_id);
           if (!c) return std::nullopt;
           return *c;
-      }),
-      blocking([](std::function<void()> job) { framework::spawn_blocking(std::move(job)); }) {}
+      }) {}
 
 Services& services() {
     static Services shared;
@@ -50,11 +48,10 @@ std::optional<Channel> channel_arg(Services& s, const framework::Invocation& inv
     return s.channel(*it, invocation.view_id);
 }
 
-AllCommands all_commands(Services& s) {
-    AllCommands all;
-    add_fs_commands(all.rows, s);
-    add_shell_commands(all.rows, s);
-    Unformed& out = all.unformed;
+Commands all_commands(Services& s) {
+    Commands out;
+    add_fs_commands(out, s);
+    add_shell_commands(out, s);
     add_dialog_commands(out, s);
     add_opener_commands(out, s);
     add_clipboard_commands(out, s);
@@ -68,7 +65,7 @@ AllCommands all_commands(Services& s) {
     add_deep_link_commands(out, s);
     add_image_commands(out, s);
     add_tray_commands(out, s);
-    return all;
+    return out;
 }
 
 }  // namespace framework::plugins

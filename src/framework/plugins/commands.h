@@ -1,5 +1,6 @@
-// The plugin commands as the framework registers them: each key with the handler that reads the
-// invocation, applies the scopes of its grant and answers through the responder.
+// The plugin commands as the framework registers them: each key with its thread, the arguments its
+// handler reads by name, its answer kind, and the handler, which applies the scopes of its grant
+// and answers through the responder.
 #pragma once
 
 #include <memory>
@@ -27,8 +28,14 @@ namespace framework::plugins {
 // Rows in the host's one form (key, thread, arguments, answer kind, handler).
 using Commands = framework::PluginTable;
 using framework::PluginArgSpec;
-// Rows of only a key and a handler that picks its own thread, for the plugins not yet declared.
-using Unformed = framework::PluginCommandTable;
+// The words the plugin tables are written in.
+namespace table_words {
+using enum framework::PluginArg;
+using framework::Answer;
+using framework::Runs;
+inline constexpr bool opt = true;
+}  // namespace table_words
+
 
 // The plugin state one process shares between its windows.
 struct Services {
@@ -49,8 +56,6 @@ struct Services {
     // Makes the channel for an argument sent by the web view `view_id`; the framework's bridge channel
     // unless a test puts its own here.
     std::function<std::optional<Channel>(const json& arg, std::uint64_t view_id)> channel;
-    // Where blocking work of an unformed row runs; the framework's blocking pool unless a test runs it inline.
-    std::function<void(std::function<void()>)> blocking;
 
     Services();
 };
@@ -66,26 +71,22 @@ std::optional<Channel> channel_arg(Services& s, const framework::Invocation& inv
 
 void add_fs_commands(Commands& out, Services& s);
 void add_shell_commands(Commands& out, Services& s);
-void add_dialog_commands(Unformed& out, Services& s);
-void add_opener_commands(Unformed& out, Services& s);
-void add_clipboard_commands(Unformed& out, Services& s);
-void add_notification_commands(Unformed& out, Services& s);
-void add_process_commands(Unformed& out, Services& s);
-void add_updater_commands(Unformed& out, Services& s);
-void add_resources_commands(Unformed& out, Services& s);
-void add_menu_commands(Unformed& out, Services& s);
+void add_dialog_commands(Commands& out, Services& s);
+void add_opener_commands(Commands& out, Services& s);
+void add_clipboard_commands(Commands& out, Services& s);
+void add_notification_commands(Commands& out, Services& s);
+void add_process_commands(Commands& out, Services& s);
+void add_updater_commands(Commands& out, Services& s);
+void add_resources_commands(Commands& out, Services& s);
+void add_menu_commands(Commands& out, Services& s);
 // The window commands beyond the framework's own `add_window_commands` (monitors, positions …).
-void add_window_ext_commands(Unformed& out, Services& s);
-void add_webview_commands(Unformed& out, Services& s);
-void add_deep_link_commands(Unformed& out, Services& s);
-void add_image_commands(Unformed& out, Services& s);
-void add_tray_commands(Unformed& out, Services& s);
+void add_window_ext_commands(Commands& out, Services& s);
+void add_webview_commands(Commands& out, Services& s);
+void add_deep_link_commands(Commands& out, Services& s);
+void add_image_commands(Commands& out, Services& s);
+void add_tray_commands(Commands& out, Services& s);
 
-// Every command of this folder's plugins: the tables the host installs.
-struct AllCommands {
-    Commands rows;
-    Unformed unformed;
-};
-AllCommands all_commands(Services& s);
+// Every command of this folder's plugins: the table the host installs.
+Commands all_commands(Services& s);
 
 }  // namespace framework::plugins

@@ -4,10 +4,7 @@
 namespace framework::plugins {
 namespace {
 
-using enum framework::PluginArg;
-using framework::Answer;
-using framework::Runs;
-constexpr bool opt = true;
+using namespace table_words;
 
 fs::PathCheck scope_check(const framework::acl::Grant& grant) {
     return [grant](const std::string& path) { return framework::acl::path_allowed(grant, path).has_value(); };

@@ -3,10 +3,7 @@
 
 namespace framework::plugins {
 namespace {
-using enum framework::PluginArg;
-using framework::Answer;
-using framework::Runs;
-constexpr bool opt = true;
+using namespace table_words;
 }  // namespace
 
 void add_shell_commands(Commands& out, Services& s) {
