@@ -53,10 +53,6 @@ void register_plugin_command(std::string key, PluginCommand command) {
     }
 }
 
-void install_plugin_commands(PluginCommandTable table) {
-    for (auto& row : table) register_plugin_command(std::move(row.key), std::move(row.run));
-}
-
 void install_plugin_commands(PluginTable table) {
     for (auto& row : table) {
         std::string key = row.key;
