@@ -24,24 +24,23 @@ framework::PluginCommand handle(Services& s, Handle method) {
 
 void add_fs_commands(Commands& out, Services& s) {
     // Disk work can take long on big files or slow mounts; the window stays responsive.
-    constexpr Runs B = Runs::Blocking;
     const PluginArgSpec path{"path", Text}, options{"options", Object, opt}, rid{"rid", Number}, data{"data", Bytes};
     out.insert(out.end(), {
-        {"plugin:fs|read_file", B, {path, options}, Answer::Bytes, scoped(s, &fs::Plugin::read_file)},
-        {"plugin:fs|read_text_file", B, {path, options}, Answer::Json, scoped(s, &fs::Plugin::read_text_file)},
-        {"plugin:fs|write_file", B, {path, data, options}, Answer::Json, scoped(s, &fs::Plugin::write_file)},
-        {"plugin:fs|exists", B, {path}, Answer::Json, scoped(s, &fs::Plugin::exists)},
-        {"plugin:fs|stat", B, {path}, Answer::Json, scoped(s, &fs::Plugin::stat)},
-        {"plugin:fs|read_dir", B, {path}, Answer::Json, scoped(s, &fs::Plugin::read_dir)},
-        {"plugin:fs|mkdir", B, {path, options}, Answer::Json, scoped(s, &fs::Plugin::mkdir)},
-        {"plugin:fs|remove", B, {path, options}, Answer::Json, scoped(s, &fs::Plugin::remove)},
-        {"plugin:fs|rename", B, {{"oldPath", Text}, {"newPath", Text}, options}, Answer::Json, scoped(s, &fs::Plugin::rename)},
-        {"plugin:fs|copy_file", B, {{"fromPath", Text}, {"toPath", Text}}, Answer::Json, scoped(s, &fs::Plugin::copy_file)},
-        {"plugin:fs|open", B, {path, options}, Answer::Json, scoped(s, &fs::Plugin::open)},
-        {"plugin:fs|read", B, {rid, {"len", Number}}, Answer::Bytes, handle(s, &fs::Plugin::read)},
-        {"plugin:fs|write", B, {rid, data}, Answer::Json, handle(s, &fs::Plugin::write)},
-        {"plugin:fs|seek", B, {rid, {"offset", Number}, {"whence", Any, opt}}, Answer::Json, handle(s, &fs::Plugin::seek)},
-        {"plugin:fs|fstat", B, {rid}, Answer::Json, handle(s, &fs::Plugin::fstat)},
+        {"plugin:fs|read_file", Runs::Blocking, {path, options}, Answer::Bytes, scoped(s, &fs::Plugin::read_file)},
+        {"plugin:fs|read_text_file", Runs::Blocking, {path, options}, Answer::Json, scoped(s, &fs::Plugin::read_text_file)},
+        {"plugin:fs|write_file", Runs::Blocking, {path, data, options}, Answer::Json, scoped(s, &fs::Plugin::write_file)},
+        {"plugin:fs|exists", Runs::Blocking, {path}, Answer::Json, scoped(s, &fs::Plugin::exists)},
+        {"plugin:fs|stat", Runs::Blocking, {path}, Answer::Json, scoped(s, &fs::Plugin::stat)},
+        {"plugin:fs|read_dir", Runs::Blocking, {path}, Answer::Json, scoped(s, &fs::Plugin::read_dir)},
+        {"plugin:fs|mkdir", Runs::Blocking, {path, options}, Answer::Json, scoped(s, &fs::Plugin::mkdir)},
+        {"plugin:fs|remove", Runs::Blocking, {path, options}, Answer::Json, scoped(s, &fs::Plugin::remove)},
+        {"plugin:fs|rename", Runs::Blocking, {{"oldPath", Text}, {"newPath", Text}, options}, Answer::Json, scoped(s, &fs::Plugin::rename)},
+        {"plugin:fs|copy_file", Runs::Blocking, {{"fromPath", Text}, {"toPath", Text}}, Answer::Json, scoped(s, &fs::Plugin::copy_file)},
+        {"plugin:fs|open", Runs::Blocking, {path, options}, Answer::Json, scoped(s, &fs::Plugin::open)},
+        {"plugin:fs|read", Runs::Blocking, {rid, {"len", Number}}, Answer::Bytes, handle(s, &fs::Plugin::read)},
+        {"plugin:fs|write", Runs::Blocking, {rid, data}, Answer::Json, handle(s, &fs::Plugin::write)},
+        {"plugin:fs|seek", Runs::Blocking, {rid, {"offset", Number}, {"whence", Any, opt}}, Answer::Json, handle(s, &fs::Plugin::seek)},
+        {"plugin:fs|fstat", Runs::Blocking, {rid}, Answer::Json, handle(s, &fs::Plugin::fstat)},
         // The watcher lives on the main loop, where its monitors report.
         {"plugin:fs|watch", Runs::Main, {{"paths", Any}, {"onEvent", Channel}, options}, Answer::Json,
          [&s](framework::Invocation& inv, const framework::acl::Grant& grant) {
