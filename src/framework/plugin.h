@@ -21,9 +21,9 @@ using PluginCommand = std::function<void(Invocation&, const acl::Grant&)>;
 enum class PluginArg { Text, Number, Boolean, Object, Array, Bytes, Channel, Any };
 using PluginArgSpec = ArgSpecOf<PluginArg>;
 
-// One row of a plugin table in the host's one form: the whole key (e.g. "plugin:event|listen"), the thread it runs on, its
-// arguments by name, the kind of its answer and the handler. The installer puts the handler on its
-// thread; the handler answers through the invocation's responder.
+// One row of a plugin table in the host's one form: the whole key (e.g. "plugin:event|listen"), the
+// thread it runs on, its arguments by name, the kind of its answer and the handler. The installer
+// puts the handler on its thread; the handler answers through the invocation's responder.
 struct PluginRow {
     std::string key;
     Runs runs;
