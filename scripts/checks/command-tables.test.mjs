@@ -2,9 +2,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { argumentViolations, hostViolations, pageViolations } from './command-tables.mjs';
+import { argumentViolations, hostViolations, pageViolations, pluginViolations } from './command-tables.mjs';
 
 test('the repository registers every host command through the tables', () => {
   execFileSync(process.execPath, [fileURLToPath(new URL('./command-tables.mjs', import.meta.url))], { stdio: 'pipe' });
@@ -55,6 +55,38 @@ test("a row and its handler that disagree on arguments or the answer's kind are 
   ];
   for (const [what, text, sentence] of cases) {
     const found = argumentViolations(text);
+    assert.equal(found.length, 1, `${what}: ${found.join(' | ')}`);
+    assert.match(found[0], sentence, what);
+  }
+});
+
+test('a plugin row out of the one form, or a handler reading a key its row does not declare, is refused', () => {
+  const root = new URL('../../', import.meta.url);
+  const dirs = ['src/framework/plugins', 'src/framework/builtin'];
+  const files = dirs.flatMap((d) => readdirSync(new URL(d, root)).filter((f) => /\.(cpp|h)$/.test(f)).map((f) => `${d}/${f}`));
+  const tree = files.map((p) => [p, readFileSync(new URL(p, root), 'utf8')]);
+  assert.deepEqual(pluginViolations(tree), []);
+  const edit = (path, from, to) => {
+    const text = tree.find(([p]) => p === path)[1];
+    assert.ok(text.includes(from), `${path} no longer holds ${from}`);
+    return tree.map(([p, t]) => [p, p === path ? t.replace(from, to) : t]);
+  };
+  const desktop = 'src/framework/plugins/desktop_commands.cpp';
+  const fs = 'src/framework/plugins/fs_commands.cpp';
+  const cases = [
+    ['a key read in the row handler', edit(desktop, '{"plugin:menu|popup", Runs::Main, {rid, {"at", Any, opt}, {"window", Text, opt}}', '{"plugin:menu|popup", Runs::Main, {rid, {"at", Any, opt}}'), /plugin:menu\|popup reads "window"/],
+    ['a key read by the plugin method', edit(desktop, '"plugin:opener|open_url", Runs::Main, {{"url", Text}}', '"plugin:opener|open_url", Runs::Main, {}'), /plugin:opener\|open_url reads "url"/],
+    ['a key read by a helper of the method', edit(fs, '{"plugin:fs|copy_file", Runs::Blocking, {{"fromPath", Text}, {"toPath", Text}}', '{"plugin:fs|copy_file", Runs::Blocking, {{"fromPath", Text}}'), /plugin:fs\|copy_file reads "toPath"/],
+    ['a key read through the options helper', edit(fs, '{"plugin:fs|mkdir", Runs::Blocking, {path, options}', '{"plugin:fs|mkdir", Runs::Blocking, {path}'), /plugin:fs\|mkdir reads "options"/],
+    ['a key read by a named handler', edit('src/framework/builtin/path.cpp', '{path, {"ext", Text, opt}}', '{path}'), /plugin:path\|basename reads "ext"/],
+    ['a key read by a method of an aliased plugin', edit(desktop, 'method_row("plugin:notification|register_listener", {{"event", Text}}', 'method_row("plugin:notification|register_listener", {}'), /plugin:notification\|register_listener reads "event"/],
+    ['a row without its thread', edit(desktop, '{"plugin:opener|open_path", Runs::Main, {{"path", Text}}, Answer::Json,', '{"plugin:opener|open_path", {{"path", Text}}, Answer::Json,'), /row of plugin:opener\|open_path does not name its thread/],
+    ['a row without its answer kind', edit(desktop, '{"plugin:opener|open_path", Runs::Main, {{"path", Text}}, Answer::Json,', '{"plugin:opener|open_path", Runs::Main, {{"path", Text}},'), /row of plugin:opener\|open_path does not name its answer kind/],
+    ['a key and handler only', edit(fs, '{"plugin:fs|unwatch", Runs::Main, {rid}, Answer::Json, handle(s, &fs::Plugin::unwatch)}', 'out.emplace_back("plugin:fs|unwatch", handle(s, &fs::Plugin::unwatch))'), /plugin:fs\|unwatch is not the start of a row/],
+    ['a method the check cannot find', edit(fs, '&fs::Plugin::fstat', '&fs::Plugin::fstat_elsewhere'), /fs::fstat_elsewhere that plugin:fs\|fstat runs is not found/],
+  ];
+  for (const [what, files, sentence] of cases) {
+    const found = pluginViolations(files);
     assert.equal(found.length, 1, `${what}: ${found.join(' | ')}`);
     assert.match(found[0], sentence, what);
   }

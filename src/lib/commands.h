@@ -9,18 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/command_form.h"
 #include "framework/invoke.h"
 #include "lib/arguments.h"
 
 namespace lib {
 
-enum class Runs { Main, Async };
-
-struct ArgSpec {
-    std::string_view key;
-    ArgType type;
-    bool optional = false;
-};
+using framework::Runs;
+using ArgSpec = framework::ArgSpecOf<ArgType>;
 
 // Parameters the host supplies itself, never read from the page's JSON.
 enum Supplies : unsigned {
@@ -32,8 +28,8 @@ enum Supplies : unsigned {
     kRemote = 16,    // background::Remote
 };
 
-// How a successful answer travels: JSON, or the raw bytes of `render_frames`.
-enum class Answer { Json, Bytes };
+// A successful answer is JSON, or the raw bytes of `render_frames`.
+using framework::Answer;
 // How a failure travels: a text, or the `CredentialError` record {code, message}.
 enum class Failure { Text, Credential };
 

@@ -91,7 +91,11 @@ bool dispatch(framework::Invocation& invocation) {
         return true;
     }
     // The task takes the invocation over; an answer for a page that went away is dropped by the responder.
-    framework::spawn([command, invocation = std::move(invocation)]() { invocation.responder.answer(run_command(*command, invocation)); });
+    auto task = [command, invocation = std::move(invocation)]() { invocation.responder.answer(run_command(*command, invocation)); };
+    if (command->runs == Runs::Blocking)
+        framework::spawn_blocking(std::move(task));
+    else
+        framework::spawn(std::move(task));
     return true;
 }
 

@@ -38,20 +38,21 @@ void remove_listener(Invocation& invocation, const acl::Grant&) {
 
 }  // namespace
 
-void add_app_commands(PluginCommandTable& out) {
-    out.emplace_back("plugin:app|version", [](Invocation& i, const acl::Grant&) { answer_text(i, context().version); });
-    out.emplace_back("plugin:app|name", [](Invocation& i, const acl::Grant&) { answer_text(i, context().product_name); });
-    out.emplace_back("plugin:app|identifier", [](Invocation& i, const acl::Grant&) { answer_text(i, context().identifier); });
-    out.emplace_back("plugin:app|framework_version",
+void add_app_commands(PluginTable& out) {
+    using enum PluginArg;
+    add_main_row(out, "plugin:app|version", {}, [](Invocation& i, const acl::Grant&) { answer_text(i, context().version); });
+    add_main_row(out, "plugin:app|name", {}, [](Invocation& i, const acl::Grant&) { answer_text(i, context().product_name); });
+    add_main_row(out, "plugin:app|identifier", {}, [](Invocation& i, const acl::Grant&) { answer_text(i, context().identifier); });
+    add_main_row(out, "plugin:app|framework_version", {},
                             [](Invocation& i, const acl::Grant&) { answer_text(i, PLOVIK_FRAMEWORK_VERSION); });
     // Only an AppImage says how it was packaged; a plain build is no bundle.
-    out.emplace_back("plugin:app|bundle_type", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:app|bundle_type", {}, [](Invocation& i, const acl::Grant&) {
         i.responder.resolve(std::getenv("APPIMAGE") ? nlohmann::json("appimage") : nlohmann::json());
     });
-    out.emplace_back("plugin:app|supports_multiple_windows",
+    add_main_row(out, "plugin:app|supports_multiple_windows", {},
                             [](Invocation& i, const acl::Grant&) { i.responder.resolve(true); });
-    out.emplace_back("plugin:app|register_listener", register_listener);
-    out.emplace_back("plugin:app|remove_listener", remove_listener);
+    add_main_row(out, "plugin:app|register_listener", {{"event", Text}, {"handler", Number}}, register_listener);
+    add_main_row(out, "plugin:app|remove_listener", {{"id", Number}}, remove_listener);
 }
 
 }  // namespace framework::plugins

@@ -3,14 +3,14 @@
 
 namespace framework {
 namespace plugins {
-void add_event_commands(PluginCommandTable& out);
-void add_app_commands(PluginCommandTable& out);
-void add_path_commands(PluginCommandTable& out);
-void add_window_commands(PluginCommandTable& out);
+void add_event_commands(PluginTable& out);
+void add_app_commands(PluginTable& out);
+void add_path_commands(PluginTable& out);
+void add_window_commands(PluginTable& out);
 }  // namespace plugins
 
-PluginCommandTable builtin_commands() {
-    PluginCommandTable out;
+PluginTable builtin_commands() {
+    PluginTable out;
     plugins::add_event_commands(out);
     plugins::add_app_commands(out);
     plugins::add_path_commands(out);

@@ -80,11 +80,16 @@ void emit_to(Invocation& invocation, const acl::Grant&) {
 
 }  // namespace
 
-void add_event_commands(PluginCommandTable& out) {
-    out.emplace_back("plugin:event|listen", listen);
-    out.emplace_back("plugin:event|unlisten", unlisten);
-    out.emplace_back("plugin:event|emit", emit);
-    out.emplace_back("plugin:event|emit_to", emit_to);
+void add_event_commands(PluginTable& out) {
+    using enum PluginArg;
+    constexpr bool opt = true;
+    const PluginArgSpec event{"event", Text}, target{"target", Object}, payload{"payload", Any, opt};
+    out.insert(out.end(), {
+        {"plugin:event|listen", Runs::Main, {event, target, {"handler", Number}}, Answer::Json, listen},
+        {"plugin:event|unlisten", Runs::Main, {event, {"eventId", Number}}, Answer::Json, unlisten},
+        {"plugin:event|emit", Runs::Main, {event, payload}, Answer::Json, emit},
+        {"plugin:event|emit_to", Runs::Main, {target, event, payload}, Answer::Json, emit_to},
+    });
 }
 
 }  // namespace framework::plugins

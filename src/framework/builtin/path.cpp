@@ -28,39 +28,42 @@ void with_path(Invocation& invocation, auto then) {
 
 }  // namespace
 
-void add_path_commands(PluginCommandTable& out) {
-    out.emplace_back("plugin:path|basename", [](Invocation& i, const acl::Grant&) {
+void add_path_commands(PluginTable& out) {
+    using enum PluginArg;
+    constexpr bool opt = true;
+    const PluginArgSpec path{"path", Text}, paths{"paths", Array};
+    add_main_row(out, "plugin:path|basename", {path, {"ext", Text, opt}}, [](Invocation& i, const acl::Grant&) {
         with_path(i, [&](const std::string& path) {
             auto ext = args::optional<std::string>(i, "ext");
             if (!ext) return void(i.responder.reject(ext.error()));
             answer(i, path_ops::basename(path, *ext ? std::optional<std::string_view>(**ext) : std::nullopt));
         });
     });
-    out.emplace_back("plugin:path|dirname", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:path|dirname", {path}, [](Invocation& i, const acl::Grant&) {
         with_path(i, [&](const std::string& path) { answer(i, path_ops::dirname(path)); });
     });
-    out.emplace_back("plugin:path|extname", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:path|extname", {path}, [](Invocation& i, const acl::Grant&) {
         with_path(i, [&](const std::string& path) { i.responder.resolve(path_ops::extname(path)); });
     });
-    out.emplace_back("plugin:path|is_absolute", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:path|is_absolute", {path}, [](Invocation& i, const acl::Grant&) {
         with_path(i, [&](const std::string& path) { i.responder.resolve(path_ops::is_absolute(path)); });
     });
-    out.emplace_back("plugin:path|normalize", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:path|normalize", {path}, [](Invocation& i, const acl::Grant&) {
         with_path(i, [&](const std::string& path) { i.responder.resolve(path_ops::normalize(path)); });
     });
-    out.emplace_back("plugin:path|join", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:path|join", {paths}, [](Invocation& i, const acl::Grant&) {
         auto paths = paths_arg(i);
         if (!paths) return void(i.responder.reject(paths.error()));
         i.responder.resolve(path_ops::join(*paths));
     });
-    out.emplace_back("plugin:path|resolve", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:path|resolve", {paths}, [](Invocation& i, const acl::Grant&) {
         auto paths = paths_arg(i);
         if (!paths) return void(i.responder.reject(paths.error()));
         std::error_code error;
         auto cwd = std::filesystem::current_path(error);
         i.responder.resolve(path_ops::resolve(*paths, error ? "/" : cwd.string()));
     });
-    out.emplace_back("plugin:path|resolve_directory", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:path|resolve_directory", {{"directory", Text}, {"path", Text, opt}}, [](Invocation& i, const acl::Grant&) {
         auto directory = args::required<std::string>(i, "directory");
         if (!directory) return void(i.responder.reject(directory.error()));
         auto path = args::optional<std::string>(i, "path");

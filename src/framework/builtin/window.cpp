@@ -19,8 +19,10 @@ void on_window(Invocation& invocation, auto then) {
     then(*window);
 }
 
-void query(PluginCommandTable& out, const char* name, nlohmann::json (*read)(Window&)) {
-    out.emplace_back(std::string("plugin:window|") + name, [read](Invocation& i, const acl::Grant&) {
+const PluginArgSpec kLabel{"label", PluginArg::Text, true};
+
+void query(PluginTable& out, const char* name, nlohmann::json (*read)(Window&)) {
+    add_main_row(out, std::string("plugin:window|") + name, {kLabel}, [read](Invocation& i, const acl::Grant&) {
         on_window(i, [&](Window& w) { i.responder.resolve(read(w)); });
     });
 }
@@ -34,9 +36,8 @@ nlohmann::json inner_size(Window& window) {
 
 }  // namespace
 
-void add_window_commands(PluginCommandTable& out) {
-    out.emplace_back("plugin:window|get_all_windows",
-                            [](Invocation& i, const acl::Grant&) { i.responder.resolve(window_labels()); });
+void add_window_commands(PluginTable& out) {
+    add_main_row(out, "plugin:window|get_all_windows", {}, [](Invocation& i, const acl::Grant&) { i.responder.resolve(window_labels()); });
     query(out, "title", [](Window& w) -> nlohmann::json { return w.title(); });
     query(out, "is_visible", [](Window& w) -> nlohmann::json { return w.is_visible(); });
     query(out, "is_focused", [](Window& w) -> nlohmann::json { return w.is_focused(); });
@@ -45,7 +46,7 @@ void add_window_commands(PluginCommandTable& out) {
         auto* widget = static_cast<GtkWidget*>(w.native_window());
         return widget ? gtk_widget_get_scale_factor(widget) : 1;
     });
-    out.emplace_back("plugin:window|set_title", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:window|set_title", {kLabel, {"value", PluginArg::Text}}, [](Invocation& i, const acl::Grant&) {
         auto value = args::required<std::string>(i, "value");
         if (!value) return void(i.responder.reject(value.error()));
         on_window(i, [&](Window& w) {
@@ -53,19 +54,19 @@ void add_window_commands(PluginCommandTable& out) {
             i.responder.resolve(nullptr);
         });
     });
-    out.emplace_back("plugin:window|set_focus", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:window|set_focus", {kLabel}, [](Invocation& i, const acl::Grant&) {
         on_window(i, [&](Window& w) {
             w.focus();
             i.responder.resolve(nullptr);
         });
     });
-    out.emplace_back("plugin:window|close", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:window|close", {kLabel}, [](Invocation& i, const acl::Grant&) {
         on_window(i, [&](Window& w) {
             i.responder.resolve(nullptr);
             w.close();
         });
     });
-    out.emplace_back("plugin:window|destroy", [](Invocation& i, const acl::Grant&) {
+    add_main_row(out, "plugin:window|destroy", {kLabel}, [](Invocation& i, const acl::Grant&) {
         on_window(i, [&](Window& w) {
             i.responder.resolve(nullptr);
             w.destroy();

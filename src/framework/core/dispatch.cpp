@@ -9,6 +9,7 @@
 #include "framework/invoke.h"
 #include "framework/plugin.h"
 #include "framework/quote.h"
+#include "framework/runtime.h"
 
 namespace framework {
 namespace {
@@ -52,8 +53,29 @@ void register_plugin_command(std::string key, PluginCommand command) {
     }
 }
 
-void install_plugin_commands(PluginCommandTable table) {
-    for (auto& row : table) register_plugin_command(std::move(row.key), std::move(row.run));
+void install_plugin_commands(PluginTable table) {
+    for (auto& row : table) {
+        std::string key = row.key;
+        register_plugin_command(std::move(key), prepared(std::move(row)));
+    }
+}
+
+PluginCommand prepared(PluginRow row, Offload offload) {
+    return [key = row.key, runs = row.runs, answer = row.answer, run = std::move(row.run), offload = std::move(offload)](
+               Invocation& invocation, const acl::Grant& grant) {
+        // A success of the wrong kind is a fault of the handler; the page gets a sentence, not a stray value.
+        invocation.responder = Responder([outer = invocation.responder, key, answer](Reply reply) {
+            const bool wrong = (answer == Answer::Json && std::holds_alternative<Bytes>(reply)) ||
+                               (answer == Answer::Bytes && std::holds_alternative<nlohmann::json>(reply));
+            if (wrong) outer.reject(key + " gave an answer of the wrong kind.");
+            else outer.answer(std::move(reply));
+        });
+        if (runs == Runs::Main) return run(invocation, grant);
+        auto job = [run, invocation = std::move(invocation), grant]() mutable { run(invocation, grant); };
+        if (offload) offload(std::move(job));
+        else if (runs == Runs::Blocking) spawn_blocking(std::move(job));
+        else spawn(std::move(job));
+    };
 }
 
 void dispatch(Invocation invocation) {

@@ -65,6 +65,51 @@ TEST(Dispatch, PluginCommandsPassTheAccessCheckWithTheirScopes) {
     for (const auto& c : refused) EXPECT_EQ(rejection(call(c.key, c.label)), c.error) << c.key << " " << c.label;
 }
 
+// A row prepared as the installer prepares it, called with an empty grant; `offload` holds its work
+// off the main thread until the test runs it.
+Reply run_row(PluginRow row, std::vector<std::function<void()>>& offloaded) {
+    Reply got = Rejection{"no answer delivered"};
+    bool answered = false;
+    auto command = prepared(std::move(row), [&](std::function<void()> job) { offloaded.push_back(std::move(job)); });
+    Invocation invocation{"plugin:t|x", nlohmann::json::object(), "main", 1, Responder([&](Reply r) {
+                              got = std::move(r);
+                              answered = true;
+                          })};
+    command(invocation, acl::Grant{});
+    // Work handed off the main thread has not answered before it runs.
+    EXPECT_EQ(answered, offloaded.empty());
+    for (auto& job : offloaded) job();
+    return got;
+}
+
+TEST(Dispatch, APreparedPluginRowRunsOnItsThreadAndAnswersOnlyItsKind) {
+    auto answers = [](Reply reply) {
+        return [reply](Invocation& i, const acl::Grant&) { i.responder.answer(reply); };
+    };
+    struct Case {
+        Runs runs;
+        Answer answer;
+        Reply reply;
+        std::size_t offloaded;
+        nlohmann::json expected;  // the JSON answer, the rejection, or the bytes' count
+    } cases[] = {
+        {Runs::Main, Answer::Json, nlohmann::json(7), 0, 7},
+        {Runs::Blocking, Answer::Json, nlohmann::json(7), 1, 7},
+        {Runs::Async, Answer::Bytes, Bytes{{1, 2, 3}}, 1, 3},
+        {Runs::Main, Answer::Json, Bytes{{1}}, 0, "plugin:t|x gave an answer of the wrong kind."},
+        {Runs::Blocking, Answer::Bytes, nlohmann::json("text"), 1, "plugin:t|x gave an answer of the wrong kind."},
+        {Runs::Main, Answer::Bytes, Rejection{"refused"}, 0, "refused"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::function<void()>> offloaded;
+        Reply got = run_row({"plugin:t|x", c.runs, {}, c.answer, answers(c.reply)}, offloaded);
+        EXPECT_EQ(offloaded.size(), c.offloaded);
+        if (auto* bytes = std::get_if<Bytes>(&got)) EXPECT_EQ(nlohmann::json(bytes->data.size()), c.expected);
+        else if (auto* json = std::get_if<nlohmann::json>(&got)) EXPECT_EQ(*json, c.expected);
+        else EXPECT_EQ(rejection(got), c.expected);
+    }
+}
+
 TEST(DispatchDeathTest, APluginCommandRegisteredTwiceStopsTheProcess) {
     EXPECT_DEATH(
         {

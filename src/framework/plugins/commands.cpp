@@ -4,7 +4,6 @@
 #include "framework/application.h"
 #include "framework/context.h"
 #include "framework/events.h"
-#include "framework/runtime.h"
 
 namespace framework::plugins {
 
@@ -26,8 +25,7 @@ Services::Services()
           auto c = framework::Channel::parse(arg, view_id);
           if (!c) return std::nullopt;
           return *c;
-      }),
-      blocking([](std::function<void()> job) { framework::spawn_blocking(std::move(job)); }) {}
+      }) {}
 
 Services& services() {
     static Services shared;

@@ -1,5 +1,6 @@
-// The plugin commands as the framework registers them: each key with the handler that reads the
-// invocation, applies the scopes of its grant and answers through the responder.
+// The plugin commands as the framework registers them: each key with its thread, the arguments its
+// handler reads by name, its answer kind, and the handler, which applies the scopes of its grant
+// and answers through the responder.
 #pragma once
 
 #include <memory>
@@ -24,8 +25,17 @@
 
 namespace framework::plugins {
 
-using CommandEntry = framework::PluginCommandRow;  // "plugin:fs|read_file" and its handler
-using Commands = framework::PluginCommandTable;
+// Rows in the host's one form (key, thread, arguments, answer kind, handler).
+using Commands = framework::PluginTable;
+using framework::PluginArgSpec;
+// The words the plugin tables are written in.
+namespace table_words {
+using enum framework::PluginArg;
+using framework::Answer;
+using framework::Runs;
+inline constexpr bool opt = true;
+}  // namespace table_words
+
 
 // The plugin state one process shares between its windows.
 struct Services {
@@ -46,8 +56,6 @@ struct Services {
     // Makes the channel for an argument sent by the web view `view_id`; the framework's bridge channel
     // unless a test puts its own here.
     std::function<std::optional<Channel>(const json& arg, std::uint64_t view_id)> channel;
-    // Where blocking work runs; the framework's blocking pool unless a test runs it inline.
-    std::function<void(std::function<void()>)> blocking;
 
     Services();
 };

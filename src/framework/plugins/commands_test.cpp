@@ -38,12 +38,15 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_set);
-        services.blocking = [](std::function<void()> job) { job(); };
         services.channel = [this](const json& arg, std::uint64_t) -> std::optional<Channel> {
             if (!arg.is_string() || !arg.get<std::string>().starts_with("__CHANNEL__:")) return std::nullopt;
             return Channel::to([this](const json& m) { messages.push_back(m); }, [this] { ended = true; });
         };
-        for (auto& c : all_commands(services)) table.emplace(c.key, std::move(c.run));
+        // Rows run on their threads as the installer puts them, with the work off the main thread done inline.
+        for (auto& c : all_commands(services)) {
+            std::string key = c.key;
+            table.emplace(std::move(key), framework::prepared(std::move(c), [](std::function<void()> job) { job(); }));
+        }
     }
 
     // Runs a call the way the dispatcher does: the access check for the window first, then the plugin.

@@ -13,6 +13,8 @@
 namespace framework::plugins {
 
 namespace {
+using namespace table_words;
+
 // Files the user chose in the open or save dialog are the page's to read and write; a folder picked
 // for its location is not a grant of everything in it.
 void allow_chosen_files(Services& s, const Result& result) {
@@ -30,114 +32,139 @@ void allow_chosen_files(Services& s, const Result& result) {
 
 void add_dialog_commands(Commands& out, Services& s) {
     using Method = void (dialog::Plugin::*)(const json&, GtkWindow*, std::function<void(Result)>);
-    const std::pair<const char*, Method> methods[] = {
-        {"open", &dialog::Plugin::open}, {"save", &dialog::Plugin::save}, {"message", &dialog::Plugin::message}};
-    for (auto [name, method] : methods)
-        out.push_back({std::string("plugin:dialog|") + name, [&s, method](framework::Invocation& inv, const framework::acl::Grant&) {
-                           // The calling window owns the dialog, so it stays above it.
-                           GtkWindow* parent = nullptr;
-                           if (auto w = framework::get_window(inv.window_label)) parent = static_cast<GtkWindow*>(w->native_window());
-                           // Only files picked to open or save become reachable; a picked folder widens nothing.
-                           const bool keep_picks = method != &dialog::Plugin::message && !bool_opt(options_arg(inv.args), "directory", false);
-                           (s.dialog.*method)(inv.args, parent, [&s, keep_picks, responder = inv.responder](Result r) {
-                               if (keep_picks) allow_chosen_files(s, r);
-                               answer(responder, std::move(r));
-                           });
-                       }});
+    auto run = [&s](Method method) {
+        return [&s, method](framework::Invocation& inv, const framework::acl::Grant&) {
+            // The calling window owns the dialog, so it stays above it.
+            GtkWindow* parent = nullptr;
+            if (auto w = framework::get_window(inv.window_label)) parent = static_cast<GtkWindow*>(w->native_window());
+            // Only files picked to open or save become reachable; a picked folder widens nothing.
+            const bool keep_picks = method != &dialog::Plugin::message && !bool_opt(options_arg(inv.args), "directory", false);
+            (s.dialog.*method)(inv.args, parent, [&s, keep_picks, responder = inv.responder](Result r) {
+                if (keep_picks) allow_chosen_files(s, r);
+                answer(responder, std::move(r));
+            });
+        };
+    };
+    const PluginArgSpec options{"options", Object, opt};
+    out.insert(out.end(), {
+        {"plugin:dialog|open", Runs::Main, {options}, Answer::Json, run(&dialog::Plugin::open)},
+        {"plugin:dialog|save", Runs::Main, {options}, Answer::Json, run(&dialog::Plugin::save)},
+        {"plugin:dialog|message", Runs::Main,
+         {{"message", Text}, {"kind", Text, opt}, {"buttons", Any, opt}, {"title", Text, opt}, {"okButtonLabel", Text, opt}, {"cancelButtonLabel", Text, opt}},
+         Answer::Json, run(&dialog::Plugin::message)},
+    });
 }
 
 void add_opener_commands(Commands& out, Services& s) {
-    out.push_back({"plugin:opener|open_url", [&s](framework::Invocation& inv, const framework::acl::Grant& grant) {
-                       answer(inv, s.opener.open_url(inv.args, [grant](const std::string& url) { return framework::acl::url_allowed(grant, url); }));
-                   }});
-    out.push_back({"plugin:opener|open_path", [&s](framework::Invocation& inv, const framework::acl::Grant& grant) {
-                       answer(inv, s.opener.open_path(inv.args, [grant](const std::string& p) { return framework::acl::path_allowed(grant, p).has_value(); }));
-                   }});
-    out.push_back({"plugin:opener|reveal_item_in_dir", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                       // Waits for the file manager's answer, so it runs off the main thread.
-                       s.blocking([&s, inv = std::move(inv)] { answer(inv, s.opener.reveal_item_in_dir(inv.args)); });
-                   }});
+    out.insert(out.end(), {
+        {"plugin:opener|open_url", Runs::Main, {{"url", Text}}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant& grant) {
+             answer(inv, s.opener.open_url(inv.args, [grant](const std::string& url) { return framework::acl::url_allowed(grant, url); }));
+         }},
+        {"plugin:opener|open_path", Runs::Main, {{"path", Text}}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant& grant) {
+             answer(inv, s.opener.open_path(inv.args, [grant](const std::string& p) { return framework::acl::path_allowed(grant, p).has_value(); }));
+         }},
+        // Waits for the file manager's answer, so it runs off the main thread.
+        {"plugin:opener|reveal_item_in_dir", Runs::Blocking, {{"path", Text, opt}, {"paths", Array, opt}}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.opener.reveal_item_in_dir(inv.args)); }},
+    });
 }
 
 void add_clipboard_commands(Commands& out, Services& s) {
-    out.push_back({"plugin:clipboard-manager|write_text",
-                   [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.clipboard.write_text(inv.args)); }});
-    out.push_back({"plugin:clipboard-manager|write_html",
-                   [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.clipboard.write_html(inv.args)); }});
-    out.push_back({"plugin:clipboard-manager|read_text", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                       s.clipboard.read_text([responder = inv.responder](Result r) { answer(responder, std::move(r)); });
-                   }});
+    out.insert(out.end(), {
+        {"plugin:clipboard-manager|write_text", Runs::Main, {{"text", Text}}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.clipboard.write_text(inv.args)); }},
+        {"plugin:clipboard-manager|write_html", Runs::Main, {{"html", Text}, {"altText", Text, opt}}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.clipboard.write_html(inv.args)); }},
+        {"plugin:clipboard-manager|read_text", Runs::Main, {}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+             s.clipboard.read_text([responder = inv.responder](Result r) { answer(responder, std::move(r)); });
+         }},
+    });
 }
 
+namespace {
+// A row whose handler hands the whole argument object to one method of a plugin, which reads it by name.
+template <class Plugin>
+framework::PluginRow method_row(std::string key, std::vector<PluginArgSpec> args, Plugin& plugin, Result (Plugin::*method)(const json&),
+                                Answer kind = Answer::Json) {
+    return {std::move(key), Runs::Main, std::move(args), kind,
+            [&plugin, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (plugin.*method)(inv.args)); }};
+}
+}  // namespace
+
 void add_notification_commands(Commands& out, Services& s) {
-    using Method = Result (notification::Plugin::*)(const json&);
-    const std::pair<const char*, Method> methods[] = {
-        {"notify", &notification::Plugin::notify},
-        {"show", &notification::Plugin::notify},
-        {"batch", &notification::Plugin::batch},
-        {"cancel", &notification::Plugin::cancel},
-        {"is_permission_granted", &notification::Plugin::is_permission_granted},
-        {"request_permission", &notification::Plugin::request_permission},
-        {"permission_state", &notification::Plugin::permission_state},
-        {"check_permissions", &notification::Plugin::check_permissions},
-        {"register_listener", &notification::Plugin::register_listener},
-        {"remove_listener", &notification::Plugin::remove_listener},
-        {"list_channels", &notification::Plugin::list_channels},
-        {"create_channel", &notification::Plugin::create_channel},
-        {"delete_channel", &notification::Plugin::delete_channel},
-        {"get_pending", &notification::Plugin::get_pending},
-        {"get_active", &notification::Plugin::get_active},
-        {"remove_active", &notification::Plugin::remove_active},
-        {"register_action_types", &notification::Plugin::register_action_types},
-    };
-    for (auto [name, method] : methods)
-        out.push_back({std::string("plugin:notification|") + name,
-                       [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.notification.*method)(inv.args)); }});
+    using N = notification::Plugin;
+    auto& n = s.notification;
+    // A notification's fields come inside "options" or, from older pages, beside it.
+    const std::vector<PluginArgSpec> notice{{"options", Object, opt}, {"title", Text, opt}, {"body", Text, opt}, {"id", Any, opt}};
+    const std::vector<PluginArgSpec> list{{"notifications", Array}};
+    out.insert(out.end(), {
+        method_row("plugin:notification|notify", notice, n, &N::notify),
+        method_row("plugin:notification|show", notice, n, &N::notify),
+        method_row("plugin:notification|batch", list, n, &N::batch),
+        method_row("plugin:notification|cancel", list, n, &N::cancel),
+        method_row("plugin:notification|is_permission_granted", {}, n, &N::is_permission_granted),
+        method_row("plugin:notification|request_permission", {}, n, &N::request_permission),
+        method_row("plugin:notification|permission_state", {}, n, &N::permission_state),
+        method_row("plugin:notification|check_permissions", {}, n, &N::check_permissions),
+        method_row("plugin:notification|register_listener", {{"event", Text}}, n, &N::register_listener),
+        method_row("plugin:notification|remove_listener", {}, n, &N::remove_listener),
+        method_row("plugin:notification|list_channels", {}, n, &N::list_channels),
+        method_row("plugin:notification|create_channel", {}, n, &N::create_channel),
+        method_row("plugin:notification|delete_channel", {}, n, &N::delete_channel),
+        method_row("plugin:notification|get_pending", {}, n, &N::get_pending),
+        method_row("plugin:notification|get_active", {}, n, &N::get_active),
+        method_row("plugin:notification|remove_active", {}, n, &N::remove_active),
+        method_row("plugin:notification|register_action_types", {}, n, &N::register_action_types),
+    });
 }
 
 void add_process_commands(Commands& out, Services& s) {
-    out.push_back({"plugin:process|exit", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.process.exit(inv.args)); }});
-    out.push_back({"plugin:process|restart", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.process.restart(inv.args)); }});
+    out.push_back(method_row("plugin:process|exit", {{"code", Number, opt}}, s.process, &process::Plugin::exit));
+    out.push_back(method_row("plugin:process|restart", {}, s.process, &process::Plugin::restart));
 }
 
 void add_menu_commands(Commands& out, Services& s) {
-    using Method = Result (menu::Plugin::*)(const json&);
-    const std::pair<const char*, Method> methods[] = {
-        {"new", &menu::Plugin::create},
-        {"create_default", &menu::Plugin::create_default},
-        {"append", &menu::Plugin::append},
-        {"prepend", &menu::Plugin::prepend},
-        {"insert", &menu::Plugin::insert},
-        {"remove", &menu::Plugin::remove},
-        {"remove_at", &menu::Plugin::remove_at},
-        {"items", &menu::Plugin::items},
-        {"get", &menu::Plugin::get},
-        {"text", &menu::Plugin::text},
-        {"set_text", &menu::Plugin::set_text},
-        {"is_enabled", &menu::Plugin::is_enabled},
-        {"set_enabled", &menu::Plugin::set_enabled},
-        {"is_checked", &menu::Plugin::is_checked},
-        {"set_checked", &menu::Plugin::set_checked},
-        {"set_accelerator", &menu::Plugin::set_accelerator},
-        {"set_icon", &menu::Plugin::set_icon},
-    };
-    for (auto [name, method] : methods)
-        out.push_back({std::string("plugin:menu|") + name,
-                       [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.menu.*method)(inv.args)); }});
-    out.push_back({"plugin:menu|popup", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                       std::string label = inv.args.value("window", inv.window_label);
-                       auto w = framework::get_window(label);
-                       if (!w) return answer(inv, std::unexpected("There is no window " + framework::quote_input(label) + " to show the menu in."));
-                       answer(inv, s.menu.popup(inv.args, static_cast<GtkWidget*>(w->native_web_view()), label));
-                   }});
+    using M = menu::Plugin;
+    auto& m = s.menu;
+    const PluginArgSpec rid{"rid", Number}, id{"id", Text}, items{"items", Array}, position{"position", Number};
+    out.insert(out.end(), {
+        method_row("plugin:menu|new", {{"items", Array, opt}}, m, &M::create),
+        method_row("plugin:menu|create_default", {}, m, &M::create_default),
+        method_row("plugin:menu|append", {rid, items}, m, &M::append),
+        method_row("plugin:menu|prepend", {rid, items}, m, &M::prepend),
+        method_row("plugin:menu|insert", {rid, items, position}, m, &M::insert),
+        method_row("plugin:menu|remove", {rid, id}, m, &M::remove),
+        method_row("plugin:menu|remove_at", {rid, position}, m, &M::remove_at),
+        method_row("plugin:menu|items", {rid}, m, &M::items),
+        method_row("plugin:menu|get", {rid, id}, m, &M::get),
+        method_row("plugin:menu|text", {rid, id}, m, &M::text),
+        method_row("plugin:menu|set_text", {rid, id, {"text", Text}}, m, &M::set_text),
+        method_row("plugin:menu|is_enabled", {rid, id}, m, &M::is_enabled),
+        method_row("plugin:menu|set_enabled", {rid, id, {"enabled", Boolean}}, m, &M::set_enabled),
+        method_row("plugin:menu|is_checked", {rid, id}, m, &M::is_checked),
+        method_row("plugin:menu|set_checked", {rid, id, {"checked", Boolean}}, m, &M::set_checked),
+        method_row("plugin:menu|set_accelerator", {rid, id, {"accelerator", Text, opt}}, m, &M::set_accelerator),
+        method_row("plugin:menu|set_icon", {rid, id, {"icon", Any, opt}}, m, &M::set_icon),
+        {"plugin:menu|popup", Runs::Main, {rid, {"at", Any, opt}, {"window", Text, opt}}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+             std::string label = inv.args.value("window", inv.window_label);
+             auto w = framework::get_window(label);
+             if (!w) return answer(inv, std::unexpected("There is no window " + framework::quote_input(label) + " to show the menu in."));
+             answer(inv, s.menu.popup(inv.args, static_cast<GtkWidget*>(w->native_web_view()), label));
+         }},
+    });
     // The app builds its own menu bar on Linux; a page menu does not replace it.
     for (const char* name : {"set_as_app_menu", "set_as_window_menu"})
-        out.push_back({std::string("plugin:menu|") + name, [](framework::Invocation& inv, const framework::acl::Grant&) {
+        out.push_back({std::string("plugin:menu|") + name, Runs::Main, {}, Answer::Json, [](framework::Invocation& inv, const framework::acl::Grant&) {
                            answer(inv, std::unexpected(std::string("On Linux the app's menu bar is made by the app itself; a page menu cannot replace it.")));
                        }});
     // Menus of the Mac's application menu bar: nothing to set on Linux.
     for (const char* name : {"set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"})
-        out.push_back({std::string("plugin:menu|") + name, [](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, Reply(json(nullptr))); }});
+        out.push_back({std::string("plugin:menu|") + name, Runs::Main, {}, Answer::Json,
+                       [](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, Reply(json(nullptr))); }});
 }
 
 namespace {
@@ -146,11 +173,20 @@ std::optional<framework::Window> target_window(const framework::Invocation& inv,
     label = inv.args.contains("label") && inv.args["label"].is_string() ? inv.args["label"].get<std::string>() : inv.window_label;
     return framework::get_window(label);
 }
+
+// What a window command reads besides the window's label.
+std::vector<PluginArgSpec> window_args(const std::string& name) {
+    std::vector<PluginArgSpec> args{{"label", Text, opt}};
+    if (name == "monitor_from_point") args.insert(args.end(), {{"x", Number}, {"y", Number}});
+    if (name == "set_fullscreen") args.push_back({"value", Boolean});
+    if (name == "set_position" || name == "set_size") args.push_back({"value", Object});
+    return args;
+}
 }  // namespace
 
 void add_window_ext_commands(Commands& out, Services&) {
     for (const auto& name : window_ext::commands())
-        out.push_back({"plugin:window|" + name, [name](framework::Invocation& inv, const framework::acl::Grant&) {
+        out.push_back({"plugin:window|" + name, Runs::Main, window_args(name), Answer::Json, [name](framework::Invocation& inv, const framework::acl::Grant&) {
                            std::string label;
                            auto w = target_window(inv, label);
                            if (!w || !w->native_window()) return answer(inv, std::unexpected("There is no window labelled " + framework::quote_input(label) + "."));
@@ -159,11 +195,6 @@ void add_window_ext_commands(Commands& out, Services&) {
 }
 
 void add_webview_commands(Commands& out, Services&) {
-    out.push_back({"plugin:webview|get_all_webviews", [](framework::Invocation& inv, const framework::acl::Grant&) {
-                       json list = json::array();
-                       for (const auto& label : framework::window_labels()) list.push_back(json{{"label", label}, {"windowLabel", label}});
-                       answer(inv, Reply(list));
-                   }});
     auto geometry = [](bool size) {
         return [size](framework::Invocation& inv, const framework::acl::Grant&) {
             std::string label;
@@ -176,59 +207,75 @@ void add_webview_commands(Commands& out, Services&) {
             answer(inv, Reply(size ? json{{"width", box.width * scale}, {"height", box.height * scale}} : json{{"x", box.x * scale}, {"y", box.y * scale}}));
         };
     };
-    out.push_back({"plugin:webview|webview_size", geometry(true)});
-    out.push_back({"plugin:webview|webview_position", geometry(false)});
-    out.push_back({"plugin:webview|internal_toggle_devtools", [](framework::Invocation& inv, const framework::acl::Grant&) {
-                       std::string label;
-                       auto w = target_window(inv, label);
-                       auto* view = w ? static_cast<WebKitWebView*>(w->native_web_view()) : nullptr;
-                       if (!view) return answer(inv, std::unexpected("There is no web view labelled " + framework::quote_input(label) + "."));
-                       if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view)))
-                           return answer(inv, std::unexpected(std::string("The developer tools are off in this build.")));
-                       WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
-                       if (webkit_web_inspector_get_web_view(inspector))
-                           webkit_web_inspector_close(inspector);
-                       else
-                           webkit_web_inspector_show(inspector);
-                       answer(inv, Reply(json(nullptr)));
-                   }});
+    const PluginArgSpec label{"label", Text, opt};
+    out.insert(out.end(), {
+        {"plugin:webview|get_all_webviews", Runs::Main, {}, Answer::Json,
+         [](framework::Invocation& inv, const framework::acl::Grant&) {
+             json list = json::array();
+             for (const auto& label : framework::window_labels()) list.push_back(json{{"label", label}, {"windowLabel", label}});
+             answer(inv, Reply(list));
+         }},
+        {"plugin:webview|webview_size", Runs::Main, {label}, Answer::Json, geometry(true)},
+        {"plugin:webview|webview_position", Runs::Main, {label}, Answer::Json, geometry(false)},
+        {"plugin:webview|internal_toggle_devtools", Runs::Main, {label}, Answer::Json,
+         [](framework::Invocation& inv, const framework::acl::Grant&) {
+             std::string label;
+             auto w = target_window(inv, label);
+             auto* view = w ? static_cast<WebKitWebView*>(w->native_web_view()) : nullptr;
+             if (!view) return answer(inv, std::unexpected("There is no web view labelled " + framework::quote_input(label) + "."));
+             if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view)))
+                 return answer(inv, std::unexpected(std::string("The developer tools are off in this build.")));
+             WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+             if (webkit_web_inspector_get_web_view(inspector))
+                 webkit_web_inspector_close(inspector);
+             else
+                 webkit_web_inspector_show(inspector);
+             answer(inv, Reply(json(nullptr)));
+         }},
+    });
 }
 
 void add_image_commands(Commands& out, Services& s) {
-    using Method = Result (image::Plugin::*)(const json&);
-    const std::pair<const char*, Method> methods[] = {{"new", &image::Plugin::create}, {"from_bytes", &image::Plugin::from_bytes}, {"from_path", &image::Plugin::from_path}, {"rgba", &image::Plugin::rgba}, {"size", &image::Plugin::size}};
-    for (auto [name, method] : methods)
-        out.push_back({std::string("plugin:image|") + name,
-                       [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.image.*method)(inv.args)); }});
+    using I = image::Plugin;
+    auto& i = s.image;
+    const PluginArgSpec rid{"rid", Any};
+    out.insert(out.end(), {
+        method_row("plugin:image|new", {{"rgba", Bytes, opt}, {"width", Number, opt}, {"height", Number, opt}}, i, &I::create),
+        method_row("plugin:image|from_bytes", {{"bytes", Bytes}}, i, &I::from_bytes),
+        method_row("plugin:image|from_path", {{"path", Text}}, i, &I::from_path),
+        method_row("plugin:image|rgba", {rid}, i, &I::rgba, Answer::Bytes),
+        method_row("plugin:image|size", {rid}, i, &I::size),
+    });
 }
 
 void add_tray_commands(Commands& out, Services& s) {
-    using Method = Result (tray::Plugin::*)(const json&);
-    const std::pair<const char*, Method> methods[] = {
-        {"new", &tray::Plugin::create},
-        {"get_by_id", &tray::Plugin::get_by_id},
-        {"remove_by_id", &tray::Plugin::remove_by_id},
-        {"set_icon", &tray::Plugin::set_icon},
-        {"set_icon_as_template", &tray::Plugin::set_icon_as_template},
-        {"set_icon_with_as_template", &tray::Plugin::set_icon_with_as_template},
-        {"set_menu", &tray::Plugin::set_menu},
-        {"set_show_menu_on_left_click", &tray::Plugin::set_show_menu_on_left_click},
-        {"set_temp_dir_path", &tray::Plugin::set_temp_dir_path},
-        {"set_title", &tray::Plugin::set_title},
-        {"set_tooltip", &tray::Plugin::set_tooltip},
-        {"set_visible", &tray::Plugin::set_visible},
-    };
-    for (auto [name, method] : methods)
-        out.push_back({std::string("plugin:tray|") + name,
-                       [&s, method](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, (s.tray.*method)(inv.args)); }});
+    using T = tray::Plugin;
+    auto& t = s.tray;
+    const PluginArgSpec rid{"rid", Number}, id{"id", Text}, icon{"icon", Any, opt}, value{"value", Text, opt};
+    out.insert(out.end(), {
+        method_row("plugin:tray|new",
+                   {{"id", Text, opt}, {"tempDirPath", Text, opt}, icon, {"menu", Any, opt}, {"title", Text, opt}, {"tooltip", Text, opt}, {"menuOnLeftClick", Boolean, opt}},
+                   t, &T::create),
+        method_row("plugin:tray|get_by_id", {id}, t, &T::get_by_id),
+        method_row("plugin:tray|remove_by_id", {id}, t, &T::remove_by_id),
+        method_row("plugin:tray|set_icon", {rid, icon}, t, &T::set_icon),
+        method_row("plugin:tray|set_icon_as_template", {rid}, t, &T::set_icon_as_template),
+        method_row("plugin:tray|set_icon_with_as_template", {rid, icon}, t, &T::set_icon_with_as_template),
+        method_row("plugin:tray|set_menu", {rid, {"menu", Any, opt}}, t, &T::set_menu),
+        method_row("plugin:tray|set_show_menu_on_left_click", {rid, {"onLeft", Boolean, opt}}, t, &T::set_show_menu_on_left_click),
+        method_row("plugin:tray|set_temp_dir_path", {rid, {"path", Text, opt}}, t, &T::set_temp_dir_path),
+        method_row("plugin:tray|set_title", {rid, value}, t, &T::set_title),
+        method_row("plugin:tray|set_tooltip", {rid, value}, t, &T::set_tooltip),
+        method_row("plugin:tray|set_visible", {rid, {"visible", Boolean}}, t, &T::set_visible),
+    });
 }
 
 void add_deep_link_commands(Commands& out, Services& s) {
-    out.push_back({"plugin:deep-link|get_current", [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.deep_link.get_current(inv.args)); }});
+    out.push_back(method_row("plugin:deep-link|get_current", {}, s.deep_link, &deep_link::Plugin::get_current));
 }
 
 void add_resources_commands(Commands& out, Services&) {
-    out.push_back({"plugin:resources|close", [](framework::Invocation& inv, const framework::acl::Grant&) {
+    out.push_back({"plugin:resources|close", Runs::Main, {{"rid", Number}}, Answer::Json, [](framework::Invocation& inv, const framework::acl::Grant&) {
                        auto rid = uint_arg(inv.args, "rid");
                        if (!rid) return answer(inv, std::unexpected(rid.error()));
                        if (*rid > UINT32_MAX || !ResourceTable::shared().close(static_cast<std::uint32_t>(*rid)))
@@ -239,20 +286,19 @@ void add_resources_commands(Commands& out, Services&) {
 
 void add_updater_commands(Commands& out, Services& s) {
     // Network work never runs on the main thread.
-    out.push_back({"plugin:updater|check", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                       s.blocking([&s, inv = std::move(inv)] { answer(inv, s.updater().check(inv.args)); });
-                   }});
-    out.push_back({"plugin:updater|download", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                       auto progress = channel_arg(s, inv, "onEvent");
-                       s.blocking([&s, inv = std::move(inv), progress] { answer(inv, s.updater().download(inv.args, progress)); });
-                   }});
-    out.push_back({"plugin:updater|install", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                       s.blocking([&s, inv = std::move(inv)] { answer(inv, s.updater().install(inv.args)); });
-                   }});
-    out.push_back({"plugin:updater|download_and_install", [&s](framework::Invocation& inv, const framework::acl::Grant&) {
-                       auto progress = channel_arg(s, inv, "onEvent");
-                       s.blocking([&s, inv = std::move(inv), progress] { answer(inv, s.updater().download_and_install(inv.args, progress)); });
-                   }});
+    const PluginArgSpec headers{"headers", Object, opt}, timeout{"timeout", Number, opt}, rid{"rid", Number}, progress{"onEvent", Channel, opt};
+    out.insert(out.end(), {
+        {"plugin:updater|check", Runs::Blocking, {headers, timeout, {"target", Text, opt}}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.updater().check(inv.args)); }},
+        {"plugin:updater|download", Runs::Blocking, {rid, headers, timeout, progress}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.updater().download(inv.args, channel_arg(s, inv, "onEvent"))); }},
+        {"plugin:updater|install", Runs::Blocking, {rid}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant&) { answer(inv, s.updater().install(inv.args)); }},
+        {"plugin:updater|download_and_install", Runs::Blocking, {rid, headers, timeout, progress}, Answer::Json,
+         [&s](framework::Invocation& inv, const framework::acl::Grant&) {
+             answer(inv, s.updater().download_and_install(inv.args, channel_arg(s, inv, "onEvent")));
+         }},
+    });
 }
 
 }  // namespace framework::plugins
