@@ -5,7 +5,7 @@
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { hostAndTools, launchChromium, nodeModule, pageHtml, pageScript } from "./lib/page-bench.mjs";
+import { hostAndTools, nodeModule, offlinePage, pageHtml, pageScript } from "./lib/page-bench.mjs";
 import { join } from "node:path";
 
 const repo = new URL("../", import.meta.url);
@@ -105,27 +105,15 @@ async function openInChromium(file, layers) {
   const script = await pageScript(build, web, new URL("bench/open-scale-page.ts", repo).pathname, "plovikOpenBench");
   const html = pageHtml("open.js");
   const started = Date.now();
-  const browser = await launchChromium(chromium, work);
-  try {
-    const page = await browser.newPage();
-    page.on("pageerror", (e) => console.error(String(e)));
-    await page.route("**/*", (route) => {
-      const url = route.request().url();
-      if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
-      if (url === "https://plovik.test/open.js") return route.fulfill({ body: script, contentType: "text/javascript" });
-      if (url === "https://plovik.test/design.html") return route.fulfill({ body: file, contentType: "text/plain" });
-      return route.abort();
-    });
-    await page.goto("https://plovik.test/");
-    const end = await page.evaluate(async (n) => {
+  const files = { "/open.js": script, "/design.html": { body: file, type: "text/plain" } };
+  const end = await offlinePage(chromium, work, html, files, (page) =>
+    page.evaluate(async (n) => {
       const text = await (await fetch("/design.html")).text();
       await window.plovikOpen.open(text, document.getElementById("host"), n);
       return performance.timeOrigin + performance.now();
-    }, layers);
-    return end - started;
-  } finally {
-    await browser.close();
-  }
+    }, layers),
+  );
+  return end - started;
 }
 
 const round = (n) => Math.round(n);

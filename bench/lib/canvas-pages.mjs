@@ -4,7 +4,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { requireBrowserAndHost } from "./browser-and-host.mjs";
-import { launchChromium, pageScript } from "./page-bench.mjs";
+import { offlinePage, pageScript } from "./page-bench.mjs";
 
 const repo = new URL("../../", import.meta.url);
 export const web = new URL("web/", repo);
@@ -41,22 +41,7 @@ export async function buildPageScript(entry, name) {
 /** Runs `fn(page)` on https://plovik.test/ in headless Chromium, serving `html` and `files` (path → script) only. */
 export async function withOfflinePage(work, html, files, fn) {
   const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
-  const browser = await launchChromium(chromium, work);
-  try {
-    const page = await browser.newPage();
-    page.on("pageerror", (e) => console.error(String(e)));
-    await page.route("**/*", (route) => {
-      const url = route.request().url();
-      if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
-      const path = url.startsWith("https://plovik.test/") ? url.slice("https://plovik.test".length) : null;
-      if (path !== null && path in files) return route.fulfill({ body: files[path], contentType: "text/javascript" });
-      return route.abort();
-    });
-    await page.goto("https://plovik.test/");
-    return await fn(page);
-  } finally {
-    await browser.close();
-  }
+  return offlinePage(chromium, work, html, files, fn);
 }
 
 /** Opens the design file text in the host window and runs `fn(session)` once `ready` (a page script) holds. */

@@ -28,7 +28,7 @@ export const pageHtml = (script) => `<!doctype html><html><head><meta charset="u
 <div id="host" style="position:absolute;inset:0"></div><script src="/${script}"></script></body></html>`;
 
 /** Headless Chromium on a profile of its own under `work`, offline and without a GPU. */
-export function launchChromium(chromium, work) {
+function launchChromium(chromium, work) {
   const profile = join(work, "chromium");
   mkdirSync(profile, { recursive: true });
   return chromium.launchPersistentContext(profile, {
@@ -37,6 +37,30 @@ export function launchChromium(chromium, work) {
     viewport: { width: 1440, height: 900 },
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
+}
+
+/**
+ * Runs `fn(page)` on https://plovik.test/ in headless Chromium, serving `html` and `files` only
+ * (path → script text, or {body, type}); every other request is refused.
+ */
+export async function offlinePage(chromium, work, html, files, fn) {
+  const browser = await launchChromium(chromium, work);
+  try {
+    const page = await browser.newPage();
+    page.on("pageerror", (e) => console.error(String(e)));
+    await page.route("**/*", (route) => {
+      const url = route.request().url();
+      if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
+      const path = url.startsWith("https://plovik.test/") ? url.slice("https://plovik.test".length) : null;
+      const file = path !== null && Object.hasOwn(files, path) ? files[path] : null;
+      if (file === null) return route.abort();
+      return typeof file === "string" ? route.fulfill({ body: file, contentType: "text/javascript" }) : route.fulfill({ body: file.body, contentType: file.type });
+    });
+    await page.goto("https://plovik.test/");
+    return await fn(page);
+  } finally {
+    await browser.close();
+  }
 }
 
 /** `entry` bundled whole for node into `work` (so it runs without node_modules beside it), imported. */

@@ -1,15 +1,8 @@
 // What the browser test of smart zoom drives: the canvas view of a one-frame design with smart
 // zoom installed on it, picking the deepest drawn layer under the pointer.
-import { createRoot } from "react-dom/client";
-import { createStore as createObservable } from "zustand/vanilla";
-import { createHistory } from "../../../document/history";
-import { createStore as createDocumentStore } from "../../../document/store";
 import { comp, el, inst, item, makeDoc, page, text } from "../../../document/test-docs";
-import { createCanvasSurface } from "../../canvas/surface";
-import { createUiStore, linkSelection } from "../../canvas/ui-store";
-import { CanvasView } from "../../canvas/view/canvas-view";
 import type { TabContext } from "../../design/context";
-import type { DesignSession } from "../../design/session";
+import { showView } from "../../canvas/e2e/show-view";
 import { installSmartZoom } from "../smart-zoom";
 
 function show(where: HTMLElement): TabContext {
@@ -26,14 +19,7 @@ function show(where: HTMLElement): TabContext {
     ],
     [page("p1", [item("i1", "Hero", 0, 0, { width: 300, height: 200 })])],
   );
-  const store = createDocumentStore(doc);
-  const session = { store, history: createHistory(store), selected: createObservable(() => ({ id: null as string | null, ids: [] as string[] })) } as unknown as DesignSession;
-  const ui = createUiStore(session);
-  const unlink = linkSelection(ui, session);
-  const surface = createCanvasSurface(session, ui);
-  const context: TabContext = { session, ui, surface, unlink };
-  createRoot(where).render(<CanvasView context={context} />);
-  return context;
+  return showView(doc, where);
 }
 
 function install(context: TabContext): () => void {
