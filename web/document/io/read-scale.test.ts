@@ -1,11 +1,12 @@
-// Reading a design page takes time in proportion to its size: a design of many screens costs
-// no more per layer than a small one.
-import { setFlagsFromString } from "node:v8";
-import { runInNewContext } from "node:vm";
+// Reading a design of many screens: the reader sorts comments and drops a locked component's
+// nodes in one pass each, so on a large design every comment must still land with its own
+// statement and a locked component must drop only what it read itself. (How the read time
+// grows with the design is measured by bench/open-scale.)
 import { describe, expect, it } from "vitest";
 import { emptyDocument } from "../model";
 import { pageText } from "../page/write";
-import { readDesignText } from "./read";
+import { printSource } from "../print/printer";
+import { readDesign } from "../page";
 
 /** One screen of 1 + 3 × `rows` + 4 layers, with a comment above it and one inside. */
 function screen(n: number, rows: number): string {
@@ -24,51 +25,60 @@ ${items.join("\n")}
 }`;
 }
 
-function design(screens: number): string {
+/** A component the reader keeps as written (its class name is glued together), with a comment of its own. */
+function locked(n: number): string {
+  return `// Locked ${n} keeps its code.
+export function Locked${n}({ gap }: { gap?: string }) {
+  return <div className={\`p-\${gap}\`}>{/* Inside locked ${n} */}<p>Locked ${n}</p></div>
+}`;
+}
+
+function design(screens: number, lockedEvery: number): string {
   const parts = [`export function Badge({ label }: { label: string }) {\n  return <span className="rounded px-1 text-xs">{label}</span>\n}`];
   const items: string[] = [];
   for (let n = 0; n < screens; n++) {
     parts.push(screen(n, 30));
     items.push(`{ render: Screen${n}, x: ${n * 1300}, y: 0 }`);
+    if (n % lockedEvery === 0) parts.push(locked(n));
   }
-  parts.push(`export const canvas = { pages: [{ name: 'Web', items: [${items.join(", ")}] }] }`);
+  parts.push(`// The end of the screens.\nexport const canvas = { pages: [{ name: 'Web', items: [${items.join(", ")}] }] }`);
   return pageText(emptyDocument(), parts.join("\n\n") + "\n", { fontLine: "", runtime: "" });
 }
 
-// Garbage left by one read is collected before the next, so that no read pays for another's.
-setFlagsFromString("--expose-gc");
-const collectGarbage = runInNewContext("gc") as () => void;
-
-/**
- * The processor time of one read, in ms, with the layer count: processor time rather than the
- * clock, so that other work on a busy machine does not count.
- */
-function timedRead(text: string): { ms: number; layers: number } {
-  collectGarbage();
-  const start = process.cpuUsage();
-  const read = readDesignText(text);
-  const used = process.cpuUsage(start);
-  const ms = (used.user + used.system) / 1000;
-  if (!read.ok) throw new Error(read.message);
-  return { ms, layers: read.doc.nodes.size };
-}
-
 describe("reading large designs", () => {
-  it("costs about the same per layer from 2,000 to 30,000 layers", () => {
-    const sizes = [20, 80, 320].map((screens) => ({ screens, text: design(screens), best: Infinity, layers: 0 }));
-    // Warm the compiled code first, then read the sizes in turn, so that a busy moment of the
-    // machine or a collection of garbage costs each size alike; each keeps its fastest read.
-    for (let i = 0; i < 3; i++) timedRead(sizes[0].text);
-    for (let round = 0; round < 5; round++) {
-      for (const size of sizes) {
-        const { ms, layers } = timedRead(size.text);
-        size.best = Math.min(size.best, ms);
-        size.layers = layers;
-      }
+  const screens = 320;
+  const { doc, diagnostics } = readDesign(design(screens, 40));
+
+  it("refuses only the locked components' code, and drops no comment", () => {
+    expect(diagnostics.filter((d) => d.severity === "error").map((d) => d.code)).toEqual(Array(screens / 40).fill("subset/class-expression"));
+    expect(diagnostics.filter((d) => d.code === "subset/comment")).toEqual([]);
+  });
+
+  it("reads every layer of every screen, and none of a locked component", () => {
+    // 1 section, 1 heading, 1 list, and per row a row, its badge and the badge's text.
+    expect(doc.nodes.size).toBeGreaterThan(screens * 94);
+    const texts = new Set<string>();
+    for (const node of doc.nodes.values()) if (node.kind === "text") texts.add(node.value);
+    for (let n = 0; n < screens; n++) expect(texts.has(`Screen ${n}`)).toBe(true);
+    for (const text of texts) expect(text).not.toMatch(/^Locked /);
+  });
+
+  it("keeps each comment once, with its own statement, in source order", () => {
+    const printed = printSource(doc);
+    const wanted: string[] = [];
+    for (let n = 0; n < screens; n++) {
+      wanted.push(`Screen ${n}, as the team reviewed it.`, `export function Screen${n}()`, `The list of screen ${n}`, `Row 0 of screen ${n}`);
+      if (n % 40 === 0) wanted.push(`Locked ${n} keeps its code.`, `export function Locked${n}(`, "className={`p-${gap}`}", `Inside locked ${n}`);
     }
-    const perLayer = sizes.map((s) => ({ layers: s.layers, us: (s.best * 1000) / s.layers }));
-    for (const [i, s] of sizes.entries()) expect(perLayer[i].layers).toBeGreaterThan(s.screens * 90);
-    const smallest = perLayer[0].us;
-    for (const size of perLayer) expect(size.us, JSON.stringify(perLayer)).toBeLessThanOrEqual(smallest * 1.5);
-  }, 120_000);
+    wanted.push("The end of the screens.", "export const canvas");
+    let at = 0;
+    for (const piece of wanted) {
+      const found = printed.indexOf(piece, at);
+      expect(found, `“${piece}” after offset ${at}`).toBeGreaterThanOrEqual(at);
+      at = found + piece.length;
+    }
+    for (const once of ["Screen 17, as the team reviewed it.", "The list of screen 300 ", "Locked 280 keeps its code."]) {
+      expect(printed.split(once).length - 1, once).toBe(1);
+    }
+  });
 });
