@@ -67,7 +67,8 @@ export interface DesignServices {
 const log = createLogger("Editor");
 const RECENT_DOCUMENTS_KEY = "plovik:recent-documents";
 
-function readRecent(): Array<{ path?: string; name?: string }> {
+/** The recent-designs list as stored, entries of any shape dropped but objects. */
+export function readRecent(): Array<{ path?: string; name?: string }> {
   try {
     const parsed: unknown = JSON.parse(localStorage.getItem(RECENT_DOCUMENTS_KEY) ?? "[]");
     return Array.isArray(parsed) ? parsed.filter((e) => e && typeof e === "object") : [];

@@ -11,6 +11,7 @@ import { registerFileCommands, type DesignSession } from "../design";
 import { installCanvasEditing } from "../editing";
 import { designTabs, retryCloudDesign, tabProblems, tabStore, type DesignTab, type TabProblem } from "../tabs";
 import { fitPage } from "./fit";
+import { registerDesignPalette } from "./palette-sections";
 
 const log = createLogger("Editor");
 
@@ -51,6 +52,8 @@ function DesignEditor({ tab, active }: { tab: DesignTab; active: boolean }) {
 
   // The File commands follow the visible design: registered while this tab is the active one.
   useEffect(() => (active ? registerFileCommands(session) : undefined), [session, active]);
+  // Its tools, layers and pages are in the command palette while it is the active tab.
+  useEffect(() => (active ? registerDesignPalette(ctx) : undefined), [ctx, active]);
 
   // Selecting, moving, resizing and smart zoom on the canvas, for as long as the editor is there.
   const viewRef = useRef<HTMLDivElement>(null);

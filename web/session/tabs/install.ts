@@ -13,6 +13,7 @@ import {
   openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
 } from ".";
 import { followRecentProjects } from "./projects";
+import { registerRecentDesignsPalette } from "./recent-palette";
 import { installRecoveryProbe } from "../recovery-probe";
 import { windowRecoveryAccess } from "../recovery-access";
 import { provideRecoveryAccess } from "../../shell/home/recovered";
@@ -62,6 +63,7 @@ export function installTabs(): void {
     "reopen-tab": () => reopenClosedTab(),
     close: () => closeActive(),
   });
+  registerRecentDesignsPalette();
   installTabsProbe();
   installRecoveryProbe();
 }
