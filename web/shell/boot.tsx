@@ -6,6 +6,7 @@ import { installMenuShortcuts } from "./menus/keys";
 import { hostPresent, isSettingsWindow } from "./env";
 import { installFocusRegionKey } from "./focus-regions";
 import { installOpenIntake } from "./intake";
+import { installPalette } from "./palette/install";
 import { followJobBadge } from "./jobs/store";
 import { installErrorToasts } from "./kit/toasts";
 import { createLogger } from "./log";
@@ -62,6 +63,7 @@ export function startShell(): void {
   step("File drop target", installFileDropTarget);
   step("Rename action", followRenameAction);
   step("Focus regions", installFocusRegionKey);
+  step("Command palette", installPalette);
   if (hostPresent) {
     step("Native menu events", () => installNativeMenuBridge());
     step("Context menu", installContextMenuHandler);

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { comp, el, inst, item, makeDoc, page, text } from "../../document/test-docs";
 import { createSession, createTabContext, type TabContext } from "../design";
 import { providedSections } from "../../shell/palette/providers";
-import { layersSection, pagesSection, registerDesignPalette } from "./palette-sections";
+import { layersSection, pagesSection, registerDesignPalette, toolsSection } from "./palette-sections";
 
 /** Two pages: Hero (placed twice) holds a nested element, a text and an instance of Badge; Checkout holds Form. */
 function tab(): TabContext {
@@ -68,11 +68,35 @@ describe("the design tab's palette sections", () => {
     expect(ctx.ui.getState()).toMatchObject({ pageId: "p2", selection: [] });
   });
 
+  it("lists the fourteen tools in order as \"… tool\" with their keys; choosing one chooses it", () => {
+    const ctx = tab();
+    const section = toolsSection(ctx, undefined, "linux");
+    expect(section).toMatchObject({ title: "Tools", limit: 6, idle: true });
+    expect(section.entries.map((e) => [e.id, e.label, e.shortcut])).toEqual([
+      ["tool:select", "Move tool", "V"],
+      ["tool:hand", "Hand tool", "H"],
+      ["tool:frame", "Frame tool", "F"],
+      ["tool:rectangle", "Rectangle tool", "R"],
+      ["tool:ellipse", "Ellipse tool", "O"],
+      ["tool:line", "Line tool", "L"],
+      ["tool:arrow", "Arrow tool", "Shift+L"],
+      ["tool:polygon", "Polygon tool", undefined],
+      ["tool:star", "Star tool", undefined],
+      ["tool:text", "Text tool", "T"],
+      ["tool:pen", "Pen tool", "P"],
+      ["tool:pencil", "Pencil tool", "Shift+P"],
+      ["tool:image", "Image tool", "Ctrl+Shift+K"],
+      ["tool:comment", "Comment tool", "C"],
+    ]);
+    section.entries[3].run();
+    expect(ctx.ui.getState().tool).toBe("rectangle");
+  });
+
   it("reaches the palette only while registered", () => {
     const ctx = tab();
     const titles = () => providedSections(() => undefined).map((s) => s.title);
     const stop = registerDesignPalette(ctx);
-    expect(titles()).toEqual(["Layers", "Pages"]);
+    expect(titles()).toEqual(["Tools", "Layers", "Pages"]);
     stop();
     stop();
     expect(titles()).toEqual([]);

@@ -1,9 +1,12 @@
-// What a design tab adds to the command palette while it is the active tab: its layers, page
-// by page and depth first, and its pages; each entry shows its layer or page on the canvas.
+// What a design tab adds to the command palette while it is the active tab: its tools, its
+// layers page by page and depth first, and its pages; each entry shows its layer or page on the canvas.
 
+import { commandInfo, commandShortcut, formatShortcut, platform, type Platform } from "../../shell/menus/commands";
 import { registerPaletteSections } from "../../shell/palette/providers";
+import { TOOL_ORDER } from "../../shell/palette/shortcuts";
 import type { PaletteEntry, PaletteSection } from "../../shell/palette/rank";
 import { hasChildren } from "../../document/model";
+import type { Tool } from "../canvas/ui-store";
 import type { TabContext } from "../design/context";
 import { layerLabel } from "../editing/queries";
 import { fitPage, zoomToSelection } from "./fit";
@@ -22,6 +25,20 @@ export function showLayer(ctx: TabContext, pageId: string, id: string): void {
 export function showPage(ctx: TabContext, pageId: string): void {
   ctx.ui.setState({ pageId, selection: [], hover: null });
   afterFrames(2, () => fitPage(ctx));
+}
+
+/** Chooses a canvas tool as the tool keys do. */
+export type ChooseTool = (ctx: TabContext, tool: Tool) => void;
+
+const setTool: ChooseTool = (ctx, tool) => ctx.ui.setState({ tool, hover: null });
+
+/** One entry per canvas tool: "Move tool" with its key. */
+export function toolsSection(ctx: TabContext, choose: ChooseTool = setTool, on: Platform = platform): PaletteSection {
+  const entries = TOOL_ORDER.map((tool) => {
+    const id = `tool.${tool}`;
+    return { id: `tool:${tool}`, label: `${commandInfo(id)?.label ?? tool} tool`, shortcut: formatShortcut(commandShortcut(id, on), on), run: () => choose(ctx, tool) };
+  });
+  return { title: "Tools", entries, limit: 6, idle: true };
 }
 
 /** Every canvas item and every element and instance layer under its root, page by page, depth first. */
@@ -58,7 +75,7 @@ export function pagesSection(ctx: TabContext): PaletteSection {
 }
 
 export function designPaletteSections(ctx: TabContext): PaletteSection[] {
-  return [layersSection(ctx), pagesSection(ctx)];
+  return [toolsSection(ctx), layersSection(ctx), pagesSection(ctx)];
 }
 
 /** Lists this tab's sections in the palette; the returned function takes them out. */
