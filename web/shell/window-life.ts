@@ -1,13 +1,13 @@
 import { hasDesktopFacilities, hostPresent, isMac } from "./env";
 import { popupTextMenu } from "./bridge";
-import { isTextField } from "./commands";
+import { isTextEntry } from "./menus/keys";
 import { toasts } from "./kit/toasts";
 import { notAvailable, service } from "./services";
 
 /** Stops the browser's history navigation by keys outside text fields. */
 export function installNavigationKeys(): () => void {
   const onKey = (event: KeyboardEvent) => {
-    if (isTextField(event.target)) return;
+    if (isTextEntry(event.target) || event.target instanceof HTMLSelectElement) return;
     const noMods = !event.metaKey && !event.ctrlKey && !event.altKey;
     if (event.key === "BrowserBack" || event.key === "BrowserForward" || (event.key === "Backspace" && noMods)) {
       event.preventDefault();
