@@ -9,6 +9,7 @@ import { hasChildren } from "../../document/model";
 import type { Tool } from "../canvas/ui-store";
 import type { TabContext } from "../design/context";
 import { layerLabel } from "../editing/queries";
+import { chooseTool } from "./actions";
 import { fitPage, zoomToSelection } from "./fit";
 
 /** Runs `fn` once `count` frames have been painted, so the canvas has drawn what was just chosen. */
@@ -30,10 +31,8 @@ export function showPage(ctx: TabContext, pageId: string): void {
 /** Chooses a canvas tool as the tool keys do. */
 export type ChooseTool = (ctx: TabContext, tool: Tool) => void;
 
-const setTool: ChooseTool = (ctx, tool) => ctx.ui.setState({ tool, hover: null });
-
 /** One entry per canvas tool: "Move tool" with its key. */
-export function toolsSection(ctx: TabContext, choose: ChooseTool = setTool, on: Platform = platform): PaletteSection {
+export function toolsSection(ctx: TabContext, choose: ChooseTool = chooseTool, on: Platform = platform): PaletteSection {
   const entries = TOOL_ORDER.map((tool) => {
     const id = `tool.${tool}`;
     return { id: `tool:${tool}`, label: `${commandInfo(id)?.label ?? tool} tool`, shortcut: formatShortcut(commandShortcut(id, on), on), run: () => choose(ctx, tool) };
