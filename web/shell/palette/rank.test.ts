@@ -27,6 +27,8 @@ describe("word boundaries", () => {
     ["CamelCase", 1, false],
     ["ABC", 1, false],
     ["a1B", 2, false],
+    ["naïveÉtat", 5, true],
+    ["Café au lait", 5, true],
   ] as const)("%s at %i: %s", (text, i, boundary) => {
     expect(isWordBoundary(text, i)).toBe(boundary);
   });
@@ -44,6 +46,19 @@ describe("scores", () => {
     ["   ", "Anything", 0],
   ])("%j against %j", (query, text, score) => {
     expect(scoreText(query, text)).toBeCloseTo(score, 9);
+  });
+
+  it("positions stay those of the text when a character's lower case is longer (İ)", () => {
+    expect(scoreText("status", "İstanbul Status")).toBeCloseTo(1000 - 9 + 100 - 0.15, 9);
+  });
+
+  it("an entry whose label changes is searched by its new label", () => {
+    const e = entry("Hero");
+    expect(scoreEntry("hero", e)).not.toBeNull();
+    e.label = "Footer";
+    expect(scoreEntry("hero", e)).toBeNull();
+    e.detail = "Hero page";
+    expect(scoreEntry("hero", e)).not.toBeNull();
   });
 
   it("a missing character is no match; letters out of order are no match", () => {

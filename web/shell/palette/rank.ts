@@ -25,14 +25,28 @@ export interface PaletteSection {
 }
 
 const SEPARATORS = new Set(["-", "_", "/", ".", ":", ">", "("]);
-const isLower = (c: string) => c !== c.toUpperCase() && c === c.toLowerCase();
-const isUpper = (c: string) => c !== c.toLowerCase() && c === c.toUpperCase();
+
+// Plain ASCII is tested by code; other characters by their case mappings and the Unicode space class.
+function isSpace(c: string): boolean {
+  const code = c.charCodeAt(0);
+  return code === 32 || (code >= 9 && code <= 13) || (code > 127 && /\s/.test(c));
+}
+function isLower(c: string): boolean {
+  const code = c.charCodeAt(0);
+  if (code < 128) return code >= 97 && code <= 122;
+  return c !== c.toUpperCase() && c === c.toLowerCase();
+}
+function isUpper(c: string): boolean {
+  const code = c.charCodeAt(0);
+  if (code < 128) return code >= 65 && code <= 90;
+  return c !== c.toLowerCase() && c === c.toUpperCase();
+}
 
 /** Whether a word starts at `i`: the text's start, after a blank or separator, or a capital after a small letter. */
 export function isWordBoundary(text: string, i: number): boolean {
   if (i === 0) return true;
   const before = text[i - 1];
-  if (/\s/.test(before) || SEPARATORS.has(before)) return true;
+  if (isSpace(before) || SEPARATORS.has(before)) return true;
   return isLower(before) && isUpper(text[i] ?? "");
 }
 
@@ -41,9 +55,11 @@ export function normaliseQuery(query: string): string {
   return query.trim().toLowerCase().replace(/\s+/g, " ");
 }
 
-// Lower-cases one character at a time so that positions in the result are positions in the text,
-// which the word-boundary test reads with its capitals.
+// Positions in the lower-cased text must be positions in the text, which the word-boundary test
+// reads with its capitals; the few characters whose lower case is longer are kept as they are.
 function lowerChars(text: string): string {
+  const lower = text.toLowerCase();
+  if (lower.length === text.length) return lower;
   let out = "";
   for (let i = 0; i < text.length; i++) {
     const c = text[i].toLowerCase();
@@ -52,16 +68,17 @@ function lowerChars(text: string): string {
   return out;
 }
 
-/** The score of a normalised query against a text, or null when the text does not match. */
-function scoreNormalised(q: string, text: string): number | null {
+/** The score of a normalised query against a text and its lower case, or null when it does not match. */
+function scoreLowered(q: string, text: string, lower: string): number | null {
   if (q === "") return 0;
-  const lower = lowerChars(text);
   const penalty = text.length / 100;
   const at = lower.indexOf(q);
   if (at >= 0) return 1000 - at + (isWordBoundary(text, at) ? 100 : 0) - penalty;
   let total = 0;
   let previous = -1;
-  for (const c of q.replace(/ /g, "")) {
+  for (let k = 0; k < q.length; k++) {
+    const c = q[k];
+    if (c === " ") continue;
     const found = lower.indexOf(c, previous + 1);
     if (found < 0) return null;
     total += 1;
@@ -72,17 +89,42 @@ function scoreNormalised(q: string, text: string): number | null {
   return total - penalty;
 }
 
+function scoreNormalised(q: string, text: string): number | null {
+  return scoreLowered(q, text, lowerChars(text));
+}
+
 /** The score of `query` against `text`; null when it does not match; 0 for an empty query. */
 export function scoreText(query: string, text: string): number | null {
   return scoreNormalised(normaliseQuery(query), text);
 }
 
+/** The texts an entry is searched by, lower-cased once for as long as the entry lives. */
+interface Searched {
+  label: string;
+  detail: string | undefined;
+  labelLower: string;
+  withDetail: string | null;
+  withDetailLower: string | null;
+}
+const searched = new WeakMap<PaletteEntry, Searched>();
+
+function searchedOf(entry: PaletteEntry): Searched {
+  let s = searched.get(entry);
+  if (!s || s.label !== entry.label || s.detail !== entry.detail) {
+    const withDetail = entry.detail ? `${entry.detail} ${entry.label}` : null;
+    s = { label: entry.label, detail: entry.detail, labelLower: lowerChars(entry.label), withDetail, withDetailLower: withDetail === null ? null : lowerChars(withDetail) };
+    searched.set(entry, s);
+  }
+  return s;
+}
+
 /** The score of an entry: its label's, else half that of its detail and label together. */
 function scoreEntryNormalised(q: string, entry: PaletteEntry): number | null {
-  const label = scoreNormalised(q, entry.label);
+  const s = searchedOf(entry);
+  const label = scoreLowered(q, s.label, s.labelLower);
   if (label !== null) return label;
-  if (!entry.detail) return null;
-  const detail = scoreNormalised(q, `${entry.detail} ${entry.label}`);
+  if (s.withDetail === null || s.withDetailLower === null) return null;
+  const detail = scoreLowered(q, s.withDetail, s.withDetailLower);
   return detail === null ? null : detail / 2;
 }
 
