@@ -3,10 +3,8 @@
 
 import { useMemo, useState } from "react";
 import { useStore } from "zustand";
-import { X } from "lucide-react";
-import { Dialog as BaseDialog } from "@base-ui-components/react/dialog";
 import { isDesktop } from "../env";
-import { Icon } from "../kit/icon";
+import { Dialog } from "../kit/dialog";
 import { formatShortcut, platform } from "../menus/commands";
 import { filterShortcutSections, shortcutSections } from "./shortcuts";
 import { shortcutsOpen } from "./stores";
@@ -30,59 +28,48 @@ function OpenShortcuts() {
   const [query, setQuery] = useState("");
   const shown = useMemo(() => filterShortcutSections(sections, query), [sections, query]);
   return (
-    <BaseDialog.Root open onOpenChange={(next) => (next ? undefined : close())}>
-      <BaseDialog.Portal>
-        <BaseDialog.Backdrop className="fixed inset-0 z-40 bg-black/60" />
-        <BaseDialog.Popup className="fixed top-1/2 left-1/2 z-50 flex w-[720px] max-w-[94vw] -translate-x-1/2 -translate-y-1/2 flex-col gap-3 rounded-xl border border-neutral-800 bg-neutral-900 p-5 text-neutral-100 shadow-2xl outline-none">
-          <div className="flex items-start justify-between gap-4">
-            <BaseDialog.Title className="text-base font-semibold">{SHORTCUTS_TITLE}</BaseDialog.Title>
-            <BaseDialog.Close aria-label="Close" className="text-neutral-400 hover:text-neutral-100">
-              <Icon icon={X} />
-            </BaseDialog.Close>
+    <Dialog open onOpenChange={(next) => (next ? undefined : close())} title={SHORTCUTS_TITLE} width="sm:w-[720px] sm:max-w-[94vw]">
+      <input
+        type="search"
+        aria-label={SEARCH_SHORTCUTS}
+        placeholder={SEARCH_SHORTCUTS}
+        value={query}
+        autoFocus
+        spellCheck={false}
+        autoComplete="off"
+        onChange={(e) => setQuery(e.target.value)}
+        className="h-8 rounded-md border border-neutral-700 bg-neutral-900 px-2 text-sm text-neutral-100 outline-none placeholder:text-neutral-500 focus:border-sky-500"
+      />
+      <div className="max-h-[60vh] overflow-y-auto pr-1">
+        {shown.length === 0 ? (
+          <p role="status" className="py-6 text-center text-sm text-neutral-500">
+            {NO_SHORTCUT_MATCHES}
+          </p>
+        ) : (
+          <div className="gap-6 md:columns-2">
+            {shown.map((section) => (
+              <section key={section.title} aria-label={section.title} className="mb-4 break-inside-avoid">
+                <h3 className="mb-1 text-xs font-medium text-neutral-500">{section.title}</h3>
+                <dl className="grid grid-cols-[1fr_auto] gap-x-3 gap-y-1 text-sm">
+                  {section.rows.map((row) => (
+                    <div key={`${row.label} ${row.keys}`} className="contents">
+                      <dt className="truncate text-neutral-200">{row.label}</dt>
+                      <dd className="flex justify-end gap-1">
+                        {keyCaps(row.keys).map((cap, i) => (
+                          <kbd key={i} className="rounded border border-neutral-700 bg-neutral-800 px-1.5 font-sans text-xs text-neutral-300">
+                            {cap}
+                          </kbd>
+                        ))}
+                      </dd>
+                    </div>
+                  ))}
+                </dl>
+              </section>
+            ))}
           </div>
-          <input
-            type="search"
-            aria-label={SEARCH_SHORTCUTS}
-            placeholder={SEARCH_SHORTCUTS}
-            value={query}
-            autoFocus
-            spellCheck={false}
-            autoComplete="off"
-            onChange={(e) => setQuery(e.target.value)}
-            className="h-8 rounded-md border border-neutral-700 bg-neutral-900 px-2 text-sm text-neutral-100 outline-none placeholder:text-neutral-500 focus:border-sky-500"
-          />
-          <div className="max-h-[60vh] overflow-y-auto pr-1">
-            {shown.length === 0 ? (
-              <p role="status" className="py-6 text-center text-sm text-neutral-500">
-                {NO_SHORTCUT_MATCHES}
-              </p>
-            ) : (
-              <div className="gap-6 md:columns-2">
-                {shown.map((section) => (
-                  <section key={section.title} aria-label={section.title} className="mb-4 break-inside-avoid">
-                    <h3 className="mb-1 text-xs font-medium text-neutral-500">{section.title}</h3>
-                    <dl className="grid grid-cols-[1fr_auto] gap-x-3 gap-y-1 text-sm">
-                      {section.rows.map((row) => (
-                        <div key={`${row.label} ${row.keys}`} className="contents">
-                          <dt className="truncate text-neutral-200">{row.label}</dt>
-                          <dd className="flex justify-end gap-1">
-                            {keyCaps(row.keys).map((cap, i) => (
-                              <kbd key={i} className="rounded border border-neutral-700 bg-neutral-800 px-1.5 font-sans text-xs text-neutral-300">
-                                {cap}
-                              </kbd>
-                            ))}
-                          </dd>
-                        </div>
-                      ))}
-                    </dl>
-                  </section>
-                ))}
-              </div>
-            )}
-          </div>
-        </BaseDialog.Popup>
-      </BaseDialog.Portal>
-    </BaseDialog.Root>
+        )}
+      </div>
+    </Dialog>
   );
 }
 

@@ -111,6 +111,10 @@ describe.skipIf(!haveChromium)("the command palette in headless Chromium", () =>
     await page.keyboard.press("Control+/");
     const shortcuts = page.getByRole("dialog", { name: "Keyboard shortcuts" });
     await shortcuts.waitFor();
+    // Two columns on a wide window.
+    const columns = await shortcuts.getByRole("region").evaluateAll((sections) => new Set(sections.map((s) => Math.round(s.getBoundingClientRect().left))).size);
+    expect(columns).toBe(2);
+    await page.screenshot({ path: join(tmpdir(), "plovik-shortcuts-all.png") });
     await page.keyboard.type("canvas delete");
     expect(await shortcuts.getByRole("term").allTextContents()).toEqual(["Delete"]);
     await page.screenshot({ path: join(tmpdir(), "plovik-shortcuts.png") });
