@@ -164,6 +164,15 @@ describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
     await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute("aria-label") === "Home");
     await page.keyboard.press("Control+Shift+BracketRight");
     await page.waitForFunction((name) => document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute("aria-label") === name, design);
+
+    // Checkbox items show their preference, and choosing one flips it.
+    await bar.getByRole("menuitem", { name: "View" }).click();
+    const pixelPreview = page.locator('[data-menu-id="pixel-preview"]');
+    await pixelPreview.waitFor();
+    expect([await pixelPreview.getAttribute("aria-checked"), await page.locator('[data-menu-id="layout-grids"]').getAttribute("aria-checked")]).toEqual(["false", "true"]);
+    await page.screenshot({ path: join(tmpdir(), "plovik-shell-menu-bar-view.png") });
+    await pixelPreview.click();
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem("plovik:preferences:v1") ?? "{}")?.view?.pixelPreview === true);
     expect(errors).toEqual([]);
     await page.close();
   });
