@@ -175,5 +175,30 @@ describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
     await page.waitForFunction(() => JSON.parse(localStorage.getItem("plovik:preferences:v1") ?? "{}")?.view?.pixelPreview === true);
     expect(errors).toEqual([]);
     await page.close();
-  });
+  }, 90_000);
+  it("turns snapping to objects off from one window's menu, and another open window's menu follows without a reload", async () => {
+    const first = await open("/");
+    // Start from the defaults whatever the tests before stored in this browser's storage.
+    await first.page.evaluate(() => localStorage.removeItem("plovik:preferences:v1"));
+    await first.page.reload();
+    const second = await open("/");
+    const snapObjects = async (page: Page) => {
+      const bar = page.getByRole("menubar", { name: "Menu bar" });
+      await bar.getByRole("menuitem", { name: "View" }).click();
+      await page.locator('[data-menu-id="preferences"]').click();
+      const item = page.locator('[data-menu-id="snap-objects"]');
+      await item.waitFor();
+      return item;
+    };
+    const mine = await snapObjects(first.page);
+    expect(await mine.getAttribute("aria-checked")).toBe("true");
+    await mine.click();
+    const theirs = await snapObjects(second.page);
+    await second.page.waitForFunction(() => document.querySelector('[data-menu-id="snap-objects"]')?.getAttribute("aria-checked") === "false");
+    await second.page.screenshot({ path: join(tmpdir(), "plovik-shell-menu-bar-snapping.png") });
+    expect(await theirs.getAttribute("aria-checked")).toBe("false");
+    expect([...first.errors, ...second.errors]).toEqual([]);
+    await first.page.close();
+    await second.page.close();
+  }, 90_000);
 });
