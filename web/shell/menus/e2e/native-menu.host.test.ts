@@ -34,4 +34,33 @@ describe.skipIf(missing.length > 0)("native menu events in the host window", () 
       home.remove();
     }
   }, 120_000);
+  it("runs Undo, Redo, Select All, Copy and Paste from the native menu on the focused text field", async () => {
+    const harness = await loadHarness();
+    const home = harness.makeHome();
+    const session = await harness.startHost({ plovik: binary, home });
+    const field = (id: string) => `document.getElementById("${id}")`;
+    try {
+      await session.waitFor(`return !!document.querySelector('[role="tablist"][aria-label="Tabs"]') && !document.getElementById("boot-splash") && !!window.__plovikShellProbe;`);
+      await session.run(`for (const id of ["one", "two"]) { const input = document.createElement("input"); input.id = id; document.body.append(input); }
+        ${field("one")}.focus(); document.execCommand("insertText", false, "hello");`);
+      expect((await session.run(`return ${field("one")}.value;`)).value).toBe("hello");
+      await session.run(emit("edit.undo"));
+      await session.waitFor(`return ${field("one")}.value === "";`);
+      await session.run(emit("edit.redo"));
+      await session.waitFor(`return ${field("one")}.value === "hello";`);
+      await session.run(`${field("one")}.setSelectionRange(2, 2);`);
+      await session.run(emit("selection.selectAll"));
+      await session.waitFor(`const f = ${field("one")}; return f.selectionStart === 0 && f.selectionEnd === 5;`);
+      await session.run(emit("copy"));
+      // The copy went through the host's clipboard: pasting into the other field brings it back.
+      await session.run(`${field("two")}.focus();`);
+      await session.waitFor(`return (await window.__PLOVIK_INTERNALS__.invoke("plugin:clipboard-manager|read_text", {})) === "hello";`, 15_000);
+      await session.run(emit("paste"));
+      await session.waitFor(`return ${field("two")}.value === "hello";`);
+      expect((await session.run(notices)).value).not.toContain("error:Clipboard failed");
+    } finally {
+      await session.stop();
+      home.remove();
+    }
+  }, 120_000);
 });
