@@ -49,7 +49,7 @@ interface Shown {
 
 const itemClass =
   "flex h-7 cursor-default items-center gap-2 rounded px-2 text-[13px] text-neutral-100 outline-none select-none data-[highlighted]:bg-sky-600 data-[disabled]:text-neutral-500";
-const popupClass = "min-w-56 rounded-md border border-neutral-700 bg-neutral-900 p-1 shadow-xl outline-none";
+const popupClass = "max-h-[var(--available-height)] min-w-56 overflow-y-auto rounded-md border border-neutral-700 bg-neutral-900 p-1 shadow-xl outline-none";
 
 function Row({ item, indent, check, right }: { item: MenuItem; indent: boolean; check: ReactNode; right?: ReactNode }) {
   return (
