@@ -140,4 +140,31 @@ describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
     expect(await focused()).toBe("Canvas");
     await page.close();
   });
+  it("draws the menu bar with the browser's groups, whose items and shortcuts run the registered actions", async () => {
+    const { page, errors } = await open("/");
+    const bar = page.getByRole("menubar", { name: "Menu bar" });
+    await bar.waitFor();
+    expect(await bar.getByRole("menuitem").allTextContents()).toEqual(["File", "Edit", "View", "Object", "Help"]);
+    await bar.getByRole("menuitem", { name: "File" }).click();
+    const menu = page.getByRole("menu");
+    await menu.waitFor();
+    await page.screenshot({ path: join(tmpdir(), "plovik-shell-menu-bar.png") });
+    expect(await menu.getByRole("menuitem", { name: /^New Window/ }).count()).toBe(0);
+    expect(await menu.getByRole("menuitem", { name: /^Open Recent/ }).count()).toBe(0);
+    expect(await menu.locator('[data-menu-id="open"]').getAttribute("data-disabled")).toBeNull();
+    expect(await menu.locator('[data-menu-id="new"]').textContent()).toBe("NewCtrl+N");
+    await menu.locator('[data-menu-id="new"]').click();
+    const selected = () => page.evaluate(() => document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute("aria-label") ?? null);
+    await page.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 2);
+    const design = await selected();
+    expect(design).not.toBe("Home");
+    // The tab shortcuts: Ctrl+Shift+[ and ], not Ctrl+Tab.
+    await page.locator("body").click({ position: { x: 5, y: 790 } });
+    await page.keyboard.press("Control+Shift+BracketLeft");
+    await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute("aria-label") === "Home");
+    await page.keyboard.press("Control+Shift+BracketRight");
+    await page.waitForFunction((name) => document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute("aria-label") === name, design);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
 });
