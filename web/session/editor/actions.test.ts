@@ -8,6 +8,7 @@ import { minimapShown, sectionReveal } from "../../shell/preferences";
 import { chooseTool, EDITOR_ACTIONS, editorMenuHandlers, lastShape } from "./actions";
 import { editorTab } from "./tab.test-support";
 import { installEditorWiring } from "./wiring";
+import { registerWhile } from "./register-while";
 import { registerMenuActions } from "../../shell/menus/actions";
 
 const design = () =>
@@ -153,5 +154,22 @@ describe("editor wiring", () => {
     expect(Object.keys(menuActions.getState())).toHaveLength(70);
     remove();
     expect(Object.keys(menuActions.getState())).toHaveLength(0);
+  });
+});
+
+describe("conditional registrations", () => {
+  it("follow the predicate through changes of the UI store and of the history, and go when removed", () => {
+    const ctx = editorTab(design());
+    const remove = registerWhile(ctx, () => ctx.ui.getState().mode === "design" && ctx.session.store.document().nodes.has("a"), { "new-proposal-round": () => {} });
+    expect(hasMenuAction("new-proposal-round")).toBe(true);
+    ctx.ui.setState({ mode: "preview" });
+    expect(hasMenuAction("new-proposal-round")).toBe(false);
+    ctx.ui.setState({ mode: "design" });
+    ctx.session.history.apply({ label: "Delete", origin: "user", ops: [{ op: "remove", id: "a" }] });
+    expect(hasMenuAction("new-proposal-round")).toBe(false);
+    ctx.session.history.undo();
+    expect(hasMenuAction("new-proposal-round")).toBe(true);
+    remove();
+    expect(hasMenuAction("new-proposal-round")).toBe(false);
   });
 });
