@@ -9,6 +9,7 @@ import { chooseTool, EDITOR_ACTIONS, editorMenuHandlers, lastShape } from "./act
 import { editorTab } from "./tab.test-support";
 import { installEditorWiring } from "./wiring";
 import { registerWhile } from "./register-while";
+import { runInFocusedTextField } from "./text-field";
 import { registerMenuActions } from "../../shell/menus/actions";
 
 const design = () =>
@@ -171,5 +172,22 @@ describe("conditional registrations", () => {
     expect(hasMenuAction("new-proposal-round")).toBe(true);
     remove();
     expect(hasMenuAction("new-proposal-round")).toBe(false);
+  });
+});
+
+describe("the focused text field first", () => {
+  it("select all selects a focused field's text and says so; with no field focused it leaves the command to the design", () => {
+    const field = document.body.appendChild(document.createElement("input"));
+    field.value = "Header";
+    expect(runInFocusedTextField("selection.selectAll")).toBe(false);
+    field.focus();
+    expect(runInFocusedTextField("selection.selectAll")).toBe(true);
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, 6]);
+    field.remove();
+    const checkbox = document.body.appendChild(document.createElement("input"));
+    checkbox.type = "checkbox";
+    checkbox.focus();
+    expect(runInFocusedTextField("edit.undo")).toBe(false);
+    checkbox.remove();
   });
 });
