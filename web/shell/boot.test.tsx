@@ -77,17 +77,17 @@ describe("boot", { timeout: 120_000 }, () => {
 describe("rename action", { timeout: 120_000 }, () => {
   it("offers design.rename only while a design tab is active, renaming that tab", async () => {
     const { followRenameAction } = await import("./boot");
-    const { hasAction, runAction } = await import("./commands");
+    const { hasMenuAction, runMenuAction } = await import("./menus/actions");
     const { provideShellServices } = await import("./services");
     const { tabStore } = await import("./tabs");
     const renamed: string[] = [];
     provideShellServices({ startRenamingTab: (id) => void renamed.push(id) });
     followRenameAction();
-    expect(hasAction("design.rename")).toBe(false);
+    expect(hasMenuAction("design.rename")).toBe(false);
     tabStore.setState({ tabs: [{ id: "home", kind: "home" }, { id: "d1", kind: "design" }], activeId: "d1" });
-    expect(runAction("design.rename")).toBe(true);
+    expect(runMenuAction("design.rename")).toBe(true);
     expect(renamed).toEqual(["d1"]);
     tabStore.setState({ activeId: "home" });
-    expect(hasAction("design.rename")).toBe(false);
+    expect(hasMenuAction("design.rename")).toBe(false);
   });
 });

@@ -1,7 +1,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { RouterProvider } from "@tanstack/react-router";
-import { registerActions } from "./commands";
+import { registerMenuActions } from "./menus/actions";
+import { installMenuShortcuts } from "./menus/keys";
 import { hostPresent, isSettingsWindow } from "./env";
 import { installFocusRegionKey } from "./focus-regions";
 import { installOpenIntake } from "./intake";
@@ -14,13 +15,18 @@ import { createAppRouter, type AppRouter } from "./routes";
 import { service } from "./services";
 import { SettingsWindow, startSettingsWindow } from "./settings-window";
 import { activeTab, tabStore } from "./tabs";
-import { installBrowserShortcuts } from "./commands";
 import { installAutomationProbe } from "./automation-probe";
 import { installContextMenuRouting, installNavigationKeyGuard } from "./context-menu";
 import { installFileDropTarget } from "./window-life";
 import { guardWindowClose, quitApp } from "./quit";
 
 const log = createLogger("Shell");
+
+// The shortcuts of the registered ids until the menu model gives every item's.
+const INTERIM_BINDINGS: Record<string, string> = {
+  new: "$mod+KeyN", open: "$mod+KeyO", save: "$mod+KeyS", "save-as": "$mod+Alt+Shift+KeyS", close: "$mod+KeyW",
+  "reopen-tab": "$mod+Shift+KeyT", "next-tab": "$mod+Shift+BracketRight", "previous-tab": "$mod+Shift+BracketLeft", "open-storage-workspace": "$mod+Shift+Digit0",
+};
 
 function step(name: string, run: () => unknown): void {
   try {
@@ -39,9 +45,7 @@ export function followRenameAction(): void {
     unregister?.();
     unregister = null;
     if (tab.kind !== "design") return;
-    unregister = registerActions({
-      "design.rename": { label: "Rename", run: () => service("startRenamingTab")?.(tab.id) },
-    });
+    unregister = registerMenuActions({ "design.rename": () => service("startRenamingTab")?.(tab.id) });
   };
   sync();
   tabStore.subscribe((state, previous) => {
@@ -63,7 +67,7 @@ export function startShell(): void {
     step("Native menu events", () => installNativeMenuBridge());
     step("Context menu", () => installContextMenuRouting(window));
     step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
-    step("Quit action", () => registerActions({ quit: { label: "Quit", shortcut: "Mod+Q", run: () => quitApp().catch((error) => log.error("Could not quit:", error)) } }));
+    step("Quit action", () => registerMenuActions({ quit: () => quitApp().catch((error) => log.error("Could not quit:", error)) }));
     step("Dock badge", async () => {
       const { getCurrentWindow } = await import("./host/window");
       const current = getCurrentWindow();
@@ -74,7 +78,7 @@ export function startShell(): void {
     });
     step("Open intake", installOpenIntake);
   } else {
-    step("Keyboard shortcuts", installBrowserShortcuts);
+    step("Keyboard shortcuts", () => installMenuShortcuts({ bindingOf: (id) => INTERIM_BINDINGS[id] }));
   }
 }
 

@@ -6,7 +6,7 @@ import { jobStore, resetJobsForTests } from "./jobs/store";
 import { closeToast, toastStore } from "./kit/toasts";
 import { setLogSink, type LogEntry } from "./log";
 import { installNativeMenuBridge } from "./menu-bridge";
-import { registerActions } from "./commands";
+import { registerMenuActions } from "./menus/actions";
 import { provideShellServices } from "./services";
 
 let host: ReturnType<typeof installFakeInternals> | null = null;
@@ -135,7 +135,7 @@ describe("native menu bridge", () => {
   it("runs registered ids, leaves popup ids alone and says when nothing performs an id", async () => {
     host = queueHost([], []);
     const ran: string[] = [];
-    withdraw.push(registerActions({ "file.save": { label: "Save", run: () => ran.push("save") } }));
+    withdraw.push(registerMenuActions({ "file.save": () => ran.push("save") }));
     stop = await installNativeMenuBridge((id) => (id === "view.zoomIn" ? "Zoom In" : undefined));
     deliver("menu-event", "file.save");
     deliver("menu-event", "popup:3");

@@ -1,6 +1,6 @@
 import { listen } from "./bridge";
 import { EVENTS } from "./events";
-import { actionLabel, runAction } from "./commands";
+import { runMenuAction } from "./menus/actions";
 import { createLogger } from "./log";
 import { toasts } from "./kit/toasts";
 
@@ -15,6 +15,6 @@ export async function installNativeMenuBridge(labelOf: (id: string) => string | 
       return;
     }
     if (id.startsWith("popup:")) return;
-    if (!runAction(id)) toasts.info(`${labelOf(id) ?? actionLabel(id) ?? id} is not available yet.`);
+    if (!runMenuAction(id)) toasts.info(`${labelOf(id) ?? id} is not available yet.`);
   });
 }

@@ -1,6 +1,5 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installBrowserShortcuts, registerActions, shortcutBindings, hasAction, runAction } from "./commands";
 import { closeToast, toastStore } from "./kit/toasts";
 import { setLogSink, type LogEntry } from "./log";
 import { provideShellServices } from "./services";
@@ -42,27 +41,5 @@ describe("file drop target", () => {
     drop([file]);
     await new Promise((r) => setTimeout(r, 0));
     expect(toastStore.getState().toasts.map((t) => t.title)).toContain("Could not open the dropped files");
-  });
-});
-
-describe("command registry and browser shortcuts", () => {
-  it("lets the latest registration win and binds shortcuts outside text fields", () => {
-    const ran: string[] = [];
-    const first = registerActions({ "file.save": { shortcut: "Mod+S", run: () => ran.push("first") } });
-    const second = registerActions({ "file.save": { shortcut: "Mod+S", run: () => ran.push("second") }, "view.grid": { run: () => ran.push("grid") } });
-    stops.push(first, installBrowserShortcuts());
-    expect(shortcutBindings()).toEqual([["Mod+S", "file.save"]]);
-    const input = document.createElement("input");
-    document.body.append(input);
-    expect(key(document.body, { key: "s", ctrlKey: true }).defaultPrevented).toBe(true);
-    expect(key(document.body, { key: "s", ctrlKey: true, repeat: true }).defaultPrevented).toBe(false);
-    expect(key(document.body, { key: "s" }).defaultPrevented).toBe(false);
-    expect(key(input, { key: "s" }).defaultPrevented).toBe(false);
-    expect(ran).toEqual(["second"]);
-    second();
-    key(document.body, { key: "s", ctrlKey: true });
-    expect(ran).toEqual(["second", "first"]);
-    expect(hasAction("view.grid")).toBe(false);
-    expect(runAction("view.grid")).toBe(false);
   });
 });

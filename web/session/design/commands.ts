@@ -3,7 +3,7 @@
 
 import { identityKey, moveDesignFile, openStoredDesign, readDesignText, renameTexts } from "../../document/io";
 import { revertToSaved } from "../../document/recovery";
-import { registerActions } from "../../shell/commands";
+import { registerMenuActions } from "../../shell/menus/actions";
 import { designServices } from "./services";
 import { designName, setFileLocation, type DesignSession } from "./session";
 import { printPage, saveDesign } from "./save";
@@ -47,10 +47,10 @@ export function revertDesign(session: DesignSession): Promise<boolean> {
 
 /** Registers Save, Save As, Move To and Revert to Saved for this session; gives the unregister. */
 export function registerFileCommands(session: DesignSession): () => void {
-  return registerActions({
-    save: { label: "Save", shortcut: "Mod+S", run: () => saveDesign(session) },
-    "save-as": { label: "Save As…", shortcut: "Mod+Shift+S", run: () => saveDesign(session, { as: true }) },
-    "move-to": { label: "Move To…", run: () => moveDesign(session) },
-    "revert-saved": { label: "Revert to Saved", run: () => revertDesign(session) },
+  return registerMenuActions({
+    save: () => saveDesign(session),
+    "save-as": () => saveDesign(session, { as: true }),
+    "move-to": () => moveDesign(session),
+    "revert-saved": () => revertDesign(session),
   });
 }

@@ -7,6 +7,7 @@ import { designFileName, FILE_TYPE, FileExistsError } from "../../document/io";
 import { Mirror, Outbox, ProviderRegistry, SyncEngine, builtInProviders, preferredProvider } from "../../document/storage";
 import { SnapshotStore, VersionStore, WindowInstance } from "../../document/recovery";
 import { isDesktop } from "../../shell/env";
+import { preferences } from "../../shell/preferences";
 import { toasts } from "../../shell/kit/toasts";
 import { addQuitCleanup, addQuitGuard, type QuitGuard } from "../../shell/quit";
 import { createLogger } from "../../shell/log";
@@ -65,21 +66,6 @@ export interface DesignServices {
 
 const log = createLogger("Editor");
 const RECENT_DOCUMENTS_KEY = "plovik:recent-documents";
-const PREFERENCES_KEY = "plovik:preferences:v1";
-
-/** A boolean preference, written flat ("autosave.enabled") or nested; on unless turned off. */
-export function preferenceOn(key: string, storage: Pick<Storage, "getItem"> | undefined = globalThis.localStorage): boolean {
-  try {
-    const raw = storage?.getItem(PREFERENCES_KEY);
-    if (!raw) return true;
-    const record = JSON.parse(raw) as Record<string, unknown>;
-    if (typeof record?.[key] === "boolean") return record[key] as boolean;
-    const nested = key.split(".").reduce<unknown>((at, part) => (at && typeof at === "object" ? (at as Record<string, unknown>)[part] : undefined), record);
-    return nested !== false;
-  } catch {
-    return true;
-  }
-}
 
 function readRecent(): Array<{ path?: string; name?: string }> {
   try {
@@ -110,8 +96,8 @@ const defaults: DesignServices = {
     return engine;
   },
   preferredProvider: () => preferredProvider(defaults.engine().providers),
-  autosaveEnabled: () => preferenceOn("autosave.enabled"),
-  recoveryEnabled: () => preferenceOn("recovery.enabled"),
+  autosaveEnabled: () => preferences.getState().autosave.enabled,
+  recoveryEnabled: () => preferences.getState().recovery.enabled,
   snapshots: () => (snapshots ??= new SnapshotStore({ warn: (m, e) => log.warn(m, e) })),
   instanceId() {
     if (!instance) {

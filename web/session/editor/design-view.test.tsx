@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useStore } from "zustand";
-import { hasAction, runAction } from "../../shell/commands";
+import { hasMenuAction, runMenuAction } from "../../shell/menus/actions";
 import { skeletonDocument, skeletonPage } from "../design";
 import { configureDesignServices } from "../design/services";
 import { edit, setUpWorld, type TestWorld } from "../design/testing";
@@ -56,32 +56,32 @@ describe("the design tab view", () => {
   it("Save acts on the active tab's design, follows tab switches and goes with the view", async () => {
     const a = await openFile("/d/a.html", "Alpha");
     const b = await openFile("/d/b.html", "Beta");
-    expect(hasAction("save")).toBe(false);
+    expect(hasMenuAction("save")).toBe(false);
     const { unmount } = render(<ActiveDesign />);
     act(() => edit(findDesignTab(a)!.session, "Alpha changed"));
     act(() => edit(findDesignTab(b)!.session, "Beta changed"));
-    await act(async () => void runAction("save"));
+    await act(async () => void runMenuAction("save"));
     await vi.waitFor(() => expect(world.files.get("/d/b.html")).toContain("<title>Beta changed</title>"));
     expect(world.files.get("/d/a.html")).toContain("<title>Alpha</title>");
 
     act(() => activateTab(a));
-    await act(async () => void runAction("save"));
+    await act(async () => void runMenuAction("save"));
     await vi.waitFor(() => expect(world.files.get("/d/a.html")).toContain("<title>Alpha changed</title>"));
     expect(findDesignTab(a)!.session.status.getState().dirty).toBe(false);
 
     act(() => activateTab(HOME_TAB.id));
-    expect(hasAction("save")).toBe(false);
+    expect(hasMenuAction("save")).toBe(false);
     act(() => activateTab(b));
-    expect(hasAction("save")).toBe(true);
+    expect(hasMenuAction("save")).toBe(true);
     unmount();
-    expect(hasAction("save")).toBe(false);
+    expect(hasMenuAction("save")).toBe(false);
   });
 
   it("registers nothing for a tab it shows while another tab is active", async () => {
     const a = await openFile("/d/a.html", "Alpha");
     await openFile("/d/b.html", "Beta");
     render(<DesignView tabId={a} />);
-    expect(hasAction("save")).toBe(false);
+    expect(hasMenuAction("save")).toBe(false);
   });
 
   it.each(Object.entries(PROBLEM_TEXTS))("a cloud design marked %s shows why instead of the canvas", (problem, { title, text }) => {
@@ -91,7 +91,7 @@ describe("the design tab view", () => {
     expect(screen.getByRole("heading", { name: title })).toBeTruthy();
     expect(screen.getByText(text)).toBeTruthy();
     expect(canvasRegion()).toBeNull();
-    expect(hasAction("save")).toBe(false);
+    expect(hasMenuAction("save")).toBe(false);
     expect(!!screen.queryByRole("button", { name: "Switch account" })).toBe(problem === "other");
   });
 

@@ -2,8 +2,9 @@
 // call, and the application's tab commands.
 
 import { provideShellServices } from "../../shell/services";
-import { registerActions } from "../../shell/commands";
+import { registerMenuActions } from "../../shell/menus/actions";
 import { hostPresent } from "../../shell/env";
+import { setAutosave } from "../../shell/preferences";
 import { designServices } from "../design/services";
 import { savedAt } from "../design/save";
 import { DesignView } from "../editor";
@@ -52,14 +53,14 @@ export function installTabs(): void {
     DesignView,
     savedAt,
   });
-  registerActions({
-    new: { label: "New Design", shortcut: "Mod+N", run: () => void newDesign() },
-    open: { label: "Open…", shortcut: "Mod+O", run: () => openDesignFromPicker() },
-    home: { label: "Home", run: () => showHome() },
-    "next-tab": { label: "Next Tab", shortcut: "Ctrl+Tab", run: () => cycleTab(1) },
-    "previous-tab": { label: "Previous Tab", shortcut: "Ctrl+Shift+Tab", run: () => cycleTab(-1) },
-    "reopen-tab": { label: "Reopen Closed Tab", shortcut: "Mod+Shift+T", run: () => reopenClosedTab() },
-    close: { label: "Close Tab", shortcut: "Mod+W", run: () => closeActive() },
+  registerMenuActions({
+    new: () => void newDesign(),
+    open: () => openDesignFromPicker(),
+    "open-storage-workspace": () => showHome(),
+    "next-tab": () => cycleTab(1),
+    "previous-tab": () => cycleTab(-1),
+    "reopen-tab": () => reopenClosedTab(),
+    close: () => closeActive(),
   });
   installTabsProbe();
   installRecoveryProbe();
@@ -98,6 +99,7 @@ function installTabsProbe(): void {
       closeNow: (id: string) => closeTab(id),
       reopen: () => reopenClosedTab(),
       autosave: () => designServices().autosaveEnabled(),
+      setAutosave: (on: boolean) => setAutosave(on),
     }),
   });
 }

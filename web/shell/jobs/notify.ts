@@ -1,20 +1,12 @@
 import { hostPresent } from "../env";
 import { createLogger } from "../log";
+import { preferences } from "../preferences";
 
 const log = createLogger("Shell");
 
-const PREFERENCES_KEY = "plovik:preferences:v1";
-
 /** The editor preference for system notifications; on unless the user turned it off. */
 export function notificationsEnabled(): boolean {
-  try {
-    const raw = localStorage.getItem(PREFERENCES_KEY);
-    if (!raw) return true;
-    const enabled = (JSON.parse(raw) as { notifications?: { enabled?: unknown } })?.notifications?.enabled;
-    return enabled !== false;
-  } catch {
-    return true;
-  }
+  return preferences.getState().notifications.enabled;
 }
 
 /** A system notification when this window is in the background; host only. */

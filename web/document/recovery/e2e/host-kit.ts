@@ -93,7 +93,7 @@ export async function startProbed(
   const session = await harness.startHost({ plovik: binary, home, args, env: { PLOVIK_TEST_COMMANDS: "0", ...more.env }, output: more.output });
   try {
     await session.waitFor("return !!window.__plovikTabsProbe && !!window.__plovikRecoveryProbe && !document.getElementById('boot-splash');", 60_000);
-    await session.run(`localStorage.setItem("plovik:preferences:v1", JSON.stringify({ version: 1, "autosave.enabled": false }));`);
+    await session.run(`window.__plovikTabsProbe.setAutosave(false);`);
     return session;
   } catch (e) {
     await session.stop();

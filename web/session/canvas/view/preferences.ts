@@ -1,10 +1,10 @@
-// The preferences the canvas works with, read from the editor's stored preference record
-// and followed when another window changes it. Only reading lives here; the record is
-// written by the editor's settings.
+// The preferences the canvas works with: its slices of the editor's shared preference
+// record, each changing only when one of its own flags does.
 
 import { createStore, type StoreApi } from "zustand/vanilla";
+import { decodeStored, normalisePreferences, preferences, type Preferences } from "../../../shell/preferences";
 
-export const PREFERENCES_KEY = "plovik:preferences:v1";
+export { PREFERENCES_KEY } from "../../../shell/preferences";
 
 export interface ViewPreferences {
   pixelPreview: boolean;
@@ -21,50 +21,23 @@ export interface SnappingPreferences {
 
 export const DEFAULT_SNAPPING_PREFERENCES: Readonly<SnappingPreferences> = { objects: true, pixelGrid: true };
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-
-function decodeRecord(text: string | null | undefined): Record<string, unknown> {
-  try {
-    const value: unknown = text == null ? undefined : JSON.parse(text);
-    return isRecord(value) ? value : {};
-  } catch {
-    return {};
-  }
-}
-
-// The record may spell a flag with a dotted key ("view.pixelPreview") or nest it; the dotted one wins,
-// as it does for the other readers of the record.
-function readFlag(record: Record<string, unknown>, path: string, fallback: boolean): boolean {
-  const dotted = record[path];
-  if (typeof dotted === "boolean") return dotted;
-  let node: unknown = record;
-  for (const part of path.split(".")) node = isRecord(node) ? node[part] : undefined;
-  return typeof node === "boolean" ? node : fallback;
-}
-
-function readFlags<T extends object>(text: string | null | undefined, prefix: string, defaults: Readonly<T>): T {
-  const record = decodeRecord(text);
-  const out = { ...defaults } as Record<string, boolean>;
-  for (const key of Object.keys(defaults)) out[key] = readFlag(record, `${prefix}.${key}`, (defaults as Record<string, boolean>)[key]);
+function pick<T extends object>(from: object, defaults: Readonly<T>): T {
+  const out = {} as Record<string, unknown>;
+  for (const key of Object.keys(defaults)) out[key] = (from as Record<string, unknown>)[key];
   return out as T;
 }
 
+const viewOf = (p: Preferences): ViewPreferences => pick(p.view, DEFAULT_VIEW_PREFERENCES);
+const snappingOf = (p: Preferences): SnappingPreferences => pick(p.editing.snapping, DEFAULT_SNAPPING_PREFERENCES);
+
 /** The view flags of a stored record's text; anything unreadable gives the defaults. */
 export function parseViewPreferences(text: string | null | undefined): ViewPreferences {
-  return readFlags(text, "view", DEFAULT_VIEW_PREFERENCES);
+  return viewOf(normalisePreferences(decodeStored(text)));
 }
 
 /** The snapping flags of a stored record's text; anything unreadable gives the defaults (both on). */
 export function parseSnappingPreferences(text: string | null | undefined): SnappingPreferences {
-  return readFlags(text, "editing.snapping", DEFAULT_SNAPPING_PREFERENCES);
-}
-
-function readStored(storage: Storage | undefined): string | null {
-  try {
-    return storage?.getItem(PREFERENCES_KEY) ?? null;
-  } catch {
-    return null;
-  }
+  return snappingOf(normalisePreferences(decodeStored(text)));
 }
 
 type Followed<T> = Pick<StoreApi<T>, "getState" | "getInitialState" | "subscribe">;
@@ -73,17 +46,13 @@ function sameFlags<T extends object>(a: T, b: T): boolean {
   return (Object.keys(a) as Array<keyof T>).every((k) => a[k] === b[k]);
 }
 
-/** A store of some flags of the record that follows changes made by other windows. */
-function followRecord<T extends object>(parse: (text: string | null | undefined) => T): StoreApi<T> {
-  const storage = typeof localStorage === "undefined" ? undefined : localStorage;
-  const store = createStore<T>(() => parse(readStored(storage)));
-  if (typeof window !== "undefined") {
-    window.addEventListener("storage", (e) => {
-      if (e.key !== null && e.key !== PREFERENCES_KEY) return;
-      const next = parse(e.key === null ? null : e.newValue);
-      if (!sameFlags(next, store.getState())) store.setState(next, true);
-    });
-  }
+/** A store of some flags of the shared record that changes only when one of those flags does. */
+function followRecord<T extends object>(slice: (p: Preferences) => T): StoreApi<T> {
+  const store = createStore<T>(() => slice(preferences.getState()));
+  preferences.subscribe((record) => {
+    const next = slice(record);
+    if (!sameFlags(next, store.getState())) store.setState(next, true);
+  });
   return store;
 }
 
@@ -95,12 +64,12 @@ let sharedSnapping: StoreApi<SnappingPreferences> | null = null;
 
 /** One store per page, so every canvas of every tab follows the same record. */
 export function viewPreferences(): ViewPreferencesStore {
-  sharedView ??= followRecord(parseViewPreferences);
+  sharedView ??= followRecord(viewOf);
   return sharedView;
 }
 
 /** One store per page for the snapping flags, read by every move and resize. */
 export function snappingPreferences(): SnappingPreferencesStore {
-  sharedSnapping ??= followRecord(parseSnappingPreferences);
+  sharedSnapping ??= followRecord(snappingOf);
   return sharedSnapping;
 }

@@ -72,7 +72,7 @@ describe.skipIf(missing.length > 0)("the design editor in the host window", () =
     const canvas = async () => (await session.run(CANVAS)).value as { visible: boolean; text: string | null; width: number; inside: boolean };
     try {
       await session.waitFor("return !!window.__plovikTabsProbe && !document.getElementById('boot-splash');");
-      await session.run(`localStorage.setItem("plovik:preferences:v1", JSON.stringify({ version: 1, "autosave.enabled": false }));`);
+      await session.run(`window.__plovikTabsProbe.setAutosave(false);`);
       await session.waitFor(`return (() => { ${STRIP} })().tabs.length === 3;`, 30_000);
       expect(await strip()).toEqual({ tabs: ["Home", "Alpha.html", "Beta.html"], selected: ["Beta.html"], closers: ["Close Alpha.html", "Close Beta.html"] });
 

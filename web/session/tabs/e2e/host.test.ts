@@ -34,7 +34,7 @@ describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
     const tabs = async () => (await session.run("return window.__plovikTabsProbe.tabs();")).value as Shown[];
     try {
       await session.waitFor("return !!window.__plovikTabsProbe && !document.getElementById('boot-splash');");
-      await session.run(`localStorage.setItem("plovik:preferences:v1", JSON.stringify({ version: 1, "autosave.enabled": false }));`);
+      await session.run(`window.__plovikTabsProbe.setAutosave(false);`);
       expect((await session.run("return window.__plovikTabsProbe.autosave();")).value).toBe(false);
       await session.waitFor("return window.__plovikTabsProbe.tabs().length === 2;");
       const [first, second] = (await tabs()).map((t) => t.id);

@@ -72,7 +72,7 @@ function mainWindow(session: HostSession, pid: number): string {
 }
 
 async function setAutosave(session: HostSession, on: boolean): Promise<void> {
-  await session.run(`localStorage.setItem("plovik:preferences:v1", JSON.stringify({ version: 1, "autosave.enabled": ${on} }));`);
+  await session.run(`window.__plovikTabsProbe.setAutosave(${on});`);
   expect((await session.run("return window.__plovikTabsProbe.autosave();")).value).toBe(on);
 }
 
