@@ -17,6 +17,10 @@ export interface EditingHandlers {
   /** Tries to edit the path of a layer; nothing happens for a layer that is not a vector. */
   enterPathEdit?(id: string): void;
   penPress?(event: PointerEvent): void;
+  /** Ends the pen path being drawn, keeping what was drawn. */
+  finishPen?(): void;
+  /** A key while a pen path is drawn or a path edited; true when the path tools took it. */
+  pathKey?(event: KeyboardEvent): boolean;
   pencilPress?(event: PointerEvent): void;
   /** Opens a comment draft on a layer, pinned at a point relative to the layer's box (0 to 1). */
   commentDraft?(layerId: string | null, at: Point, event: PointerEvent): void;

@@ -1,14 +1,9 @@
 // The held-key flags of the canvas: Space lends the hand tool while held, Option shows
 // distances. Both follow key events and clear when the window loses focus.
 
+import { isTypingTarget } from "../../shell/menus/keys";
 import type { TabContext } from "../design/context";
 import { canEdit } from "./apply";
-
-function typing(target: EventTarget | null): boolean {
-  const el = target as HTMLElement | null;
-  if (!el || typeof el.closest !== "function") return false;
-  return el.isContentEditable || el.closest("input, textarea, select, [contenteditable=''], [contenteditable='true']") !== null;
-}
 
 /** Key down or up: sets `spaceHeld` and `altHeld`; gives true when the Space press was taken. */
 export function trackHeldKeys(ctx: TabContext, event: KeyboardEvent): boolean {
@@ -17,7 +12,7 @@ export function trackHeldKeys(ctx: TabContext, event: KeyboardEvent): boolean {
   if (ui.getState().altHeld !== event.altKey) ui.setState({ altHeld: event.altKey });
   if (event.code !== "Space" && event.key !== " ") return false;
   if (down) {
-    if (event.shiftKey || !canEdit(ctx) || typing(event.target)) return false;
+    if (event.shiftKey || !canEdit(ctx) || ui.getState().editingText !== null || isTypingTarget(event.target)) return false;
     event.preventDefault();
     if (!ui.getState().spaceHeld) ui.setState({ spaceHeld: true, hover: null });
     return true;

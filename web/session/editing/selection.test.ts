@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { createHistory } from "../../document/history";
 import { createStore } from "../../document/store";
@@ -89,8 +90,14 @@ describe("held keys", () => {
     trackHeldKeys(ctx, key("keyup", { code: "Space", key: " " }));
     expect(ctx.ui.getState().spaceHeld).toBe(false);
     expect(trackHeldKeys(ctx, key("keydown", { code: "Space", key: " ", shiftKey: true }))).toBe(false);
-    const field = { isContentEditable: false, closest: (s: string) => (s.includes("input") ? {} : null) };
-    expect(trackHeldKeys(ctx, key("keydown", { code: "Space", key: " ", target: field as unknown as EventTarget }))).toBe(false);
+    expect(trackHeldKeys(ctx, key("keydown", { code: "Space", key: " ", target: document.createElement("input") }))).toBe(false);
+    const dialog = document.createElement("div");
+    dialog.setAttribute("role", "dialog");
+    const button = dialog.appendChild(document.createElement("button"));
+    expect(trackHeldKeys(ctx, key("keydown", { code: "Space", key: " ", target: button }))).toBe(false);
+    ctx.ui.setState({ editingText: "title" });
+    expect(trackHeldKeys(ctx, key("keydown", { code: "Space", key: " " }))).toBe(false);
+    ctx.ui.setState({ editingText: null });
     ctx.ui.setState({ readOnly: { title: "v", exit() {} } });
     expect(trackHeldKeys(ctx, key("keydown", { code: "Space", key: " " }))).toBe(false);
     expect(ctx.ui.getState().spaceHeld).toBe(false);

@@ -27,7 +27,8 @@ export function pageBounds(ctx: TabContext): Rect | null {
   return unionRect(boxes);
 }
 
-function fitIntoVisibleArea(ctx: TabContext, box: Rect | null, maxScale: number): boolean {
+/** Fits a world box into the part of the canvas no panel covers, with the margin and at most `maxScale`; false when there is nothing to fit. */
+export function fitBox(ctx: TabContext, box: Rect | null, maxScale: number): boolean {
   const area = ctx.surface.visibleArea();
   if (!box || area.width <= 0 || area.height <= 0) return false;
   const fitted = fitViewport(box, area, FIT_MARGIN, maxScale);
@@ -37,7 +38,7 @@ function fitIntoVisibleArea(ctx: TabContext, box: Rect | null, maxScale: number)
 
 /** Sets the viewport so that the whole page shows in the visible part of the canvas; false when there is nothing to fit. */
 export function fitPage(ctx: TabContext): boolean {
-  return fitIntoVisibleArea(ctx, pageBounds(ctx), FIT_MAX_SCALE);
+  return fitBox(ctx, pageBounds(ctx), FIT_MAX_SCALE);
 }
 
 /** The world box of the selected layers as drawn; null when none of them has a box on screen. */
@@ -54,5 +55,5 @@ export function selectionBounds(ctx: TabContext): Rect | null {
 /** Fits the selection into the visible part of the canvas, or the page when nothing selected can be measured. */
 export function zoomToSelection(ctx: TabContext): boolean {
   const box = selectionBounds(ctx);
-  return box ? fitIntoVisibleArea(ctx, box, SELECTION_MAX_SCALE) : fitPage(ctx);
+  return box ? fitBox(ctx, box, SELECTION_MAX_SCALE) : fitPage(ctx);
 }
