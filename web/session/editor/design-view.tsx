@@ -8,9 +8,9 @@ import { notAvailable } from "../../shell/services";
 import { createLogger } from "../../shell/log";
 import { CanvasView } from "../canvas";
 import { registerFileCommands, type DesignSession } from "../design";
-import { installCanvasEditing } from "../editing";
 import { designTabs, retryCloudDesign, tabProblems, tabStore, type DesignTab, type TabProblem } from "../tabs";
 import { fitPage } from "./fit";
+import { installEditorWiring } from "./wiring";
 
 const log = createLogger("Editor");
 
@@ -54,7 +54,7 @@ function DesignEditor({ tab, active }: { tab: DesignTab; active: boolean }) {
 
   // Selecting, moving, resizing and smart zoom on the canvas, for as long as the editor is there.
   const viewRef = useRef<HTMLDivElement>(null);
-  useEffect(() => installCanvasEditing(ctx, viewRef.current), [ctx]);
+  useEffect(() => installEditorWiring(ctx, viewRef.current), [ctx]);
 
   // Every design loaded into the session is shown fitted once it is ready. This runs after the
   // canvas has mounted its frame, so it replaces the plain wait for readiness of the mount.

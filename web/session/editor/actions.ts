@@ -1,0 +1,191 @@
+// What each command id does in a design tab while its editor is mounted, under which
+// guard. Actions whose feature is not built yet stay registered, so their menu items are
+// live, and say so when chosen.
+
+import { commandInfo } from "../../shell/menus/commands";
+import { findMenuItem } from "../../shell/menus/model";
+import type { MenuHandlers } from "../../shell/menus/actions";
+import { hostPresent } from "../../shell/env";
+import { notAvailable } from "../../shell/services";
+import { parseString, persistentStore, revealSection, toggleMinimap } from "../../shell/preferences";
+import { selectLayers, type Tool } from "../canvas/ui-store";
+import type { TabContext } from "../design/context";
+import { applyEdit } from "../editing/apply";
+import { duplicateLayers } from "../editing/duplicate";
+import { DUPLICATE_LABEL } from "../editing/move";
+import { selectAll, selectFrame, selectInverse } from "../editing/selection";
+import {
+  createComponent, deleteSelection, detachSelection, flipSelection, moveToArchive, stackSelection, toggleLock, toggleVisibility,
+} from "./arrange";
+import { GUARDS, type GuardName } from "./guards";
+import { switchPreview, zoomBy, zoomTo, zoomToFit, zoomToSelection } from "./view";
+import { runInFocusedTextField } from "./text-field";
+
+/** One command of the tab: its guard, and what it does (nothing yet for a feature still to come). */
+export interface EditorAction {
+  guard: GuardName;
+  run?: (ctx: TabContext) => unknown;
+}
+
+export const SHAPE_TOOLS: readonly Tool[] = ["rectangle", "ellipse", "line", "arrow", "polygon", "star"];
+const isShape = (tool: string): tool is Tool => (SHAPE_TOOLS as readonly string[]).includes(tool);
+
+/** The shape the rail's shapes button shows when the tool is not a shape. */
+export const lastShape = persistentStore<Tool>("plovik:last-shape", (v) => {
+  const name = parseString("rectangle")(v);
+  return isShape(name) ? name : "rectangle";
+});
+
+/** Chooses a canvas tool: ignored in a version preview; a shape is remembered; the hover goes. */
+export function chooseTool(ctx: TabContext, tool: Tool): void {
+  if (ctx.ui.getState().readOnly) return;
+  if (tool === "image") {
+    // The image tool first asks for a picture, which the drawing tools bring.
+    notAvailable(labelOf("tool.image"));
+    return;
+  }
+  if (isShape(tool)) lastShape.setState(tool, true);
+  ctx.ui.setState({ tool, hover: null });
+}
+
+/** The menu item's label, else the command's, else the id. */
+export function labelOf(id: string): string {
+  return findMenuItem(id)?.label ?? commandInfo(id)?.label ?? id;
+}
+
+function undoOrRedo(ctx: TabContext, which: "undo" | "redo"): void {
+  if (hostPresent && runInFocusedTextField(which)) return;
+  if (which === "undo") ctx.session.history.undo();
+  else ctx.session.history.redo();
+}
+
+function duplicateSelection(ctx: TabContext): boolean {
+  const doc = ctx.session.store.document();
+  const { ops, copies } = duplicateLayers(doc, ctx.ui.getState().selection);
+  if (!applyEdit(ctx, DUPLICATE_LABEL, ops)) return false;
+  selectLayers(ctx.ui, copies);
+  return true;
+}
+
+function rename(ctx: TabContext): void {
+  const { selection } = ctx.ui.getState();
+  if (selection.length > 1) ctx.ui.setState({ bulkRenaming: [...selection] });
+  else if (selection.length === 1) ctx.ui.setState({ renaming: selection[0], sidebarHidden: false });
+}
+
+function toggleUi(ctx: TabContext): void {
+  const { sidebarHidden, inspectorHidden } = ctx.ui.getState();
+  const bothHidden = sidebarHidden && inspectorHidden;
+  ctx.ui.setState({ sidebarHidden: !bothHidden, inspectorHidden: !bothHidden });
+}
+
+function toggleInsertPanel(ctx: TabContext, tab: string): void {
+  ctx.ui.setState({ insertPanel: ctx.ui.getState().insertPanel === tab ? null : tab });
+}
+
+function showInspectorSection(ctx: TabContext, section: string): void {
+  ctx.ui.setState({ inspectorHidden: false });
+  revealSection(section);
+}
+
+const later = (guard: GuardName): EditorAction => ({ guard });
+
+/** Every command a design tab's editor answers, in the order its menus and keys list them. */
+export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
+  "edit.undo": { guard: "writable", run: (ctx) => undoOrRedo(ctx, "undo") },
+  "edit.redo": { guard: "writable", run: (ctx) => undoOrRedo(ctx, "redo") },
+  "selection.duplicate": { guard: "editable", run: duplicateSelection },
+  "selection.delete": { guard: "editable", run: deleteSelection },
+  "selection.selectAll": { guard: "editable", run: (ctx) => (hostPresent && runInFocusedTextField("selectAll")) || selectAll(ctx) },
+  "selection.selectInverse": { guard: "editable", run: selectInverse },
+  "selection.rename": { guard: "editable", run: rename },
+  "selection.toggleLock": { guard: "editable", run: toggleLock },
+  "selection.toggleVisibility": { guard: "editable", run: toggleVisibility },
+  "selection.moveToArchive": { guard: "editable", run: moveToArchive },
+  "selection.copyStyle": later("editable"),
+  "selection.pasteStyle": later("editable"),
+  "selection.frameSelection": later("editable"),
+  "selection.wrapInAutoLayout": later("editable"),
+  "selection.group": later("editable"),
+  "selection.ungroup": later("editable"),
+  "selection.createComponent": { guard: "editable", run: createComponent },
+  "selection.detachInstance": { guard: "editable", run: detachSelection },
+  "selection.bringForward": { guard: "editable", run: (ctx) => stackSelection(ctx, "forward") },
+  "selection.bringToFront": { guard: "editable", run: (ctx) => stackSelection(ctx, "front") },
+  "selection.sendBackward": { guard: "editable", run: (ctx) => stackSelection(ctx, "backward") },
+  "selection.sendToBack": { guard: "editable", run: (ctx) => stackSelection(ctx, "back") },
+  "selection.flipHorizontal": { guard: "editable", run: (ctx) => flipSelection(ctx, "x") },
+  "selection.flipVertical": { guard: "editable", run: (ctx) => flipSelection(ctx, "y") },
+  "selection.distributeHorizontal": later("editable"),
+  "selection.distributeVertical": later("editable"),
+  "arrange.align-left": later("editable"),
+  "arrange.align-center": later("editable"),
+  "arrange.align-right": later("editable"),
+  "arrange.align-top": later("editable"),
+  "arrange.align-middle": later("editable"),
+  "arrange.align-bottom": later("editable"),
+  "layout-grid-columns": later("editable"),
+  "layout-grid-square": later("editable"),
+  "layout-grid-none": later("editable"),
+  "view.zoom100": { guard: "none", run: (ctx) => zoomTo(ctx, 1) },
+  "view.zoomFit": { guard: "none", run: zoomToFit },
+  "view.zoomSelection": { guard: "none", run: zoomToSelection },
+  "view.nextFrame": { guard: "none", run: (ctx) => selectFrame(ctx, 1) },
+  "view.previousFrame": { guard: "none", run: (ctx) => selectFrame(ctx, -1) },
+  "zoom-in": { guard: "none", run: (ctx) => zoomBy(ctx, 2) },
+  "zoom-out": { guard: "none", run: (ctx) => zoomBy(ctx, 0.5) },
+  "toggle-preview": { guard: "writable", run: switchPreview },
+  "toggle-ui": { guard: "none", run: toggleUi },
+  "toggle-sidebar": { guard: "none", run: (ctx) => ctx.ui.setState({ sidebarHidden: !ctx.ui.getState().sidebarHidden }) },
+  "toggle-inspector": { guard: "none", run: (ctx) => ctx.ui.setState({ inspectorHidden: !ctx.ui.getState().inspectorHidden }) },
+  "toggle-minimap": { guard: "none", run: () => toggleMinimap() },
+  "panel-components": { guard: "none", run: (ctx) => toggleInsertPanel(ctx, "components") },
+  "panel-icons": { guard: "none", run: (ctx) => toggleInsertPanel(ctx, "icons") },
+  "panel-tokens": { guard: "none", run: (ctx) => showInspectorSection(ctx, "tokens") },
+  "panel-export": { guard: "none", run: (ctx) => showInspectorSection(ctx, "export") },
+  "panel-proposals": { guard: "none", run: (ctx) => showInspectorSection(ctx, "proposals") },
+  "view.problems": later("none"),
+  "selection.goToMainComponent": later("can edit"),
+  "selection.resetOverrides": later("can edit"),
+  "selection.makeColourToken": later("can edit"),
+  "selection.booleanUnion": later("can edit"),
+  "selection.booleanSubtract": later("can edit"),
+  "selection.booleanIntersect": later("can edit"),
+  "selection.booleanExclude": later("can edit"),
+  "selection.flatten": later("can edit"),
+  "selection.outlineStroke": later("can edit"),
+  "selection.flattenTransform": later("can edit"),
+  "copy-as-tailwind": later("none"),
+  "copy-as-prompt": later("none"),
+  "copy-as-expo": later("none"),
+  "copy-as-svg": later("none"),
+  // The host clipboard commands: the clipboard of the canvas registers them, so until then
+  // the shell's stay in charge and text fields keep copying and pasting.
+  copy: later("none"),
+  cut: later("none"),
+  paste: later("none"),
+  "export-react": later("none"),
+  "push-to-project": later("none"),
+  "hand-off-to-agent": later("none"),
+};
+
+/** Ids the editor leaves to others until the feature that owns them is here. */
+export const UNREGISTERED: ReadonlySet<string> = new Set(["copy", "cut", "paste"]);
+
+/** Runs one command under its guard; true when it ran (or said that it is not available). */
+export function runEditorAction(ctx: TabContext, id: string): boolean {
+  const action = EDITOR_ACTIONS[id];
+  if (!action || !GUARDS[action.guard](ctx)) return false;
+  if (action.run) action.run(ctx);
+  else notAvailable(labelOf(id));
+  return true;
+}
+
+/** The menu handlers of the tab, for the menu registry. */
+export function editorMenuHandlers(ctx: TabContext): MenuHandlers {
+  const map: MenuHandlers = {};
+  for (const id of Object.keys(EDITOR_ACTIONS)) {
+    if (!UNREGISTERED.has(id)) map[id] = () => runEditorAction(ctx, id);
+  }
+  return map;
+}

@@ -1,0 +1,41 @@
+// Everything a design tab's editor installs while it is mounted, in order: the keys of the
+// canvas, the command handlers, the Show/Hide labels of the panel toggles, and the editing
+// tools (held keys, selection pruning, presses, smart zoom). The function it gives back
+// removes them all.
+
+import { registerMenuActions, setMenuText } from "../../shell/menus/actions";
+import type { TabContext } from "../design/context";
+import { installCanvasEditing } from "../editing/install";
+import { editorMenuHandlers } from "./actions";
+import { installCanvasKeys } from "./canvas-keys";
+
+export const SIDEBAR_LABELS = { shown: "Hide Sidebar", hidden: "Show Sidebar" } as const;
+export const INSPECTOR_LABELS = { shown: "Hide Inspector", hidden: "Show Inspector" } as const;
+
+/** Keeps the menu labels of the sidebar and inspector toggles saying what choosing them does. */
+export function installPanelToggleLabels(ctx: Pick<TabContext, "ui">): () => void {
+  const label = () => {
+    const { sidebarHidden, inspectorHidden } = ctx.ui.getState();
+    setMenuText({
+      "toggle-sidebar": sidebarHidden ? SIDEBAR_LABELS.hidden : SIDEBAR_LABELS.shown,
+      "toggle-inspector": inspectorHidden ? INSPECTOR_LABELS.hidden : INSPECTOR_LABELS.shown,
+    });
+  };
+  label();
+  return ctx.ui.subscribe((now, before) => {
+    if (now.sidebarHidden !== before.sidebarHidden || now.inspectorHidden !== before.inspectorHidden) label();
+  });
+}
+
+/** Installs the editor of a tab; `view`, the element around the canvas, also gets smart zoom. */
+export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null): () => void {
+  const removals = [
+    installCanvasKeys(ctx),
+    registerMenuActions(editorMenuHandlers(ctx)),
+    installPanelToggleLabels(ctx),
+    installCanvasEditing(ctx, view),
+  ];
+  return () => {
+    for (const remove of removals.reverse()) remove();
+  };
+}
