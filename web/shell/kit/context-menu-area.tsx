@@ -2,7 +2,7 @@
 // go to the page's context-menu routing, which shows them as a native popup; in a browser
 // a right click (or a long press on a touch screen) opens the page's own menu.
 
-import { useEffect, useId, useRef, useState, type HTMLAttributes, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type HTMLAttributes, type ReactNode, type Ref } from "react";
 import { isContextMenuItem, registerMenuSurface, type ContextMenuEntry } from "../context-menu";
 import { hostPresent } from "../env";
 import { cn } from "./cn";
@@ -15,6 +15,7 @@ export interface ContextMenuAreaProps extends Omit<HTMLAttributes<HTMLDivElement
   dangerous?: string;
   /** Classes of the page menu's popup (its width). */
   menuClassName?: string;
+  ref?: Ref<HTMLDivElement>;
   children?: ReactNode;
 }
 
