@@ -70,3 +70,21 @@ export function windowsOf(display: string, pid: number): string[] {
 export function wmClose(display: string, id: string): void {
   execFileSync(wmCloseTool, [id], { env: { ...process.env, DISPLAY: display }, timeout: 10_000 });
 }
+
+/** Runs xdotool against the X display `display`; answers its output. */
+export function xdotool(display: string, ...args: string[]): string {
+  return execFileSync("xdotool", args, { timeout: 10_000, env: { ...process.env, DISPLAY: display } }).toString().trim();
+}
+
+/** Where client point (0, 0) of the page lies on the screen: the pointer moved there once tells. */
+export async function clientOrigin(session: HostSession): Promise<{ x: number; y: number }> {
+  await session.run(`window.__lastPointer = null; window.addEventListener("pointermove", (e) => (window.__lastPointer = { x: e.clientX, y: e.clientY, sx: e.screenX, sy: e.screenY }), true); return null;`);
+  const [win] = xdotool(session.display, "search", "--onlyvisible", "--name", ".").split("\n");
+  const geometry = xdotool(session.display, "getwindowgeometry", "--shell", win);
+  const x = Number(/X=(\d+)/.exec(geometry)![1]);
+  const y = Number(/Y=(\d+)/.exec(geometry)![1]);
+  xdotool(session.display, "mousemove", String(x + 300), String(y + 300));
+  xdotool(session.display, "mousemove", String(x + 301), String(y + 301));
+  const seen = (await session.waitFor("return window.__lastPointer;", 10_000)) as { x: number; y: number };
+  return { x: x + 301 - seen.x, y: y + 301 - seen.y };
+}
