@@ -51,7 +51,7 @@ describe("boot", { timeout: 120_000 }, () => {
     const { startShell } = await import("./boot");
     startShell();
     startShell();
-    await vi.waitFor(() => expect(host!.calls.length).toBeGreaterThanOrEqual(11), { timeout: 60_000 });
+    await vi.waitFor(() => expect(host!.calls.length).toBeGreaterThanOrEqual(19), { timeout: 60_000 });
     await act(async () => new Promise((r) => setTimeout(r, 20)));
     const cmds = host.calls.map((c) => (c.cmd === "plugin:event|listen" ? `listen ${c.args.event}` : c.cmd));
     expect(cmds.sort()).toEqual(
@@ -68,6 +68,9 @@ describe("boot", { timeout: 120_000 }, () => {
         "take_pending_open",
         "take_pending_deep_links",
         "plugin:window|set_badge_count",
+        // The native items' enabled states, once, and the seven check marks.
+        "set_native_menu_enabled",
+        ...Array(7).fill("set_native_menu_checked"),
       ].sort(),
     );
     expect(host.calls.find((c) => c.cmd === "plugin:window|set_badge_count")!.args).toEqual({ label: "main", value: null });

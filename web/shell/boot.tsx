@@ -3,13 +3,14 @@ import { createRoot } from "react-dom/client";
 import { RouterProvider } from "@tanstack/react-router";
 import { registerMenuActions } from "./menus/actions";
 import { installMenuShortcuts } from "./menus/keys";
-import { hostPresent, isSettingsWindow } from "./env";
+import { listenNativeMenu } from "./menus/native";
+import { registerShellMenuActions } from "./menus/shell-actions";
+import { hostPresent, isDesktop, isSettingsWindow } from "./env";
 import { installFocusRegionKey } from "./focus-regions";
 import { installOpenIntake } from "./intake";
 import { followJobBadge } from "./jobs/store";
 import { installErrorToasts } from "./kit/toasts";
 import { createLogger } from "./log";
-import { installNativeMenuBridge } from "./menu-bridge";
 import { flushErrorReports, initErrorReporting, installGlobalErrorHandlers, installLogSink, reportReactError, type TracedRouter } from "./report";
 import { createAppRouter, type AppRouter } from "./routes";
 import { service } from "./services";
@@ -21,12 +22,6 @@ import { installFileDropTarget } from "./window-life";
 import { guardWindowClose, quitApp } from "./quit";
 
 const log = createLogger("Shell");
-
-// The shortcuts of the registered ids until the menu model gives every item's.
-const INTERIM_BINDINGS: Record<string, string> = {
-  new: "$mod+KeyN", open: "$mod+KeyO", save: "$mod+KeyS", "save-as": "$mod+Alt+Shift+KeyS", close: "$mod+KeyW",
-  "reopen-tab": "$mod+Shift+KeyT", "next-tab": "$mod+Shift+BracketRight", "previous-tab": "$mod+Shift+BracketLeft", "open-storage-workspace": "$mod+Shift+Digit0",
-};
 
 function step(name: string, run: () => unknown): void {
   try {
@@ -63,8 +58,10 @@ export function startShell(): void {
   step("File drop target", installFileDropTarget);
   step("Rename action", followRenameAction);
   step("Focus regions", installFocusRegionKey);
+  step("Shell menu actions", () => registerShellMenuActions(isDesktop));
+  step("Menu shortcuts", () => installMenuShortcuts());
   if (hostPresent) {
-    step("Native menu events", () => installNativeMenuBridge());
+    step("Native menu events", listenNativeMenu);
     step("Context menu", () => installContextMenuRouting(window));
     step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
     step("Quit action", () => registerMenuActions({ quit: () => quitApp().catch((error) => log.error("Could not quit:", error)) }));
@@ -77,8 +74,6 @@ export function startShell(): void {
       );
     });
     step("Open intake", installOpenIntake);
-  } else {
-    step("Keyboard shortcuts", () => installMenuShortcuts({ bindingOf: (id) => INTERIM_BINDINGS[id] }));
   }
 }
 

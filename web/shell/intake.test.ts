@@ -5,8 +5,6 @@ import { installOpenIntake, sortOpenedFiles, waitingIntake } from "./intake";
 import { jobStore, resetJobsForTests } from "./jobs/store";
 import { closeToast, toastStore } from "./kit/toasts";
 import { setLogSink, type LogEntry } from "./log";
-import { installNativeMenuBridge } from "./menu-bridge";
-import { registerMenuActions } from "./menus/actions";
 import { provideShellServices } from "./services";
 
 let host: ReturnType<typeof installFakeInternals> | null = null;
@@ -128,22 +126,5 @@ describe("open intake", () => {
     expect(open).toHaveBeenCalledTimes(1);
     expect(logged.map((e) => e.message)).toEqual(["Ignored a malformed request to open a design:"]);
     expect(toastStore.getState().toasts.map((t) => t.title)).toEqual(["Could not open the design"]);
-  });
-});
-
-describe("native menu bridge", () => {
-  it("runs registered ids, leaves popup ids alone and says when nothing performs an id", async () => {
-    host = queueHost([], []);
-    const ran: string[] = [];
-    withdraw.push(registerMenuActions({ "file.save": () => ran.push("save") }));
-    stop = await installNativeMenuBridge((id) => (id === "view.zoomIn" ? "Zoom In" : undefined));
-    deliver("menu-event", "file.save");
-    deliver("menu-event", "popup:3");
-    deliver("menu-event", "view.zoomIn");
-    deliver("menu-event", { id: "help.docs" });
-    deliver("menu-event", 42);
-    expect(ran).toEqual(["save"]);
-    expect(toastStore.getState().toasts.map((t) => t.title)).toEqual(["Zoom In is not available yet.", "help.docs is not available yet."]);
-    expect(logged.map((e) => e.message)).toEqual(["Ignored a malformed menu event:"]);
   });
 });

@@ -57,10 +57,12 @@ describe("normalising a stored record", () => {
     expect(normalisePreferences(stored)).toEqual(expected);
   });
 
-  it("reads the stored text once at load, and undecodable text as the defaults", async () => {
-    localStorage.setItem("plovik:preferences:v1", '{"autosave":{"enabled":"no"}}');
+  it("reads the stored text once, at its first use, and undecodable text as the defaults", async () => {
     const first = await load();
+    localStorage.setItem("plovik:preferences:v1", '{"autosave":{"enabled":"no"}}');
     expect(first.preferences.getState()).toEqual(withFlags((p) => (p.onboarding.checklistDismissed = true)));
+    localStorage.setItem("plovik:preferences:v1", '{"autosave":{"enabled":false}}');
+    expect(first.preferences.getState().autosave.enabled).toBe(true);
     vi.resetModules();
     localStorage.setItem("plovik:preferences:v1", "{not json");
     expect((await load()).preferences.getState()).toEqual(DEFAULT_PREFERENCES);

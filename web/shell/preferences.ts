@@ -113,10 +113,22 @@ export interface PersistentStoreOptions {
 }
 
 /**
- * An observable value kept under one local-storage key: read once, written back on every
- * change, and replaced (without writing) when another window changes the key.
+ * An observable value kept under one local-storage key: read once (at its first use), written
+ * back on every change, and replaced (without writing) when another window changes the key.
  */
 export function persistentStore<T>(key: string, parse: (stored: unknown) => T, options: PersistentStoreOptions = {}): StoreApi<T> {
+  // Reading waits for the first use, so a page that sets up its storage after loading this module is read as it is then.
+  let store: StoreApi<T> | null = null;
+  const open = () => (store ??= openPersistentStore(key, parse, options));
+  return {
+    getState: () => open().getState(),
+    getInitialState: () => open().getInitialState(),
+    setState: ((...args: Parameters<StoreApi<T>["setState"]>) => open().setState(...args)) as StoreApi<T>["setState"],
+    subscribe: (listener) => open().subscribe(listener),
+  };
+}
+
+function openPersistentStore<T>(key: string, parse: (stored: unknown) => T, options: PersistentStoreOptions): StoreApi<T> {
   const decode = (text: string | null | undefined) => (options.raw ? (text ?? undefined) : decodeStored(text));
   const store = createStore<T>(() => parse(decode(readRaw(key))));
   let fromOtherWindow = false;

@@ -14,6 +14,7 @@ import { notAvailable, onServicesChange, service, type ShellServices } from "./s
 import { addressToTab, followActiveTab, samePath } from "./tab-sync";
 import { activeTab, tabPath, tabStore } from "./tabs";
 import { TopBar } from "./top-bar";
+import { MenuBar } from "./menus/menu-bar";
 
 function showsTopBar(pathname: string): boolean {
   return !pathname.startsWith("/oauth/") && !pathname.startsWith("/connect/") && pathname !== "/reset-password";
@@ -23,6 +24,7 @@ function RootLayout() {
   const pathname = useRouterState({ select: (s) => s.location.pathname });
   return (
     <div className="flex h-full flex-col">
+      {!hostPresent && showsTopBar(pathname) ? <MenuBar /> : null}
       {showsTopBar(pathname) ? <TopBar /> : null}
       <main aria-label="Designs" className="flex min-h-0 flex-1 flex-col">
         <Outlet />

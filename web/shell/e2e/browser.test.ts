@@ -140,4 +140,65 @@ describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
     expect(await focused()).toBe("Canvas");
     await page.close();
   });
+  it("draws the menu bar with the browser's groups, whose items and shortcuts run the registered actions", async () => {
+    const { page, errors } = await open("/");
+    const bar = page.getByRole("menubar", { name: "Menu bar" });
+    await bar.waitFor();
+    expect(await bar.getByRole("menuitem").allTextContents()).toEqual(["File", "Edit", "View", "Object", "Help"]);
+    await bar.getByRole("menuitem", { name: "File" }).click();
+    const menu = page.getByRole("menu");
+    await menu.waitFor();
+    await page.screenshot({ path: join(tmpdir(), "plovik-shell-menu-bar.png") });
+    expect(await menu.getByRole("menuitem", { name: /^New Window/ }).count()).toBe(0);
+    expect(await menu.getByRole("menuitem", { name: /^Open Recent/ }).count()).toBe(0);
+    expect(await menu.locator('[data-menu-id="open"]').getAttribute("data-disabled")).toBeNull();
+    expect(await menu.locator('[data-menu-id="new"]').textContent()).toBe("NewCtrl+N");
+    await menu.locator('[data-menu-id="new"]').click();
+    const selected = () => page.evaluate(() => document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute("aria-label") ?? null);
+    await page.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 2);
+    const design = await selected();
+    expect(design).not.toBe("Home");
+    // The tab shortcuts: Ctrl+Shift+[ and ], not Ctrl+Tab.
+    await page.locator("body").click({ position: { x: 5, y: 790 } });
+    await page.keyboard.press("Control+Shift+BracketLeft");
+    await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute("aria-label") === "Home");
+    await page.keyboard.press("Control+Shift+BracketRight");
+    await page.waitForFunction((name) => document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute("aria-label") === name, design);
+
+    // Checkbox items show their preference, and choosing one flips it.
+    await bar.getByRole("menuitem", { name: "View" }).click();
+    const pixelPreview = page.locator('[data-menu-id="pixel-preview"]');
+    await pixelPreview.waitFor();
+    expect([await pixelPreview.getAttribute("aria-checked"), await page.locator('[data-menu-id="layout-grids"]').getAttribute("aria-checked")]).toEqual(["false", "true"]);
+    await page.screenshot({ path: join(tmpdir(), "plovik-shell-menu-bar-view.png") });
+    await pixelPreview.click();
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem("plovik:preferences:v1") ?? "{}")?.view?.pixelPreview === true);
+    expect(errors).toEqual([]);
+    await page.close();
+  }, 90_000);
+  it("turns snapping to objects off from one window's menu, and another open window's menu follows without a reload", async () => {
+    const first = await open("/");
+    // Start from the defaults whatever the tests before stored in this browser's storage.
+    await first.page.evaluate(() => localStorage.removeItem("plovik:preferences:v1"));
+    await first.page.reload();
+    const second = await open("/");
+    const snapObjects = async (page: Page) => {
+      const bar = page.getByRole("menubar", { name: "Menu bar" });
+      await bar.getByRole("menuitem", { name: "View" }).click();
+      await page.locator('[data-menu-id="preferences"]').click();
+      const item = page.locator('[data-menu-id="snap-objects"]');
+      await item.waitFor();
+      return item;
+    };
+    const mine = await snapObjects(first.page);
+    expect(await mine.getAttribute("aria-checked")).toBe("true");
+    await mine.click();
+    const theirs = await snapObjects(second.page);
+    await second.page.waitForFunction(() => document.querySelector('[data-menu-id="snap-objects"]')?.getAttribute("aria-checked") === "false");
+    await second.page.screenshot({ path: join(tmpdir(), "plovik-shell-menu-bar-snapping.png") });
+    expect(await theirs.getAttribute("aria-checked")).toBe("false");
+    expect([...first.errors, ...second.errors]).toEqual([]);
+    await first.page.close();
+    await second.page.close();
+  }, 90_000);
 });

@@ -1,4 +1,5 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { LogEntry } from "../log";
 import { createStore } from "zustand/vanilla";
 import { hasMenuAction, menuActions, menuText, registerMenuActions, registerWhileWatching, runMenuAction, setMenuText } from "./actions";
 
@@ -76,5 +77,34 @@ describe("the menu action registry", () => {
     setMenuText({ "toggle-sidebar": "Show Sidebar", "toggle-inspector": "Show Inspector" });
     setMenuText({ "toggle-sidebar": "Hide Sidebar" });
     expect(menuText.getState()).toEqual({ "toggle-sidebar": "Hide Sidebar" });
+  });
+});
+
+describe("menu text on the desktop", () => {
+  it("sends the overrides to the host and logs a refusal as a warning", async () => {
+    const { installFakeInternals } = await import("../host/fake-internals");
+    // The host takes the first rename and refuses the second.
+    const host = installFakeInternals((cmd, args) => {
+      if (cmd === "set_native_menu_text" && "toggle-inspector" in (args.items as object)) throw "set_native_menu_text is not available yet.";
+      return null;
+    });
+    vi.resetModules();
+    try {
+      const logged: LogEntry[] = [];
+      (await import("../log")).setLogSink((e) => logged.push(e));
+      const desktop = await import("./actions");
+      desktop.setMenuText({ "toggle-sidebar": "Show Sidebar" });
+      desktop.setMenuText({ "toggle-inspector": "Show Inspector" });
+      await vi.waitFor(() => expect(logged.some((e) => e.message === "Could not rename menu items:")).toBe(true));
+      expect(host.calls.map((c) => [c.cmd, c.args])).toEqual([
+        ["set_native_menu_text", { items: { "toggle-sidebar": "Show Sidebar" } }],
+        ["set_native_menu_text", { items: { "toggle-inspector": "Show Inspector" } }],
+      ]);
+      expect(logged.map((e) => [e.level, e.scope, e.message])).toEqual([["warn", "Menu", "Could not rename menu items:"]]);
+      expect(desktop.menuText.getState()).toEqual({ "toggle-inspector": "Show Inspector" });
+    } finally {
+      host.uninstall();
+      vi.resetModules();
+    }
   });
 });

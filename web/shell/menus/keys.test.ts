@@ -125,7 +125,7 @@ describe("menu shortcuts bound by the page", () => {
     const ran: string[] = [];
     const ids = Object.keys(BINDINGS);
     stops.push(registerMenuActions(Object.fromEntries(ids.map((id) => [id, () => ran.push(id)]))));
-    stops.push(installMenuShortcuts({ bindingOf: (id) => BINDINGS[id], inHost: true, mac: false }));
+    stops.push(installMenuShortcuts({ bindingOf: (id) => BINDINGS[id], inHost: true, modControl: true }));
     press(document.body, { key: "s", code: "KeyS", ctrlKey: true });
     press(document.body, { key: "A", code: "KeyA", ctrlKey: true, shiftKey: true });
     press(document.body, { key: "g", code: "KeyG", ctrlKey: true });

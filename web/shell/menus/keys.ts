@@ -7,6 +7,8 @@
 import { tinykeys } from "tinykeys";
 import { hostPresent } from "../env";
 import { hasMenuAction, menuActions, runMenuAction } from "./actions";
+import { modIsControl } from "./commands";
+import { menuBinding } from "./model";
 
 const NOT_TEXT_INPUTS = new Set(["button", "checkbox", "radio", "range", "color", "file", "submit", "reset", "image"]);
 const TEXT_EDITING_KEYS = new Set(["KeyA", "KeyC", "KeyX", "KeyV", "KeyZ", "KeyY"]);
@@ -22,11 +24,16 @@ function innermostTarget(event: Event): EventTarget | null {
   return event.composedPath?.()[0] ?? event.target;
 }
 
+// Elements of a frame belong to that frame's window, so the checks go by node type and tag, not class.
+function isHTMLElement(target: EventTarget | null): target is HTMLElement {
+  return (target as Node | null)?.nodeType === 1 && typeof (target as HTMLElement).tagName === "string" && "dataset" in (target as HTMLElement);
+}
+
 /** A content-editable element, a text area, or an input that takes typed text. */
 export function isTextEntry(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  if (editable(target) || target instanceof HTMLTextAreaElement) return true;
-  return target instanceof HTMLInputElement && !NOT_TEXT_INPUTS.has(target.type);
+  if (!isHTMLElement(target)) return false;
+  if (editable(target) || target.tagName === "TEXTAREA") return true;
+  return target.tagName === "INPUT" && !NOT_TEXT_INPUTS.has((target as HTMLInputElement).type);
 }
 
 /**
@@ -57,33 +64,34 @@ export function keyWasHandled(event: Event): boolean {
   return handled.has(event);
 }
 
-/** A binding that names Control, which on this platform is also what `$mod` means outside a Mac. */
-function usesControl(binding: string, mac: boolean): boolean {
+/** A binding that names Control, which is also what `$mod` means where MOD is Control. */
+function usesControl(binding: string, modControl: boolean): boolean {
   return binding.split(" ").some((chord) => {
     const mods = chord.split("+").slice(0, -1);
-    return mods.includes("Control") || (!mac && mods.includes("$mod"));
+    return mods.includes("Control") || (modControl && mods.includes("$mod"));
   });
 }
 
 export interface MenuShortcutOptions {
   /** The binding of a menu id's shortcut, nothing when it has none. */
-  bindingOf: (menuId: string) => string | undefined;
+  bindingOf?: (menuId: string) => string | undefined;
   /** Inside the host the native menu carries the Control chords. */
   inHost?: boolean;
-  mac?: boolean;
+  /** MOD is Control here (everywhere but a Mac). */
+  modControl?: boolean;
   target?: Window | HTMLElement;
 }
 
 /** Binds the menu shortcuts of the registered ids, rebuilt whenever the registry changes. */
-export function installMenuShortcuts(options: MenuShortcutOptions): () => void {
-  const { bindingOf, inHost = hostPresent, mac = false, target = window } = options;
+export function installMenuShortcuts(options: MenuShortcutOptions = {}): () => void {
+  const { bindingOf = menuBinding, inHost = hostPresent, modControl = modIsControl(), target = window } = options;
   let unbind: (() => void) | null = null;
   const bind = (ids: readonly string[]) => {
     unbind?.();
     const map: Record<string, (event: KeyboardEvent) => void> = {};
     for (const id of ids) {
       const binding = bindingOf(id);
-      if (!binding || Object.hasOwn(map, binding) || (inHost && usesControl(binding, mac))) continue;
+      if (!binding || Object.hasOwn(map, binding) || (inHost && usesControl(binding, modControl))) continue;
       map[binding] = (event) => {
         if (event.repeat || event.isComposing || keyWasHandled(event) || ignoreInTextField(event) || !hasMenuAction(id)) return;
         event.preventDefault();
