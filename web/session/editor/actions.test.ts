@@ -8,6 +8,8 @@ import { minimapShown, sectionReveal } from "../../shell/preferences";
 import { chooseTool, EDITOR_ACTIONS, editorMenuHandlers, lastShape } from "./actions";
 import { editorTab } from "./tab.test-support";
 import { installEditorWiring } from "./wiring";
+import { registerWhile } from "./register-while";
+import { runInFocusedTextField } from "./text-field";
 import { registerMenuActions } from "../../shell/menus/actions";
 
 const design = () =>
@@ -153,5 +155,39 @@ describe("editor wiring", () => {
     expect(Object.keys(menuActions.getState())).toHaveLength(70);
     remove();
     expect(Object.keys(menuActions.getState())).toHaveLength(0);
+  });
+});
+
+describe("conditional registrations", () => {
+  it("follow the predicate through changes of the UI store and of the history, and go when removed", () => {
+    const ctx = editorTab(design());
+    const remove = registerWhile(ctx, () => ctx.ui.getState().mode === "design" && ctx.session.store.document().nodes.has("a"), { "new-proposal-round": () => {} });
+    expect(hasMenuAction("new-proposal-round")).toBe(true);
+    ctx.ui.setState({ mode: "preview" });
+    expect(hasMenuAction("new-proposal-round")).toBe(false);
+    ctx.ui.setState({ mode: "design" });
+    ctx.session.history.apply({ label: "Delete", origin: "user", ops: [{ op: "remove", id: "a" }] });
+    expect(hasMenuAction("new-proposal-round")).toBe(false);
+    ctx.session.history.undo();
+    expect(hasMenuAction("new-proposal-round")).toBe(true);
+    remove();
+    expect(hasMenuAction("new-proposal-round")).toBe(false);
+  });
+});
+
+describe("the focused text field first", () => {
+  it("select all selects a focused field's text and says so; with no field focused it leaves the command to the design", () => {
+    const field = document.body.appendChild(document.createElement("input"));
+    field.value = "Header";
+    expect(runInFocusedTextField("selection.selectAll")).toBe(false);
+    field.focus();
+    expect(runInFocusedTextField("selection.selectAll")).toBe(true);
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, 6]);
+    field.remove();
+    const checkbox = document.body.appendChild(document.createElement("input"));
+    checkbox.type = "checkbox";
+    checkbox.focus();
+    expect(runInFocusedTextField("edit.undo")).toBe(false);
+    checkbox.remove();
   });
 });

@@ -54,7 +54,7 @@ export function labelOf(id: string): string {
 }
 
 function undoOrRedo(ctx: TabContext, which: "undo" | "redo"): void {
-  if (hostPresent && runInFocusedTextField(which)) return;
+  if (hostPresent && runInFocusedTextField(which === "undo" ? "edit.undo" : "edit.redo")) return;
   if (which === "undo") ctx.session.history.undo();
   else ctx.session.history.redo();
 }
@@ -96,7 +96,7 @@ export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
   "edit.redo": { guard: "writable", run: (ctx) => undoOrRedo(ctx, "redo") },
   "selection.duplicate": { guard: "editable", run: duplicateSelection },
   "selection.delete": { guard: "editable", run: deleteSelection },
-  "selection.selectAll": { guard: "editable", run: (ctx) => (hostPresent && runInFocusedTextField("selectAll")) || selectAll(ctx) },
+  "selection.selectAll": { guard: "editable", run: (ctx) => (hostPresent && runInFocusedTextField("selection.selectAll")) || selectAll(ctx) },
   "selection.selectInverse": { guard: "editable", run: selectInverse },
   "selection.rename": { guard: "editable", run: rename },
   "selection.toggleLock": { guard: "editable", run: toggleLock },

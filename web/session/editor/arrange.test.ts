@@ -6,7 +6,7 @@ import { printTheme } from "../../document/theme";
 import { emptyTheme } from "../../document/model";
 import { layerElementOf } from "../editing/queries";
 import {
-  deleteOps, deleteSelection, flipSelection, moveToArchive, opacityOfDigit, setOpacity, stackOps, stackSelection, toggleLock, toggleVisibility,
+  createComponent, deleteOps, deleteSelection, detachSelection, nudgeSelection, flipSelection, moveToArchive, opacityOfDigit, setOpacity, stackOps, stackSelection, toggleLock, toggleVisibility,
 } from "./arrange";
 import { editorTab } from "./tab.test-support";
 
@@ -125,5 +125,36 @@ describe("move to archive", () => {
     expect(archive.items.map((it) => it.id)).toEqual(["f1"]);
     expect(ctx.ui.getState().selection).toEqual([]);
     expect(labels(ctx)).toEqual(["Move to Archive"]);
+  });
+});
+
+describe("components", () => {
+  it("the first selected layer becomes Component, the next one Component2; detaching an instance puts its tree back", () => {
+    const ctx = tab(["a", "b"]);
+    expect(createComponent(ctx)).toBe(true);
+    ctx.ui.setState({ selection: ["b"] });
+    expect(createComponent(ctx)).toBe(true);
+    const d = doc(ctx);
+    expect([d.nodes.get("a"), d.nodes.get("b")].map((n) => (n?.kind === "instance" ? n.of : n?.kind))).toEqual(["Component", "Component2"]);
+    ctx.ui.setState({ selection: ["a", "c"] });
+    expect(detachSelection(ctx)).toBe(true);
+    expect(doc(ctx).nodes.get("a")?.kind).toBe("element");
+    expect(labels(ctx)).toEqual(["Create component", "Create component", "Detach instance"]);
+    ctx.ui.setState({ selection: ["c"] });
+    expect(detachSelection(ctx)).toBe(false);
+  });
+});
+
+describe("nudge", () => {
+  it("frames move by the offsets; one layer in its parent's layout steps one place; several such layers stay", () => {
+    const ctx = tab(["f1", "f4"]);
+    nudgeSelection(ctx, 10, 0);
+    expect(doc(ctx).pages[0].items.filter((it) => it.id === "f1" || it.id === "f4").map((it) => [it.x, it.y])).toEqual([[10, 0], [10, 600]]);
+    ctx.ui.setState({ selection: ["b"] });
+    nudgeSelection(ctx, 0, 1);
+    expect(children(ctx, "r")).toEqual(["a", "c", "b", "d"]);
+    ctx.ui.setState({ selection: ["a", "c"] });
+    expect(nudgeSelection(ctx, 0, 1)).toBe(false);
+    expect(labels(ctx)).toEqual(["Nudge", "Nudge"]);
   });
 });

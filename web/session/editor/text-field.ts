@@ -1,36 +1,17 @@
 // In the desktop host the menu's undo, redo and select all reach the page as commands, not
-// as keys, so a focused text field would never see them: they are offered to it first.
+// as keys, so a focused text field would never see them: they are offered to it first,
+// through the same field commands the shell runs while no editor is mounted.
 
-const NOT_TEXT_INPUTS = new Set(["button", "checkbox", "radio", "range", "color", "file", "submit", "reset", "image"]);
+import { focusedTextField, textFieldActions } from "../../shell/menus/text-field-actions";
 
-/** The focused element, followed into the canvas frame and other frames of this origin. */
-export function focusedElement(doc: Document = document): Element | null {
-  let el: Element | null = doc.activeElement;
-  while (el && el.tagName === "IFRAME") {
-    let inner: Document | null = null;
-    try {
-      inner = (el as HTMLIFrameElement).contentDocument;
-    } catch {
-      inner = null;
-    }
-    if (!inner?.activeElement || inner.activeElement === inner.body) break;
-    el = inner.activeElement;
-  }
-  return el;
-}
+// Only undo, redo and select all are taken from these, and none of them touches the clipboard.
+const fieldCommands = textFieldActions({ writeText: async () => {}, readText: async () => "" });
 
-// Tag names, not classes: an element of another frame is not an instance of this window's classes.
-function isTextField(el: Element | null): el is HTMLElement {
-  if (!el) return false;
-  if ((el as HTMLElement).isContentEditable || el.tagName === "TEXTAREA") return true;
-  return el.tagName === "INPUT" && !NOT_TEXT_INPUTS.has((el as HTMLInputElement).type);
-}
+export type FieldCommand = "edit.undo" | "edit.redo" | "selection.selectAll";
 
-/** Undoes, redoes or selects all in the focused text field; false when no text field has the focus. */
-export function runInFocusedTextField(command: "undo" | "redo" | "selectAll", doc: Document = document): boolean {
-  const el = focusedElement(doc);
-  if (!isTextField(el)) return false;
-  if (command === "selectAll" && (el.tagName === "INPUT" || el.tagName === "TEXTAREA")) (el as HTMLInputElement).select();
-  else el.ownerDocument.execCommand(command);
+/** Runs the command in the focused text field; false when no text field has the focus. */
+export function runInFocusedTextField(command: FieldCommand): boolean {
+  if (!focusedTextField()) return false;
+  void fieldCommands[command]();
   return true;
 }
