@@ -81,10 +81,13 @@ export async function clientOrigin(session: HostSession): Promise<{ x: number; y
   await session.run(`window.__lastPointer = null; window.addEventListener("pointermove", (e) => (window.__lastPointer = { x: e.clientX, y: e.clientY, sx: e.screenX, sy: e.screenY }), true); return null;`);
   const [win] = xdotool(session.display, "search", "--onlyvisible", "--name", ".").split("\n");
   const geometry = xdotool(session.display, "getwindowgeometry", "--shell", win);
-  const x = Number(/X=(\d+)/.exec(geometry)![1]);
-  const y = Number(/Y=(\d+)/.exec(geometry)![1]);
-  xdotool(session.display, "mousemove", String(x + 300), String(y + 300));
-  xdotool(session.display, "mousemove", String(x + 301), String(y + 301));
+  const read = (name: string) => Number(new RegExp(`${name}=(\\d+)`).exec(geometry)![1]);
+  // Low in the middle of the window: over the canvas, clear of the editor's rail and panels, whose
+  // tooltips would otherwise show and could lie over what the test presses next.
+  const x = read("X") + Math.round(read("WIDTH") / 2);
+  const y = read("Y") + Math.round((read("HEIGHT") * 4) / 5);
+  xdotool(session.display, "mousemove", String(x), String(y));
+  xdotool(session.display, "mousemove", String(x + 1), String(y + 1));
   const seen = (await session.waitFor("return window.__lastPointer;", 10_000)) as { x: number; y: number };
-  return { x: x + 301 - seen.x, y: y + 301 - seen.y };
+  return { x: x + 1 - seen.x, y: y + 1 - seen.y };
 }
