@@ -98,9 +98,35 @@ describe.skipIf(missing.length > 0)("the editor frame in the host window", () =>
       });
       d("key", "--clearmodifiers", "Escape");
       await session.waitFor(`return !document.querySelector('[aria-label="Zoom level"]');`, 10_000);
+
+      // A right click on the canvas selects the frame under the pointer, then shows the native menu.
+      const card = (await session.run(`
+        const ctx = window.__plovikCanvasProbe.current();
+        const id = ctx.session.store.document().pages[0].items[1].id;
+        const b = ctx.surface.hostBoxOf(id);
+        const host = document.querySelector("[data-canvas-host]").getBoundingClientRect();
+        return { id, x: host.x + b.x + b.width / 2, y: host.y + b.y + b.height / 2 };`)).value as { id: string; x: number; y: number };
+      const windowsBefore = d("search", "--onlyvisible", "--name", "").split("\n").length;
+      d("mousemove", String(Math.round(origin.x + card.x)), String(Math.round(origin.y + card.y)));
+      d("click", "3");
+      expect(await session.waitFor(`const s = window.__plovikCanvasProbe.current().ui.getState().selection; return s.length === 1 ? s[0] : null;`, 10_000)).toBe(card.id);
+      const popup = await waitUntil(() => d("search", "--onlyvisible", "--name", "").split("\n").length > windowsBefore, 10_000);
+      if (process.env.PLOVIK_E2E_SHOTS) session.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "editor-host-canvas-menu.png"));
+      expect(popup).toBe(true);
+      d("key", "Escape");
     } finally {
       await session.stop();
       home.remove();
     }
   });
 });
+
+/** Polls `ok` until it holds or `ms` pass; answers whether it held. */
+async function waitUntil(ok: () => boolean, ms: number): Promise<boolean> {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    if (ok()) return true;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return ok();
+}
