@@ -193,6 +193,46 @@ describe("the design editor frame", () => {
   });
 });
 
+describe("the frame's extensions", () => {
+  it("adds left tabs with a strip, right sections after the built-in ones (one named Proposals replacing that one) and the top slot", () => {
+    render(
+      <DesignEditor
+        ctx={ctx}
+        extras={{
+          canvas: <div />,
+          leftTabs: [{ value: "files", label: "Files", content: <p>file list</p> }],
+          rightSections: [
+            { value: "project-proposals", label: "Proposals", content: <p>project rounds</p> },
+            { value: "notes", label: "Notes", content: <p>notes</p> },
+          ],
+          top: <p>project bar</p>,
+        }}
+      />,
+    );
+    const tabs = screen.getAllByRole("tab");
+    expect(tabs.map((t) => [t.textContent, t.getAttribute("aria-selected")])).toEqual([["Layers", "true"], ["Files", "false"]]);
+    expect(screen.getByText("file list").closest("[hidden]")).not.toBeNull();
+    fireEvent.click(tabs[1]);
+    expect(screen.getByText("file list").closest("[hidden]")).toBeNull();
+    const aside = within(screen.getByRole("complementary", { name: "Design properties" }));
+    expect(aside.getAllByRole("button", { expanded: false }).map((b) => b.textContent)).toEqual(["Tokens", "Export", "Proposals", "Notes"]);
+    fireEvent.click(aside.getByRole("button", { name: "Proposals" }));
+    expect(screen.getByText("project rounds")).toBeTruthy();
+    expect(screen.getByText("project bar")).toBeTruthy();
+  });
+
+  it("while a version is previewed shows the version's place in the top slot and starts the code aside below it, locked", () => {
+    render(<DesignEditor ctx={ctx} extras={{ canvas: <div />, top: <p>project bar</p> }} />);
+    fireEvent.click(rail().getByRole("button", { name: "Code" }));
+    act(() => ctx.ui.setState({ readOnly: { title: "v1", exit: () => {} } }));
+    expect(screen.queryByText("project bar")).toBeNull();
+    expect(screen.getByText("Versions is not available yet.")).toBeTruthy();
+    const code = screen.getByRole("complementary", { name: "Code" });
+    expect([code.style.top, code.hasAttribute("data-locked"), code.hasAttribute("inert")]).toEqual(["var(--below-bar)", true, true]);
+    expect(screen.getByText("Layers is not available yet.").closest("[inert]")).not.toBeNull();
+  });
+});
+
 describe("the properties width", () => {
   it("follows the handle's arrows and double click, and reads stored widths of any shape within bounds", () => {
     show();
