@@ -54,14 +54,14 @@ describe.skipIf(!haveChromium)("the design editor frame in headless Chromium", (
     await page.mouse.down();
     await page.mouse.move(x - 50, y, { steps: 3 });
     await page.mouse.move(x - 100, y, { steps: 3 });
-    expect(await handle.getAttribute("aria-valuenow")).toBe("340");
+    await expect.poll(() => handle.getAttribute("aria-valuenow")).toBe("340");
     await page.mouse.move(x - 300, y, { steps: 3 });
     await page.mouse.up();
-    expect((await aside.boundingBox())!.width).toBe(420);
+    await expect.poll(async () => (await aside.boundingBox())!.width).toBe(420);
     expect(await page.evaluate(() => localStorage.getItem("plovik:properties-width"))).toBe("420");
     const h2 = (await handle.boundingBox())!;
     await page.mouse.dblclick(h2.x + h2.width / 2, h2.y + h2.height / 2);
-    expect((await aside.boundingBox())!.width).toBe(240);
+    await expect.poll(async () => (await aside.boundingBox())!.width).toBe(240);
 
     await setUi(page, { viewport: { x: 100, y: 100, scale: 0.5 } });
     await rail.getByRole("button", { name: "Zoom 50%, click to type a zoom level" }).click();
@@ -72,9 +72,9 @@ describe.skipIf(!haveChromium)("the design editor frame in headless Chromium", (
     await field.press("Enter");
     await page.getByRole("tooltip", { name: "Type a zoom level, such as 150%" }).waitFor();
     await field.fill("2x");
-    expect(await page.getByText("Type a zoom level, such as 150%").count()).toBe(0);
+    await expect.poll(() => page.getByText("Type a zoom level, such as 150%").count()).toBe(0);
     await field.press("Enter");
-    expect((await ui(page)).viewport.scale).toBe(2);
+    await expect.poll(async () => (await ui(page)).viewport.scale).toBe(2);
     await rail.getByRole("button", { name: "Zoom 200%, click to type a zoom level" }).waitFor();
 
     // The redo tooltip names the chord as this system writes it.
@@ -89,14 +89,14 @@ describe.skipIf(!haveChromium)("the design editor frame in headless Chromium", (
     const rail = page.getByRole("toolbar", { name: "Tools" });
     await rail.getByRole("button", { name: "Preview" }).click();
     for (const name of ["Move", "Frame", "Rectangle", "Pen", "Text", "Hand"]) {
-      expect(await rail.getByRole("button", { name, exact: true }).getAttribute("aria-disabled")).toBe("true");
+      await expect.poll(() => rail.getByRole("button", { name, exact: true }).getAttribute("aria-disabled")).toBe("true");
     }
     await rail.getByRole("button", { name: "Pen", exact: true }).hover();
     await page.getByText("Leave preview to use tools").waitFor();
     await rail.getByRole("button", { name: "Pen", exact: true }).click({ force: true });
     expect((await ui(page)).tool).toBe("select");
     await rail.getByRole("button", { name: "Preview" }).click();
-    expect((await ui(page)).mode).toBe("design");
+    await expect.poll(async () => (await ui(page)).mode).toBe("design");
 
     await setUi(page, { sidebarHidden: true });
     await page.waitForFunction(() => document.querySelector('[role="toolbar"][aria-label="Tools"]')!.getBoundingClientRect().x === 8);
@@ -106,7 +106,7 @@ describe.skipIf(!haveChromium)("the design editor frame in headless Chromium", (
     expect((await panel.boundingBox())!.x).toBe(8 + 44 + 8);
     await panel.getByRole("button", { name: "Close Components" }).focus();
     await page.keyboard.press("Escape");
-    expect(await panel.count()).toBe(0);
+    await panel.waitFor({ state: "detached" });
     await setUi(page, { sidebarHidden: false });
 
     // A right click on the second frame selects it first, then lists what is registered.
@@ -124,7 +124,7 @@ describe.skipIf(!haveChromium)("the design editor frame in headless Chromium", (
     expect((await menu.boundingBox())!.width).toBeGreaterThanOrEqual(13 * 16);
     if (process.env.PLOVIK_E2E_SHOTS) await page.screenshot({ path: resolve(process.env.PLOVIK_E2E_SHOTS, "editor-frame.png") });
     await menu.getByRole("menuitem", { name: /Delete/ }).click();
-    expect(await page.evaluate(() => (window as any).plovikEditor.ran)).toEqual(["selection.delete"]);
+    await expect.poll(() => page.evaluate(() => (window as any).plovikEditor.ran)).toEqual(["selection.delete"]);
     expect(errors).toEqual([]);
     await page.close();
   });
