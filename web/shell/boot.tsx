@@ -18,7 +18,8 @@ import { service } from "./services";
 import { SettingsWindow, startSettingsWindow } from "./settings-window";
 import { activeTab, tabStore } from "./tabs";
 import { installAutomationProbe } from "./automation-probe";
-import { installContextMenuHandler, installFileDropTarget, installNavigationKeys } from "./window-life";
+import { installContextMenuRouting, installNavigationKeyGuard } from "./context-menu";
+import { installFileDropTarget } from "./window-life";
 import { guardWindowClose, quitApp } from "./quit";
 
 const log = createLogger("Shell");
@@ -54,7 +55,7 @@ export function startShell(): void {
   if (shellStarted) return;
   shellStarted = true;
   step("Error toasts", installErrorToasts);
-  step("Navigation keys", installNavigationKeys);
+  step("Navigation keys", () => installNavigationKeyGuard(window));
   step("File drop target", installFileDropTarget);
   step("Rename action", followRenameAction);
   step("Focus regions", installFocusRegionKey);
@@ -63,7 +64,7 @@ export function startShell(): void {
   step("Menu shortcuts", () => installMenuShortcuts());
   if (hostPresent) {
     step("Native menu events", listenNativeMenu);
-    step("Context menu", installContextMenuHandler);
+    step("Context menu", () => installContextMenuRouting(window));
     step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
     step("Quit action", () => registerMenuActions({ quit: () => quitApp().catch((error) => log.error("Could not quit:", error)) }));
     step("Dock badge", async () => {
@@ -75,8 +76,6 @@ export function startShell(): void {
       );
     });
     step("Open intake", installOpenIntake);
-  } else {
-    step("Context menu", installContextMenuHandler);
   }
 }
 

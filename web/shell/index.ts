@@ -28,7 +28,8 @@ export { ignoreInTextField, isTextEntry, isTypingTarget, keyWasHandled, markKeyH
 export { activateTab, activeTab, cycleTabs, showHomeTab, tabByFileId, tabPath, tabStore, type Tab, type TabState } from "./tabs";
 export { whileSwitchingTabs } from "./tab-sync";
 export { DIALOG_NAMES, dialogStores, openDialog, registerDialog, type DialogName } from "./dialogs";
-export { installContextMenuHandler, installFileDropTarget, installNavigationKeys, provideContextMenu } from "./window-life";
+export { installFileDropTarget } from "./window-life";
+export * from "./context-menu";
 export { addQuitCleanup, addQuitGuard, busyWithWork, guardWindowClose, mayQuitQuietly, prepareQuit, quitApp, runQuitGuards, setAgentTurn, trackAgentCall, workingAgents, type QuitGuard } from "./quit";
 export { parsePlace } from "./places";
 export { startShell } from "./boot";

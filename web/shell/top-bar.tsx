@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from "react";
 import { useStore } from "zustand";
 import { Code2, House, PenTool, Plus, X } from "lucide-react";
-import { joinMenuGroups, popupMenu, showInFinder, type PopupMenuItem } from "./bridge";
+import { joinMenuGroups, showInFinder, type PopupMenuItem } from "./bridge";
+import { registerMenuSurface } from "./context-menu";
 import { Icon } from "./kit/icon";
 import { createLogger } from "./log";
 import { notAvailable, onServicesChange, service, type ShellServices, type TabStatusStore } from "./services";
 import { activateTab, showHomeTab, tabStore, type Tab } from "./tabs";
-import { provideContextMenu } from "./window-life";
 import { WithTooltip } from "./kit/tooltip";
 
 const log = createLogger("Shell");
@@ -89,10 +89,10 @@ export function tabMenu(tab: Tab): PopupMenuItem[] {
   ]);
 }
 
-function showTabMenu(event: globalThis.MouseEvent, element: Element): void {
+function tabMenuFor(element: Element): PopupMenuItem[] {
   const id = element.getAttribute("data-tab-id");
   const tab = tabStore.getState().tabs.find((t) => t.id === id);
-  if (tab && tab.kind !== "home") void popupMenu(tabMenu(tab), { x: event.clientX, y: event.clientY });
+  return tab && tab.kind !== "home" ? tabMenu(tab) : [];
 }
 
 /** Moves the keyboard focus along the strip: arrows wrap around, Home and End go to the ends. */
@@ -214,7 +214,7 @@ function SavedNotice() {
 export function TopBar() {
   const tabs = useStore(tabStore, (s) => s.tabs);
   const activeId = useStore(tabStore, (s) => s.activeId);
-  useEffect(() => provideContextMenu("tab", showTabMenu), []);
+  useEffect(() => registerMenuSurface("tab", tabMenuFor), []);
   const newTab = () => {
     if (activeId !== "home") return showHomeTab();
     const create = service("newDesignTab");

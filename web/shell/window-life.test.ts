@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { closeToast, toastStore } from "./kit/toasts";
 import { setLogSink, type LogEntry } from "./log";
 import { provideShellServices } from "./services";
-import { installContextMenuHandler, installFileDropTarget, installNavigationKeys, provideContextMenu } from "./window-life";
+import { installFileDropTarget } from "./window-life";
 
 const stops: Array<() => void> = [];
 afterEach(() => {
@@ -18,37 +18,6 @@ function key(target: EventTarget, init: KeyboardEventInit): KeyboardEvent {
   target.dispatchEvent(event);
   return event;
 }
-
-describe("navigation keys", () => {
-  it("stops Backspace and history keys outside text fields only", () => {
-    stops.push(installNavigationKeys());
-    const input = document.createElement("input");
-    document.body.append(input);
-    expect(key(document.body, { key: "Backspace" }).defaultPrevented).toBe(true);
-    expect(key(document.body, { key: "BrowserBack" }).defaultPrevented).toBe(true);
-    expect(key(input, { key: "Backspace" }).defaultPrevented).toBe(false);
-    expect(key(document.body, { key: "Backspace", ctrlKey: true }).defaultPrevented).toBe(false);
-    expect(key(document.body, { key: "ArrowLeft", altKey: true }).defaultPrevented).toBe(true);
-  });
-});
-
-describe("context menus", () => {
-  it("leaves text fields to the browser and runs the provider of a surface", () => {
-    stops.push(installContextMenuHandler());
-    document.body.innerHTML = '<input id="t" type="text"><div data-context-menu="layers"><span id="row">Row</span></div><p id="plain">x</p>';
-    const seen: string[] = [];
-    stops.push(provideContextMenu("layers", (_e, el) => seen.push(el.getAttribute("data-context-menu")!)));
-    const menu = (id: string) => {
-      const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
-      document.getElementById(id)!.dispatchEvent(event);
-      return event.defaultPrevented;
-    };
-    expect(menu("t")).toBe(false);
-    expect(menu("row")).toBe(true);
-    expect(menu("plain")).toBe(true);
-    expect(seen).toEqual(["layers"]);
-  });
-});
 
 describe("file drop target", () => {
   function drop(files: File[]) {

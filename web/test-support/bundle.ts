@@ -6,9 +6,15 @@ const webRoot = resolve(__dirname, "..");
 
 /** Builds `entry` into one production script for a browser test page, as the app's own build would. */
 export async function buildTestScript(entry: string, name: string): Promise<string> {
+  return (await buildTestBundle(entry, name)).script;
+}
+
+/** Builds `entry` into one production script and, with Tailwind run over the page's sources, the style sheet it imports. */
+export async function buildTestBundle(entry: string, name: string, withStyles = false): Promise<{ script: string; css: string }> {
   const out = (await build({
     root: webRoot,
     configFile: false,
+    plugins: withStyles ? [(await import("@tailwindcss/vite")).default()] : [],
     logLevel: "error",
     mode: "production",
     // Vitest runs with NODE_ENV "test", which would otherwise pick the development JSX runtime.
@@ -17,7 +23,9 @@ export async function buildTestScript(entry: string, name: string): Promise<stri
     build: { write: false, minify: false, lib: { entry, formats: ["iife"], name, fileName: () => `${name}.js` } },
   })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
   const output = Array.isArray(out) ? out[0] : out;
-  return (output.output.find((o) => o.type === "chunk") as Rollup.OutputChunk).code;
+  const script = (output.output.find((o) => o.type === "chunk") as Rollup.OutputChunk).code;
+  const sheet = output.output.find((o): o is Rollup.OutputAsset => o.type === "asset" && o.fileName.endsWith(".css"));
+  return { script, css: sheet ? String(sheet.source) : "" };
 }
 
 /**

@@ -70,3 +70,24 @@ export function windowsOf(display: string, pid: number): string[] {
 export function wmClose(display: string, id: string): void {
   execFileSync(wmCloseTool, [id], { env: { ...process.env, DISPLAY: display }, timeout: 10_000 });
 }
+
+/** Runs xdotool against the X display `display`; answers its output. */
+export function xdotool(display: string, ...args: string[]): string {
+  return execFileSync("xdotool", args, { timeout: 10_000, env: { ...process.env, DISPLAY: display } }).toString().trim();
+}
+
+/** Where client point (0, 0) of the page lies on the screen: the pointer moved there once tells. */
+export async function clientOrigin(session: HostSession): Promise<{ x: number; y: number }> {
+  await session.run(`window.__lastPointer = null; window.addEventListener("pointermove", (e) => (window.__lastPointer = { x: e.clientX, y: e.clientY, sx: e.screenX, sy: e.screenY }), true); return null;`);
+  const [win] = xdotool(session.display, "search", "--onlyvisible", "--name", ".").split("\n");
+  const geometry = xdotool(session.display, "getwindowgeometry", "--shell", win);
+  const read = (name: string) => Number(new RegExp(`${name}=(\\d+)`).exec(geometry)![1]);
+  // Low in the middle of the window: over the canvas, clear of the editor's rail and panels, whose
+  // tooltips would otherwise show and could lie over what the test presses next.
+  const x = read("X") + Math.round(read("WIDTH") / 2);
+  const y = read("Y") + Math.round((read("HEIGHT") * 4) / 5);
+  xdotool(session.display, "mousemove", String(x), String(y));
+  xdotool(session.display, "mousemove", String(x + 1), String(y + 1));
+  const seen = (await session.waitFor("return window.__lastPointer;", 10_000)) as { x: number; y: number };
+  return { x: x + 1 - seen.x, y: y + 1 - seen.y };
+}

@@ -8,6 +8,8 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { ClassEngine } from "../../document/class-engine";
 import type { Node } from "../../document/model";
 import type { DocumentStore } from "../../document/store";
+import { installContextMenuRouting, installNavigationKeyGuard } from "../../shell/context-menu";
+import { hostPresent } from "../../shell/env";
 import { createLogger } from "../../shell/log";
 import { renderItem, storeNodeReader, type NodeReader } from "./render-item";
 import { createAssetImages, type AssetImages } from "./assets";
@@ -294,6 +296,9 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
       if (target && typeof target.closest === "function" && target.closest("a[href]")) e.preventDefault();
     };
     doc.addEventListener("click", guardLinks, true);
+    // The frame is a window of its own: its keys and right clicks would otherwise reach the web view untouched.
+    cleanups.push(installNavigationKeyGuard(win));
+    if (hostPresent) cleanups.push(installContextMenuRouting(win));
     cleanups.push(() => {
       for (const name of CANVAS_INPUT_EVENTS) doc.removeEventListener(name, forward);
       doc.removeEventListener("click", guardLinks, true);

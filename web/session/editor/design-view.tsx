@@ -1,4 +1,4 @@
-// The view of a design tab: its canvas while the design can be shown, else the reason
+// The view of a design tab: its editor while the design can be shown, else the reason
 // it cannot. While it is the active tab its File commands act on its design.
 
 import { useEffect, useRef } from "react";
@@ -6,7 +6,7 @@ import { useStore } from "zustand";
 import { Button } from "../../shell/kit/button";
 import { notAvailable } from "../../shell/services";
 import { createLogger } from "../../shell/log";
-import { CanvasView } from "../canvas";
+import { DesignEditor as EditorFrame } from "../../panels/editor/design-editor";
 import { registerFileCommands, type DesignSession } from "../design";
 import { designTabs, retryCloudDesign, tabProblems, tabStore, type DesignTab, type TabProblem } from "../tabs";
 import { fitPage } from "./fit";
@@ -70,8 +70,8 @@ function DesignEditor({ tab, active }: { tab: DesignTab; active: boolean }) {
   }, [ctx, session, opened]);
 
   return (
-    <div ref={viewRef} data-design-tab={tab.id} className="relative flex min-h-0 min-w-0 flex-1">
-      <CanvasView context={ctx} />
+    <div data-design-tab={tab.id} className="relative flex min-h-0 min-w-0 flex-1">
+      <EditorFrame ctx={ctx} canvasRef={viewRef} />
     </div>
   );
 }

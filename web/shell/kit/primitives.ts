@@ -8,3 +8,4 @@ export { Switch } from "@base-ui-components/react/switch";
 export { Slider } from "@base-ui-components/react/slider";
 export { Tooltip } from "@base-ui-components/react/tooltip";
 export { Progress } from "@base-ui-components/react/progress";
+export { ContextMenu } from "@base-ui-components/react/context-menu";

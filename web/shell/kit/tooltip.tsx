@@ -6,12 +6,12 @@ import { Tooltip } from "./primitives";
  * Drawn by the page rather than as the browser's title tooltip, so it goes when its element goes
  * (a closed tab's close button), where a title tooltip waits for the pointer to move.
  */
-export function WithTooltip({ label, children }: { label: string; children: ReactElement<Record<string, unknown>> }) {
+export function WithTooltip({ label, side, children }: { label: string; side?: "top" | "right" | "bottom" | "left"; children: ReactElement<Record<string, unknown>> }) {
   return (
     <Tooltip.Root>
       <Tooltip.Trigger delay={600} render={children} />
       <Tooltip.Portal>
-        <Tooltip.Positioner sideOffset={6} className="z-50">
+        <Tooltip.Positioner side={side} sideOffset={6} className="z-50">
           <Tooltip.Popup className="rounded-md border border-neutral-700 bg-neutral-900 px-2 py-1 text-xs text-neutral-100 shadow-lg">{label}</Tooltip.Popup>
         </Tooltip.Positioner>
       </Tooltip.Portal>

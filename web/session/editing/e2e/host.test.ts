@@ -1,31 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hostBinary as binary, missingForHost, hostWithDesignFolder, type HostSession } from "../../../test-support/host";
+import { clientOrigin, hostBinary as binary, missingForHost, hostWithDesignFolder, xdotool } from "../../../test-support/host";
 import { readDesignText } from "../../../document/io/read";
 import { twoFrameDesign } from "../../canvas/e2e/two-frames";
 
 // The real host window driven as a person would: the X pointer, moved by xdotool, drags a frame by
 // its label; the design is saved with the keyboard and the file holds the frame's new place.
 const missing = missingForHost("the canvas editing tests in the host window", [[existsSync("/usr/bin/xdotool"), "xdotool"]]);
-
-function xdotool(display: string, ...args: string[]): string {
-  return execFileSync("xdotool", args, { timeout: 10_000, env: { ...process.env, DISPLAY: display } }).toString().trim();
-}
-
-/** Where client point (0, 0) of the page lies on the screen: the pointer moved there once tells. */
-async function clientOrigin(session: HostSession): Promise<{ x: number; y: number }> {
-  await session.run(`window.__lastPointer = null; window.addEventListener("pointermove", (e) => (window.__lastPointer = { x: e.clientX, y: e.clientY, sx: e.screenX, sy: e.screenY }), true); return null;`);
-  const [win] = xdotool(session.display, "search", "--onlyvisible", "--name", ".").split("\n");
-  const geometry = xdotool(session.display, "getwindowgeometry", "--shell", win);
-  const x = Number(/X=(\d+)/.exec(geometry)![1]);
-  const y = Number(/Y=(\d+)/.exec(geometry)![1]);
-  xdotool(session.display, "mousemove", String(x + 300), String(y + 300));
-  xdotool(session.display, "mousemove", String(x + 301), String(y + 301));
-  const seen = (await session.waitFor("return window.__lastPointer;", 10_000)) as { x: number; y: number };
-  return { x: x + 301 - seen.x, y: y + 301 - seen.y };
-}
 
 describe.skipIf(missing.length > 0)("canvas editing in the host window", () => {
   it("a frame dragged by its label with the real pointer moves and the saved file holds its new x; one dragged out of the window leaves the design as it was", { timeout: 180_000 }, async () => {

@@ -1,0 +1,44 @@
+// The floating insert panel beside the rail: Components or Icons.
+
+import type { KeyboardEvent } from "react";
+import { X } from "lucide-react";
+import type { TabContext } from "../../session/design/context";
+import { Icon } from "../../shell/kit/icon";
+import { Pending } from "./pending";
+import { closeLabel, EDITOR_TEXTS } from "./texts";
+import type { InsertPanel as Panel } from "./tool-rail";
+
+export function InsertPanel({ ctx, panel }: { ctx: TabContext; panel: Panel }) {
+  const title = panel === "components" ? EDITOR_TEXTS.components : EDITOR_TEXTS.icons;
+  const close = () => ctx.ui.setState({ insertPanel: null });
+  // An Escape that a control inside already handled stays with that control.
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== "Escape" || event.defaultPrevented) return;
+    event.preventDefault();
+    close();
+  };
+  return (
+    <aside
+      aria-label={title}
+      data-canvas-cover=""
+      onKeyDown={onKeyDown}
+      style={{ top: "var(--gap)", left: "var(--beside-rail)", maxHeight: "calc(100% - 2 * var(--gap))" }}
+      className="absolute z-30 flex w-72 flex-col rounded-lg border border-neutral-800 bg-neutral-900/95 shadow-xl"
+    >
+      <header className="flex h-10 shrink-0 items-center justify-between border-b border-neutral-800 px-3">
+        <h2 className="text-xs font-semibold text-neutral-100">{title}</h2>
+        <button
+          type="button"
+          aria-label={closeLabel(title)}
+          onClick={close}
+          className="flex size-6 items-center justify-center rounded text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100"
+        >
+          <Icon icon={X} />
+        </button>
+      </header>
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        <Pending title={title} />
+      </div>
+    </aside>
+  );
+}
