@@ -331,6 +331,7 @@ struct GuardScene {
     long rss_before_kb = 0;
     std::chrono::steady_clock::time_point launched, quit_asked;
     LinkScene page;  // where `ask` keeps the page's answers
+    std::string left_out;  // the notices on screen when the "left out" one was first seen
 };
 GuardScene* guard = nullptr;
 
@@ -424,6 +425,12 @@ gboolean guard_tick(gpointer) {
             break;
         }
         case 4: {
+            // The notice of the links left out shows while the tabs are still being made, and a
+            // notice goes after a few seconds: it is looked for on every tick, not once they are all there.
+            if (s.left_out.empty()) {
+                auto toasts = ask("main", kToasts);
+                if (toasts && toasts->find("left out") != std::string::npos) s.left_out = *toasts;
+            }
             auto tabs = ask("main", kTabNames);
             if (!tabs) break;
             std::vector<std::string> names;
@@ -437,8 +444,11 @@ gboolean guard_tick(gpointer) {
             break;
         }
         case 5: {
-            auto toasts = ask("main", kToasts);
-            if (!toasts || toasts->find("left out") == std::string::npos) break;
+            // The notices now on screen when the one is still there, so a second one would count too.
+            auto shown = ask("main", kToasts);
+            if (shown && shown->find("left out") != std::string::npos) s.left_out = *shown;
+            if (s.left_out.empty()) break;
+            const std::string* toasts = &s.left_out;
             std::size_t count = 0;
             for (std::size_t at = toasts->find("left out"); at != std::string::npos; at = toasts->find("left out", at + 1)) ++count;
             notes << count << " notice: " << toasts->substr(toasts->rfind("Plovik opened the first"), toasts->find("more.", toasts->rfind("Plovik opened the first")) + 5 - toasts->rfind("Plovik opened the first")) << "\n";

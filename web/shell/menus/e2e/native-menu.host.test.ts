@@ -4,7 +4,7 @@ import { testHostBinary as binary, loadHarness, missingForHost, type HostSession
 // The page's side of the native menus in the real host window, driven through WebKitWebDriver.
 const missing = missingForHost("the native menu tests in the host window", [], binary);
 
-const emit = (payload: unknown) => `return await window.__PLOVIK_INTERNALS__.invoke('test_emit', { event: 'menu-event', label: 'main', payload: ${JSON.stringify(payload)} });`;
+const menuEvent = (payload: unknown) => `return await window.__PLOVIK_INTERNALS__.invoke('test_emit', { event: 'menu-event', label: 'main', payload: ${JSON.stringify(payload)} });`;
 const notices = `return [...document.querySelectorAll('section[aria-label="Notifications"] [data-toast-id]')].map((e) => e.getAttribute("data-toast-id"));`;
 
 const field = (id: string) => `document.getElementById("${id}")`;
@@ -28,8 +28,8 @@ describe.skipIf(missing.length > 0)("native menu events in the host window", () 
     await inHostWindow(async (session) => {
       // The native menu bar is not built yet, so the host refuses the page's updates; the page only logs that.
       await session.waitFor(`return window.__plovikShellProbe.log().some((e) => e.message === "Could not turn menu items on or off:");`);
-      expect(await session.run(emit("popup:7"))).toEqual({ value: null });
-      expect(await session.run(emit("selection.splitPath"))).toEqual({ value: null });
+      expect(await session.run(menuEvent("popup:7"))).toEqual({ value: null });
+      expect(await session.run(menuEvent("selection.splitPath"))).toEqual({ value: null });
       await session.waitFor(`return (() => { ${notices} })().length > 0;`);
       const log = (await session.run("return window.__plovikShellProbe.log();")).value as Array<{ level: string; scope: string; message: string }>;
       expect(log).toEqual(
@@ -49,18 +49,18 @@ describe.skipIf(missing.length > 0)("native menu events in the host window", () 
       await session.run(`for (const id of ["one", "two"]) { const input = document.createElement("input"); input.id = id; document.body.append(input); }
         ${field("one")}.focus(); document.execCommand("insertText", false, "hello");`);
       expect((await session.run(`return ${field("one")}.value;`)).value).toBe("hello");
-      await session.run(emit("edit.undo"));
+      await session.run(menuEvent("edit.undo"));
       await session.waitFor(`return ${field("one")}.value === "";`);
-      await session.run(emit("edit.redo"));
+      await session.run(menuEvent("edit.redo"));
       await session.waitFor(`return ${field("one")}.value === "hello";`);
       await session.run(`${field("one")}.setSelectionRange(2, 2);`);
-      await session.run(emit("selection.selectAll"));
+      await session.run(menuEvent("selection.selectAll"));
       await session.waitFor(`const f = ${field("one")}; return f.selectionStart === 0 && f.selectionEnd === 5;`);
-      await session.run(emit("copy"));
+      await session.run(menuEvent("copy"));
       // The copy went through the host's clipboard: pasting into the other field brings it back.
       await session.run(`${field("two")}.focus();`);
       await session.waitFor(`return (await window.__PLOVIK_INTERNALS__.invoke("plugin:clipboard-manager|read_text", {})) === "hello";`, 15_000);
-      await session.run(emit("paste"));
+      await session.run(menuEvent("paste"));
       await session.waitFor(`return ${field("two")}.value === "hello";`);
       expect((await session.run(notices)).value).not.toContain("error:Clipboard failed");
     });
