@@ -358,8 +358,12 @@ std::string link_to(const std::string& kind, const std::string& path) {
     return link;
 }
 
-constexpr const char* kToasts = "[...document.querySelectorAll('[data-toast-id] span')].map((t) => t.textContent).join('|')";
-constexpr const char* kTabNames = "[...document.querySelectorAll('[role=tab]')].map((t) => t.textContent.trim() || t.getAttribute('aria-label')).join('|')";
+// What a look at the window reads: the notices' texts, and the tab names, each joined by "|".
+#define PLOVIK_TOASTS_JS "[...document.querySelectorAll('[data-toast-id] span')].map((t) => t.textContent).join('|')"
+#define PLOVIK_TAB_NAMES_JS "[...document.querySelectorAll('[role=tab]')].map((t) => t.textContent.trim() || t.getAttribute('aria-label')).join('|')"
+constexpr const char* kToasts = PLOVIK_TOASTS_JS;
+constexpr const char* kTabNames = PLOVIK_TAB_NAMES_JS;
+constexpr const char* kTabNamesThenToasts = PLOVIK_TAB_NAMES_JS " + '\\n' + " PLOVIK_TOASTS_JS;
 
 // The text of the question dialog on screen, if one is shown.
 std::optional<std::string> question_shown(GtkWidget** found) {
@@ -426,13 +430,14 @@ gboolean guard_tick(gpointer) {
         }
         case 4: {
             // The notice of the links left out shows while the tabs are still being made, and a
-            // notice goes after a few seconds: it is looked for on every tick, not once they are all there.
-            if (s.left_out.empty()) {
-                auto toasts = ask("main", kToasts);
-                if (toasts && toasts->find("left out") != std::string::npos) s.left_out = *toasts;
-            }
-            auto tabs = ask("main", kTabNames);
-            if (!tabs) break;
+            // notice goes after a few seconds: it is looked for with every look at the tabs, not once
+            // they are all there. One question at a time: the tab names, a line break, the notices.
+            auto both = ask("main", kTabNamesThenToasts);
+            if (!both) break;
+            const auto cut = both->find('\n');
+            auto tabs = std::optional<std::string>(both->substr(0, cut));
+            const std::string toasts = cut == std::string::npos ? "" : both->substr(cut + 1);
+            if (s.left_out.empty() && toasts.find("left out") != std::string::npos) s.left_out = toasts;
             std::vector<std::string> names;
             std::stringstream split(*tabs);
             for (std::string n; std::getline(split, n, '|');) names.push_back(n);
