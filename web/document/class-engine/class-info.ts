@@ -47,6 +47,8 @@ export interface ListState {
   /** The places of all its classes in Tailwind's order, equal ranks in list order, while the order numbered `epoch` stands. */
   sorted: number[] | undefined;
   epoch: number;
+  /** What writes of a reading gave it, by variant and the reading's key; UNCHANGED where it was given back. */
+  writes: Map<string, readonly string[]> | undefined;
 }
 
 /**

@@ -5,7 +5,7 @@ import { CORNERS, isToken, sameValue, SIDES, type SlotValue, type StyleProps } f
 import { ClassInfo, EMPTY_LIST, IdList, ListState, NO_VARIANTS, PROVENANCE, SeenArray, provenanceSources, sameClasses, sameTexts, sortByRank } from "./class-info";
 import { ALONE_IDS, BORDER_WIDTH, CORNER_IDS, GAP_COLUMN, GAP_ROW, GROUP_NAMES, OUTLINE_COLOUR, OUTLINE_OFFSET, OUTLINE_STYLE, OUTLINE_WIDTH, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, SIDE_GROUP_IDS, SIDE_GROUP_NAMES, SLOT_NAMES } from "./slot-tables";
 import { ReadResult } from "./types";
-import { readable } from "./value-keys";
+import { keyed, readable } from "./value-keys";
 import { EngineRanking } from "./engine-ranking";
 
 export class EngineReading extends EngineRanking {
@@ -33,7 +33,7 @@ export class EngineReading extends EngineRanking {
       while (list && !sameClasses(list.infos, classes)) list = list.next;
       if (!list) {
         if (this.listCount >= 4096) (this.lists.clear(), (this.listCount = 0));
-        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1 };
+        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined };
         this.lists.set(hash, list);
         this.listCount++;
       }
@@ -150,7 +150,7 @@ export class EngineReading extends EngineRanking {
       if (v !== undefined && readable(v)) props[SLOT_NAMES[id]] = v;
     }
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
-    return Object.freeze(props) as StyleProps;
+    return keyed(Object.freeze(props)) as StyleProps;
   }
 
   read(classes: readonly string[]): ReadResult {

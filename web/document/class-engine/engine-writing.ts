@@ -4,12 +4,16 @@
 import { isRaw, isToken, type SlotValue, type StyleProps, type WriteProps } from "./slots";
 import { ClassInfo, IdList, ListState } from "./class-info";
 import { BACKGROUND_IMAGE, BACKGROUND_PLAN, GROUP_NAMES, GROUP_SLOTS, KEY_PLANS, KeyPlan, OUTLINE_PARTS, SLOT_GROUP, SLOT_NAMES } from "./slot-tables";
-import { valueKey } from "./value-keys";
+import { readingKey, valueKey } from "./value-keys";
 import { EngineEmit } from "./engine-emit";
 
 const ABSENT = Symbol("absent");
 type EmitNode = Map<string | number | symbol, EmitNode | ClassInfo[]>;
 const NO_INFOS: readonly ClassInfo[] = Object.freeze([]);
+/** A kept write that gave its list back as it came. */
+const UNCHANGED: readonly string[] = Object.freeze([]);
+/** How many writes an engine keeps (some megabytes at most); past that it starts afresh. */
+const WRITES_KEPT = 10_000;
 
 export class EngineWriting extends EngineEmit {
   /**
@@ -193,7 +197,32 @@ export class EngineWriting extends EngineEmit {
     if (variant !== "base" && this.classify(`${variant}:block`).variant !== variant) {
       throw new Error(`${variant} is not a container variant or a state. Use one such as @3xl or hover.`);
     }
-    return this.writeWith(classes, props, variant, true);
+    // A write is pure for an engine, so what a write of a reading the engine made (which never changes) gave is
+    // kept by list and reading, to a bounded number of results; the caller gets a copy, free to change.
+    const list = this.listOf(classes);
+    const own = readingKey(props);
+    const key = own === undefined || variant === "base" ? own : `${variant}\u0002${own}`;
+    if (key !== undefined) {
+      const kept = list.writes?.get(key);
+      if (kept !== undefined) return kept === UNCHANGED ? (classes as string[]) : kept.slice();
+    }
+    const out = this.writeWith(classes, props, variant, true);
+    if (key !== undefined) this.keepWrite(list, key, out === classes ? UNCHANGED : out.slice());
+    return out;
+  }
+
+  /** The lists with kept writes, and how many writes are kept in all. */
+  readonly listsWritten: ListState[] = [];
+  writesKept = 0;
+  keepWrite(list: ListState, key: string, out: readonly string[]) {
+    if (this.writesKept >= WRITES_KEPT) {
+      for (const l of this.listsWritten) l.writes = undefined;
+      this.listsWritten.length = 0;
+      this.writesKept = 0;
+    }
+    if (!list.writes) (list.writes = new Map()), this.listsWritten.push(list);
+    list.writes.set(key, out);
+    this.writesKept++;
   }
 
   /** A write; `overrides` lets a class whose CSS is more than its slots stay while classes written for some of them win. */
