@@ -33,7 +33,7 @@ export class EngineReading extends EngineRanking {
       while (list && !sameClasses(list.infos, classes)) list = list.next;
       if (!list) {
         if (this.listCount >= 4096) (this.lists.clear(), (this.listCount = 0));
-        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined };
+        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined, readValues: undefined, baseMerge: undefined, variantMerges: undefined };
         this.lists.set(hash, list);
         this.listCount++;
       }
@@ -64,25 +64,53 @@ export class EngineReading extends EngineRanking {
   groupCounts = new Int32Array(GROUP_NAMES.length + 64);
   groupCountStamps = new Int32Array(GROUP_NAMES.length + 64);
   groupClasses = new Int32Array(GROUP_NAMES.length + 64);
-  /** Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. */
-  merge(list: ListState, variant: string | undefined) {
+  /** The groups set in the last merge, in the order first set. */
+  readonly mergedGroups = new IdList();
+  /**
+   * Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. What a
+   * merge finds is kept with the list in a few small arrays, as going through the classes again would reach into
+   * every class record, each somewhere else in memory.
+   */
+  merge(list: ListState, variant: string) {
     const merged = this.merged;
     const mergedIds = this.mergedIds;
     for (let k = 0; k < mergedIds.n; k++) merged[mergedIds.items[k]] = undefined;
     mergedIds.n = 0;
     if (merged.length < SLOT_NAMES.length) this.merged = new Array(SLOT_NAMES.length + 16).fill(undefined);
-    const { infos } = list;
     // How many classes set each group, and the last of them, marked with the number of this merge.
     const pass = ++this.mergePass;
     const counts = this.groupCounts;
     const stamps = this.groupCountStamps;
-    for (const i of this.orderOf(list)) {
+    const groupClasses = this.groupClasses;
+    const kept = variant === "base" ? list.baseMerge : list.variantMerges?.get(variant);
+    if (kept) {
+      const { ids, values, groups } = kept;
+      for (let k = 0; k < ids.length; k++) {
+        merged[ids[k]] = values[k];
+        mergedIds.push(ids[k]);
+      }
+      for (let k = 0; k < groups.length; k += 3) {
+        const g = groups[k];
+        stamps[g] = pass;
+        counts[g] = groups[k + 1];
+        groupClasses[g] = groups[k + 2];
+      }
+      return;
+    }
+    const { infos } = list;
+    const mergedGroups = this.mergedGroups;
+    mergedGroups.n = 0;
+    const order = this.orderOf(list);
+    for (let j = 0; j < order.length; j++) {
+      const i = order[j];
       const info = infos[i];
       if (info.variant !== variant) continue;
-      for (const g of info.groups) {
-        if (stamps[g] !== pass) (stamps[g] = pass), (counts[g] = 0);
+      const groups = info.groups;
+      for (let k = 0; k < groups.length; k++) {
+        const g = groups[k];
+        if (stamps[g] !== pass) (stamps[g] = pass), (counts[g] = 0), mergedGroups.push(g);
         counts[g]++;
-        this.groupClasses[g] = i;
+        groupClasses[g] = i;
       }
       const { ids, values } = info;
       for (let k = 0; k < ids.length; k++) {
@@ -91,6 +119,19 @@ export class EngineReading extends EngineRanking {
         merged[id] = values[k];
       }
     }
+    const ids = mergedIds.items.slice(0, mergedIds.n);
+    const values = new Array<SlotValue>(ids.length);
+    for (let k = 0; k < ids.length; k++) values[k] = merged[ids[k]]!;
+    const groups = new Int32Array(mergedGroups.n * 3);
+    for (let k = 0; k < mergedGroups.n; k++) {
+      const g = mergedGroups.items[k];
+      groups[k * 3] = g;
+      groups[k * 3 + 1] = counts[g];
+      groups[k * 3 + 2] = groupClasses[g];
+    }
+    const snapshot = { ids, values, groups };
+    if (variant === "base") list.baseMerge = snapshot;
+    else (list.variantMerges ??= new Map()).set(variant, snapshot);
   }
   has(id: number) {
     return this.merged[id] !== undefined;
