@@ -45,5 +45,6 @@ export function keyed<T extends object>(reading: T): T {
 
 /** The key of a reading the engine made, or undefined for any other object. */
 export function readingKey(v: object): string | undefined {
-  return readingKeys.get(v);
+  // A caller's own object, never frozen as a rule, is told apart without a look-up.
+  return Object.isFrozen(v) ? readingKeys.get(v) : undefined;
 }
