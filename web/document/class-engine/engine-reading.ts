@@ -16,6 +16,14 @@ export class EngineReading extends EngineRanking {
   readonly lists = new Map<number, ListState>();
   listCount = 0;
   readonly listsByArray = new WeakMap<readonly string[], SeenArray>();
+  /** The lists with kept writes (see EngineWriting), and how many writes are kept in all. */
+  readonly listsWritten: ListState[] = [];
+  writesKept = 0;
+  dropWrites() {
+    for (const l of this.listsWritten) l.writes = undefined;
+    this.listsWritten.length = 0;
+    this.writesKept = 0;
+  }
   last: SeenArray | undefined = undefined;
   lastArray: readonly string[] | undefined = undefined;
   listOf(classes: readonly string[]): ListState {
@@ -32,7 +40,12 @@ export class EngineReading extends EngineRanking {
       let list = this.lists.get(hash);
       while (list && !sameClasses(list.infos, classes)) list = list.next;
       if (!list) {
-        if (this.listCount >= 4096) (this.lists.clear(), (this.listCount = 0));
+        // The writes kept go with the lists, so that they keep no list alive the engine let go.
+        if (this.listCount >= 4096) {
+          this.lists.clear();
+          this.listCount = 0;
+          this.dropWrites();
+        }
         list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined, readValues: undefined, baseMerge: undefined, variantMerges: undefined };
         this.lists.set(hash, list);
         this.listCount++;

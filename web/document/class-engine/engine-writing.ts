@@ -221,15 +221,8 @@ export class EngineWriting extends EngineEmit {
     return out;
   }
 
-  /** The lists with kept writes, and how many writes are kept in all. */
-  readonly listsWritten: ListState[] = [];
-  writesKept = 0;
   keepWrite(list: ListState, key: string, out: readonly string[]) {
-    if (this.writesKept >= WRITES_KEPT) {
-      for (const l of this.listsWritten) l.writes = undefined;
-      this.listsWritten.length = 0;
-      this.writesKept = 0;
-    }
+    if (this.writesKept >= WRITES_KEPT) this.dropWrites();
     if (!list.writes) (list.writes = new Map()), this.listsWritten.push(list);
     list.writes.set(key, out);
     this.writesKept++;
