@@ -47,6 +47,22 @@ export interface ListState {
   /** The places of all its classes in Tailwind's order, equal ranks in list order, while the order numbered `epoch` stands. */
   sorted: number[] | undefined;
   epoch: number;
+  /** What writes of a reading gave it, by variant and the reading's key; UNCHANGED where it was given back. */
+  writes: Map<string, readonly string[]> | undefined;
+  /** Its base reading's properties by property number, made at its first write. */
+  readValues: unknown[] | undefined;
+  /** What merging its slots under the base variant found, and under other variants. */
+  baseMerge: MergeFound | undefined;
+  variantMerges: Map<string, MergeFound> | undefined;
+}
+
+/** What a merge of a list's slots under one variant found, in the order it found it. */
+export interface MergeFound {
+  /** The slots set, and their values. */
+  ids: Int32Array;
+  values: SlotValue[];
+  /** Each group set, how many classes set it and the place of the last: three numbers a group. */
+  groups: Int32Array;
 }
 
 /**

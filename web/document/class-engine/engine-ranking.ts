@@ -116,14 +116,22 @@ export class EngineRanking extends EngineRecords {
   sortedPlaces(list: ListState): number[] {
     if (list.sorted && list.epoch === this.rankEpoch) return list.sorted;
     const { infos } = list;
-    let rank: number[] = [];
+    const n = infos.length;
+    if (this.rankScratch.length < n) this.rankScratch = new Int32Array(n * 2);
+    const rank = this.rankScratch;
     for (let epoch = -1; epoch !== this.rankEpoch; ) {
       epoch = this.rankEpoch;
-      rank = infos.map((info) => this.rankOf(info));
+      for (let i = 0; i < n; i++) rank[i] = this.rankOf(infos[i]);
     }
-    list.sorted = infos.map((_, i) => i).sort((a, b) => rank[a] - rank[b] || a - b);
+    const places = new Array<number>(n);
+    for (let i = 0; i < n; i++) places[i] = i;
+    if (n > 32) {
+      const ranks = rank.slice(0, n);
+      places.sort((a, b) => ranks[a] - ranks[b] || a - b);
+    } else sortByRank(places, rank, n);
+    list.sorted = places;
     list.epoch = this.rankEpoch;
-    return list.sorted;
+    return places;
   }
 
   /** Sorts the first `n` records by rank, equal ranks keeping their order, and gives their ranks, in that order. */

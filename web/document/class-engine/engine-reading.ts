@@ -5,7 +5,7 @@ import { CORNERS, isToken, sameValue, SIDES, type SlotValue, type StyleProps } f
 import { ClassInfo, EMPTY_LIST, IdList, ListState, NO_VARIANTS, PROVENANCE, SeenArray, provenanceSources, sameClasses, sameTexts, sortByRank } from "./class-info";
 import { ALONE_IDS, BORDER_WIDTH, CORNER_IDS, GAP_COLUMN, GAP_ROW, GROUP_NAMES, OUTLINE_COLOUR, OUTLINE_OFFSET, OUTLINE_STYLE, OUTLINE_WIDTH, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, SIDE_GROUP_IDS, SIDE_GROUP_NAMES, SLOT_NAMES } from "./slot-tables";
 import { ReadResult } from "./types";
-import { readable } from "./value-keys";
+import { keyed, readable } from "./value-keys";
 import { EngineRanking } from "./engine-ranking";
 
 export class EngineReading extends EngineRanking {
@@ -16,6 +16,14 @@ export class EngineReading extends EngineRanking {
   readonly lists = new Map<number, ListState>();
   listCount = 0;
   readonly listsByArray = new WeakMap<readonly string[], SeenArray>();
+  /** The lists with kept writes (see EngineWriting), and how many writes are kept in all. */
+  readonly listsWritten: ListState[] = [];
+  writesKept = 0;
+  dropWrites() {
+    for (const l of this.listsWritten) l.writes = undefined;
+    this.listsWritten.length = 0;
+    this.writesKept = 0;
+  }
   last: SeenArray | undefined = undefined;
   lastArray: readonly string[] | undefined = undefined;
   listOf(classes: readonly string[]): ListState {
@@ -32,8 +40,13 @@ export class EngineReading extends EngineRanking {
       let list = this.lists.get(hash);
       while (list && !sameClasses(list.infos, classes)) list = list.next;
       if (!list) {
-        if (this.listCount >= 4096) (this.lists.clear(), (this.listCount = 0));
-        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1 };
+        // The writes kept go with the lists, so that they keep no list alive the engine let go.
+        if (this.listCount >= 4096) {
+          this.lists.clear();
+          this.listCount = 0;
+          this.dropWrites();
+        }
+        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined, readValues: undefined, baseMerge: undefined, variantMerges: undefined };
         this.lists.set(hash, list);
         this.listCount++;
       }
@@ -64,25 +77,53 @@ export class EngineReading extends EngineRanking {
   groupCounts = new Int32Array(GROUP_NAMES.length + 64);
   groupCountStamps = new Int32Array(GROUP_NAMES.length + 64);
   groupClasses = new Int32Array(GROUP_NAMES.length + 64);
-  /** Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. */
-  merge(list: ListState, variant: string | undefined) {
+  /** The groups set in the last merge, in the order first set. */
+  readonly mergedGroups = new IdList();
+  /**
+   * Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. What a
+   * merge finds is kept with the list in a few small arrays, as going through the classes again would reach into
+   * every class record, each somewhere else in memory.
+   */
+  merge(list: ListState, variant: string) {
     const merged = this.merged;
     const mergedIds = this.mergedIds;
     for (let k = 0; k < mergedIds.n; k++) merged[mergedIds.items[k]] = undefined;
     mergedIds.n = 0;
     if (merged.length < SLOT_NAMES.length) this.merged = new Array(SLOT_NAMES.length + 16).fill(undefined);
-    const { infos } = list;
     // How many classes set each group, and the last of them, marked with the number of this merge.
     const pass = ++this.mergePass;
     const counts = this.groupCounts;
     const stamps = this.groupCountStamps;
-    for (const i of this.orderOf(list)) {
+    const groupClasses = this.groupClasses;
+    const kept = variant === "base" ? list.baseMerge : list.variantMerges?.get(variant);
+    if (kept) {
+      const { ids, values, groups } = kept;
+      for (let k = 0; k < ids.length; k++) {
+        merged[ids[k]] = values[k];
+        mergedIds.push(ids[k]);
+      }
+      for (let k = 0; k < groups.length; k += 3) {
+        const g = groups[k];
+        stamps[g] = pass;
+        counts[g] = groups[k + 1];
+        groupClasses[g] = groups[k + 2];
+      }
+      return;
+    }
+    const { infos } = list;
+    const mergedGroups = this.mergedGroups;
+    mergedGroups.n = 0;
+    const order = this.orderOf(list);
+    for (let j = 0; j < order.length; j++) {
+      const i = order[j];
       const info = infos[i];
       if (info.variant !== variant) continue;
-      for (const g of info.groups) {
-        if (stamps[g] !== pass) (stamps[g] = pass), (counts[g] = 0);
+      const groups = info.groups;
+      for (let k = 0; k < groups.length; k++) {
+        const g = groups[k];
+        if (stamps[g] !== pass) (stamps[g] = pass), (counts[g] = 0), mergedGroups.push(g);
         counts[g]++;
-        this.groupClasses[g] = i;
+        groupClasses[g] = i;
       }
       const { ids, values } = info;
       for (let k = 0; k < ids.length; k++) {
@@ -91,6 +132,19 @@ export class EngineReading extends EngineRanking {
         merged[id] = values[k];
       }
     }
+    const ids = mergedIds.items.slice(0, mergedIds.n);
+    const values = new Array<SlotValue>(ids.length);
+    for (let k = 0; k < ids.length; k++) values[k] = merged[ids[k]]!;
+    const groups = new Int32Array(mergedGroups.n * 3);
+    for (let k = 0; k < mergedGroups.n; k++) {
+      const g = mergedGroups.items[k];
+      groups[k * 3] = g;
+      groups[k * 3 + 1] = counts[g];
+      groups[k * 3 + 2] = groupClasses[g];
+    }
+    const snapshot = { ids, values, groups };
+    if (variant === "base") list.baseMerge = snapshot;
+    else (list.variantMerges ??= new Map()).set(variant, snapshot);
   }
   has(id: number) {
     return this.merged[id] !== undefined;
@@ -150,7 +204,7 @@ export class EngineReading extends EngineRanking {
       if (v !== undefined && readable(v)) props[SLOT_NAMES[id]] = v;
     }
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
-    return Object.freeze(props) as StyleProps;
+    return keyed(Object.freeze(props)) as StyleProps;
   }
 
   read(classes: readonly string[]): ReadResult {

@@ -104,17 +104,19 @@ export class EngineRecords {
     if ((slot === "outline.width" || slot === "outline.offset") && (a ?? 0) === 0 && (b ?? 0) === 0) return true;
     if (sameValue(a, b)) return true;
     if (a === undefined || b === undefined) return false;
-    const resolve = (v: SlotValue): SlotValue => {
-      if (!isToken(v)) return v;
-      const text = this.token(v.token);
-      const prop = CSS_PROPERTY[slot];
-      if (text === undefined || !prop || !this.readers[prop]) return v;
-      const slots = new Map<string, SlotValue>();
-      this.readers[prop](text, (s, val) => slots.set(s, val));
-      return slots.get(slot) ?? v;
-    };
     if (!isToken(a) && !isToken(b)) return false;
-    return sameValue(resolve(a), resolve(b));
+    return sameValue(this.resolvedFor(slot, a), this.resolvedFor(slot, b));
+  }
+
+  /** A token's value read as the slot reads it; any other value as it is. */
+  resolvedFor(slot: string, v: SlotValue): SlotValue {
+    if (!isToken(v)) return v;
+    const text = this.token(v.token);
+    const prop = CSS_PROPERTY[slot];
+    if (text === undefined || !prop || !this.readers[prop]) return v;
+    const slots = new Map<string, SlotValue>();
+    this.readers[prop](text, (s, val) => slots.set(s, val));
+    return slots.get(slot) ?? v;
   }
 
   completeToken(slot: string, name: string): string {

@@ -4,20 +4,34 @@
 import { isRaw, isToken, type SlotValue, type StyleProps, type WriteProps } from "./slots";
 import { ClassInfo, IdList, ListState } from "./class-info";
 import { BACKGROUND_IMAGE, BACKGROUND_PLAN, GROUP_NAMES, GROUP_SLOTS, KEY_PLANS, KeyPlan, OUTLINE_PARTS, SLOT_GROUP, SLOT_NAMES } from "./slot-tables";
-import { valueKey } from "./value-keys";
+import { readingKey, valueKey } from "./value-keys";
 import { EngineEmit } from "./engine-emit";
 
 const ABSENT = Symbol("absent");
 type EmitNode = Map<string | number | symbol, EmitNode | ClassInfo[]>;
 const NO_INFOS: readonly ClassInfo[] = Object.freeze([]);
+/** A kept write that gave its list back as it came. */
+const UNCHANGED: readonly string[] = Object.freeze([]);
+/** How many writes an engine keeps (some megabytes at most); past that it starts afresh. */
+const WRITES_KEPT = 10_000;
+
+/** A reading's properties by property number, for comparing without a look-up by name. */
+function byPlan(reading: StyleProps): unknown[] {
+  const values = new Array<unknown>(KEY_PLANS.size).fill(undefined);
+  for (const key in reading) {
+    const plan = KEY_PLANS.get(key);
+    if (plan !== undefined) values[plan.index!] = (reading as Record<string, unknown>)[key];
+  }
+  return values;
+}
 
 export class EngineWriting extends EngineEmit {
   /**
    * Puts every slot the properties set among the changes, in property order; a later one for a slot wins. A
-   * property that is the very value the list reads to (`reading`) is only noted, with its value, so a write can
-   * leave its groups alone where rewriting them would give their classes back.
+   * property that is the very value the list reads to (`reading`, by property number) is only noted, with its
+   * value, so a write can leave its groups alone where rewriting them would give their classes back.
    */
-  expandInto(props: WriteProps, reading: StyleProps | undefined) {
+  expandInto(props: WriteProps, reading: readonly unknown[] | undefined) {
     const same = this.samePlans;
     for (const key in props) {
       // A property the engine does not know sets no slot.
@@ -25,7 +39,7 @@ export class EngineWriting extends EngineEmit {
       if (plan === undefined) continue;
       const value = (props as Record<string, unknown>)[key];
       // A background image as read may still be tidied by writing, so it is always compared in full.
-      if (reading !== undefined && value !== undefined && value === (reading as Record<string, unknown>)[key] && plan !== BACKGROUND_PLAN) {
+      if (reading !== undefined && value !== undefined && value === reading[plan.index!] && plan !== BACKGROUND_PLAN) {
         same.push(plan);
         this.sameValues.push(value);
         continue;
@@ -193,12 +207,29 @@ export class EngineWriting extends EngineEmit {
     if (variant !== "base" && this.classify(`${variant}:block`).variant !== variant) {
       throw new Error(`${variant} is not a container variant or a state. Use one such as @3xl or hover.`);
     }
-    return this.writeWith(classes, props, variant, true);
+    // A write is pure for an engine, so what a write of a reading the engine made (which never changes) gave is
+    // kept by list and reading, to a bounded number of results; the caller gets a copy, free to change.
+    const list = this.listOf(classes);
+    const own = readingKey(props);
+    const key = own === undefined || variant === "base" ? own : `${variant}\u0002${own}`;
+    if (key !== undefined) {
+      const kept = list.writes?.get(key);
+      if (kept !== undefined) return kept === UNCHANGED ? (classes as string[]) : kept.slice();
+    }
+    const out = this.writeWith(list, classes, props, variant, true);
+    if (key !== undefined) this.keepWrite(list, key, out === classes ? UNCHANGED : out.slice());
+    return out;
+  }
+
+  keepWrite(list: ListState, key: string, out: readonly string[]) {
+    if (this.writesKept >= WRITES_KEPT) this.dropWrites();
+    if (!list.writes) (list.writes = new Map()), this.listsWritten.push(list);
+    list.writes.set(key, out);
+    this.writesKept++;
   }
 
   /** A write; `overrides` lets a class whose CSS is more than its slots stay while classes written for some of them win. */
-  writeWith(classes: readonly string[], props: WriteProps, variant: string, overrides: boolean): string[] {
-    const list = this.listOf(classes);
+  writeWith(list: ListState, classes: readonly string[], props: WriteProps, variant: string, overrides: boolean): string[] {
     const known = list.read;
     if (this.changeStamps.length < SLOT_NAMES.length) {
       this.changeStamps = new Int32Array(SLOT_NAMES.length + 16);
@@ -220,7 +251,7 @@ export class EngineWriting extends EngineEmit {
     }
     const changeIds = this.changeIds;
     changeIds.n = 0;
-    const reading = known && (variant === "base" ? known.props : known.byVariant[variant]);
+    const reading = known && (variant === "base" ? (list.readValues ??= byPlan(known.props)) : known.byVariant[variant] && byPlan(known.byVariant[variant]));
     this.expandInto(props, reading);
     this.merge(list, variant);
     // Properties given as read change nothing, so only the others can make this write a change.
@@ -314,20 +345,23 @@ export class EngineWriting extends EngineEmit {
       sorted = this.sortedPlaces(list);
       rank = this.emittedRanks(items, n);
     } while (list.epoch !== this.rankEpoch);
-    const out: string[] = [];
+    // Gathered where they are kept between writes, then copied once at their number.
+    const gathered = this.gathered;
+    let m = 0;
     let e = 0;
     for (let p = 0; p < sorted.length; p++) {
       const i = sorted[p];
       if (marked[i] === pass) continue;
       const info = infos[i];
       const r = info.rank;
-      while (e < n && rank[e] < r) out.push(items[e++].rec.raw);
+      while (e < n && rank[e] < r) gathered[m++] = items[e++].rec.raw;
       if (info.stamp === pass) continue;
       info.stamp = pass;
-      out.push(info.rec.raw);
+      gathered[m++] = info.rec.raw;
     }
-    while (e < n) out.push(items[e++].rec.raw);
-    if (overridden && !this.holdsChanges(out, variant)) return this.writeWith(classes, props, variant, false);
+    while (e < n) gathered[m++] = items[e++].rec.raw;
+    const out = gathered.slice(0, m);
+    if (overridden && !this.holdsChanges(out, variant)) return this.writeWith(list, classes, props, variant, false);
     return out;
   }
 
@@ -341,4 +375,6 @@ export class EngineWriting extends EngineEmit {
 
   /** The records gathered for a write's result, the first so many of them; the rest are left from earlier writes. */
   readonly items: ClassInfo[] = [];
+  /** The classes of a write's result, likewise. */
+  readonly gathered: string[] = [];
 }

@@ -138,6 +138,8 @@ export interface KeyPlan {
   parts?: readonly string[];
   /** The groups of its slots, each once. */
   groups?: number[];
+  /** Its number among all plans. */
+  index?: number;
 }
 export const KEY_PLANS = new Map<string, KeyPlan>([
   ["size", { ids: [slotId("width"), slotId("height")] }],
@@ -148,7 +150,8 @@ export const KEY_PLANS = new Map<string, KeyPlan>([
   ...[...PART_SLOTS].map(([g, { parts, slots }]): [string, KeyPlan] => [g, { ids: slots.map(slotId), parts }]),
   ...SLOT_NAMES.filter((_name, id) => ALONE[id]).map((name): [string, KeyPlan] => [name, { ids: [slotId(name)] }]),
 ]);
-for (const plan of KEY_PLANS.values()) plan.groups = [...new Set(plan.ids.map((id) => SLOT_GROUP[id]))];
+let planIndex = 0;
+for (const plan of KEY_PLANS.values()) (plan.groups = [...new Set(plan.ids.map((id) => SLOT_GROUP[id]))]), (plan.index = planIndex++);
 export const BACKGROUND_PLAN = KEY_PLANS.get("backgroundImage");
 
 /** A class record with what reading and writing ask of it, worked out once per class. */

@@ -1,0 +1,71 @@
+// What the engine keeps of the writes it made, and what it must never hand out from them.
+import { beforeAll, describe, expect, it } from "vitest";
+import { createClassEngine, type ClassEngine } from "./index";
+
+let engine: ClassEngine;
+let wide: ClassEngine;
+beforeAll(async () => {
+  engine = await createClassEngine("@theme {\n  --color-brand: #1d4ed8;\n}");
+  // A step of 8px: the same padding is another class here.
+  wide = await createClassEngine("@theme {\n  --spacing: 8px;\n  --color-brand: #ff0000;\n}");
+}, 30_000);
+
+describe("writes the engine keeps", () => {
+  it("writes one reading by each engine's own theme, into each list and under each variant", () => {
+    const reading = engine.read(["p-4", "bg-brand", "hover:text-sm"]).props;
+    for (let round = 0; round < 2; round++) {
+      expect(engine.write([], reading)).toEqual(["bg-brand", "p-4"]);
+      expect(wide.write([], reading)).toEqual(["bg-brand", "p-2"]);
+      expect(engine.write(["m-2"], reading)).toEqual(engine.sort(["m-2", "bg-brand", "p-4"]));
+      expect(engine.write([], reading, { variant: "hover" })).toEqual(["hover:bg-brand", "hover:p-4"]);
+      expect(wide.write([], reading, { variant: "@3xl" })).toEqual(["@3xl:bg-brand", "@3xl:p-2"]);
+    }
+  });
+
+  it("hands out copies, so a caller's change to one cannot reach the next", () => {
+    const reading = engine.read(["px-3", "rounded-lg", "shadow-md"]).props;
+    const first = engine.write([], reading);
+    const expected = [...first];
+    first.push("m-9");
+    first[0] = "hidden";
+    const second = engine.write([], reading);
+    expect(second).toEqual(expected);
+    expect(second).not.toBe(engine.write([], reading));
+  });
+
+  it("gives back each caller's own array where nothing changes, and reads an array changed in place anew", () => {
+    const a = ["p-4", "flex"];
+    const b = [...a];
+    const reading = engine.read(a).props;
+    expect(engine.write(a, reading)).toBe(a);
+    expect(engine.write(b, reading)).toBe(b);
+    a[0] = "p-2";
+    expect(engine.write(a, reading)).toEqual(["flex", "p-4"]);
+    expect(engine.write(b, reading)).toBe(b);
+  });
+
+  it("writes a caller's own properties as they are at each write", () => {
+    const props: Record<string, unknown> = { padding: 4, background: { token: "--color-brand" } };
+    expect(engine.write([], props)).toEqual(["bg-brand", "p-1"]);
+    props.padding = 8;
+    (props.background as { token: string }).token = "--color-red-500";
+    expect(engine.write([], props)).toEqual(["bg-red-500", "p-2"]);
+    // a copy of a reading, changed, is the caller's own too
+    const copy = { ...engine.read(["p-4"]).props };
+    expect(engine.write([], copy)).toEqual(["p-4"]);
+    copy.padding = { top: 4, right: 4, bottom: 4, left: 4 };
+    expect(engine.write([], copy)).toEqual(["p-1"]);
+  });
+
+  it("writes every reading right when far more pass than it keeps", async () => {
+    const fresh = await createClassEngine("@theme {\n  --color-brand: #1d4ed8;\n}");
+    const list = (n: number) => [`pt-${n % 101}`, `mb-${Math.floor(n / 101)}`];
+    const first: string[][] = [];
+    for (let n = 0; n < 10_300; n++) {
+      const written = fresh.write([], fresh.read(list(n)).props);
+      expect(written).toEqual(fresh.sort(list(n)));
+      if (n < 200) first.push(written);
+    }
+    for (let n = 0; n < 200; n++) expect(fresh.write([], fresh.read(list(n)).props)).toEqual(first[n]);
+  }, 60_000);
+});
