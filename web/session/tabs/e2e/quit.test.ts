@@ -29,30 +29,51 @@ function pressIn(display: string, title: string, ...keys: string[]): void {
 
 /**
  * Answers the file chooser titled "Open" with a path typed into its location field, as a person
- * does; Return again while the chooser still shows (it may still be looking the typed folder up).
+ * does. Return goes only to that chooser while it has the focus: a Return that lands after the
+ * chooser closed would reach the Home screen, whose focused "Open local file" button would open a
+ * second chooser. A chooser still looking the typed folder up may need Return once more; one that
+ * lost typed keys under load gets the path again.
  */
 async function chooseInDialog(display: string, path: string): Promise<void> {
   const found = xdotool(display, ["search", "--sync", "--name", titled("Open")]).split("\n")[0];
-  xdotool(display, ["windowfocus", "--sync", found]);
-  xdotool(display, ["key", "--clearmodifiers", "ctrl+l"]);
-  xdotool(display, ["type", "--delay", "5", path]);
-  // Keys typed while the location field was still opening can be lost (its leading "/" most often):
-  // the field, open by now, gets the whole path once more.
-  xdotool(display, ["key", "--clearmodifiers", "ctrl+a"]);
-  xdotool(display, ["type", "--delay", "5", path]);
-  for (let i = 0; i < 20 && windowShown(display, "Open"); i++) {
-    xdotool(display, ["key", "--clearmodifiers", "Return"]);
-    await sleep(500);
+  const shown = () => visibleWindows(display, "Open").includes(found);
+  const focused = () => {
+    try {
+      xdotool(display, ["windowfocus", "--sync", found]);
+      return xdotool(display, ["getwindowfocus"]) === found;
+    } catch {
+      return false;
+    }
+  };
+  for (let round = 0; round < 5 && shown(); round++) {
+    if (!focused()) continue;
+    xdotool(display, ["key", "--clearmodifiers", "ctrl+l"]);
+    xdotool(display, ["type", "--delay", "5", path]);
+    // Keys typed while the location field was still opening can be lost (its leading "/" most often):
+    // the field, open by now, gets the whole path once more.
+    xdotool(display, ["key", "--clearmodifiers", "ctrl+a"]);
+    xdotool(display, ["type", "--delay", "5", path]);
+    for (let press = 0; press < 3 && shown(); press++) {
+      if (!focused()) break;
+      xdotool(display, ["key", "--clearmodifiers", "Return"]);
+      const end = Date.now() + 5_000;
+      while (Date.now() < end && shown()) await sleep(100);
+    }
   }
-  expect(windowShown(display, "Open")).toBe(false);
+  expect(visibleWindows(display, "Open")).toEqual([]);
+}
+
+/** The ids of the shown windows titled `title`. */
+function visibleWindows(display: string, title: string): string[] {
+  try {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", titled(title)], { timeout: 10_000, env: { ...process.env, DISPLAY: display } }).toString().trim().split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
 }
 
 function windowShown(display: string, title: string): boolean {
-  try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", titled(title)], { timeout: 10_000, env: { ...process.env, DISPLAY: display } }).toString().trim() !== "";
-  } catch {
-    return false;
-  }
+  return visibleWindows(display, title).length > 0;
 }
 
 async function until(what: string, check: () => boolean | Promise<boolean>, ms = 30_000): Promise<void> {
