@@ -135,11 +135,16 @@ describe("the dimension field", () => {
     fireEvent.change(input, { target: { value: "99" } });
     fireEvent.keyDown(input, { key: "Escape" });
     expect(input.value).toBe("16");
+    // a typed number below the minimum writes the minimum and shows it
+    fireEvent.change(input, { target: { value: "-5" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(onChange).toHaveBeenLastCalledWith(0);
+    expect(input.value).toBe("0");
     fireEvent.keyDown(input, { key: "ArrowDown", shiftKey: true });
     expect(onChange).toHaveBeenLastCalledWith(6);
     fireEvent.keyDown(input, { key: "ArrowUp", altKey: true });
     expect(onChange).toHaveBeenLastCalledWith(16.1);
-    expect(onChange).toHaveBeenCalledTimes(3);
+    expect(onChange).toHaveBeenCalledTimes(4);
   });
 
   it("offers no presets menu outside the desktop host", () => {
