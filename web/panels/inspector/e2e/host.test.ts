@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { clientOrigin, hostBinary as binary, hostWithDesignFolder, missingForHost, xdotool } from "../../../test-support/host";
+import { clientOrigin, hostBinary as binary, hostWithDesignFolder, missingForHost, waitUntil, xdotool } from "../../../test-support/host";
 import { twoFrameDesign } from "../../../session/canvas/e2e/two-frames";
 
 // The inspector's menus in the real host window: the paper sizes and a select open as GTK popups below their
@@ -70,13 +70,3 @@ describe.skipIf(missing.length > 0)("the inspector in the host window", () => {
     }
   });
 });
-
-/** Polls `ok` until it holds or `ms` pass; answers whether it held. */
-async function waitUntil(ok: () => boolean, ms: number): Promise<boolean> {
-  const until = Date.now() + ms;
-  while (Date.now() < until) {
-    if (ok()) return true;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return ok();
-}
