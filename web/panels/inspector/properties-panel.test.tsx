@@ -241,5 +241,12 @@ describe("the properties panel", () => {
     fireEvent.keyDown(find, { key: "Enter" });
     expect(screen.queryByRole("textbox", { name: "Find property" })).toBeNull();
     expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Frame height" }));
+    // Escape closes the overlay and gives the focus back.
+    const layerActions = screen.getByRole("button", { name: "Layer actions" });
+    layerActions.focus();
+    fireEvent.keyDown(layerActions, { key: "/", code: "Slash" });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Find property" }), { key: "Escape" });
+    expect(screen.queryByRole("textbox", { name: "Find property" })).toBeNull();
+    expect(document.activeElement).toBe(layerActions);
   });
 });
