@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from "vitest";
-import { createClassEngine, type ClassEngine, type ReadResult, type WriteProps } from "../../../document/class-engine";
+import { createClassEngine, type ClassEngine, type WriteProps } from "../../../document/class-engine";
 import type { ElementNode } from "../../../document/model";
 import { emptyTheme } from "../../../document/model";
 import { printTheme } from "../../../document/theme";
@@ -8,6 +8,7 @@ import {
   ADD_AUTO_LAYOUT, ALIGNMENT_CELLS, alignmentCurrent, alignmentProps, clipContentProps, directionOf, directionProps,
   layoutEmpty, displayOf, removeAutoLayout, type VariantProps,
 } from "./layout-rules";
+import { readerAt } from "./bind";
 import { sizeModeName, sizeModeWrite, typedSizeWrite } from "./size-rules";
 import { borderWidthWrite, hasBorder, positionEmpty } from "./box-rules";
 import {
@@ -20,9 +21,7 @@ beforeAll(async () => {
   engine = await createClassEngine(printTheme(emptyTheme()));
 }, 30_000);
 
-// Enough of the variant rule for one breakpoint over base.
-const atVariant = (variant: string) => (r: ReadResult): VariantProps =>
-  variant === "base" ? { value: r.props, inherited: {} } : { value: r.byVariant[variant] ?? {}, inherited: r.props };
+const atVariant = readerAt;
 const view = (classes: string[], variant = "base") => atVariant(variant)(engine.read(classes));
 const write = (classes: string[], props: WriteProps, variant = "base") =>
   engine.sort(engine.write(classes, props, { variant }));
