@@ -108,7 +108,7 @@ function AutoLayout({ view, p, split, setSplit }: { view: ElementView; p: Varian
             type="button"
             aria-label={LAYOUT_TEXTS.autoGap}
             aria-pressed={autoGap}
-            title={autoGap ? LAYOUT_TEXTS.fixedGapTip : LAYOUT_TEXTS.autoGapTip}
+            title={LAYOUT_TEXTS.autoGapTip}
             onClick={() => view.write(autoGapProps(!autoGap))}
             className={cn(smallButton, autoGap && "bg-neutral-800 text-neutral-100")}
           >
