@@ -109,7 +109,7 @@ export function BorderSection({ view }: { view: ElementView }) {
       <FieldRow label={BOX_TEXTS.widthAndStyle}>
         <div className="flex min-w-0 items-center gap-0.5">
           <div className="min-w-0 flex-1">
-            <CombinedPartsField view={view} group="borderWidth" label={BOX_TEXTS.borderWidth} parts={SIDES} min={0} written={borderWidthValue} />
+            <CombinedPartsField view={view} group="borderWidth" label={BOX_TEXTS.borderWidth} adornment="W" parts={SIDES} min={0} written={borderWidthValue} />
           </div>
           <SplitToggle label={BOX_TEXTS.borderSides} text="◻" pressedText="◰" pressed={split} onToggle={() => setSplit(!split)} />
         </div>

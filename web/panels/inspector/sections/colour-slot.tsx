@@ -1,6 +1,6 @@
 // The colour control of the style sections: a typed colour (hex, a colour token's name or any CSS colour).
 
-import { colourToCss, displayDimension, parseColourInput, type ColourValue } from "../../../session/values";
+import { colourToCss, displayDimension, isTokenRef, parseColourInput, type ColourValue } from "../../../session/values";
 import { TextField } from "../fields";
 import type { ElementView } from "../element-view";
 
@@ -14,7 +14,9 @@ export interface ColourSlotProps {
 }
 
 export function ColourSlot({ view, label, value, mixed, placeholder, onChange }: ColourSlotProps) {
-  const css = value === undefined ? undefined : colourToCss(value, view.tokens);
+  // Tailwind's own colours are not document tokens; the engine knows their values.
+  const themed = isTokenRef(value) ? view.engine.token(value.token.startsWith("--") ? value.token : `--color-${value.token}`) : undefined;
+  const css = value === undefined ? undefined : themed ?? colourToCss(value, view.tokens);
   return (
     <div className="flex min-w-0 items-center gap-1">
       <span aria-hidden="true" className="size-5 shrink-0 rounded border border-neutral-700" style={{ background: css ?? "transparent" }} />
