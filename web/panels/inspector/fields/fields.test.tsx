@@ -141,4 +141,9 @@ describe("the dimension field", () => {
     expect(onChange).toHaveBeenLastCalledWith(16.1);
     expect(onChange).toHaveBeenCalledTimes(3);
   });
+
+  it("offers no presets menu outside the desktop host", () => {
+    render(<DimensionField label="Gap" value={4} presets={[{ label: "Small", value: 4 }]} onChange={() => {}} />);
+    expect(screen.queryByRole("button", { name: "Gap presets" })).toBeNull();
+  });
 });
