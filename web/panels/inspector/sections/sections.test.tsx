@@ -9,7 +9,7 @@ import { comp, el, makeDoc } from "../../../document/test-docs";
 import { printTheme } from "../../../document/theme";
 import { collapsedSections } from "../../../shell/preferences";
 import { elementView, type ElementView } from "../element-view";
-import { AppearanceSection, EffectsSection, LayoutSection, PositionSection, TextureSection } from "./index";
+import { AppearanceSection, EffectsSection, LayoutSection, PositionSection, SizeSection, TextureSection } from "./index";
 import { HIDDEN_EFFECTS_ATTR } from "./effects-rules";
 import { withGrain } from "./texture-rules";
 
@@ -87,6 +87,30 @@ describe("layout section", () => {
     fireEvent.click(box);
     expect(m.classes("a")).toEqual(["overflow-hidden", "p-2", "@md:overflow-visible"]);
     expect((screen.getByRole("checkbox", { name: "Clip content" }) as HTMLInputElement).checked).toBe(false);
+  });
+});
+
+describe("size section", () => {
+  it("the width mode menu of a row flex child: fill grows it, fixed ends growing, a typed width ends the fill", async () => {
+    const m = mount(SizeSection, { p: ["flex"], a: ["w-40", "h-10"] }, ["a"]);
+    const mode = screen.getByRole("button", { name: "Width mode" });
+    expect(mode.textContent).toBe("Fixed");
+    fireEvent.click(mode);
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Fill" }));
+    expect(m.classes("a")).toEqual(["h-10", "flex-1"]);
+    expect(screen.getByRole("button", { name: "Width mode" }).textContent).toBe("Fill");
+    // jsdom renders nothing, so fixed writes the unknown size, 100
+    fireEvent.click(screen.getByRole("button", { name: "Width mode" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Fixed" }));
+    expect(engine.sort(m.classes("a"))).toEqual(engine.sort(["h-10", "w-25"]));
+    fireEvent.click(screen.getByRole("button", { name: "Width mode" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Fill" }));
+    // typing a width ends the fill in the same write
+    const width = screen.getByRole("textbox", { name: "Width" });
+    fireEvent.change(width, { target: { value: "120" } });
+    fireEvent.keyDown(width, { key: "Enter" });
+    expect(engine.sort(m.classes("a"))).toEqual(engine.sort(["h-10", "w-30"]));
+    expect(m.history.map((h) => h.label)).toEqual(Array(4).fill("Change style"));
   });
 });
 
