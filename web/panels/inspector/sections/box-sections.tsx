@@ -2,7 +2,7 @@
 
 import { useState } from "react";
 import { Section } from "../../kit/sections";
-import { ColourSlot } from "./colour-slot";
+import { ColourField } from "../colour";
 import { DimensionField, FieldRow, NumberField, SelectField } from "../fields";
 import type { ElementView } from "../element-view";
 import { bind, bindKeyword, viewProps } from "./bind";
@@ -98,8 +98,8 @@ export function BorderSection({ view }: { view: ElementView }) {
   const colour = bind(view, BOX_TEXTS.borderColour, "borderColour", "border-top-color");
   return (
     <Section id="border" title={BOX_TEXTS.border} empty={!hasBorder(p)} onAdd={() => view.write(ADD_BORDER)}>
-      <ColourSlot
-        view={view}
+      <ColourField
+        tokens={view.tokens}
         label={colour.label}
         value={colour.value as string | { token: string } | undefined}
         mixed={colour.mixed}

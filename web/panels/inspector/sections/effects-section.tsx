@@ -5,7 +5,7 @@ import type { PopupMenuItem } from "../../../shell/bridge";
 import { Icon } from "../../../shell/kit/icon";
 import { isTokenRef } from "../../../session/values";
 import { Section } from "../../kit/sections";
-import { ColourSlot } from "./colour-slot";
+import { ColourField } from "../colour";
 import { MenuButton, MIXED, NumberField, SelectField, TextField } from "../fields";
 import type { ElementView } from "../element-view";
 import { readerAt } from "./bind";
@@ -155,8 +155,8 @@ function EffectFields({ effect, view, onChange }: Omit<RowProps, "onRemove">) {
         {number(EFFECTS_TEXTS.blur, "blur", "B", 0)}
         {number(EFFECTS_TEXTS.spread, "spread", "S")}
       </div>
-      <ColourSlot
-        view={view}
+      <ColourField
+        tokens={view.tokens}
         label={EFFECTS_TEXTS.colour}
         value={shadow.colour}
         onChange={(colour, mergeKey) => {
