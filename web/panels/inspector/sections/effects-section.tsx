@@ -158,6 +158,7 @@ function EffectFields({ effect, view, onChange }: Omit<RowProps, "onRemove">) {
       <ColourField
         tokens={view.tokens}
         label={EFFECTS_TEXTS.colour}
+        removable={false}
         value={shadow.colour}
         onChange={(colour, mergeKey) => {
           if (colour === undefined) return;
