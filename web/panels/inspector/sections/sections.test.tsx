@@ -80,6 +80,24 @@ describe("layout section", () => {
     expect(screen.getByRole("textbox", { name: "Gap" })).toBeTruthy();
   });
 
+  it("padding: the combined fields write their sides, a cleared one removes them, the toggle splits the sides", () => {
+    const m = mount(LayoutSection, { a: ["flex", "p-4"] }, ["a"]);
+    const type = (name: string, text: string) => {
+      const field = screen.getByRole("textbox", { name });
+      fireEvent.change(field, { target: { value: text } });
+      fireEvent.keyDown(field, { key: "Enter" });
+    };
+    expect(screen.getByRole("button", { name: "Padding for each side" }).textContent).toBe("Sides");
+    type("Horizontal padding", "8");
+    expect(engine.sort(m.classes("a"))).toEqual(engine.sort(["flex", "px-2", "py-4"]));
+    type("Vertical padding", "");
+    expect(m.classes("a")).toEqual(["flex", "px-2"]);
+    click("Padding for each side");
+    expect(screen.getByRole("button", { name: "Padding for each side" }).textContent).toBe("Each side");
+    type("Padding left", "12");
+    expect(engine.sort(m.classes("a"))).toEqual(engine.sort(["flex", "pr-2", "pl-3"]));
+  });
+
   it("unchecking clip content at @md over a clipping base writes visible there", () => {
     const m = mount(LayoutSection, { a: ["overflow-hidden", "p-2"] }, ["a"], "@md");
     const box = screen.getByRole("checkbox", { name: "Clip content" }) as HTMLInputElement;
