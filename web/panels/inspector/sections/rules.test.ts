@@ -181,6 +181,14 @@ describe("effects", () => {
     expect(ops).toEqual([{ op: "patch", id: "e1", set: { className: { classes: [...classes, added], parts: [] } } }]);
   });
 
+  it("a blur set at a breakpoint shows beside the inherited shadow, and changing it writes only the blur there", () => {
+    const el = element(["shadow-2xl", "@md:blur-sm"]);
+    const now = elementEffects(engine, el, atVariant("@md")).effects;
+    expect(now.map((e) => e.kind)).toEqual(["drop-shadow", "layer-blur"]);
+    const ops = apply(el, "@md", (list) => list.map((e) => (e.kind === "layer-blur" ? { ...e, radius: 2 } : e)));
+    expect(ops).toEqual([{ op: "patch", id: "e1", set: { className: { classes: ["shadow-2xl", "@md:blur-[2px]"], parts: [] } } }]);
+  });
+
   it("hiding an effect moves its class into the attribute and showing it moves it back unchanged", () => {
     const start = element(["p-2", "shadow-md", "blur-sm"]);
     const [hide] = apply(start, "base", (now) => now.map((e) => (e.kind === "layer-blur" ? { ...e, visible: false } : e)));
