@@ -162,6 +162,19 @@ describe("effects section", () => {
     expect(m.node("a").attrs).toEqual([]);
   });
 
+  it("the type menu turns a drop shadow inner with its numbers; the add menu adds one blur of a kind", async () => {
+    const m = mount(EffectsSection, { a: ["shadow-2xl"] }, ["a"]);
+    fireEvent.click(screen.getByRole("button", { name: "Effect type" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Inner shadow" }));
+    expect(m.classes("a")).toEqual(["shadow-[inset_0_25px_50px_-12px_rgb(0_0_0_/_0.25)]"]);
+    fireEvent.click(screen.getByRole("button", { name: "Add effect" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Layer blur" }));
+    expect(m.classes("a")).toEqual(["shadow-[inset_0_25px_50px_-12px_rgb(0_0_0_/_0.25)]", "blur-xs"]);
+    fireEvent.click(screen.getByRole("button", { name: "Add effect" }));
+    expect((await screen.findByRole("menuitem", { name: "Layer blur" })).getAttribute("aria-disabled")).toBe("true");
+    expect(m.history.map((h) => h.label)).toEqual(["Change effects", "Change effects"]);
+  });
+
   it("removing the only shadow at @lg over a base shadow writes shadow-none there", () => {
     const m = mount(EffectsSection, { a: ["shadow-2xl"] }, ["a"], "@lg");
     click("Remove effect");
