@@ -37,7 +37,7 @@ describe.skipIf(!haveChromium)("the properties panel in headless Chromium", () =
     await closeBrowser?.();
   });
 
-  it("resizes a frame from its width field, then adds a class to its root from a suggestion, each one entry", async () => {
+  it("resizes a frame from its width field and its paper sizes, then adds a class to its root from a suggestion, each one entry", async () => {
     const { page, errors } = await open();
     const aside = page.getByRole("complementary", { name: "Design properties" });
     await aside.getByText("Select a layer to see its properties.").waitFor();
@@ -48,7 +48,12 @@ describe.skipIf(!haveChromium)("the properties panel in headless Chromium", () =
     await width.fill("+=20");
     await width.press("Enter");
     await expect.poll(async () => (await documentNow(page)).item.width).toBe(420);
-    if (process.env.PLOVIK_E2E_SHOTS) await aside.screenshot({ path: resolve(process.env.PLOVIK_E2E_SHOTS, "inspector-frame.png") });
+    // Outside the host the paper sizes are the page's own menu.
+    await aside.getByRole("button", { name: "Frame paper size" }).click();
+    await page.getByRole("menuitem", { name: "A5 559 × 794" }).waitFor();
+    if (process.env.PLOVIK_E2E_SHOTS) await page.screenshot({ path: resolve(process.env.PLOVIK_E2E_SHOTS, "inspector-frame.png") });
+    await page.getByRole("menuitem", { name: "A5 559 × 794" }).click();
+    await expect.poll(async () => (await documentNow(page)).item).toMatchObject({ width: 559, height: 794 });
 
     await select(page, ["hr"]);
     await aside.getByRole("img", { name: "Element <div>" }).waitFor();
@@ -61,7 +66,7 @@ describe.skipIf(!haveChromium)("the properties panel in headless Chromium", () =
     await add.press("Enter");
     await expect.poll(async () => (await documentNow(page)).hero).toEqual(["h-full", "bg-white", "p-6", "hover:rounded-xl"]);
     await aside.getByRole("button", { name: "Remove hover:rounded-xl" }).waitFor();
-    expect((await documentNow(page)).steps).toEqual(["Resize frame", "Add classes"]);
+    expect((await documentNow(page)).steps).toEqual(["Resize frame", "Resize frame", "Add classes"]);
     expect(errors).toEqual([]);
   });
 });
