@@ -10,6 +10,7 @@ import type { UiStore } from "../../session/canvas/ui-store";
 import { BREAKPOINTS, STATES, supportsStates } from "../../session/values";
 import { cn } from "../../shell/kit/cn";
 import { ClassesSection } from "./classes-section";
+import { FillsSection, InspectorUiContext } from "./colour";
 import { elementView, type ElementView, type Run } from "./element-view";
 import { SelectField } from "./fields";
 import { AppearanceSection, BorderSection, EffectsSection, LayoutSection, PositionSection, SizeSection, TextureSection } from "./sections";
@@ -39,6 +40,7 @@ export const ELEMENT_SECTIONS: readonly ElementSectionRow[] = [
   { id: "appearance", Section: AppearanceSection },
 
   // fill, shader, border, effects, texture
+  { id: "fill", Section: FillsSection },
   { id: "border", Section: BorderSection },
   { id: "effects", Section: EffectsSection },
   { id: "texture", Section: TextureSection },
@@ -101,7 +103,7 @@ export function ElementSections(props: ElementSectionsProps) {
   const document = doc();
 
   return (
-    <>
+    <InspectorUiContext.Provider value={ui}>
       {chosenState ? null : (
         <div className="border-b border-neutral-800 px-3 py-1.5">
           <SelectField
@@ -145,6 +147,6 @@ export function ElementSections(props: ElementSectionsProps) {
         <Section key={id} view={view} />
       ))}
       <ClassesSection view={view} themeCss={themeCss} />
-    </>
+    </InspectorUiContext.Provider>
   );
 }
