@@ -12,6 +12,7 @@ import { ClassesSection } from "./classes-section";
 import { FillsSection, InspectorUiContext } from "./colour";
 import { elementView, type ElementView, type Run } from "./element-view";
 import { SelectField } from "./fields";
+import { AppearanceSection, BorderSection, EffectsSection, LayoutSection, PositionSection, SizeSection, TextureSection } from "./sections";
 import { INSPECTOR_TEXTS as T } from "./texts";
 
 export type ElementSection = (props: { view: ElementView }) => JSX.Element | null;
@@ -30,11 +31,18 @@ export const ELEMENT_SECTIONS: readonly ElementSectionRow[] = [
   // typography
 
   // layout, size, position
+  { id: "layout", Section: LayoutSection, notInStates: true },
+  { id: "size", Section: SizeSection, notInStates: true },
+  { id: "position", Section: PositionSection, notInStates: true },
 
   // appearance
+  { id: "appearance", Section: AppearanceSection },
 
   // fill, shader, border, effects, texture
   { id: "fill", Section: FillsSection },
+  { id: "border", Section: BorderSection },
+  { id: "effects", Section: EffectsSection },
+  { id: "texture", Section: TextureSection },
 ];
 
 /** The sections a frame's root element gets after the Frame section. */
