@@ -211,9 +211,9 @@ export function fillsPatch(element: ElementNode, variant: string, fills: readonl
   if (keepGradient) {
     // The gradient classes already say it; the engine must leave them and any image class alone.
     const { backgroundImage: _ignored, ...rest } = props;
-    kept = engine.write(kept, rest, { variant });
+    kept = engine.write(kept, rest, variant === "base" ? undefined : { variant });
   } else {
-    kept = engine.write(kept, props, { variant });
+    kept = engine.write(kept, props, variant === "base" ? undefined : { variant });
   }
   if (blends.some((b) => b !== "normal")) kept = [...kept, `${variantPrefix(variant)}[background-blend-mode:${blends.join(",")}]`];
   const hidden: HiddenFill[] = [];
