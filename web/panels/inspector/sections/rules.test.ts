@@ -10,7 +10,7 @@ import {
 } from "./layout-rules";
 import { readerAt } from "./bind";
 import { sizeModeName, sizeModeWrite, typedSizeWrite } from "./size-rules";
-import { borderWidthWrite, hasBorder, positionEmpty } from "./box-rules";
+import { hasBorder, positionEmpty } from "./box-rules";
 import {
   effectsOps, elementEffects, HIDDEN_EFFECTS_ATTR, newEffect, parseShadow, shadowText, withKind, withPreset, type Effect,
 } from "./effects-rules";
@@ -126,14 +126,6 @@ describe("position and border", () => {
       expect(positionEmpty(v, (v.value.position as string | undefined) ?? "static")).toBe(empty);
     },
   );
-
-  it.each<[string[], unknown, string[]]>([
-    [["border"], -3, ["border-0"]],
-    [["border-2", "border-dashed"], "auto", ["border-dashed"]],
-    [[], 2.5, ["border-[2.5px]"]],
-  ])("border width of %j set to %j", (classes, value, expected) => {
-    expect(write(classes, borderWidthWrite(value))).toEqual(sorted(expected));
-  });
 
   it("a border colour alone is a border; a zero width is not", () => {
     expect(hasBorder(view(["border-black"]))).toBe(true);

@@ -9,7 +9,7 @@ import { comp, el, makeDoc } from "../../../document/test-docs";
 import { printTheme } from "../../../document/theme";
 import { collapsedSections } from "../../../shell/preferences";
 import { elementView, type ElementView } from "../element-view";
-import { AppearanceSection, EffectsSection, LayoutSection, PositionSection, SizeSection, TextureSection } from "./index";
+import { AppearanceSection, BorderSection, EffectsSection, LayoutSection, PositionSection, SizeSection, TextureSection } from "./index";
 import { HIDDEN_EFFECTS_ATTR } from "./effects-rules";
 import { withGrain } from "./texture-rules";
 
@@ -147,6 +147,26 @@ describe("position and appearance", () => {
     fireEvent.change(field, { target: { value: "25" } });
     fireEvent.keyDown(field, { key: "Enter" });
     expect(m.classes("a")).toEqual(["opacity-25"]);
+  });
+});
+
+describe("border section", () => {
+  it.each<[string, string[], string, string[]]>([
+    ["a width below 0 is 0", ["border", "border-dashed"], "-3", ["border-0", "border-dashed"]],
+    ["a width that is not a number is removed", ["border-2", "border-black"], "auto", ["border-black"]],
+    ["an odd width is written as it is", ["border"], "2.5", ["border-[2.5px]"]],
+  ])("%s", (_n, classes, typed, expected) => {
+    const m = mount(BorderSection, { a: classes }, ["a"]);
+    const field = screen.getByRole("textbox", { name: "Border width" });
+    fireEvent.change(field, { target: { value: typed } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(engine.sort(m.classes("a"))).toEqual(engine.sort(expected));
+  });
+
+  it("an element without a border adds one black pixel on every side", () => {
+    const m = mount(BorderSection, {}, ["a"]);
+    click("Add border");
+    expect(m.classes("a")).toEqual(["border", "border-[#000000]"]);
   });
 });
 
