@@ -9,8 +9,10 @@ import type { UiStore } from "../../session/canvas/ui-store";
 import { BREAKPOINTS, STATES, supportsStates } from "../../session/values";
 import { cn } from "../../shell/kit/cn";
 import { ClassesSection } from "./classes-section";
+import { FillsSection, InspectorUiContext } from "./colour";
 import { elementView, type ElementView, type Run } from "./element-view";
 import { SelectField } from "./fields";
+import { AppearanceSection, BorderSection, EffectsSection, LayoutSection, PositionSection, SizeSection, TextureSection } from "./sections";
 import { INSPECTOR_TEXTS as T } from "./texts";
 
 export type ElementSection = (props: { view: ElementView }) => JSX.Element | null;
@@ -29,10 +31,18 @@ export const ELEMENT_SECTIONS: readonly ElementSectionRow[] = [
   // typography
 
   // layout, size, position
+  { id: "layout", Section: LayoutSection, notInStates: true },
+  { id: "size", Section: SizeSection, notInStates: true },
+  { id: "position", Section: PositionSection, notInStates: true },
 
   // appearance
+  { id: "appearance", Section: AppearanceSection },
 
   // fill, shader, border, effects, texture
+  { id: "fill", Section: FillsSection },
+  { id: "border", Section: BorderSection },
+  { id: "effects", Section: EffectsSection },
+  { id: "texture", Section: TextureSection },
 ];
 
 /** The sections a frame's root element gets after the Frame section. */
@@ -92,7 +102,7 @@ export function ElementSections(props: ElementSectionsProps) {
   const document = doc();
 
   return (
-    <>
+    <InspectorUiContext.Provider value={ui}>
       {chosenState ? null : (
         <div className="border-b border-neutral-800 px-3 py-1.5">
           <SelectField
@@ -136,6 +146,6 @@ export function ElementSections(props: ElementSectionsProps) {
         <Section key={id} view={view} />
       ))}
       <ClassesSection view={view} themeCss={themeCss} />
-    </>
+    </InspectorUiContext.Provider>
   );
 }
