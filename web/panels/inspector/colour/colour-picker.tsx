@@ -8,12 +8,12 @@ import { hasDesktopFacilities } from "../../../shell/env";
 import { createLogger } from "../../../shell/log";
 import { Icon } from "../../../shell/kit/icon";
 import { shortTokenName } from "../../../document/theme";
-import type { ColourValue } from "../../../session/values";
+import { colourToCss, type ColourValue } from "../../../session/values";
 import { SelectField } from "../fields";
 import { COLOUR_FORMATS, detectFormat, displayInFormat, emitColour, hsvaOf, readTypedColour, recentColours, type ColourFormat, type Hsva } from "./picker-model";
 import { commitKeys, followPointer } from "./gestures";
 import { COLOUR_TEXTS as T } from "./texts";
-import { CHECKERBOARD } from "./swatch";
+import { CHECKERBOARD, swatchBackground } from "./swatch";
 
 const log = createLogger("Inspector");
 
@@ -192,8 +192,7 @@ export function ColourPicker({ value, tokens, currentToken, onChange, onSystemPa
             <SwatchButton
               key={t.name}
               label={shortTokenName(t.name)}
-              colour={`var(${t.name})`}
-              fallback={t.value}
+              colour={colourToCss({ token: t.name }, tokens) ?? "transparent"}
               current={currentToken !== undefined && (currentToken === t.name || `--color-${currentToken}` === t.name)}
               onPick={() => onChange({ token: t.name }, `token:${Date.now()}`)}
             />
@@ -251,7 +250,7 @@ function Swatches({ title, children }: { title: string; children: ReactNode }) {
   );
 }
 
-function SwatchButton({ label, colour, fallback, current, onPick }: { label: string; colour: string; fallback?: string; current?: boolean; onPick(): void }) {
+function SwatchButton({ label, colour, current, onPick }: { label: string; colour: string; current?: boolean; onPick(): void }) {
   return (
     <button
       type="button"
@@ -260,7 +259,7 @@ function SwatchButton({ label, colour, fallback, current, onPick }: { label: str
       title={label}
       onClick={onPick}
       className={`size-5 rounded border ${current ? "border-sky-400" : "border-neutral-700"}`}
-      style={{ background: `linear-gradient(${colour}, ${colour}), ${fallback ? `linear-gradient(${fallback}, ${fallback}), ` : ""}${CHECKERBOARD}` }}
+      style={{ background: swatchBackground(colour) }}
     />
   );
 }
