@@ -27,14 +27,21 @@ function origin(display: string, window: string): { x: number; y: number; width:
   return { x: read("X"), y: read("Y"), width: read("WIDTH"), height: read("HEIGHT") };
 }
 
+const shots = process.env.PLOVIK_E2E_SHOTS;
+
+/** The host window on a design of two frames, in a throwaway home. */
+async function twoFramesInHost() {
+  const { harness, home, folder } = await hostWithDesignFolder();
+  const file = join(folder, "two-frames.html");
+  writeFileSync(file, twoFrameDesign());
+  const session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });
+  return { session, home };
+}
+
 describe.skipIf(missing.length > 0)("the system colour panel in the host window", () => {
   it("changes the fill from a swatch of the GTK colour dialog in one undo step", { timeout: 180_000 }, async () => {
-    const { harness, home, folder } = await hostWithDesignFolder();
-    const file = join(folder, "two-frames.html");
-    writeFileSync(file, twoFrameDesign());
-    const session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });
+    const { session, home } = await twoFramesInHost();
     const d = (...args: string[]) => xdotool(session.display, ...args);
-    const shots = process.env.PLOVIK_E2E_SHOTS;
     try {
       await session.waitFor(`
         const probe = window.__plovikCanvasProbe;
@@ -88,12 +95,8 @@ describe.skipIf(missing.length > 0)("the system colour panel in the host window"
   });
 
   it("sends the GTK font dialog's changes back to the page that opened it, one gesture per click", { timeout: 180_000 }, async () => {
-    const { harness, home, folder } = await hostWithDesignFolder();
-    const file = join(folder, "two-frames.html");
-    writeFileSync(file, twoFrameDesign());
-    const session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });
+    const { session, home } = await twoFramesInHost();
     const d = (...args: string[]) => xdotool(session.display, ...args);
-    const shots = process.env.PLOVIK_E2E_SHOTS;
     try {
       await session.waitFor("return !!window.__plovikCanvasProbe && !!window.__plovikCanvasProbe.current();", 90_000);
       const windows = visibleWindows(session.display);
