@@ -199,4 +199,54 @@ describe("the properties panel", () => {
     expect(after()).toEqual([{ name: "tone", value: { kind: "literal", value: "warn" } }]);
     expect(labels(ctx)).toEqual(["Change prop", "Reset overrides"]);
   });
+
+  it("previews a chosen state on the canvas while the box is checked, and clears it on leaving", async () => {
+    const doc = makeDoc(
+      [comp("Card", "r")],
+      [el("r", "Card", null, ["k", "b"]), styled(el("k", "Card", "r", [], "button"), ["hover:bg-red-500"]), el("b", "Card", "r")],
+      [page("p1", [item("i1", "Card")])],
+    );
+    const ctx = show(doc, ["k"]);
+    const tabs = within(await screen.findByRole("tablist", { name: "State" }));
+    expect(tabs.getAllByRole("tab").map((t) => t.textContent)).toEqual(["Default", "Hover", "Focus", "Active", "Disabled"]);
+    expect(within(tabs.getByRole("tab", { name: /Hover/ })).getByRole("img", { name: "Set" })).toBeTruthy();
+    expect(screen.getByRole("combobox", { name: "Breakpoint" })).toBeTruthy();
+    fireEvent.click(tabs.getByRole("tab", { name: /Hover/ }));
+    expect(ctx.ui.getState().statePreview).toEqual({ id: "k", state: "hover" });
+    // while a state is chosen the breakpoint select is hidden
+    expect(screen.queryByRole("combobox", { name: "Breakpoint" })).toBeNull();
+    fireEvent.click(screen.getByRole("checkbox", { name: "Preview on canvas" }));
+    expect(ctx.ui.getState().statePreview).toBeNull();
+    fireEvent.click(screen.getByRole("checkbox", { name: "Preview on canvas" }));
+    expect(ctx.ui.getState().statePreview).toEqual({ id: "k", state: "hover" });
+    act(() => ctx.ui.setState({ selection: ["b"] }));
+    expect(ctx.ui.getState().statePreview).toBeNull();
+    expect(screen.queryByRole("tablist", { name: "State" })).toBeNull();
+  });
+
+  it("finds a property by name on the key binding, and leaves the key to text fields", async () => {
+    show(cardDoc(), ["i1"]);
+    const name = screen.getByRole("textbox", { name: "Layer name" });
+    name.focus();
+    fireEvent.keyDown(name, { key: "/", code: "Slash" });
+    expect(screen.queryByRole("textbox", { name: "Find property" })).toBeNull();
+    name.blur();
+    fireEvent.keyDown(window, { key: "/", code: "Slash" });
+    const find = screen.getByRole("textbox", { name: "Find property" });
+    fireEvent.change(find, { target: { value: "zebra" } });
+    expect(screen.getByText("No property is called zebra")).toBeTruthy();
+    fireEvent.change(find, { target: { value: "hei" } });
+    const found = screen.getAllByRole("option").map((o) => o.textContent);
+    expect(found).toEqual(["Frame heightFrame"]);
+    fireEvent.keyDown(find, { key: "Enter" });
+    expect(screen.queryByRole("textbox", { name: "Find property" })).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Frame height" }));
+    // Escape closes the overlay and gives the focus back.
+    const layerActions = screen.getByRole("button", { name: "Layer actions" });
+    layerActions.focus();
+    fireEvent.keyDown(layerActions, { key: "/", code: "Slash" });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Find property" }), { key: "Escape" });
+    expect(screen.queryByRole("textbox", { name: "Find property" })).toBeNull();
+    expect(document.activeElement).toBe(layerActions);
+  });
 });
