@@ -6,6 +6,7 @@ import { useStore } from "zustand";
 import type { TabContext } from "../../session/design/context";
 import { InspectorSection } from "../kit/sections";
 import { PropertiesPanel } from "../inspector";
+import { TabSelectionColours } from "../inspector/colour";
 import { draggedWidth, keyedWidth, PROPERTIES_INITIAL_WIDTH, PROPERTIES_MAX_WIDTH, PROPERTIES_MIN_WIDTH } from "./layout";
 import { currentPropertiesWidth, setPropertiesWidth, usePropertiesWidth } from "./properties-width";
 import { Pending } from "./pending";
@@ -80,7 +81,7 @@ export function PropertiesAside({ ctx, sections = [], top }: { ctx: TabContext; 
         className="min-h-0 flex-1 overflow-y-auto outline-none"
       >
         <PropertiesPanel ctx={ctx} source={top} />
-        <Pending title={EDITOR_TEXTS.selectionColours} />
+        <TabSelectionColours ctx={ctx} />
         <InspectorSection id="tokens" title={EDITOR_TEXTS.tokens}>
           <Pending title={EDITOR_TEXTS.tokens} />
         </InspectorSection>

@@ -27,6 +27,8 @@ export interface ColourFieldProps {
   removable?: boolean;
   /** Above the picker's area (the fill kind switch). */
   pickerHeader?: ReactNode;
+  /** The value of a token the document's theme does not define (the engine's built-in colours). */
+  resolveToken?: (name: string) => string | undefined;
   onChange(value: ColourValue | undefined, mergeKey?: string): void;
 }
 
@@ -57,10 +59,10 @@ function useSystemColourPanel(onColour: (colour: string, mergeKey: string) => vo
   };
 }
 
-export function ColourField({ label, value, mixed, placeholder, tokens, acceptsTokens = true, removable = true, pickerHeader, onChange }: ColourFieldProps) {
+export function ColourField({ label, value, mixed, placeholder, tokens, acceptsTokens = true, removable = true, pickerHeader, resolveToken, onChange }: ColourFieldProps) {
   const parts = value === undefined ? undefined : colourParts(value);
   const alpha = parts?.alpha ?? 1;
-  const resolved = value === undefined ? placeholder : colourToCss(value, tokens);
+  const resolved = value === undefined ? placeholder : (colourToCss(value, tokens) ?? builtIn(parts, resolveToken));
   const keyed = (key?: string) => (key === undefined ? undefined : `${key}:${label}`);
   const lastWritten = useRef<string | undefined>(undefined);
   const [open, setOpen] = useState(false);
@@ -73,21 +75,24 @@ export function ColourField({ label, value, mixed, placeholder, tokens, acceptsT
   const systemPanel = useSystemColourPanel((colour, key) => write(colour, key));
 
   const baseText = parts === undefined ? "" : isTokenRef(parts.base) ? "" : baseHex(parts.base, tokens);
-  const [text, setText] = useState(baseText);
-  useEffect(() => setText(baseText), [baseText]);
+  // What the user is typing; the value's own text shows whenever nothing is being typed.
+  const [draft, setDraft] = useState<string | null>(null);
+  const text = draft ?? baseText;
+  const setText = (next: string | null) => setDraft(next);
   const commit = () => {
+    setDraft(null);
     if (text === baseText) return;
     const next = typedColour(text, tokens, alpha);
-    if (next === undefined) return setText(baseText);
-    write(next);
+    if (next !== undefined) write(next);
   };
-  const [alphaText, setAlphaText] = useState(alphaDisplay(value, alpha));
-  useEffect(() => setAlphaText(alphaDisplay(value, alpha)), [value, alpha]);
+  const [alphaDraft, setAlphaDraft] = useState<string | null>(null);
+  const alphaText = alphaDraft ?? alphaDisplay(value, alpha);
+  const setAlphaText = (next: string | null) => setAlphaDraft(next);
   const commitAlpha = () => {
-    if (value === undefined) return setAlphaText("");
+    setAlphaDraft(null);
+    if (value === undefined || alphaText === alphaDisplay(value, alpha)) return;
     const n = alphaText.trim() === "" ? 100 : Number(alphaText.replace(/%$/, ""));
-    if (!Number.isFinite(n)) return setAlphaText(alphaDisplay(value, alpha));
-    write(withAlpha(value, Math.min(100, Math.max(0, n)) / 100));
+    if (Number.isFinite(n)) write(withAlpha(value, Math.min(100, Math.max(0, n)) / 100));
   };
 
   const onOpenChange = (next: boolean) => {
@@ -127,7 +132,7 @@ export function ColourField({ label, value, mixed, placeholder, tokens, acceptsT
             type="button"
             className="text-[10px] text-neutral-400 hover:text-neutral-100"
             onClick={() => {
-              const hex = colourToHex({ token }, tokens);
+              const hex = colourToHex({ token }, tokens) ?? (resolved ? colourToHex(withAlpha(resolved, 1), tokens) : undefined);
               if (hex) write(withAlpha(hex, alpha));
             }}
           >
@@ -143,7 +148,7 @@ export function ColourField({ label, value, mixed, placeholder, tokens, acceptsT
           onBlur={commit}
           onKeyDown={(event) => {
             if (event.key === "Enter") (event.preventDefault(), commit());
-            else if (event.key === "Escape") (event.preventDefault(), setText(baseText));
+            else if (event.key === "Escape") (event.preventDefault(), setText(null));
           }}
           className="h-7 min-w-0 flex-1 rounded bg-neutral-800 px-1.5 font-mono text-[11px] text-neutral-100 outline-none placeholder:text-neutral-500"
         />
@@ -156,7 +161,7 @@ export function ColourField({ label, value, mixed, placeholder, tokens, acceptsT
         onBlur={commitAlpha}
         onKeyDown={(event) => {
           if (event.key === "Enter") (event.preventDefault(), commitAlpha());
-          else if (event.key === "Escape") (event.preventDefault(), setAlphaText(alphaDisplay(value, alpha)));
+          else if (event.key === "Escape") (event.preventDefault(), setAlphaText(null));
         }}
         className="h-7 w-11 shrink-0 rounded bg-neutral-800 px-1.5 text-right text-[11px] tabular-nums text-neutral-100 outline-none"
       />
@@ -167,6 +172,16 @@ export function ColourField({ label, value, mixed, placeholder, tokens, acceptsT
       ) : null}
     </div>
   );
+}
+
+/** A token of the engine's own colours at the value's alpha. */
+function builtIn(parts: ReturnType<typeof colourParts> | undefined, resolveToken?: (name: string) => string | undefined): string | undefined {
+  if (!parts || !isTokenRef(parts.base) || !resolveToken) return undefined;
+  const name = parts.base.token.startsWith("--") ? parts.base.token : `--color-${parts.base.token}`;
+  const css = resolveToken(name);
+  if (css === undefined) return undefined;
+  const out = withAlpha(css, parts.alpha);
+  return typeof out === "string" ? out : undefined;
 }
 
 /** A parseable colour as six upper-case hex digits; other text as written. */

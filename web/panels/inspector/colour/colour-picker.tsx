@@ -83,12 +83,14 @@ export function ColourPicker({ value, tokens, currentToken, onChange, onSystemPa
   };
 
   const shown = value === undefined ? "" : displayInFormat(value, format);
-  const [text, setText] = useState(shown);
-  useEffect(() => setText(shown), [shown]);
+  const [draft, setDraft] = useState<string | null>(null);
+  const text = draft ?? shown;
+  const setText = (next: string | null) => setDraft(next);
   const commitText = () => {
+    setDraft(null);
     if (text === shown) return;
     const typed = readTypedColour(text, format);
-    if (!typed) return setText(shown);
+    if (!typed) return;
     setFormat(typed.format);
     const read = hsvaOf(typed.value);
     if (read) setHsva(read);
@@ -176,7 +178,7 @@ export function ColourPicker({ value, tokens, currentToken, onChange, onSystemPa
           onBlur={commitText}
           onKeyDown={(event) => {
             if (event.key === "Enter") (event.preventDefault(), commitText());
-            else if (event.key === "Escape") (event.preventDefault(), setText(shown));
+            else if (event.key === "Escape") (event.preventDefault(), setText(null));
           }}
           className="h-7 min-w-0 flex-1 rounded bg-neutral-800 px-1.5 font-mono text-[11px] text-neutral-100 outline-none"
         />

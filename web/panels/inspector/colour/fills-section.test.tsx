@@ -57,6 +57,8 @@ describe("the fill section", () => {
     const t = setup(["bg-[#ff000080]"]);
     type("Fill", "F80");
     expect(t.classes()).toEqual(["bg-[#ff880080]"]);
+    expect((screen.getByRole("textbox", { name: "Fill" }) as HTMLInputElement).value).toBe("FF8800");
+    expect((screen.getByRole("textbox", { name: "Fill opacity" }) as HTMLInputElement).value).toBe("50");
     type("Fill", "brand");
     expect(t.classes()).toEqual(["bg-brand/50"]);
     type("Fill opacity", "100");

@@ -91,6 +91,7 @@ function FillRow({ view, fill, editing, setEditing, onChange }: FillRowProps) {
             label={T.fill}
             value={solidValue(fill.colour)}
             tokens={view.tokens}
+            resolveToken={(name) => view.engine.token(name)}
             pickerHeader={kindSwitch}
             onChange={(value, key) => {
               if (value === undefined) return onChange(null);

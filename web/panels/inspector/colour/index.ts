@@ -5,4 +5,4 @@ export { FillsSection, InspectorUiContext } from "./fills-section";
 export { GradientEditor } from "./gradient-editor";
 export { openColourPanel } from "./system-panel";
 export { readFills, fillsPatch, printFill, type Fill } from "./fills";
-export { SelectionColoursSection, type SelectionColoursSectionProps } from "./selection-colours-section";
+export { SelectionColoursSection, TabSelectionColours, type SelectionColoursSectionProps } from "./selection-colours-section";

@@ -1,14 +1,18 @@
 // "Selection colours": each colour used inside the selection once, with how often it is used; a
 // change rewrites every use in one history entry per gesture.
 
-import { useState } from "react";
+import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
+import { useStore } from "zustand";
 import { Popover } from "@base-ui-components/react/popover";
-import { shortTokenName } from "../../../document/theme";
+import { printTheme, shortTokenName } from "../../../document/theme";
+import type { TabContext } from "../../../session/design/context";
+import { useClassEngine } from "../../../session/styles";
 import type { ClassEngine } from "../../../document/class-engine";
 import type { DesignDocument } from "../../../document/model";
 import { colourParts, colourToCss, isTokenRef, withAlpha, type ThemeTokens } from "../../../session/values";
 import { InspectorSection } from "../../kit/sections";
 import type { Run } from "../element-view";
+import { tabRun } from "../properties-panel";
 import { ColourPicker } from "./colour-picker";
 import { recolourOps, selectionColours, selectionElements, type SelectionColour } from "./selection-colours";
 import { swatchBackground } from "./swatch";
@@ -76,4 +80,15 @@ function SelectionColourRow({ row, index, doc, engine, run }: { row: SelectionCo
       </Popover.Root>
     </div>
   );
+}
+
+/** The section over a design tab: its document, selection and class engine. */
+export function TabSelectionColours({ ctx }: { ctx: TabContext }) {
+  const { store } = ctx.session;
+  const doc = useSyncExternalStore(useCallback((l) => store.subscribe(l), [store]), () => store.document());
+  const selection = useStore(ctx.ui, (s) => s.selection);
+  const themeCss = useMemo(() => printTheme(doc.theme), [doc.theme]);
+  const engine = useClassEngine(themeCss);
+  const run = useMemo(() => tabRun(ctx), [ctx]);
+  return <SelectionColoursSection doc={() => store.document()} selection={selection} engine={engine} run={run} />;
 }

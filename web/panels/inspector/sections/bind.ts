@@ -5,7 +5,7 @@ import type { SlotValue, StyleProps, WriteProps } from "../../../document/class-
 import { displayDimension, mergeProps, valueAtVariant, type DimensionValue, type PropSet, type VariantValues } from "../../../session/values";
 import type { ReadResult } from "../../../document/class-engine";
 import type { FlexParent } from "../../../session/editing/resize";
-import type { ElementView } from "../element-view";
+import { boundPlaceholder, type ElementView } from "../element-view";
 import type { VariantProps } from "./layout-rules";
 
 /** A slot value as a field shows it; lists are not field values. */
@@ -34,6 +34,8 @@ export function placeholderOf(inherited: SlotValue | undefined, view: ElementVie
   return text || undefined;
 }
 
+const show = (v: unknown) => displayDimension(dimensionOf(v as SlotValue));
+
 export const viewProps = (view: ElementView): VariantProps => ({ value: view.value, inherited: view.inherited });
 
 /** A class list's read at the view's variant, for the per-element edits. */
@@ -56,7 +58,7 @@ export function bind(view: ElementView, label: string, key: StandaloneKey, css?:
     label,
     value: dimensionOf(view.value[key]),
     mixed: view.mixed.has(key),
-    placeholder: placeholderOf(view.inherited[key], view, css),
+    placeholder: boundPlaceholder(view, key, css, show),
     onChange: (value, mergeKey) => view.write({ [key]: value } as WriteProps, mergeKey),
   };
 }
@@ -68,7 +70,7 @@ export function bindKeyword(view: ElementView, label: string, key: StandaloneKey
     label,
     value: typeof v === "string" ? v : undefined,
     mixed: view.mixed.has(key),
-    placeholder: placeholderOf(view.inherited[key], view, css),
+    placeholder: boundPlaceholder(view, key, css, show),
     onChange: (value, mergeKey) => view.write({ [key]: value } as WriteProps, mergeKey),
   };
 }

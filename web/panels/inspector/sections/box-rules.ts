@@ -1,6 +1,6 @@
 // What the Position, Appearance and Border sections read and write.
 
-import type { StyleProps, WriteProps } from "../../../document/class-engine";
+import type { WriteProps } from "../../../document/class-engine";
 import { effective, type VariantProps } from "./layout-rules";
 
 export const POSITION_KINDS = ["static", "relative", "absolute", "fixed", "sticky"] as const;
@@ -62,12 +62,4 @@ export const BORDER_STYLES = ["solid", "dashed", "dotted", "none"] as const;
 export function borderWidthValue(value: unknown): number | undefined {
   if (typeof value !== "number" || !Number.isFinite(value)) return undefined;
   return Math.max(0, value);
-}
-
-/** The widths of the given sides set to one value (or removed). */
-export function borderWidthWrite(value: unknown, sides: readonly (typeof SIDE_KEYS)[number][] = SIDE_KEYS): WriteProps {
-  const width = borderWidthValue(value);
-  const set: NonNullable<StyleProps["borderWidth"]> = {};
-  for (const s of sides) set[s] = width;
-  return { borderWidth: set };
 }

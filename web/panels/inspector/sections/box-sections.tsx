@@ -2,7 +2,7 @@
 
 import { useState } from "react";
 import { Section } from "../../kit/sections";
-import { ColourSlot } from "./colour-slot";
+import { ColourField } from "../colour";
 import { DimensionField, FieldRow, NumberField, SelectField } from "../fields";
 import type { ElementView } from "../element-view";
 import { bind, bindKeyword, viewProps } from "./bind";
@@ -98,8 +98,8 @@ export function BorderSection({ view }: { view: ElementView }) {
   const colour = bind(view, BOX_TEXTS.borderColour, "borderColour", "border-top-color");
   return (
     <Section id="border" title={BOX_TEXTS.border} empty={!hasBorder(p)} onAdd={() => view.write(ADD_BORDER)}>
-      <ColourSlot
-        view={view}
+      <ColourField
+        tokens={view.tokens}
         label={colour.label}
         value={colour.value as string | { token: string } | undefined}
         mixed={colour.mixed}
@@ -109,7 +109,7 @@ export function BorderSection({ view }: { view: ElementView }) {
       <FieldRow label={BOX_TEXTS.widthAndStyle}>
         <div className="flex min-w-0 items-center gap-0.5">
           <div className="min-w-0 flex-1">
-            <CombinedPartsField view={view} group="borderWidth" label={BOX_TEXTS.borderWidth} parts={SIDES} min={0} written={borderWidthValue} />
+            <CombinedPartsField view={view} group="borderWidth" label={BOX_TEXTS.borderWidth} adornment="W" parts={SIDES} min={0} written={borderWidthValue} />
           </div>
           <SplitToggle label={BOX_TEXTS.borderSides} text="◻" pressedText="◰" pressed={split} onToggle={() => setSplit(!split)} />
         </div>

@@ -1,17 +1,17 @@
 // The Effects section: shadows and blurs in order, each shown or hidden, with the add menu and shadow presets.
 
-import { Eye, EyeOff, Minus, Plus } from "lucide-react";
+import { ChevronDown, Eye, EyeOff, Minus, Plus } from "lucide-react";
 import type { PopupMenuItem } from "../../../shell/bridge";
 import { Icon } from "../../../shell/kit/icon";
 import { isTokenRef } from "../../../session/values";
 import { Section } from "../../kit/sections";
-import { ColourSlot } from "./colour-slot";
-import { MenuButton, MIXED, NumberField, SelectField, TextField } from "../fields";
+import { ColourField } from "../colour";
+import { MenuButton, MIXED, NumberField, TextField } from "../fields";
 import type { ElementView } from "../element-view";
 import { readerAt } from "./bind";
 import {
   canAdd, EFFECT_KINDS, EFFECT_LABELS, EFFECTS_LABEL, effectsOps, elementEffects, newEffect, SHADOW_PRESETS, tokenColour,
-  withKind, withPreset, type Effect, type EffectKind, type ShadowEffect,
+  withKind, withPreset, type Effect, type ShadowEffect,
 } from "./effects-rules";
 
 export const EFFECTS_TEXTS = {
@@ -85,19 +85,17 @@ interface RowProps {
 }
 
 function EffectRow({ effect, view, onChange, onRemove }: RowProps) {
-  const kindOptions = EFFECT_KINDS.map((value) => ({ value, label: EFFECT_LABELS[value] }));
   return (
     <div role="group" aria-label={EFFECT_LABELS[effect.kind]} className="flex flex-col gap-1.5 rounded border border-neutral-800 p-1.5">
       <div className="flex items-center gap-0.5">
-        <div className="min-w-0 flex-1">
-          <SelectField
-            label={EFFECTS_TEXTS.type}
-            value={effect.kind === "raw-shadow" ? undefined : effect.kind}
-            placeholder={EFFECT_LABELS[effect.kind]}
-            options={kindOptions}
-            onChange={(kind) => kind && onChange((e) => withKind(e, kind as EffectKind))}
-          />
-        </div>
+        <MenuButton
+          label={EFFECTS_TEXTS.type}
+          items={() => EFFECT_KINDS.map((kind) => ({ label: EFFECT_LABELS[kind], checked: kind === effect.kind, run: () => onChange((e) => withKind(e, kind)) }))}
+          className="h-7 min-w-0 flex-1 gap-1 rounded bg-neutral-800 px-1.5 text-xs text-neutral-100"
+        >
+          <span className="min-w-0 flex-1 truncate text-left">{EFFECT_LABELS[effect.kind]}</span>
+          <Icon icon={ChevronDown} size={12} />
+        </MenuButton>
         <button
           type="button"
           className={iconButton}
@@ -155,9 +153,10 @@ function EffectFields({ effect, view, onChange }: Omit<RowProps, "onRemove">) {
         {number(EFFECTS_TEXTS.blur, "blur", "B", 0)}
         {number(EFFECTS_TEXTS.spread, "spread", "S")}
       </div>
-      <ColourSlot
-        view={view}
+      <ColourField
+        tokens={view.tokens}
         label={EFFECTS_TEXTS.colour}
+        removable={false}
         value={shadow.colour}
         onChange={(colour, mergeKey) => {
           if (colour === undefined) return;

@@ -1,6 +1,8 @@
 // The Layout section: auto layout (direction, gap, alignment, padding), display, and clipping.
 
 import { useState } from "react";
+import { ArrowDown, ArrowRight, WrapText } from "lucide-react";
+import { Icon } from "../../../shell/kit/icon";
 import { cn } from "../../../shell/kit/cn";
 import { Section } from "../../kit/sections";
 import { DimensionField, FieldRow, SelectField, ToggleGroup } from "../fields";
@@ -36,10 +38,10 @@ export const LAYOUT_TEXTS = {
 } as const;
 
 const DIRECTIONS = [
-  { value: "row", label: "Horizontal" },
-  { value: "column", label: "Vertical" },
-  { value: "wrap", label: "Wrap" },
-] as const;
+  { value: "row", label: "Horizontal", icon: <Icon icon={ArrowRight} /> },
+  { value: "column", label: "Vertical", icon: <Icon icon={ArrowDown} /> },
+  { value: "wrap", label: "Wrap", icon: <Icon icon={WrapText} /> },
+];
 
 const smallButton = "h-6 rounded px-1.5 text-[11px] text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100";
 
@@ -108,7 +110,7 @@ function AutoLayout({ view, p, split, setSplit }: { view: ElementView; p: Varian
             type="button"
             aria-label={LAYOUT_TEXTS.autoGap}
             aria-pressed={autoGap}
-            title={autoGap ? LAYOUT_TEXTS.fixedGapTip : LAYOUT_TEXTS.autoGapTip}
+            title={LAYOUT_TEXTS.autoGapTip}
             onClick={() => view.write(autoGapProps(!autoGap))}
             className={cn(smallButton, autoGap && "bg-neutral-800 text-neutral-100")}
           >

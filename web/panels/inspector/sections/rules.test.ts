@@ -10,7 +10,7 @@ import {
 } from "./layout-rules";
 import { readerAt } from "./bind";
 import { sizeModeName, sizeModeWrite, typedSizeWrite } from "./size-rules";
-import { borderWidthWrite, hasBorder, positionEmpty } from "./box-rules";
+import { hasBorder, positionEmpty } from "./box-rules";
 import {
   effectsOps, elementEffects, HIDDEN_EFFECTS_ATTR, newEffect, parseShadow, shadowText, withKind, withPreset, type Effect,
 } from "./effects-rules";
@@ -127,14 +127,6 @@ describe("position and border", () => {
     },
   );
 
-  it.each<[string[], unknown, string[]]>([
-    [["border"], -3, ["border-0"]],
-    [["border-2", "border-dashed"], "auto", ["border-dashed"]],
-    [[], 2.5, ["border-[2.5px]"]],
-  ])("border width of %j set to %j", (classes, value, expected) => {
-    expect(write(classes, borderWidthWrite(value))).toEqual(sorted(expected));
-  });
-
   it("a border colour alone is a border; a zero width is not", () => {
     expect(hasBorder(view(["border-black"]))).toBe(true);
     expect(hasBorder(view(["border-0"]))).toBe(false);
@@ -179,6 +171,14 @@ describe("effects", () => {
   ])("removing %s writes shadow-none", (_n, classes, variant, added) => {
     const ops = apply(element(classes), variant, (now) => now.filter((e) => e.kind !== "drop-shadow"));
     expect(ops).toEqual([{ op: "patch", id: "e1", set: { className: { classes: [...classes, added], parts: [] } } }]);
+  });
+
+  it("a blur set at a breakpoint shows beside the inherited shadow, and changing it writes only the blur there", () => {
+    const el = element(["shadow-2xl", "@md:blur-sm"]);
+    const now = elementEffects(engine, el, atVariant("@md")).effects;
+    expect(now.map((e) => e.kind)).toEqual(["drop-shadow", "layer-blur"]);
+    const ops = apply(el, "@md", (list) => list.map((e) => (e.kind === "layer-blur" ? { ...e, radius: 2 } : e)));
+    expect(ops).toEqual([{ op: "patch", id: "e1", set: { className: { classes: ["shadow-2xl", "@md:blur-[2px]"], parts: [] } } }]);
   });
 
   it("hiding an effect moves its class into the attribute and showing it moves it back unchanged", () => {

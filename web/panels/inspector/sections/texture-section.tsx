@@ -1,5 +1,6 @@
 // The Texture section: grain and progressive blur over the element, each added, changed and removed whole.
 
+import type { ReactNode } from "react";
 import { Minus, Plus } from "lucide-react";
 import type { ElementNode, Operation } from "../../../document/model";
 import type { PopupMenuItem } from "../../../shell/bridge";
@@ -66,35 +67,31 @@ export function TextureSection({ view }: { view: ElementView }) {
       <Icon icon={Plus} />
     </MenuButton>
   );
-  const removeButton = (label: string, run: () => void) => (
-    <button type="button" className={iconButton} aria-label={label} title={label} onClick={run}>
-      <Icon icon={Minus} />
-    </button>
+  const group = (title: string, removeLabel: string, onRemove: () => void, body: ReactNode) => (
+    <div role="group" aria-label={title} className="flex flex-col gap-1.5">
+      <div className="flex items-center justify-between text-xs text-neutral-300">
+        {title}
+        <button type="button" className={iconButton} aria-label={removeLabel} title={removeLabel} onClick={onRemove}>
+          <Icon icon={Minus} />
+        </button>
+      </div>
+      {body}
+    </div>
   );
   const { grain, blur } = first;
   return (
     <Section id="texture" title={TEXTURE_TEXTS.title} actions={actions}>
       {mixed ? <p className="text-xs text-neutral-400">{MIXED}</p> : null}
-      {!mixed && grain ? (
-        <div role="group" aria-label={TEXTURE_TEXTS.grain} className="flex flex-col gap-1.5">
-          <div className="flex items-center justify-between text-xs text-neutral-300">
-            {TEXTURE_TEXTS.grain}
-            {removeButton(GRAIN.labels.remove, () => remove(GRAIN))}
-          </div>
+      {!mixed && grain ? group(TEXTURE_TEXTS.grain, GRAIN.labels.remove, () => remove(GRAIN), (
           <FieldRow label={TEXTURE_TEXTS.grain}>
             <NumberField label={TEXTURE_TEXTS.amount} value={grain.amount} scale={100} min={0} max={1} step={0.01}
               onChange={(amount, key) => amount !== undefined && change(GRAIN, { ...grain, amount }, key)} />
             <NumberField label={TEXTURE_TEXTS.size} value={grain.size} min={0.05} max={4} step={0.05}
               onChange={(size, key) => size !== undefined && change(GRAIN, { ...grain, size }, key)} />
           </FieldRow>
-        </div>
-      ) : null}
-      {!mixed && blur ? (
-        <div role="group" aria-label={TEXTURE_TEXTS.progressiveBlur} className="flex flex-col gap-1.5">
-          <div className="flex items-center justify-between text-xs text-neutral-300">
-            {TEXTURE_TEXTS.progressiveBlur}
-            {removeButton(BLUR.labels.remove, () => remove(BLUR))}
-          </div>
+      )) : null}
+      {!mixed && blur ? group(TEXTURE_TEXTS.progressiveBlur, BLUR.labels.remove, () => remove(BLUR), (
+        <>
           <FieldRow label={TEXTURE_TEXTS.progressiveBlur}>
             <NumberField label={TEXTURE_TEXTS.blur} value={blur.radius} min={0}
               onChange={(radius, key) => radius !== undefined && change(BLUR, { ...blur, radius }, key)} />
@@ -103,8 +100,8 @@ export function TextureSection({ view }: { view: ElementView }) {
           </FieldRow>
           <SelectField label={TEXTURE_TEXTS.direction} value={blur.direction} options={BLUR_DIRECTIONS}
             onChange={(direction) => direction && change(BLUR, { ...blur, direction: direction as BlurDirection })} />
-        </div>
-      ) : null}
+        </>
+      )) : null}
     </Section>
   );
 }
