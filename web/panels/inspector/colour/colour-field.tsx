@@ -12,6 +12,7 @@ import { ColourPicker } from "./colour-picker";
 import { addRecentColour } from "./picker-model";
 import { swatchBackground } from "./swatch";
 import { openColourPanel } from "./system-panel";
+import { commitKeys } from "./gestures";
 import { COLOUR_TEXTS as T } from "./texts";
 
 export interface ColourFieldProps {
@@ -146,10 +147,7 @@ export function ColourField({ label, value, mixed, placeholder, tokens, acceptsT
           placeholder={mixed ? T.mixed : placeholder ? hexDisplay(baseHex(placeholder, tokens)) : undefined}
           onChange={(event) => setText(event.target.value)}
           onBlur={commit}
-          onKeyDown={(event) => {
-            if (event.key === "Enter") (event.preventDefault(), commit());
-            else if (event.key === "Escape") (event.preventDefault(), setText(null));
-          }}
+          onKeyDown={commitKeys(commit, () => setText(null))}
           className="h-7 min-w-0 flex-1 rounded bg-neutral-800 px-1.5 font-mono text-[11px] text-neutral-100 outline-none placeholder:text-neutral-500"
         />
       )}
@@ -159,10 +157,7 @@ export function ColourField({ label, value, mixed, placeholder, tokens, acceptsT
         placeholder={mixed ? T.mixed : "100"}
         onChange={(event) => setAlphaText(event.target.value)}
         onBlur={commitAlpha}
-        onKeyDown={(event) => {
-          if (event.key === "Enter") (event.preventDefault(), commitAlpha());
-          else if (event.key === "Escape") (event.preventDefault(), setAlphaText(null));
-        }}
+        onKeyDown={commitKeys(commitAlpha, () => setAlphaText(null))}
         className="h-7 w-11 shrink-0 rounded bg-neutral-800 px-1.5 text-right text-[11px] tabular-nums text-neutral-100 outline-none"
       />
       {removable && (value !== undefined || mixed) ? (

@@ -8,11 +8,12 @@ import { hasDesktopFacilities } from "../../../shell/env";
 import { createLogger } from "../../../shell/log";
 import { Icon } from "../../../shell/kit/icon";
 import { shortTokenName } from "../../../document/theme";
-import type { ColourValue } from "../../../session/values";
+import { colourToCss, type ColourValue } from "../../../session/values";
 import { SelectField } from "../fields";
 import { COLOUR_FORMATS, detectFormat, displayInFormat, emitColour, hsvaOf, readTypedColour, recentColours, type ColourFormat, type Hsva } from "./picker-model";
+import { commitKeys, followPointer } from "./gestures";
 import { COLOUR_TEXTS as T } from "./texts";
-import { CHECKERBOARD } from "./swatch";
+import { CHECKERBOARD, swatchBackground } from "./swatch";
 
 const log = createLogger("Inspector");
 
@@ -70,16 +71,8 @@ export function ColourPicker({ value, tokens, currentToken, onChange, onSystemPa
     const key = `colour-drag:${Date.now()}`;
     const at = (x: number, y: number) =>
       emit({ ...hsva, s: clamp01((x - box.left) / box.width), v: clamp01(1 - (y - box.top) / box.height) }, key);
-    event.currentTarget.setPointerCapture?.(event.pointerId);
     at(event.clientX, event.clientY);
-    const target = event.currentTarget;
-    const move = (e: globalThis.PointerEvent) => at(e.clientX, e.clientY);
-    const up = () => {
-      target.removeEventListener("pointermove", move);
-      target.removeEventListener("pointerup", up);
-    };
-    target.addEventListener("pointermove", move);
-    target.addEventListener("pointerup", up);
+    followPointer(event, at);
   };
 
   const shown = value === undefined ? "" : displayInFormat(value, format);
@@ -176,10 +169,7 @@ export function ColourPicker({ value, tokens, currentToken, onChange, onSystemPa
           value={text}
           onChange={(event) => setText(event.target.value)}
           onBlur={commitText}
-          onKeyDown={(event) => {
-            if (event.key === "Enter") (event.preventDefault(), commitText());
-            else if (event.key === "Escape") (event.preventDefault(), setText(null));
-          }}
+          onKeyDown={commitKeys(commitText, () => setText(null))}
           className="h-7 min-w-0 flex-1 rounded bg-neutral-800 px-1.5 font-mono text-[11px] text-neutral-100 outline-none"
         />
         <span className="w-9 shrink-0 text-right text-[11px] tabular-nums text-neutral-400">{Math.round(hsva.a * 100)}%</span>
@@ -202,8 +192,7 @@ export function ColourPicker({ value, tokens, currentToken, onChange, onSystemPa
             <SwatchButton
               key={t.name}
               label={shortTokenName(t.name)}
-              colour={`var(${t.name})`}
-              fallback={t.value}
+              colour={colourToCss({ token: t.name }, tokens) ?? "transparent"}
               current={currentToken !== undefined && (currentToken === t.name || `--color-${currentToken}` === t.name)}
               onPick={() => onChange({ token: t.name }, `token:${Date.now()}`)}
             />
@@ -223,16 +212,8 @@ function Slider({ label, value, background, onChange }: { label: string; value: 
     if (!box) return;
     const key = `colour-drag:${Date.now()}`;
     const at = (x: number) => onChange(clamp01((x - box.left) / box.width), key);
-    const target = event.currentTarget;
-    target.setPointerCapture?.(event.pointerId);
     at(event.clientX);
-    const move = (e: globalThis.PointerEvent) => at(e.clientX);
-    const up = () => {
-      target.removeEventListener("pointermove", move);
-      target.removeEventListener("pointerup", up);
-    };
-    target.addEventListener("pointermove", move);
-    target.addEventListener("pointerup", up);
+    followPointer(event, at);
   };
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const step = event.shiftKey ? 0.1 : 0.01;
@@ -269,7 +250,7 @@ function Swatches({ title, children }: { title: string; children: ReactNode }) {
   );
 }
 
-function SwatchButton({ label, colour, fallback, current, onPick }: { label: string; colour: string; fallback?: string; current?: boolean; onPick(): void }) {
+function SwatchButton({ label, colour, current, onPick }: { label: string; colour: string; current?: boolean; onPick(): void }) {
   return (
     <button
       type="button"
@@ -278,7 +259,7 @@ function SwatchButton({ label, colour, fallback, current, onPick }: { label: str
       title={label}
       onClick={onPick}
       className={`size-5 rounded border ${current ? "border-sky-400" : "border-neutral-700"}`}
-      style={{ background: `linear-gradient(${colour}, ${colour}), ${fallback ? `linear-gradient(${fallback}, ${fallback}), ` : ""}${CHECKERBOARD}` }}
+      style={{ background: swatchBackground(colour) }}
     />
   );
 }

@@ -6,6 +6,7 @@ import { colourParts, isTokenRef, type ThemeTokens } from "../../../session/valu
 import { NumberField, SelectField } from "../fields";
 import { ColourField } from "./colour-field";
 import { addStop, removeStop, stopColour } from "./fill-edits";
+import { followPointer } from "./gestures";
 import { printGradient, type Gradient, type GradientType } from "./gradients";
 import { COLOUR_TEXTS as T } from "./texts";
 
@@ -69,15 +70,7 @@ export function GradientEditor({ gradient, tokens, onChange }: { gradient: Gradi
     event.stopPropagation();
     setSelected(at);
     const key = `stop:${Date.now()}`;
-    const target = event.currentTarget;
-    target.setPointerCapture?.(event.pointerId);
-    const move = (e: globalThis.PointerEvent) => setStop(at, { at: percentAt(e.clientX) }, key);
-    const up = () => {
-      target.removeEventListener("pointermove", move);
-      target.removeEventListener("pointerup", up);
-    };
-    target.addEventListener("pointermove", move);
-    target.addEventListener("pointerup", up);
+    followPointer(event, (x) => setStop(at, { at: percentAt(x) }, key));
   };
 
   const preview = printGradient({ ...gradient, type: "linear", angle: 90, direction: undefined, shape: undefined, position: undefined, source: undefined });
