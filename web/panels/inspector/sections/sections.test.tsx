@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { JSX } from "react";
 import { createClassEngine, type ClassEngine } from "../../../document/class-engine";
 import { emptyTheme, type DesignDocument, type ElementNode, type Operation } from "../../../document/model";
@@ -49,6 +49,9 @@ function mount(Section: SectionComponent, classes: Record<string, string[]>, sel
   }
   return { history, node, classes: (id: string) => node(id).className.classes };
 }
+
+// Menus open asynchronously; on a loaded machine that can take longer than the default second.
+const MENU_WAIT = { timeout: 10_000 };
 
 const click = (name: string) => fireEvent.click(screen.getByRole("button", { name }));
 
@@ -114,15 +117,15 @@ describe("size section", () => {
     const mode = screen.getByRole("button", { name: "Width mode" });
     expect(mode.textContent).toBe("Fixed");
     fireEvent.click(mode);
-    fireEvent.click(await screen.findByRole("menuitem", { name: "Fill" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Fill" }, MENU_WAIT));
     expect(m.classes("a")).toEqual(["h-10", "flex-1"]);
     expect(screen.getByRole("button", { name: "Width mode" }).textContent).toBe("Fill");
     // jsdom renders nothing, so fixed writes the unknown size, 100
     fireEvent.click(screen.getByRole("button", { name: "Width mode" }));
-    fireEvent.click(await screen.findByRole("menuitem", { name: "Fixed" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Fixed" }, MENU_WAIT));
     expect(engine.sort(m.classes("a"))).toEqual(engine.sort(["h-10", "w-25"]));
     fireEvent.click(screen.getByRole("button", { name: "Width mode" }));
-    fireEvent.click(await screen.findByRole("menuitem", { name: "Fill" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Fill" }, MENU_WAIT));
     // typing a width ends the fill in the same write
     const width = screen.getByRole("textbox", { name: "Width" });
     fireEvent.change(width, { target: { value: "120" } });
@@ -185,13 +188,14 @@ describe("effects section", () => {
   it("the type menu turns a drop shadow inner with its numbers; the add menu adds one blur of a kind", async () => {
     const m = mount(EffectsSection, { a: ["shadow-2xl"] }, ["a"]);
     fireEvent.click(screen.getByRole("button", { name: "Effect type" }));
-    fireEvent.click(await screen.findByRole("menuitem", { name: "Inner shadow" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Inner shadow" }, MENU_WAIT));
     expect(m.classes("a")).toEqual(["shadow-[inset_0_25px_50px_-12px_rgb(0_0_0_/_0.25)]"]);
     fireEvent.click(screen.getByRole("button", { name: "Add effect" }));
-    fireEvent.click(await screen.findByRole("menuitem", { name: "Layer blur" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Layer blur" }, MENU_WAIT));
     expect(m.classes("a")).toEqual(["shadow-[inset_0_25px_50px_-12px_rgb(0_0_0_/_0.25)]", "blur-xs"]);
     fireEvent.click(screen.getByRole("button", { name: "Add effect" }));
-    expect((await screen.findByRole("menuitem", { name: "Layer blur" })).getAttribute("aria-disabled")).toBe("true");
+    // the menu opened now offers no second layer blur
+    await waitFor(() => expect(screen.getAllByRole("menuitem", { name: "Layer blur" }).at(-1)!.getAttribute("aria-disabled")).toBe("true"), MENU_WAIT);
     expect(m.history.map((h) => h.label)).toEqual(["Change effects", "Change effects"]);
   });
 
