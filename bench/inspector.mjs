@@ -6,7 +6,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { buildPageScript, importDesignModule, requireBenchTools, withHostDesign, withOfflinePage } from "./lib/canvas-pages.mjs";
+import { importDesignModule, requireBenchTools, web, withHostDesign, withOfflinePage } from "./lib/canvas-pages.mjs";
 
 requireBenchTools("inspector");
 const work = mkdtempSync(join(tmpdir(), "plovik-inspector-bench-"));
@@ -86,15 +86,20 @@ async function measure(ctx, at, steps) {
     };
   };
 
-  // The peer: the same padding steps written by the class engine straight into the history, without the panel.
+  // The peer: padding steps written by the class engine straight into the history, without the panel. Its values
+  // lie between the scrub's (8.5, 9.5 …), so both pay for style rules the canvas has not seen yet and neither
+  // grows the layer past its width, which would move the 1,000 siblings.
   const engine = surface.styles.engineNow();
   const direct = [];
-  for (let i = 1; i <= steps; i++) {
+  // Untimed steps first, so neither loop pays for the engine's and the style compiler's first runs.
+  for (let i = 1; i <= 10 + steps; i++) {
     const was = canvasStyle().paddingLeft;
     const node = session.store.document().nodes.get(target);
-    const classes = engine.write(node.className.classes, { padding: { left: 8 + i, right: 8 + i } });
+    const px = i > 10 ? 7.5 + (i - 10) : 0.25 + i / 8;
+    const classes = engine.write(node.className.classes, { padding: { left: px, right: px } });
     const ops = [{ op: "patch", id: target, set: { className: { ...node.className, classes } } }];
-    direct.push(await timed(() => session.history.apply({ label: "Change style", origin: "user", ops }, { key: "bench-direct" }), () => canvasStyle()?.paddingLeft !== was));
+    const took = await timed(() => session.history.apply({ label: "Change style", origin: "user", ops }, { key: "bench-direct" }), () => canvasStyle()?.paddingLeft !== was);
+    if (i > 10) direct.push(took);
   }
   session.history.undo();
   await until("the padding written back", () => canvasStyle().paddingLeft === "8px");
@@ -119,10 +124,10 @@ async function measure(ctx, at, steps) {
 
   const scrubbed = { scrub: median(scrub), scrubEntries, paddingBefore, paddingAfter };
   // The colour-area drag of the fill's picker: opened from the fill's swatch.
-  const swatch = await until("the fill's swatch", () => aside()?.querySelector('[aria-label^="Fill"][aria-haspopup], button[aria-label^="Fill"]'), 20_000).catch(() => null);
+  const swatch = await until("the fill's swatch", () => aside()?.querySelector('[aria-label="Fill colour"]'), 20_000).catch(() => null);
   if (!swatch) return { ...common(), ...scrubbed, drag: null, missing: "the fill's colour swatch is not in the panel" };
   swatch.click();
-  const area = await until("the colour area", () => document.querySelector('[aria-label="Colour area"], [data-colour-area]'));
+  const area = await until("the colour area", () => document.querySelector('[aria-label="Saturation and brightness"]'));
   const colourBefore = canvasStyle().backgroundColor;
   const entriesBeforeDrag = session.history.steps().done.length;
   const a = area.getBoundingClientRect();
@@ -142,9 +147,31 @@ async function measure(ctx, at, steps) {
   return { ...common(), ...scrubbed, drag: median(drag), dragEntries, colourBefore, colourAfter: canvasStyle().backgroundColor };
 }
 
+/**
+ * The entry as one production script with the style sheet Tailwind makes of the page's sources: the colour area
+ * and the panel's rows need their real sizes for pointer positions to mean what they do for a user.
+ */
+async function pageBundle(entry, name) {
+  const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
+  const tailwind = (await import(new URL("node_modules/@tailwindcss/vite/dist/index.mjs", web).href)).default;
+  const out = await build({
+    root: web.pathname,
+    configFile: false,
+    plugins: [tailwind()],
+    logLevel: "error",
+    mode: "production",
+    oxc: { jsx: { runtime: "automatic", development: false } },
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    build: { write: false, minify: true, lib: { entry: new URL(entry, web).pathname, formats: ["iife"], name, fileName: () => "page.js" } },
+  });
+  const output = (Array.isArray(out) ? out[0] : out).output;
+  const sheet = output.find((o) => o.type === "asset" && o.fileName.endsWith(".css"));
+  return { script: output.find((o) => o.type === "chunk").code, css: sheet ? String(sheet.source) : "" };
+}
+
 async function inChromium(records, target) {
-  const script = await buildPageScript("panels/inspector/e2e/inspector-entry.tsx", "plovikInspectorBench");
-  const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"></head><body style="margin:0">
+  const { script, css } = await pageBundle("panels/inspector/e2e/inspector-entry.tsx", "plovikInspectorBench");
+  const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${css}</style></head><body style="margin:0">
 <div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/inspector.js"></script></body></html>`;
   return withOfflinePage(work, html, { "/inspector.js": script }, (page) => page.evaluate(async ({ records, source, target, steps }) => {
     const T = window.plovikInspector;
@@ -180,7 +207,7 @@ const round = (n) => Math.round(n * 100) / 100;
 function print(name, f) {
   console.log(`${name}: sibling layers: ${f.layers}; edits recorded: ${f.labels.join(", ")}`);
   console.log(`${name}: a frame that changes nothing, to its painted frame (median of 20): ${round(f.idle)} ms`);
-  console.log(`${name}: the same padding step written straight into the history, to the painted canvas frame (median of ${f.steps}): ${round(f.direct)} ms`);
+  console.log(`${name}: a padding step written straight into the history, to the painted canvas frame (median of ${f.steps}): ${round(f.direct)} ms`);
   console.log(`${name}: padding scrub ${f.paddingBefore} → ${f.paddingAfter} in ${f.scrubEntries} history entry; one step to the painted canvas frame (median of ${f.steps}): ${round(f.scrub)} ms`);
   if (f.drag === null) console.log(`${name}: colour-area drag not measured: ${f.missing}`);
   else console.log(`${name}: colour-area drag ${f.colourBefore} → ${f.colourAfter} in ${f.dragEntries} history entry; one step to the painted canvas frame (median of ${f.steps}): ${round(f.drag)} ms`);

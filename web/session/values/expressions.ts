@@ -56,28 +56,19 @@ export function evaluate(text: string): number | undefined {
     return t !== undefined && t.kind === "op" && t.op === op;
   };
 
-  const sum = (): number | undefined => {
-    let left = product();
-    while (left !== undefined && (isOp("+") || isOp("-"))) {
-      const minus = isOp("-");
+  // One level of left-associative operators over the level below it.
+  const level = (next: () => number | undefined, apply: Record<string, (a: number, b: number) => number>) => (): number | undefined => {
+    let left = next();
+    for (let t = tokens[at]; left !== undefined && t?.kind === "op" && t.op in apply; t = tokens[at]) {
       at++;
-      const right = product();
+      const right = next();
       if (right === undefined) return undefined;
-      left = minus ? left - right : left + right;
+      left = apply[t.op](left, right);
     }
     return left;
   };
-  const product = (): number | undefined => {
-    let left = unary();
-    while (left !== undefined && (isOp("*") || isOp("/"))) {
-      const divide = isOp("/");
-      at++;
-      const right = unary();
-      if (right === undefined) return undefined;
-      left = divide ? left / right : left * right;
-    }
-    return left;
-  };
+  const product = level(() => unary(), { "*": (a, b) => a * b, "/": (a, b) => a / b });
+  const sum = level(product, { "+": (a, b) => a + b, "-": (a, b) => a - b });
   const unary = (): number | undefined => {
     if (isOp("-") || isOp("+")) {
       const minus = isOp("-");
