@@ -2,6 +2,7 @@
 
 import type { Component, Item, Node, Operation } from "../../document/model";
 import { newId } from "../../document/ids";
+import { PAPER_SIZES } from "../../document/paper";
 import { isComponentsPage } from "../../document/pages";
 import { makeRef, type Ref } from "../execute/boundary";
 import { HelperError } from "../execute/errors";
@@ -9,7 +10,7 @@ import { apply, contentsOf, describeNode, note, record, resolveLayer, resolveTar
 import { assumedHeight, componentName, findEmptySpace, optionsOf, readTsx } from "./shared";
 
 const VOID_TAGS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
-const PAPER: Record<string, { width: number; height: number }> = { A4: { width: 794, height: 1123 }, A5: { width: 559, height: 794 }, Letter: { width: 816, height: 1056 } };
+const PAPER: Record<string, { width: number; height: number }> = Object.fromEntries(PAPER_SIZES.map((p) => [p.name, p]));
 const PAPER_PADDING = "p-[76px]";
 
 /** A new id that no node, page or canvas item of the call's document uses. */

@@ -6,6 +6,7 @@ import type { DesignDocument, Operation } from "../../document/model";
 import { createLogger } from "../../shell/log";
 import { toasts } from "../../shell/kit/toasts";
 import type { TabContext } from "../design/context";
+import { classPatch } from "../styles/patches";
 import { elementOf, layerElementOf } from "./queries";
 
 const log = createLogger("EditorTools");
@@ -71,8 +72,5 @@ export function classEngineOf(context: Pick<TabContext, "surface">): ClassEngine
 export function stylePatch(engine: ClassEngine, doc: DesignDocument, id: string, props: WriteProps): Operation | null {
   const element = elementOf(doc, id) ?? layerElementOf(doc, id);
   if (!element) return null;
-  const before = element.className.classes;
-  const after = engine.write(before, props);
-  if (after.length === before.length && after.every((c, i) => c === before[i])) return null;
-  return { op: "patch", id: element.id, set: { className: { ...element.className, classes: after } } };
+  return classPatch(element, engine.write(element.className.classes, props))[0] ?? null;
 }
