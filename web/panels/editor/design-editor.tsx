@@ -155,7 +155,7 @@ export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps)
       <ToolRail ctx={ctx} codeShown={codeShown} toggleCode={() => setCodeShown((shown) => !shown)} />
       {insertPanel === "components" || insertPanel === "icons" ? <InsertPanel key={insertPanel} ctx={ctx} panel={insertPanel} /> : null}
       <TopSlot ctx={ctx} top={extras.top} />
-      {!inspectorHidden && !versionsOpen ? <PropertiesAside ctx={ctx} sections={extras.rightSections} /> : null}
+      {!inspectorHidden && !versionsOpen ? <PropertiesAside ctx={ctx} sections={extras.rightSections} top={extras.inspectorTop} /> : null}
       {codeShown ? <CodeAside ctx={ctx} /> : null}
     </section>
   );

@@ -5,6 +5,7 @@ import { useRef, type KeyboardEvent, type PointerEvent, type ReactNode } from "r
 import { useStore } from "zustand";
 import type { TabContext } from "../../session/design/context";
 import { InspectorSection } from "../kit/sections";
+import { PropertiesPanel } from "../inspector";
 import { draggedWidth, keyedWidth, PROPERTIES_INITIAL_WIDTH, PROPERTIES_MAX_WIDTH, PROPERTIES_MIN_WIDTH } from "./layout";
 import { currentPropertiesWidth, setPropertiesWidth, usePropertiesWidth } from "./properties-width";
 import { Pending } from "./pending";
@@ -60,7 +61,7 @@ export function ResizeHandle() {
   );
 }
 
-export function PropertiesAside({ ctx, sections = [] }: { ctx: TabContext; sections?: EditorSection[] }) {
+export function PropertiesAside({ ctx, sections = [], top }: { ctx: TabContext; sections?: EditorSection[]; top?: ReactNode }) {
   const locked = useStore(ctx.ui, (s) => s.readOnly !== null);
   const ownProposals = sections.some((s) => s.label === EDITOR_TEXTS.proposals);
   return (
@@ -78,7 +79,7 @@ export function PropertiesAside({ ctx, sections = [] }: { ctx: TabContext; secti
         style={{ scrollPaddingTop: "2.75rem", opacity: locked ? 0.6 : 1 }}
         className="min-h-0 flex-1 overflow-y-auto outline-none"
       >
-        <Pending title={EDITOR_TEXTS.selectionProperties} />
+        <PropertiesPanel ctx={ctx} source={top} />
         <Pending title={EDITOR_TEXTS.selectionColours} />
         <InspectorSection id="tokens" title={EDITOR_TEXTS.tokens}>
           <Pending title={EDITOR_TEXTS.tokens} />

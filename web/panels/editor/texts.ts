@@ -12,7 +12,6 @@ export const EDITOR_TEXTS = {
   icons: "Icons",
   code: "Code",
   versions: "Versions",
-  selectionProperties: "Properties",
   selectionColours: "Selection colours",
   tokens: "Tokens",
   export: "Export",
