@@ -13,6 +13,7 @@ import { ClassesSection } from "./classes-section";
 import { elementView, type ElementView, type Run } from "./element-view";
 import { SelectField } from "./fields";
 import { INSPECTOR_TEXTS as T } from "./texts";
+import { TypographySection } from "./typography";
 
 export type ElementSection = (props: { view: ElementView }) => JSX.Element | null;
 
@@ -28,6 +29,7 @@ export interface ElementSectionRow {
 // Each owner adds its own rows here, in this order, one line each.
 export const ELEMENT_SECTIONS: readonly ElementSectionRow[] = [
   // typography
+  { id: "typography", Section: TypographySection, typography: true },
 
   // layout, size, position
 
