@@ -6,6 +6,7 @@ import type { DesignDocument, ElementNode, Operation } from "../../../document/m
 import { computedStyleOf, stylePatch } from "../../../session/styles";
 import { propsAt, type ElementView } from "../element-view";
 import { firstFamily } from "./families";
+import { familyStack } from "./font-names";
 import { featureWrite, type Feature } from "./settings";
 import { applyStyleWrite, detachStyleWrite, newStyleKey, styleTokens, withStyleTokens } from "./text-styles";
 import { TYPOGRAPHY_LABELS as L } from "./texts";
@@ -20,12 +21,6 @@ export function writeEach(view: ElementView, label: string, perElement: (own: { 
   view.edit(label, (e) => stylePatch(view.engine, e, perElement(propsAt(view.engine, e, view.variant), e), view.variant), mergeKey);
 }
 
-const PLAIN = /^[A-Za-z_][\w-]*$/;
-/** A family name as CSS: quoted unless it is a plain identifier. */
-export const cssFamily = (family: string) => (PLAIN.test(family) ? family : `"${family.replace(/["\\]/g, "\\$&")}"`);
-
-/** The family with the system fallbacks behind it. */
-export const familyStack = (family: string) => `${cssFamily(family)}, ui-sans-serif, system-ui, sans-serif`;
 
 export function pickFamily(view: ElementView, choice: { family: string; token?: string }): void {
   writeAs(view, L.changeFont, { fontFamily: choice.token ? { token: choice.token } : familyStack(choice.family) });

@@ -1,9 +1,11 @@
 // The families a design uses and which of them cannot be shown: from the theme's font tokens and
 // every element's font family at every variant.
 
-import type { ClassEngine } from "../../../document/class-engine";
-import type { DesignDocument, Token } from "../../../document/model";
+import type { ClassEngine, StyleProps } from "../../../document/class-engine";
+import type { DesignDocument, Operation, Token } from "../../../document/model";
+import { classPatch } from "../../../session/styles";
 import { firstFamily, isAvailable, type AvailabilityContext } from "./families";
+import { cssFamily, familyStack } from "./font-names";
 
 const VAR = /^var\(\s*(--[\w-]+)\s*(?:,[^)]*)?\)$/;
 const isFontToken = (name: string) => name.startsWith("--font-") && !name.startsWith("--font-weight");
@@ -53,4 +55,50 @@ export function designFamilies(doc: DesignDocument): string[] {
 
 export function missingFamilies(used: readonly string[], context: AvailabilityContext): string[] {
   return used.filter((family) => !isAvailable(family, context));
+}
+
+const same = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
+
+/** The font value with its first family replaced, the fallbacks kept. */
+function replaceFirst(value: string, to: string): string {
+  const rest = value.split(",").slice(1).join(",");
+  return rest ? `${cssFamily(to)},${rest}` : cssFamily(to);
+}
+
+/**
+ * "Replace font": every class list that sets the family at any variant gets the new family with system
+ * fallbacks, and every font token whose first family it is gets the new one in front of its fallbacks.
+ */
+export function replaceFontOps(doc: DesignDocument, engine: ClassEngine, from: string, to: string): Operation[] {
+  const ops: Operation[] = [];
+  for (const node of doc.nodes.values()) {
+    if (node.kind !== "element" || node.className.classes.length === 0) continue;
+    const read = engine.read(node.className.classes);
+    let classes = node.className.classes;
+    const variants: [string, StyleProps][] = [["base", read.props], ...Object.entries(read.byVariant)];
+    for (const [variant, props] of variants) {
+      if (typeof props.fontFamily !== "string" || !same(firstFamily(props.fontFamily), from)) continue;
+      classes = engine.write(classes, { fontFamily: familyStack(to) }, variant === "base" ? undefined : { variant });
+    }
+    ops.push(...classPatch(node, classes));
+  }
+  const swap = (tokens: Token[]): Token[] => {
+    let changed = false;
+    const next = tokens.map((t) => {
+      if (!isFontToken(t.name) || VAR.test(t.value.trim()) || !same(firstFamily(t.value), from)) return t;
+      changed = true;
+      return { ...t, value: replaceFirst(t.value, to) };
+    });
+    return changed ? next : tokens;
+  };
+  const tokens = swap(doc.theme.tokens);
+  const modes = doc.theme.modes.map((set) => {
+    const modesOfSet = set.modes.map((mode) => {
+      const overrides = swap(mode.overrides);
+      return overrides === mode.overrides ? mode : { ...mode, overrides };
+    });
+    return modesOfSet.every((m, i) => m === set.modes[i]) ? set : { ...set, modes: modesOfSet };
+  });
+  if (tokens !== doc.theme.tokens || modes.some((m, i) => m !== doc.theme.modes[i])) ops.push({ op: "theme", set: { ...doc.theme, tokens, modes } });
+  return ops;
 }

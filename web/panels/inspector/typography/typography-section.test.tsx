@@ -9,6 +9,7 @@ import { comp, el, makeDoc, text } from "../../../document/test-docs";
 import { printTheme } from "../../../document/theme";
 import { elementView, type Run } from "../element-view";
 import { setMeasureForTesting } from "./families";
+import { MissingFontsNotice } from "./missing-fonts";
 import { TypographySection } from "./typography-section";
 
 const THEME: Theme = { tokens: [{ name: "--font-brand", value: "'Brand Sans', sans-serif" }], modes: [], extraCss: "" };
@@ -119,5 +120,31 @@ describe("the typography section", () => {
     fireEvent.click(screen.getByRole("button", { name: "Italic" }));
     expect(t.labels()).toEqual(["Reset weight", "Change italic"]);
     expect(engine.read(t.classes()).props.fontStyle).toBe("normal");
+  });
+});
+
+describe("the missing-fonts notice", () => {
+  it("lists a family used only at @md and replaces it everywhere in one entry", async () => {
+    const node: ElementNode = { ...el("h", "Home", null), className: { classes: ["@md:font-[family-name:Lobster]"], parts: [] } };
+    const store = createStore({ ...makeDoc([comp("Home", "h")], [node]), theme: THEME });
+    const runs: string[] = [];
+    const run: Run = (label, ops) => {
+      const list = [...(typeof ops === "function" ? ops() : ops)] as Operation[];
+      if (list.length === 0) return false;
+      store.apply({ label, origin: "user", ops: list });
+      runs.push(label);
+      return true;
+    };
+    const view = () => <MissingFontsNotice doc={store.document()} docNow={() => store.document()} engine={engine} run={run} />;
+    const utils = render(view());
+    // Lobster and the theme's Brand Sans are both used and neither can be shown.
+    expect(await screen.findByText("2 fonts are missing")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Replace Lobster" }));
+    fireEvent.click(screen.getByRole("option", { name: "brand" }));
+    expect(runs).toEqual(["Replace font"]);
+    const classes = (store.document().nodes.get("h") as ElementNode).className.classes;
+    expect(engine.read(classes).byVariant["@md"]?.fontFamily).toBe('"Brand Sans", ui-sans-serif, system-ui, sans-serif');
+    utils.rerender(view());
+    expect(screen.getByText("1 font is missing")).toBeTruthy();
   });
 });

@@ -4,7 +4,7 @@ import type { ElementNode, Theme } from "../../../document/model";
 import { comp, el, makeDoc } from "../../../document/test-docs";
 import { printTheme } from "../../../document/theme";
 import { familyInfo, installedFamilies, isAvailable, setMeasureForTesting, sliderAxes, weightName, weightOfStyle } from "./families";
-import { designFamilies, missingFamilies, tokenFamily, usedFamilies } from "./missing";
+import { designFamilies, missingFamilies, replaceFontOps, tokenFamily, usedFamilies } from "./missing";
 import { FEATURES, featureOn, featureWrite, readSettings, withVariation } from "./settings";
 import { applyStyleWrite, appliedStyleKey, detachStyleWrite, newStyleKey, styleTokens, textStyleKeys, textStyleName, withStyleTokens } from "./text-styles";
 
@@ -174,5 +174,32 @@ describe("used and missing families", () => {
     } finally {
       setMeasureForTesting(null);
     }
+  });
+
+  it("replaces a family in every class list at every variant and in font tokens, keeping fallbacks", () => {
+    const tokens = [
+      { name: "--font-body", value: "'Lobster', Georgia, serif" },
+      { name: "--font-other", value: "Inter, sans-serif" },
+      { name: "--font-alias", value: "var(--font-body)" },
+    ];
+    const doc = {
+      ...makeDoc(
+        [comp("Home", "a")],
+        [
+          withClasses(el("a", "Home", null, ["b"]), ["p-2", "@md:font-[family-name:lobster]"]),
+          withClasses(el("b", "Home", "a"), ["font-[family-name:Inter]"]),
+        ],
+      ),
+      theme: { tokens, modes: [], extraCss: "" },
+    };
+    const ops = replaceFontOps(doc, engine, "Lobster", "Brand Sans");
+    const patch = ops.find((op) => op.op === "patch" && op.id === "a") as { set: { className: { classes: string[] } } };
+    expect(engine.read(patch.set.className.classes).byVariant["@md"]?.fontFamily).toBe('"Brand Sans", ui-sans-serif, system-ui, sans-serif');
+    expect(patch.set.className.classes).toContain("p-2");
+    // The element with another family is left alone.
+    expect(ops.some((op) => op.op === "patch" && op.id === "b")).toBe(false);
+    const theme = ops.find((op) => op.op === "theme") as { set: Theme };
+    expect(theme.set.tokens.map((t) => t.value)).toEqual(['"Brand Sans", Georgia, serif', "Inter, sans-serif", "var(--font-body)"]);
+    expect(replaceFontOps(doc, engine, "Nowhere", "Brand Sans")).toEqual([]);
   });
 });
