@@ -26,6 +26,24 @@ void LastActive::set(std::string value) {
     label = std::move(value);
 }
 
+void Requester::set(std::string window_label) {
+    std::lock_guard lock(mutex);
+    label = std::move(window_label);
+}
+
+void Requester::emit(std::string_view event, const nlohmann::json& payload) {
+    std::optional<std::string> asked;
+    {
+        std::lock_guard lock(mutex);
+        asked = label;
+    }
+    if (!asked) return;
+    auto target = framework::get_window(*asked);
+    if (!target || !target->alive()) target = current();
+    if (!target) return;
+    emit_to(target->label(), event, payload);
+}
+
 bool is_editor_label(std::string_view label) {
     return label == "main" || (label.size() > 4 && label.starts_with("main") && label[4] == '-');
 }

@@ -30,6 +30,16 @@ struct LastActive {
 };
 extern LastActive LAST_ACTIVE;
 
+// The window that last opened a system panel: the panel's later changes go back to it, or, once
+// it is gone, to the current editor window.
+struct Requester {
+    std::mutex mutex;
+    std::optional<std::string> label;
+    void set(std::string window_label);
+    // Main thread. Nothing is sent before the first `set` or when there is no editor window.
+    void emit(std::string_view event, const nlohmann::json& payload);
+};
+
 // `main`, or `main-` and a number with a dash as the fifth character.
 bool is_editor_label(std::string_view label);
 // 0 gives "main", n gives "main-{n+1}".

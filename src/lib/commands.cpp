@@ -7,6 +7,8 @@
 #include "http/mod.h"
 #include "mcp_port.h"
 #include "open.h"
+#include "panels/color_panel.h"
+#include "panels/font_panel.h"
 #include "recent.h"
 #include "settings_window.h"
 #include "share/mod.h"
@@ -104,6 +106,17 @@ framework::Reply stop_orphan_mcp_server(const Call& call) {
     return nlohmann::json(mcp_port::stop_orphan_mcp_server(call.arg<std::uint16_t>("port")));
 }
 
+// Both panels answer at once; their changes come later as events to the asking window.
+framework::Reply show_font_panel(const Call& call) {
+    font_panel::show(call.window_label, {call.arg<std::string>("family"), call.arg<double>("size")});
+    return nlohmann::json(nullptr);
+}
+framework::Reply show_color_panel(const Call& call) {
+    color_panel::show(call.window_label, {call.arg<double>("red"), call.arg<double>("green"), call.arg<double>("blue"),
+                                          call.arg<double>("alpha")});
+    return nlohmann::json(nullptr);
+}
+
 // Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
 const std::vector<Command> kTable = {
     {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
@@ -117,8 +130,8 @@ const std::vector<Command> kTable = {
     {"set_native_menu_checked", M, {{"id", Text}, {"checked", Boolean}}, kApp, J, T, not_available},
     {"set_native_menu_enabled", M, {{"items", BoolMap}}, kApp, J, T, not_available},
     {"set_native_menu_text", M, {{"items", TextMap}}, kApp, J, T, not_available},
-    {"show_font_panel", M, {{"family", Text}, {"size", Number}}, kApp | kWindow, J, T, not_available},
-    {"show_color_panel", M, {{"red", Number}, {"green", Number}, {"blue", Number}, {"alpha", Number}}, kApp | kWindow, J, T, not_available},
+    {"show_font_panel", M, {{"family", Text}, {"size", Number}}, kApp | kWindow, J, T, show_font_panel},
+    {"show_color_panel", M, {{"red", Number}, {"green", Number}, {"blue", Number}, {"alpha", Number}}, kApp | kWindow, J, T, show_color_panel},
     {"list_system_fonts", A, {}, kNone, J, T, list_system_fonts},
     {"title_bar_double_click", M, {}, kWindow, J, T, not_available},
     {"title_bar_height", M, {}, kNone, J, T, not_available},

@@ -241,7 +241,9 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
             continue;
         }
         // Built: cancelling an id that is not in flight changes nothing; an alignment tap has nothing to tap.
-        if (row.name == "proxy_http_cancel" || row.name == "perform_alignment_haptic") {
+        // Built: the system panels answer null at once and open later from the main loop.
+        if (row.name == "proxy_http_cancel" || row.name == "perform_alignment_haptic" || row.name == "show_font_panel" ||
+            row.name == "show_color_panel") {
             ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
             EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
             continue;
@@ -317,8 +319,9 @@ TEST(Dispatcher, ArgumentsAreReadInTableOrderWithExactRefusals) {
         {"set_window_frame", {{"frame", {{"x", 0}, {"y", 0}, {"width", 10}}}},
          "invalid args `frame` for command `set_window_frame`: missing field `height`"},
     };
-    // Accepted requests would go out to the network; the rows' reading is what this test is about.
+    // Accepted requests would go out to the network or open a panel; the rows' reading is what this test is about.
     lib::testing::override_handler("proxy_http_stream", lib::not_available);
+    lib::testing::override_handler("show_color_panel", lib::not_available);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
         Outcome o = invoke(c.command, c.args);
@@ -333,6 +336,7 @@ TEST(Dispatcher, ArgumentsAreReadInTableOrderWithExactRefusals) {
         }
     }
     lib::testing::override_handler("proxy_http_stream", nullptr);
+    lib::testing::override_handler("show_color_panel", nullptr);
 }
 
 TEST(Dispatcher, NamesMatchExactlyAndUnknownOnesAreLeftToTheFramework) {

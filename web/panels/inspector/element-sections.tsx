@@ -10,6 +10,7 @@ import type { UiStore } from "../../session/canvas/ui-store";
 import { BREAKPOINTS, STATES, supportsStates } from "../../session/values";
 import { cn } from "../../shell/kit/cn";
 import { ClassesSection } from "./classes-section";
+import { FillsSection, InspectorUiContext } from "./colour";
 import { elementView, type ElementView, type Run } from "./element-view";
 import { SelectField } from "./fields";
 import { INSPECTOR_TEXTS as T } from "./texts";
@@ -36,6 +37,7 @@ export const ELEMENT_SECTIONS: readonly ElementSectionRow[] = [
   // appearance
 
   // fill, shader, border, effects, texture
+  { id: "fill", Section: FillsSection },
 ];
 
 /** The sections a frame's root element gets after the Frame section. */
@@ -95,7 +97,7 @@ export function ElementSections(props: ElementSectionsProps) {
   const document = doc();
 
   return (
-    <>
+    <InspectorUiContext.Provider value={ui}>
       {chosenState ? null : (
         <div className="border-b border-neutral-800 px-3 py-1.5">
           <SelectField
@@ -139,6 +141,6 @@ export function ElementSections(props: ElementSectionsProps) {
         <Section key={id} view={view} />
       ))}
       <ClassesSection view={view} themeCss={themeCss} />
-    </>
+    </InspectorUiContext.Provider>
   );
 }
