@@ -2,9 +2,10 @@
 // alignment, style and case of the inspected text, each control a labelled write.
 
 import { useEffect, useMemo, useState, type ReactNode } from "react";
-import { RotateCcw, TriangleAlert } from "lucide-react";
+import { RotateCcw, TriangleAlert, Type } from "lucide-react";
 import type { SlotValue, StyleProps } from "../../../document/class-engine";
 import { isTokenRef, type DimensionValue } from "../../../session/values";
+import { hasDesktopFacilities } from "../../../shell/bridge";
 import { Icon } from "../../../shell/kit/icon";
 import { cn } from "../../../shell/kit/cn";
 import { Section } from "../../kit/sections";
@@ -16,6 +17,7 @@ import { FontFeatures } from "./font-features";
 import { FontPicker } from "./font-picker";
 import { tokenFamily } from "./missing";
 import { withVariation, readSettings } from "./settings";
+import { showFonts } from "./show-fonts";
 import { TextStyleRow } from "./text-style-row";
 import { TYPOGRAPHY_LABELS as L, TYPOGRAPHY_TEXTS as T, axisMergeKey } from "./texts";
 import { useFontSources } from "./use-font-sources";
@@ -107,7 +109,20 @@ export function TypographySection({ view }: { view: ElementView }) {
   const computedSize = cssNumber(view.computed?.fontSize);
 
   return (
-    <Section id="typography" title={T.typography} actions={<FontFeatures view={view} />}>
+    <Section
+      id="typography"
+      title={T.typography}
+      actions={
+        <>
+          <FontFeatures view={view} />
+          {hasDesktopFacilities ? (
+            <button type="button" aria-label={T.showFonts} title={T.showFonts} onClick={() => showFonts(view)} className="flex size-6 items-center justify-center rounded text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100">
+              <Icon icon={Type} size={12} />
+            </button>
+          ) : null}
+        </>
+      }
+    >
       <TextStyleRow view={view} />
       <WithReset set={isSet(view, "fontFamily")} name="font" onReset={() => writeAs(view, L.resetFont, { fontFamily: undefined })}>
         <FontPicker
