@@ -55,6 +55,8 @@ export const TYPOGRAPHY_TEXTS = {
   upperCase: "Upper case",
   lowerCase: "Lower case",
   titleCase: "Title case",
+  colour: "Colour",
+  textColour: "Text colour",
 } as const;
 
 export const TYPOGRAPHY_LABELS = {
@@ -82,6 +84,8 @@ export const TYPOGRAPHY_LABELS = {
   resetDecoration: "Reset decoration",
   changeCase: "Change case",
   resetCase: "Reset case",
+  changeColour: "Change colour",
+  resetColour: "Reset colour",
   turnOn: (label: string) => `Turn on ${label}`,
   turnOff: (label: string) => `Turn off ${label}`,
   applyStyle: "Apply text style",

@@ -4,11 +4,12 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { RotateCcw, TriangleAlert, Type } from "lucide-react";
 import type { SlotValue, StyleProps } from "../../../document/class-engine";
-import { isTokenRef, type DimensionValue } from "../../../session/values";
+import { isTokenRef, type ColourValue, type DimensionValue } from "../../../session/values";
 import { hasDesktopFacilities } from "../../../shell/bridge";
 import { Icon } from "../../../shell/kit/icon";
 import { cn } from "../../../shell/kit/cn";
 import { Section } from "../../kit/sections";
+import { ColourField } from "../colour";
 import { boundPlaceholder, type ElementView } from "../element-view";
 import { DimensionField, NumberField, SelectField, ToggleGroup, type Preset } from "../fields";
 import { computedFamily, pickFamily, resizeModeOf, resizeText, writeAs, type ResizeMode } from "./edits";
@@ -307,6 +308,16 @@ function TextLayoutRows({ view }: { view: ElementView }) {
           placeholder={T.resetTo}
           options={CASE_OPTIONS}
           onChange={(v) => writeAs(view, v === undefined ? L.resetCase : L.changeCase, { textTransform: v })}
+        />
+      </WithReset>
+      <WithReset set={isSet(view, "colour")} name={T.colour} onReset={() => writeAs(view, L.resetColour, { colour: undefined })}>
+        <ColourField
+          label={T.textColour}
+          value={view.value.colour as ColourValue | undefined}
+          mixed={view.mixed.has("colour")}
+          placeholder={(view.inherited.colour as string | undefined) ?? view.computed?.color}
+          tokens={view.tokens}
+          onChange={(v, mergeKey) => writeAs(view, v === undefined ? L.resetColour : L.changeColour, { colour: v }, mergeKey)}
         />
       </WithReset>
     </>
