@@ -13,7 +13,9 @@ export function TextStyleRow({ view }: { view: ElementView }) {
   const [name, setName] = useState("");
   const keys = textStyleKeys(view.tokens);
   const size = view.value.fontSize ?? view.inherited.fontSize;
-  const applied = view.mixed.has("fontSize") ? undefined : appliedStyleKey(size);
+  // A size token of the built-in scale (text-2xl) is no style of this design until the theme defines it.
+  const appliedKey = view.mixed.has("fontSize") ? undefined : appliedStyleKey(size);
+  const applied = appliedKey !== undefined && keys.includes(appliedKey) ? appliedKey : undefined;
   const create = () => {
     createTextStyle(view, name);
     setCreating(false);
@@ -21,8 +23,8 @@ export function TextStyleRow({ view }: { view: ElementView }) {
   };
   return (
     <div className="flex flex-col gap-1.5">
-      <div className="flex items-center gap-1">
-        <div className="min-w-0 flex-1">
+      <div className="flex flex-wrap items-center gap-1">
+        <div className="min-w-0 basis-full">
           <SelectField
             label={T.textStyle}
             value={applied}

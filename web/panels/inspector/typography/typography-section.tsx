@@ -1,8 +1,8 @@
 // The Typography section: text style, family, weight, size, spacing, variable axes, resizing,
 // alignment, style and case of the inspected text, each control a labelled write.
 
-import { useEffect, useMemo, useState, type ReactNode } from "react";
-import { RotateCcw, TriangleAlert, Type } from "lucide-react";
+import { useEffect, useMemo, useState, type JSX, type ReactNode } from "react";
+import { AlignCenter, AlignJustify, AlignLeft, AlignRight, MoveHorizontal, RotateCcw, Square, Strikethrough, TriangleAlert, Type, Underline, WrapText } from "lucide-react";
 import type { SlotValue, StyleProps } from "../../../document/class-engine";
 import { isTokenRef, type ColourValue, type DimensionValue } from "../../../session/values";
 import { hasDesktopFacilities } from "../../../shell/bridge";
@@ -239,16 +239,17 @@ function AxisRow({ view, axis, computedSize }: { view: ElementView; axis: FontAx
   );
 }
 
+const glyph = (icon: typeof AlignLeft) => <Icon icon={icon} size={12} />;
 const ALIGN_OPTIONS = [
-  { value: "left", label: T.alignLeft },
-  { value: "center", label: T.alignCentre },
-  { value: "right", label: T.alignRight },
-  { value: "justify", label: T.justify },
+  { value: "left", label: T.alignLeft, icon: glyph(AlignLeft) },
+  { value: "center", label: T.alignCentre, icon: glyph(AlignCenter) },
+  { value: "right", label: T.alignRight, icon: glyph(AlignRight) },
+  { value: "justify", label: T.justify, icon: glyph(AlignJustify) },
 ];
-const RESIZE_OPTIONS: { value: ResizeMode; label: string }[] = [
-  { value: "auto-width", label: T.autoWidth },
-  { value: "auto-height", label: T.autoHeight },
-  { value: "fixed", label: T.fixedSize },
+const RESIZE_OPTIONS: { value: ResizeMode; label: string; icon: JSX.Element }[] = [
+  { value: "auto-width", label: T.autoWidth, icon: glyph(MoveHorizontal) },
+  { value: "auto-height", label: T.autoHeight, icon: glyph(WrapText) },
+  { value: "fixed", label: T.fixedSize, icon: glyph(Square) },
 ];
 const CASE_OPTIONS = [
   { value: "none", label: T.asTyped },
@@ -293,8 +294,8 @@ function TextLayoutRows({ view }: { view: ElementView }) {
             label={T.decoration}
             value={decoration}
             options={[
-              { value: "underline", label: T.underline },
-              { value: "line-through", label: T.strikethrough },
+              { value: "underline", label: T.underline, icon: glyph(Underline) },
+              { value: "line-through", label: T.strikethrough, icon: glyph(Strikethrough) },
             ]}
             onChange={(v) => writeAs(view, L.changeDecoration, { textDecoration: v ?? "none" })}
           />
@@ -305,7 +306,7 @@ function TextLayoutRows({ view }: { view: ElementView }) {
           label={T.case}
           value={view.value.textTransform as string | undefined}
           mixed={view.mixed.has("textTransform")}
-          placeholder={T.resetTo}
+          placeholder={CASE_OPTIONS.find((o) => o.value === (view.inherited.textTransform ?? view.computed?.textTransform))?.label ?? T.asTyped}
           options={CASE_OPTIONS}
           onChange={(v) => writeAs(view, v === undefined ? L.resetCase : L.changeCase, { textTransform: v })}
         />
