@@ -11,7 +11,7 @@ import { cn } from "../../../shell/kit/cn";
 import { Section } from "../../kit/sections";
 import { ColourField } from "../colour";
 import { boundPlaceholder, type ElementView } from "../element-view";
-import { DimensionField, NumberField, SelectField, ToggleGroup, type Preset } from "../fields";
+import { DimensionField, NumberField, SelectField, ToggleGroup, type DimensionFieldProps, type Preset } from "../fields";
 import { computedFamily, pickFamily, resizeModeOf, resizeText, writeAs, type ResizeMode } from "./edits";
 import { axisName, familyInfo, firstFamily, isAvailable, sliderAxes, weightName, type FontAxis } from "./families";
 import { FontFeatures } from "./font-features";
@@ -149,44 +149,43 @@ export function TypographySection({ view }: { view: ElementView }) {
             onChange={(v) => writeAs(view, v === undefined ? L.resetWeight : L.changeWeight, { fontWeight: v === undefined ? undefined : Number(v) })}
           />
         </WithReset>
-        <WithReset set={isSet(view, "fontSize")} name={T.fontSize} onReset={() => writeAs(view, L.resetSize, { fontSize: undefined })}>
-          <DimensionField
-            label={T.fontSize}
-            value={asDimension(view.value.fontSize)}
-            mixed={view.mixed.has("fontSize")}
-            placeholder={boundPlaceholder(view, "fontSize", "font-size")}
-            min={1}
-            presets={SIZE_PRESETS}
-            tokens={{ tokens: view.tokens, namespace: "text", computedPx: computedSize }}
-            onChange={(v, mergeKey) => writeAs(view, v === undefined ? L.resetSize : L.changeSize, { fontSize: v }, mergeKey)}
-          />
-        </WithReset>
-        <WithReset set={isSet(view, "lineHeight")} name={T.lineHeight} onReset={() => writeAs(view, L.resetLineHeight, { lineHeight: undefined })}>
-          <DimensionField
-            label={T.lineHeight}
-            value={asDimension(view.value.lineHeight)}
-            mixed={view.mixed.has("lineHeight")}
-            placeholder={view.computed?.lineHeight === "normal" && !view.inherited.lineHeight ? "Auto" : boundPlaceholder(view, "lineHeight", "line-height")}
-            min={0}
-            onChange={(v, mergeKey) => writeAs(view, v === undefined ? L.resetLineHeight : L.changeLineHeight, { lineHeight: v }, mergeKey)}
-          />
-        </WithReset>
-        <WithReset set={isSet(view, "letterSpacing")} name={T.letterSpacing} onReset={() => writeAs(view, L.resetLetterSpacing, { letterSpacing: undefined })}>
-          <DimensionField
-            label={T.letterSpacing}
-            value={asDimension(view.value.letterSpacing)}
-            mixed={view.mixed.has("letterSpacing")}
-            placeholder={view.computed?.letterSpacing === "normal" && !view.inherited.letterSpacing ? "0" : boundPlaceholder(view, "letterSpacing", "letter-spacing")}
-            step={0.1}
-            onChange={(v, mergeKey) => writeAs(view, v === undefined ? L.resetLetterSpacing : L.changeLetterSpacing, { letterSpacing: v }, mergeKey)}
-          />
-        </WithReset>
+        <TextDimension view={view} slot="fontSize" label={T.fontSize} css="font-size" change={L.changeSize} reset={L.resetSize} min={1} presets={SIZE_PRESETS} tokens={{ tokens: view.tokens, namespace: "text", computedPx: computedSize }} />
+        <TextDimension view={view} slot="lineHeight" label={T.lineHeight} css="line-height" change={L.changeLineHeight} reset={L.resetLineHeight} normal="Auto" min={0} />
+        <TextDimension view={view} slot="letterSpacing" label={T.letterSpacing} css="letter-spacing" change={L.changeLetterSpacing} reset={L.resetLetterSpacing} normal="0" step={0.1} />
       </div>
       {sliderAxes(info.axes).map((axis) => (
         <AxisRow key={axis.tag} view={view} axis={axis} computedSize={computedSize} />
       ))}
       <TextLayoutRows view={view} />
     </Section>
+  );
+}
+
+interface TextDimensionProps extends Pick<DimensionFieldProps, "min" | "step" | "presets" | "tokens"> {
+  view: ElementView;
+  slot: "fontSize" | "lineHeight" | "letterSpacing";
+  label: string;
+  css: string;
+  change: string;
+  reset: string;
+  /** What the field shows when the computed value is "normal" and nothing is inherited. */
+  normal?: string;
+}
+
+/** A number field of the grid with its reset button, written under the control's own labels. */
+function TextDimension({ view, slot, label, css, change, reset, normal, ...range }: TextDimensionProps) {
+  const placeholder = normal !== undefined && view.computed?.getPropertyValue(css) === "normal" && view.inherited[slot] === undefined ? normal : boundPlaceholder(view, slot, css);
+  return (
+    <WithReset set={isSet(view, slot)} name={label} onReset={() => writeAs(view, reset, { [slot]: undefined })}>
+      <DimensionField
+        {...range}
+        label={label}
+        value={asDimension(view.value[slot])}
+        mixed={view.mixed.has(slot)}
+        placeholder={placeholder}
+        onChange={(v, mergeKey) => writeAs(view, v === undefined ? reset : change, { [slot]: v }, mergeKey)}
+      />
+    </WithReset>
   );
 }
 
