@@ -200,6 +200,45 @@ TEST_F(ThrowawayFonts, NamedInstancesAreFontsAndTheWholeFontAddsNoStyle) {
     EXPECT_EQ(nlohmann::json(*inter)["axes"][0].value("tag", ""), inter->axes[0].tag);
 }
 
+std::vector<std::uint8_t> read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A font collection of whole TrueType files: a "ttcf" header, then each font with its table offsets
+// moved to where it now starts.
+std::string collection_of(const std::vector<fs::path>& files) {
+    std::vector<std::uint8_t> out(12 + 4 * files.size(), 0);
+    const std::uint8_t head[] = {'t', 't', 'c', 'f', 0, 1, 0, 0};
+    std::copy(std::begin(head), std::end(head), out.begin());
+    auto put32 = [&](std::size_t at, std::uint32_t v) { put16(out, at, v >> 16), put16(out, at + 2, v & 0xFFFF); };
+    put32(8, static_cast<std::uint32_t>(files.size()));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        out.resize((out.size() + 3) & ~std::size_t{3}, 0);
+        const std::size_t base = out.size();
+        put32(12 + 4 * i, static_cast<std::uint32_t>(base));
+        auto font = read_bytes(files[i]);
+        const std::size_t tables = (font[4] << 8) | font[5];
+        for (std::size_t t = 0; t < tables; ++t) {
+            const std::size_t at = 12 + 16 * t + 8;
+            const std::uint32_t offset = (font[at] << 24) | (font[at + 1] << 16) | (font[at + 2] << 8) | font[at + 3];
+            const std::uint32_t moved = offset + static_cast<std::uint32_t>(base);
+            font[at] = moved >> 24, font[at + 1] = (moved >> 16) & 0xFF, font[at + 2] = (moved >> 8) & 0xFF, font[at + 3] = moved & 0xFF;
+        }
+        out.insert(out.end(), font.begin(), font.end());
+    }
+    return {out.begin(), out.end()};
+}
+
+TEST_F(ThrowawayFonts, EachFontOfACollectionIsReadFromItsOwnDirectory) {
+    const fs::path dejavu(PLOVIK_DEJAVU_DIR);
+    add_bytes("DejaVuPair.ttc", collection_of({dejavu / "DejaVuSans-Bold.ttf", dejavu / "DejaVuSans-Oblique.ttf"}));
+    auto families = fonts::enumerate_system_fonts();
+    ASSERT_TRUE(families) << families.error();
+    ASSERT_EQ(families->size(), 1u);
+    EXPECT_EQ(sorted((*families)[0].styles), (std::vector<std::string>{"Bold", "Regular Italic"}));
+}
+
 TEST_F(ThrowawayFonts, EmptyCollectionIsAnEmptyList) {
     auto families = fonts::enumerate_system_fonts();
     ASSERT_TRUE(families) << families.error();
