@@ -91,3 +91,13 @@ export async function clientOrigin(session: HostSession): Promise<{ x: number; y
   const seen = (await session.waitFor("return window.__lastPointer;", 10_000)) as { x: number; y: number };
   return { x: x + 1 - seen.x, y: y + 1 - seen.y };
 }
+
+/** Polls `ok` until it holds or `ms` pass; answers whether it held. */
+export async function waitUntil(ok: () => boolean, ms: number): Promise<boolean> {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    if (ok()) return true;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return ok();
+}

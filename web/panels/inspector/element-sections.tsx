@@ -3,7 +3,6 @@
 // appearance, fill to texture, typography (last otherwise) and the classes.
 
 import { useEffect, useState, type JSX } from "react";
-import { useStore } from "zustand";
 import type { ClassEngine } from "../../document/class-engine";
 import type { DesignDocument, ElementNode } from "../../document/model";
 import type { UiStore } from "../../session/canvas/ui-store";

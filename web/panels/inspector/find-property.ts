@@ -1,6 +1,8 @@
 // The find-property overlay's list: the visible fields of the panel named by their labels, and the
 // ranking of a query over them.
 
+import { ranked } from "./ranked";
+
 export interface FoundField {
   name: string;
   /** The enclosing section's name; empty when it equals the field's. */
@@ -54,10 +56,5 @@ export function fieldRank(name: string, query: string): number | null {
 }
 
 export function findFields<F extends { name: string }>(fields: readonly F[], query: string): F[] {
-  const ranked: Array<[number, number, F]> = [];
-  fields.forEach((field, index) => {
-    const rank = fieldRank(field.name, query);
-    if (rank !== null) ranked.push([rank, index, field]);
-  });
-  return ranked.sort((a, b) => a[0] - b[0] || a[1] - b[1]).slice(0, MAX_FOUND).map(([, , f]) => f);
+  return ranked(fields, (f) => fieldRank(f.name, query)).slice(0, MAX_FOUND);
 }

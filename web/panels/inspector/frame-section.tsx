@@ -1,6 +1,7 @@
 // The Frame section of a canvas item: position and rotation, size with the paper sizes, the root element's
 // radius, the theme's mode sets and the component's props for this frame.
 
+import type { ReactNode } from "react";
 import { Layers } from "lucide-react";
 import type { Component, DesignDocument, Item, Literal } from "../../document/model";
 import { PAPER_SIZES } from "../../document/paper";
@@ -37,7 +38,7 @@ export function FrameSection({ doc, pageId, index, item, component, view, run }:
   const change = (c: FrameChange) => run(frameChangeLabel(c), () => [{ op: "item", pageId, index, set: changedItem(item, c) }]);
   const paper = paperOf(item);
   const [firstMode, ...otherModes] = doc.theme.modes;
-  const modeSelect = (set: (typeof doc.theme.modes)[number], prefix: React.ReactNode) => (
+  const modeSelect = (set: (typeof doc.theme.modes)[number], prefix: ReactNode) => (
     <SelectField
       key={set.attribute}
       label={`data-${set.attribute}`}

@@ -6,7 +6,7 @@ import { printTheme } from "../../document/theme";
 import { editorTab } from "../../session/editor/tab.test-support";
 import { classSuggestions, boundPartText } from "./class-suggestions";
 import { withInstanceProp, classListValue, withoutLiteralProps } from "./component-props";
-import { elementView } from "./element-view";
+import { boundPlaceholder, elementView } from "./element-view";
 import { breakpointOptions, sectionRows, type ElementSectionRow } from "./element-sections";
 import { findFields } from "./find-property";
 import { changedItem, frameChangeLabel, renameFrameOps, type FrameChange } from "./frame-edits";
@@ -128,6 +128,17 @@ describe("element views", () => {
     // a write that changes nothing makes no entry
     view.write({ opacity: 0.25 });
     expect(tab.session.history.steps().done).toHaveLength(2);
+  });
+
+  it("fills a bound field's placeholder with Mixed, else the inherited value, else the computed px", () => {
+    const doc = twoBoxes();
+    const computed = { getPropertyValue: (p: string) => ({ "z-index": "3", "border-top-width": "1.5px" })[p] ?? "" } as CSSStyleDeclaration;
+    const view = { ...viewOf(doc, ["x", "y"], "@sm"), computed };
+    expect(boundPlaceholder(view, "padding", "padding-top")).toBe("Mixed");
+    expect(boundPlaceholder(viewOf(doc, ["x"], "@sm"), "padding", "padding-top", (v) => String((v as { top: number }).top))).toBe("4");
+    expect(boundPlaceholder(view, "borderWidth", "border-top-width")).toBe("1.5");
+    expect(boundPlaceholder(view, "zIndex", "z-index")).toBe("3");
+    expect(boundPlaceholder(view, "rotate", "rotate")).toBeUndefined();
   });
 
   it("labels breakpoints that have props", () => {

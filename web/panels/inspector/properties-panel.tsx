@@ -95,7 +95,7 @@ function RootContent({ ctx, doc, root, count, engine, run, themeCss, hasSource }
       hasSource={hasSource}
       onRename={(name) => {
         if (root.kind === "item") run(LABELS.renameFrame, () => renameFrameOps(docNow(), root.target.item.component, name));
-        else if (root.kind === "element") run(LABELS.renameLayer, [{ op: "patch", id: root.target.node.id, set: { attrs: withLayerName(root.target.node, name.trim()) } }]);
+        else if (root.kind === "element" && name.trim() !== header.title) run(LABELS.renameLayer, [{ op: "patch", id: root.target.node.id, set: { attrs: withLayerName(root.target.node, name.trim()) } }]);
       }}
     />
   ) : null;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { clientOrigin, hostBinary as binary, hostWithDesignFolder, missingForHost, xdotool } from "../../../test-support/host";
+import { clientOrigin, hostBinary as binary, hostWithDesignFolder, missingForHost, waitUntil, xdotool } from "../../../test-support/host";
 import { twoFrameDesign } from "../../../session/canvas/e2e/two-frames";
 
 // The editor frame in the real host window, with the real X pointer and keyboard (xdotool): the
@@ -120,13 +120,3 @@ describe.skipIf(missing.length > 0)("the editor frame in the host window", () =>
     }
   });
 });
-
-/** Polls `ok` until it holds or `ms` pass; answers whether it held. */
-async function waitUntil(ok: () => boolean, ms: number): Promise<boolean> {
-  const until = Date.now() + ms;
-  while (Date.now() < until) {
-    if (ok()) return true;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return ok();
-}

@@ -69,8 +69,10 @@ export function DimensionField(props: DimensionFieldProps) {
     editing.current = false;
     if (text === shown) return;
     const next = committedValue(text, value, range);
-    if (next === null || (props.numeric && next !== undefined && typeof next !== "number")) setText(shown);
-    else onChange(next);
+    if (next === null || (props.numeric && next !== undefined && typeof next !== "number")) return setText(shown);
+    // What was written, not what was typed: a clamped or evaluated value may leave the prop as it was.
+    setText(next === undefined ? "" : fieldText(next, scale));
+    onChange(next);
   };
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter") {

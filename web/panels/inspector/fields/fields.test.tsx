@@ -135,10 +135,64 @@ describe("the dimension field", () => {
     fireEvent.change(input, { target: { value: "99" } });
     fireEvent.keyDown(input, { key: "Escape" });
     expect(input.value).toBe("16");
+    // a typed number below the minimum writes the minimum and shows it
+    fireEvent.change(input, { target: { value: "-5" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(onChange).toHaveBeenLastCalledWith(0);
+    expect(input.value).toBe("0");
     fireEvent.keyDown(input, { key: "ArrowDown", shiftKey: true });
     expect(onChange).toHaveBeenLastCalledWith(6);
     fireEvent.keyDown(input, { key: "ArrowUp", altKey: true });
     expect(onChange).toHaveBeenLastCalledWith(16.1);
-    expect(onChange).toHaveBeenCalledTimes(3);
+    expect(onChange).toHaveBeenCalledTimes(4);
+  });
+
+  it("offers no presets menu outside the desktop host", () => {
+    render(<DimensionField label="Gap" value={4} presets={[{ label: "Small", value: 4 }]} onChange={() => {}} />);
+    expect(screen.queryByRole("button", { name: "Gap presets" })).toBeNull();
   });
 });
+
+describe("the token chip", () => {
+  const tokens = [
+    { name: "--radius-card", value: "10px" },
+    { name: "--radius-pill", value: "999px" },
+    { name: "--color-brand", value: "#f00" },
+  ];
+  function chip(token: string) {
+    const onChange = vi.fn();
+    render(<DimensionField label="Radius" value={{ token }} tokens={{ tokens, namespace: "radius" }} onChange={onChange} />);
+    return onChange;
+  }
+
+  it("shows the short name, lists the namespace with the built-in steps, and picks the highlighted token on Enter", () => {
+    const onChange = chip("--radius-card");
+    fireEvent.click(screen.getByRole("button", { name: "Radius: token card" }));
+    const options = screen.getAllByRole("option").map((o) => o.textContent);
+    expect(options.slice(0, 3)).toEqual(["card10px", "pill999px", "xs0.125rem"]);
+    const search = screen.getByRole("textbox", { name: "Search or type a value" });
+    fireEvent.change(search, { target: { value: "pi" } });
+    fireEvent.keyDown(search, { key: "Enter" });
+    expect(onChange).toHaveBeenLastCalledWith({ token: "--radius-pill" });
+  });
+
+  it("uses typed text as a value when nothing matches, and detaches to the token's size", () => {
+    const onChange = chip("--radius-card");
+    fireEvent.click(screen.getByRole("button", { name: "Radius: token card" }));
+    const search = screen.getByRole("textbox", { name: "Search or type a value" });
+    fireEvent.change(search, { target: { value: "12px" } });
+    expect(screen.getByText("Press Enter to use 12px")).toBeTruthy();
+    fireEvent.keyDown(search, { key: "Enter" });
+    expect(onChange).toHaveBeenLastCalledWith(12);
+    fireEvent.click(screen.getByRole("button", { name: "Detach token" }));
+    expect(onChange).toHaveBeenLastCalledWith(10);
+  });
+
+  it("offers no detach when neither the token nor the computed style gives a size", () => {
+    chip("--radius-unknown");
+    expect(screen.queryByRole("button", { name: "Detach token" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Radius: token unknown" }));
+    expect(screen.getAllByRole("option")[0].textContent).toBe("unknown");
+  });
+});
+

@@ -4,6 +4,7 @@
 import type { Token } from "../../../document/model";
 import { fullTokenName, shortTokenName } from "../../../document/theme";
 import { tokenPixels } from "../../../session/values";
+import { ranked } from "../ranked";
 
 export interface TokenChoice {
   /** The short name, as a chip shows it ("brand" of "--color-brand"). */
@@ -62,14 +63,7 @@ export function tokenRank(choice: TokenChoice, query: string): number | null {
 }
 
 /** The choices a query shows, best first; ties keep list order. */
-export function rankedTokens(choices: readonly TokenChoice[], query: string): TokenChoice[] {
-  const ranked: Array<[number, number, TokenChoice]> = [];
-  choices.forEach((choice, index) => {
-    const rank = tokenRank(choice, query);
-    if (rank !== null) ranked.push([rank, index, choice]);
-  });
-  return ranked.sort((a, b) => a[0] - b[0] || a[1] - b[1]).map(([, , choice]) => choice);
-}
+export const rankedTokens = (choices: readonly TokenChoice[], query: string): TokenChoice[] => ranked(choices, (c) => tokenRank(c, query));
 
 /** A token's size in px (the built-in steps count as the theme's), for detaching it; none when it is not a length. */
 export function tokenSizePx(tokens: readonly Token[], namespace: string, full: string): number | undefined {
