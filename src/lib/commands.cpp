@@ -2,6 +2,7 @@
 #include "lib/commands.h"
 
 #include "background/mod.h"
+#include "fonts/mod.h"
 #include "framework/state.h"
 #include "http/mod.h"
 #include "mcp_port.h"
@@ -85,6 +86,11 @@ framework::Reply proxy_http_stream(const Call& call) {
     return nlohmann::json(nullptr);
 }
 
+// Computed once per process on the blocking pool; a failed listing is an empty list, never a rejection.
+framework::Reply list_system_fonts(const Call&) {
+    return nlohmann::json(fonts::list_system_fonts());
+}
+
 // Linux trackpads have no tap to give; the page's alignment taps land here and do nothing.
 framework::Reply perform_alignment_haptic(const Call&) {
     return nlohmann::json(nullptr);
@@ -126,7 +132,7 @@ const std::vector<Command> kTable = {
     {"set_native_menu_text", M, {{"items", TextMap}}, kApp, J, T, not_available},
     {"show_font_panel", M, {{"family", Text}, {"size", Number}}, kApp | kWindow, J, T, show_font_panel},
     {"show_color_panel", M, {{"red", Number}, {"green", Number}, {"blue", Number}, {"alpha", Number}}, kApp | kWindow, J, T, show_color_panel},
-    {"list_system_fonts", A, {}, kNone, J, T, not_available},
+    {"list_system_fonts", A, {}, kNone, J, T, list_system_fonts},
     {"title_bar_double_click", M, {}, kWindow, J, T, not_available},
     {"title_bar_height", M, {}, kNone, J, T, not_available},
     {"is_full_screen", M, {}, kWindow, J, T, not_available},

@@ -14,6 +14,7 @@ import { elementView, type ElementView, type Run } from "./element-view";
 import { SelectField } from "./fields";
 import { AppearanceSection, BorderSection, EffectsSection, LayoutSection, PositionSection, SizeSection, TextureSection } from "./sections";
 import { INSPECTOR_TEXTS as T } from "./texts";
+import { TypographySection } from "./typography";
 
 export type ElementSection = (props: { view: ElementView }) => JSX.Element | null;
 
@@ -29,6 +30,7 @@ export interface ElementSectionRow {
 // Each owner adds its own rows here, in this order, one line each.
 export const ELEMENT_SECTIONS: readonly ElementSectionRow[] = [
   // typography
+  { id: "typography", Section: TypographySection, typography: true },
 
   // layout, size, position
   { id: "layout", Section: LayoutSection, notInStates: true },

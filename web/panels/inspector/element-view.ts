@@ -32,6 +32,8 @@ export interface ElementView {
   edit(label: string, perElement: (element: ElementNode) => readonly Operation[], mergeKey?: string): void;
   run: Run;
   engine: ClassEngine;
+  /** The document now, for sections whose edits reach the theme or the head. */
+  doc: () => DesignDocument;
 }
 
 /** What an element shows at a variant: its own props there and what it inherits. */
@@ -87,6 +89,7 @@ export function elementView({ engine, doc, node, elements, variant, run, compute
     edit,
     run,
     engine,
+    doc,
   };
 }
 

@@ -25,6 +25,7 @@ import { inspectorRoot, rootHeader, rootKey, type InspectorRoot } from "./roots"
 import { openableStoryLink, storySourceOf } from "./story-source";
 import { INSPECTOR_TEXTS as T, LABELS, textMergeKey } from "./texts";
 import { runMenuAction } from "../../shell/menus/actions";
+import { MissingFontsNotice } from "./typography";
 import type { ClassEngine } from "../../document/class-engine";
 
 export interface PropertiesPanelProps {
@@ -55,6 +56,7 @@ export function PropertiesPanel({ ctx, source }: PropertiesPanelProps) {
   return (
     <div data-inspector="" className="flex flex-col">
       {source && sourceShown ? source : null}
+      {engine ? <MissingFontsNotice doc={doc} docNow={() => ctx.session.store.document()} engine={engine} run={run} /> : null}
       <RootContent key={rootKey(root, primary)} ctx={ctx} doc={doc} root={root} count={ids.length} engine={engine} run={run} themeCss={themeCss} hasSource={!!source} />
       <FindProperty />
     </div>
