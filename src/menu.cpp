@@ -66,13 +66,41 @@ GSimpleAction* add_action(const std::string& name, bool checkable, GCallback act
     return action;
 }
 
+// GTK matches a Shift chord by the key's shifted symbol: Control+Shift+4 arrives as Control+"$" on
+// a US keyboard, so a chord on a digit or punctuation key also gets the form the keyboard produces.
+std::optional<std::string> shifted_form(const std::string& gtk) {
+    guint key = 0;
+    GdkModifierType mods{};
+    gtk_accelerator_parse(gtk.c_str(), &key, &mods);
+    if (!key || !(mods & GDK_SHIFT_MASK) || g_unichar_isalpha(gdk_keyval_to_unicode(key))) return std::nullopt;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (!gdk_keymap_get_entries_for_keyval(keymap, key, &keys, &n) || n == 0) return std::nullopt;
+    guint shifted = 0;
+    const bool found = gdk_keymap_translate_keyboard_state(keymap, keys[0].keycode, GDK_SHIFT_MASK, keys[0].group, &shifted, nullptr, nullptr, nullptr);
+    g_free(keys);
+    if (!found || !shifted || shifted == key) return std::nullopt;
+    gchar* name = gtk_accelerator_name(shifted, mods);
+    std::string out = name;
+    g_free(name);
+    return out;
+}
+
 void set_accelerator(const std::string& id, GMenuItem* model_item, const std::string& text, Item& item) {
     auto accel = gtk_accelerator(text);
     if (!accel) return;
     const std::string action = action_name(id);
     if (accel->bound) {
-        const char* accels[] = {accel->gtk.c_str(), nullptr};
-        gtk_application_set_accels_for_action(installed->app, action.c_str(), accels);
+        // Shown first; the second form is what a shifted digit or bracket key arrives as.
+        std::vector<std::string> forms{accel->gtk};
+        if (auto shifted = shifted_form(accel->gtk)) forms.push_back(*shifted);
+        std::vector<const char*> accels;
+        for (const auto& f : forms) accels.push_back(f.c_str());
+        accels.push_back(nullptr);
+        gtk_application_set_accels_for_action(installed->app, action.c_str(), accels.data());
     } else {
         // Shown beside the label only; the page binds it where no text field needs the key.
         g_menu_item_set_attribute(model_item, "accel", "s", accel->gtk.c_str());

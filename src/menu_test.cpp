@@ -119,10 +119,11 @@ TEST_F(MenuBar, BindsOnlyControlChordsAndTheFullScreenKey) {
         {"close", {"<Primary>w"}, std::nullopt},
         {"close-window", {"<Primary><Shift>w"}, std::nullopt},
         {"full-screen", {"F11"}, std::nullopt},
-        {"layout-grids", {"<Primary><Shift>4"}, std::nullopt},
+        // The second form is what the test display's US keyboard sends for Shift+4 and Shift+].
+        {"layout-grids", {"<Primary><Shift>4", "<Primary><Shift>dollar"}, std::nullopt},
         {"selection.distributeHorizontal", {"<Primary><Alt>h"}, std::nullopt},
         {"selection.distributeVertical", {}, "<Alt><Shift>v"},
-        {"next-tab", {"<Primary><Shift>bracketright"}, std::nullopt},
+        {"next-tab", {"<Primary><Shift>bracketright", "<Primary><Shift>braceright"}, std::nullopt},
         {"zoom-out", {"<Primary>minus"}, std::nullopt},
         {"view.nextFrame", {}, "n"},
         {"view.previousFrame", {}, "<Shift>n"},

@@ -68,7 +68,7 @@ export function startShell(): void {
     step("Context menu", () => installContextMenuRouting(window));
     step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
     step("Quit action", () => registerMenuActions({ quit: () => quitApp().catch((error) => log.error("Could not quit:", error)) }));
-    step("What's New action", () => registerMenuActions({ "whats-new": () => openSettings("about") }));
+    step("Settings actions", () => registerMenuActions({ settings: () => openSettings(null), "whats-new": () => openSettings("about") }));
     step("Dock badge", async () => {
       const { getCurrentWindow } = await import("./host/window");
       const current = getCurrentWindow();
