@@ -18,6 +18,7 @@
 #include "lib/shell_path.h"
 #include "mcp_port.h"
 #include "menu.h"
+#include "menu_events.h"
 #include "open.h"
 #include "recent.h"
 #include "restore.h"
@@ -62,6 +63,8 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
             framework::post_to_main([] { menu::refresh_window_menu(); });
         }
     });
+    // The tray's picks and the menu bar's items share one router.
+    framework::plugins::on_tray_pick([](const std::string& id) { menu_events::handle_menu_event(id); });
     framework::on_session_end([] { return window::end_session(); });
     framework::on_setup([background, args]() { return setup(background, args); });
     framework::on_run_event(on_run_event);
