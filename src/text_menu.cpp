@@ -85,7 +85,18 @@ void show_popup(const std::string& label) {
         // Destroyed once the chosen item has run.
         g_idle_add([](gpointer m) -> gboolean { gtk_widget_destroy(GTK_WIDGET(m)); return G_SOURCE_REMOVE; }, shell);
     }), nullptr);
-    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+    // Posted from a command, so no pointer event is at hand: the menu opens where the pointer is now.
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    GdkSeat* seat = gdk ? gdk_display_get_default_seat(gdk_window_get_display(gdk)) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!gdk || !pointer) {
+        gtk_widget_destroy(menu);
+    } else {
+        int x = 0, y = 0;
+        gdk_window_get_device_position(gdk, pointer, &x, &y, nullptr);
+        GdkRectangle at{x, y, 1, 1};
+        gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    }
     g_object_unref(group);
     g_object_unref(spelling);
     g_object_unref(second);

@@ -97,6 +97,24 @@ describe.skipIf(missing.length > 0)("the menu bar in the host window", () => {
       key(session, "ctrl+z");
       await session.waitFor(`return document.getElementById("two").value === "";`, 20_000);
       expect((await session.run(HISTORY)).value).toEqual(steps);
+
+      // A right click in a field opens the host's text menu (WebKit's own never shows); its Select All acts on the field.
+      await session.run(`const f = document.getElementById("one"); f.focus(); f.setSelectionRange(1, 1);`);
+      const at = editorWindow(session.display);
+      const geometry = Object.fromEntries(xdo(session.display, "getwindowgeometry", "--shell", at.id).split("\n").map((l) => l.split("=")));
+      const box = (await session.run(`const r = document.getElementById("one").getBoundingClientRect(); return { x: r.left + 20, fromBottom: innerHeight - (r.top + r.height / 2) };`)).value as { x: number; fromBottom: number };
+      const click = { x: at.x + Math.round(box.x), y: at.y + Number(geometry.HEIGHT) - Math.round(box.fromBottom) };
+      // The popup is a window of its own on the display: it is open once one more window shows.
+      const shownWindows = () => xdo(session.display, "search", "--onlyvisible", "--name", "").split("\n").length;
+      const before = shownWindows();
+      xdo(session.display, "mousemove", String(click.x), String(click.y), "click", "3");
+      const opened = Date.now() + 10_000;
+      while (shownWindows() <= before && Date.now() < opened) await new Promise((r) => setTimeout(r, 100));
+      expect(shownWindows()).toBeGreaterThan(before);
+      if (shots) session.screenshot(join(shots, "menu-bar-text-menu.png"));
+      // Cut, Copy, Paste, Select All: the fourth row, below the pointer.
+      xdo(session.display, "mousemove", String(click.x + 30), String(click.y + 91), "click", "1");
+      await session.waitFor(`const f = document.getElementById("one"); return f.selectionStart === 0 && f.selectionEnd === 2;`, 20_000);
       await session.run(`document.activeElement.blur();`);
 
       // Ctrl+Shift+4 toggles Layout Grids: the page's preference and the bar's check mark together.
