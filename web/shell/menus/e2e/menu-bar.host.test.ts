@@ -35,6 +35,16 @@ const checked = (session: HostSession, id: string) =>
   session.run(`return await window.__PLOVIK_INTERNALS__.invoke("native_menu_checked", { id: ${JSON.stringify(id)} });`).then((r) => r.value);
 const viewPreference = (name: string) => `return JSON.parse(localStorage.getItem("plovik:preferences:v1") ?? "{}")?.view?.${name} ?? null;`;
 
+/** Runs `open` and waits until a menu shows: a popup is a window of its own, so one more window is shown. */
+async function popupAfter(display: string, open: () => void): Promise<void> {
+  const shownWindows = () => xdo(display, "search", "--onlyvisible", "--name", "").split("\n").length;
+  const before = shownWindows();
+  open();
+  const end = Date.now() + 10_000;
+  while (shownWindows() <= before && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+  expect(shownWindows()).toBeGreaterThan(before);
+}
+
 const HISTORY = `return window.__plovikCanvasProbe.current().session.history.steps().done.map((s) => s.label);`;
 
 /** Two fields at the bottom of the page; the first one focused. */
@@ -104,13 +114,7 @@ describe.skipIf(missing.length > 0)("the menu bar in the host window", () => {
       const geometry = Object.fromEntries(xdo(session.display, "getwindowgeometry", "--shell", at.id).split("\n").map((l) => l.split("=")));
       const box = (await session.run(`const r = document.getElementById("one").getBoundingClientRect(); return { x: r.left + 20, fromBottom: innerHeight - (r.top + r.height / 2) };`)).value as { x: number; fromBottom: number };
       const click = { x: at.x + Math.round(box.x), y: at.y + Number(geometry.HEIGHT) - Math.round(box.fromBottom) };
-      // The popup is a window of its own on the display: it is open once one more window shows.
-      const shownWindows = () => xdo(session.display, "search", "--onlyvisible", "--name", "").split("\n").length;
-      const before = shownWindows();
-      xdo(session.display, "mousemove", String(click.x), String(click.y), "click", "3");
-      const opened = Date.now() + 10_000;
-      while (shownWindows() <= before && Date.now() < opened) await new Promise((r) => setTimeout(r, 100));
-      expect(shownWindows()).toBeGreaterThan(before);
+      await popupAfter(session.display, () => xdo(session.display, "mousemove", String(click.x), String(click.y), "click", "3"));
       if (shots) session.screenshot(join(shots, "menu-bar-text-menu.png"));
       // Cut, Copy, Paste, Select All: the fourth row, below the pointer.
       xdo(session.display, "mousemove", String(click.x + 30), String(click.y + 91), "click", "1");
@@ -128,8 +132,7 @@ describe.skipIf(missing.length > 0)("the menu bar in the host window", () => {
       // Pixel Preview chosen with the pointer in the open View menu: the mark follows the page and stays.
       const pixel = await checked(session, "pixel-preview");
       const win = editorWindow(session.display);
-      xdo(session.display, "mousemove", String(win.x + 160), String(win.y + 12), "click", "1");
-      await new Promise((r) => setTimeout(r, 500));
+      await popupAfter(session.display, () => xdo(session.display, "mousemove", String(win.x + 160), String(win.y + 12), "click", "1"));
       if (shots) session.screenshot(join(shots, "menu-bar-view-open.png"));
       const shot = session.screenshot(join(home.root, "view-menu.png"));
       expect(existsSync(shot)).toBe(true);
@@ -156,13 +159,13 @@ describe.skipIf(missing.length > 0)("the menu bar in the host window", () => {
         text += chunk.toString();
         if (text.includes("\n")) resolve(`:${text.trim()}`);
       });
-      xvfb.once("exit", (code) => reject(new Error(`Xvfb ended with ${code}`)));
+      xvfb.on("exit", (code) => reject(new Error(`Xvfb ended with ${code}`)));
     });
     const host = spawn(binary, [], {
       env: { ...process.env, ...home.env, DISPLAY: display, PLOVIK_TEST_SESSION: "1", PLOVIK_SENTRY_DISABLED: "1" },
       stdio: ["ignore", "inherit", "inherit"],
     });
-    const exited = new Promise<number | null>((resolve) => host.once("exit", (code) => resolve(code)));
+    const exited = new Promise<number | null>((resolve) => host.on("exit", (code) => resolve(code)));
     const shown = (name: string) => {
       try {
         return xdo(display, "search", "--onlyvisible", "--name", name).split("\n").filter(Boolean);
