@@ -257,6 +257,18 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
             EXPECT_EQ(rejection(o), json("a is not a file."));
             continue;
         }
+        // Built: with no menu bar installed the menu commands say so (menu_test.cpp installs one).
+        if (row.name == "native_menu_checked" || row.name == "set_native_menu_checked" || row.name == "set_native_menu_enabled" ||
+            row.name == "set_native_menu_text") {
+            EXPECT_EQ(rejection(o), json("Application menu is unavailable"));
+            continue;
+        }
+        // Built: the text menu is posted to the main loop and the command always succeeds.
+        if (row.name == "popup_text_menu") {
+            ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
+            EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
+            continue;
+        }
         std::string sentence = std::string(row.name) + " is not available yet.";
         if (row.failure == lib::Failure::Credential)
             EXPECT_EQ(rejection(o), json({{"code", "unavailable"}, {"message", sentence}}));

@@ -18,6 +18,7 @@
 #include "lib/shell_path.h"
 #include "mcp_port.h"
 #include "menu.h"
+#include "menu_events.h"
 #include "open.h"
 #include "recent.h"
 #include "restore.h"
@@ -50,10 +51,20 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
     install_commands();
 
     framework::on_window_event([](const framework::Window& w, framework::WindowEvent& event) {
-        if (auto* focus = std::get_if<framework::window_event::Focused>(&event); focus && focus->focused) window::activated(w);
-        else if (auto* close = std::get_if<framework::window_event::CloseRequested>(&event)) window::close_requested(w, *close);
-        else if (std::holds_alternative<framework::window_event::Destroyed>(event)) window::destroyed(w);
+        if (auto* focus = std::get_if<framework::window_event::Focused>(&event); focus && focus->focused) {
+            window::activated(w);
+            text_menu::attach(w);
+            menu::refresh_window_menu();
+        } else if (auto* close = std::get_if<framework::window_event::CloseRequested>(&event)) {
+            window::close_requested(w, *close);
+        } else if (std::holds_alternative<framework::window_event::Destroyed>(event)) {
+            window::destroyed(w);
+            // The window leaves the framework's list after its handlers have run.
+            framework::post_to_main([] { menu::refresh_window_menu(); });
+        }
     });
+    // The tray's picks and the menu bar's items share one router.
+    framework::plugins::on_tray_pick([](const std::string& id) { menu_events::handle_menu_event(id); });
     framework::on_session_end([] { return window::end_session(); });
     framework::on_setup([background, args]() { return setup(background, args); });
     framework::on_run_event(on_run_event);

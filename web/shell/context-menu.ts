@@ -4,7 +4,7 @@
 // that would make the web view leave the app are stopped.
 
 import { popupMenu, popupTextMenu, type PopupMenuItem } from "./bridge";
-import { hostPresent, isMac } from "./env";
+import { hasDesktopFacilities, hostPresent, isMac } from "./env";
 
 export interface ContextMenuItem {
   type?: "item";
@@ -130,8 +130,8 @@ export function nativeMenuItems(entries: ContextMenuEntry[]): PopupMenuItem[] {
 }
 
 export const hostMenuShows: ContextMenuShows = {
-  // Only the Mac host has a text menu of its own; elsewhere the web view's opens.
-  ...(isMac ? { showText: () => void popupTextMenu() } : {}),
+  // The desktop host builds the text menu itself; the web view's own never opens.
+  ...(hasDesktopFacilities ? { showText: () => void popupTextMenu() } : {}),
   showItems: (entries, at) => void popupMenu(nativeMenuItems(entries), at),
 };
 

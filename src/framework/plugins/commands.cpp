@@ -7,10 +7,21 @@
 
 namespace framework::plugins {
 
+namespace {
+std::function<void(const std::string&)>& tray_pick() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+}  // namespace
+
+void on_tray_pick(std::function<void(const std::string& id)> handler) { tray_pick() = std::move(handler); }
+
 Services::Services()
     : menu([](const std::string& window, const std::string& id) {
-          // A tray menu belongs to no window: every window hears its picks.
-          if (window.empty())
+          // A tray menu belongs to no window: the app's router decides, else every window hears its picks.
+          if (window.empty() && tray_pick())
+              tray_pick()(id);
+          else if (window.empty())
               framework::emit_all(events::menu_event, id);
           else
               framework::emit_to(window, events::menu_event, id);

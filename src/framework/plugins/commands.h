@@ -3,6 +3,7 @@
 // and answers through the responder.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ struct Services {
 };
 
 Services& services();
+
+// Where picks in a tray menu go: the app's one menu router when it sets one, else every window
+// hears them as "menu-event". Main thread, before the loop runs.
+void on_tray_pick(std::function<void(const std::string& id)> handler);
 
 // Answers an invocation with a plugin result; a later callback keeps only the responder, not the
 // invocation and its arguments.
