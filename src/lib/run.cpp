@@ -52,7 +52,11 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
     framework::on_window_event([](const framework::Window& w, framework::WindowEvent& event) {
         if (auto* focus = std::get_if<framework::window_event::Focused>(&event); focus && focus->focused) window::activated(w);
         else if (auto* close = std::get_if<framework::window_event::CloseRequested>(&event)) window::close_requested(w, *close);
-        else if (std::holds_alternative<framework::window_event::Destroyed>(event)) window::destroyed(w);
+        else if (auto* full = std::get_if<framework::window_event::FullScreen>(&event)) fullscreen::state_changed(w, full->on);
+        else if (std::holds_alternative<framework::window_event::Destroyed>(event)) {
+            fullscreen::destroyed(w);
+            window::destroyed(w);
+        }
     });
     framework::on_session_end([] { return window::end_session(); });
     framework::on_setup([background, args]() { return setup(background, args); });
@@ -108,6 +112,8 @@ void handle_run_event(framework::RunEvent& event) {
         if (!asked->code && background::keep_running_without_windows() && !window::session_ending()) asked->prevent = true;
     } else if (auto* opened = std::get_if<framework::run_event::Opened>(&event)) {
         opening::received(opened->urls);
+    } else if (auto* later = std::get_if<framework::run_event::SecondLaunch>(&event)) {
+        opening::second_instance(later->args, later->working_folder.empty() ? std::filesystem::path(".") : std::filesystem::path(later->working_folder));
     } else if (auto* reopen = std::get_if<framework::run_event::Reopen>(&event)) {
         if (!reopen->has_visible_windows) (void)window::show_main();
     }
