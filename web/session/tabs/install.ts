@@ -3,7 +3,7 @@
 
 import { provideShellServices } from "../../shell/services";
 import { registerMenuActions } from "../../shell/menus/actions";
-import { hostPresent } from "../../shell/env";
+import { hostPresent, isSettingsWindow } from "../../shell/env";
 import { setAutosave } from "../../shell/preferences";
 import { designServices } from "../design/services";
 import { savedAt } from "../design/save";
@@ -17,6 +17,8 @@ import { registerRecentDesignsPalette } from "./recent-palette";
 import { installRecoveryProbe } from "../recovery-probe";
 import { windowRecoveryAccess } from "../recovery-access";
 import { provideRecoveryAccess } from "../../shell/home/recovered";
+import { startWindowRestore } from "./window-session";
+import { followWindowTitle } from "./window-title";
 
 let installed = false;
 
@@ -66,6 +68,14 @@ export function installTabs(): void {
   registerRecentDesignsPalette();
   installTabsProbe();
   installRecoveryProbe();
+  if (isSettingsWindow) return;
+  followWindowTitle(hostPresent ? nativeTitle : undefined);
+  if (hostPresent) void startWindowRestore();
+}
+
+async function nativeTitle(title: string): Promise<void> {
+  const { getCurrentWindow } = await import("../../shell/host/window");
+  return getCurrentWindow().setTitle(title);
 }
 
 /** Closes the active tab; on the last tab (Home alone) the window closes, through its close guard. */
