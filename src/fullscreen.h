@@ -11,6 +11,10 @@
 
 #include "framework/window.h"
 
+namespace framework {
+class Window;
+}
+
 namespace fullscreen {
 
 // Where a window is on its way: asked in, in, or asked out (until the manager reports it out).
@@ -59,5 +63,7 @@ std::optional<framework::ScreenRect> frame_before(const std::string& label);
 // Before an exit: the windows still in full screen are given back their frames from before, so
 // that nothing keeps a full-screen frame for the next run. Main thread.
 void restore_frames_for_quit();
+// Full screen on or off for an editor window, as the window manager has it now. Main thread.
+void toggle(const framework::Window& window);
 
 }  // namespace fullscreen

@@ -3,6 +3,7 @@
 #include "events/names.h"
 #include "framework/events.h"
 #include "framework/window.h"
+#include "menu.h"
 
 namespace settings_window {
 
@@ -60,6 +61,8 @@ std::expected<void, std::string> open(const Request& request) {
     options.init_scripts.push_back(init_script(request));
     auto made = framework::create_window(entry(), kLabel, options);
     if (!made) return std::unexpected(made.error());
+    // The menu bar belongs to the editor windows; Settings routes the few items it answers itself.
+    menu::hide_menu_bar(*made);
     return bring_forward(*made);
 }
 

@@ -7,12 +7,14 @@
 #include "fullscreen.h"
 #include "http/mod.h"
 #include "mcp_port.h"
+#include "menu.h"
 #include "open.h"
 #include "recent.h"
 #include "restore.h"
 #include "settings_window.h"
 #include "share/mod.h"
 #include "snapshot/mod.h"
+#include "text_menu.h"
 
 namespace lib {
 namespace {
@@ -173,6 +175,36 @@ framework::Reply stop_orphan_mcp_server(const Call& call) {
     return nlohmann::json(mcp_port::stop_orphan_mcp_server(call.arg<std::uint16_t>("port")));
 }
 
+// A menu command's answer: null, or its error text.
+framework::Reply menu_reply(const std::expected<void, std::string>& done) {
+    if (!done) return framework::Rejection{nlohmann::json(done.error())};
+    return nlohmann::json(nullptr);
+}
+
+framework::Reply native_menu_checked(const Call& call) {
+    auto checked = menu::native_menu_checked(call.arg<std::string>("id"));
+    if (!checked) return framework::Rejection{nlohmann::json(checked.error())};
+    return nlohmann::json(*checked);
+}
+
+framework::Reply set_native_menu_checked(const Call& call) {
+    return menu_reply(menu::set_native_menu_checked(call.arg<std::string>("id"), call.arg<bool>("checked")));
+}
+
+framework::Reply set_native_menu_enabled(const Call& call) {
+    return menu_reply(menu::set_native_menu_enabled(call.arg<std::map<std::string, bool>>("items")));
+}
+
+framework::Reply set_native_menu_text(const Call& call) {
+    return menu_reply(menu::set_native_menu_text(call.arg<std::map<std::string, std::string>>("items")));
+}
+
+// Posts the menu's build and answers at once; a text field's menu never fails its page.
+framework::Reply popup_text_menu(const Call& call) {
+    text_menu::popup(call.window_label);
+    return nlohmann::json(nullptr);
+}
+
 // Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
 const std::vector<Command> kTable = {
     {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
@@ -180,12 +212,12 @@ const std::vector<Command> kTable = {
     {"note_recent_document", M, {{"path", Text}}, kApp, J, T, note_recent_document},
     {"set_design_icon", A, {{"path", Text}, {"png", Text}}, kNone, J, T, not_available},
     {"tag_design_file", M, {{"path", Text}, {"keywords", TextList}, {"description", Text}}, kApp, J, T, not_available},
-    {"popup_text_menu", M, {}, kWindow, J, T, not_available},
+    {"popup_text_menu", M, {}, kWindow, J, T, popup_text_menu},
     {"open_settings_window", M, {{"pane", Text, opt}, {"accountForm", Text, opt}}, kApp, J, T, open_settings_window},
-    {"native_menu_checked", M, {{"id", Text}}, kApp, J, T, not_available},
-    {"set_native_menu_checked", M, {{"id", Text}, {"checked", Boolean}}, kApp, J, T, not_available},
-    {"set_native_menu_enabled", M, {{"items", BoolMap}}, kApp, J, T, not_available},
-    {"set_native_menu_text", M, {{"items", TextMap}}, kApp, J, T, not_available},
+    {"native_menu_checked", M, {{"id", Text}}, kApp, J, T, native_menu_checked},
+    {"set_native_menu_checked", M, {{"id", Text}, {"checked", Boolean}}, kApp, J, T, set_native_menu_checked},
+    {"set_native_menu_enabled", M, {{"items", BoolMap}}, kApp, J, T, set_native_menu_enabled},
+    {"set_native_menu_text", M, {{"items", TextMap}}, kApp, J, T, set_native_menu_text},
     {"show_font_panel", M, {{"family", Text}, {"size", Number}}, kApp | kWindow, J, T, not_available},
     {"show_color_panel", M, {{"red", Number}, {"green", Number}, {"blue", Number}, {"alpha", Number}}, kApp | kWindow, J, T, not_available},
     {"list_system_fonts", A, {}, kNone, J, T, not_available},

@@ -50,12 +50,19 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
     install_commands();
 
     framework::on_window_event([](const framework::Window& w, framework::WindowEvent& event) {
-        if (auto* focus = std::get_if<framework::window_event::Focused>(&event); focus && focus->focused) window::activated(w);
-        else if (auto* close = std::get_if<framework::window_event::CloseRequested>(&event)) window::close_requested(w, *close);
-        else if (auto* full = std::get_if<framework::window_event::FullScreen>(&event)) fullscreen::state_changed(w, full->on);
-        else if (std::holds_alternative<framework::window_event::Destroyed>(event)) {
+        if (auto* focus = std::get_if<framework::window_event::Focused>(&event); focus && focus->focused) {
+            window::activated(w);
+            text_menu::attach(w);
+            menu::refresh_window_menu();
+        } else if (auto* close = std::get_if<framework::window_event::CloseRequested>(&event)) {
+            window::close_requested(w, *close);
+        } else if (auto* full = std::get_if<framework::window_event::FullScreen>(&event)) {
+            fullscreen::state_changed(w, full->on);
+        } else if (std::holds_alternative<framework::window_event::Destroyed>(event)) {
             fullscreen::destroyed(w);
             window::destroyed(w);
+            // The window leaves the framework's list after its handlers have run.
+            framework::post_to_main([] { menu::refresh_window_menu(); });
         }
     });
     framework::on_session_end([] { return window::end_session(); });

@@ -21,6 +21,7 @@ import { installAutomationProbe } from "./automation-probe";
 import { installContextMenuRouting, installNavigationKeyGuard } from "./context-menu";
 import { installFileDropTarget } from "./window-life";
 import { guardWindowClose, quitApp } from "./quit";
+import { openSettings } from "./link-performers";
 
 const log = createLogger("Shell");
 
@@ -67,6 +68,7 @@ export function startShell(): void {
     step("Context menu", () => installContextMenuRouting(window));
     step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
     step("Quit action", () => registerMenuActions({ quit: () => quitApp().catch((error) => log.error("Could not quit:", error)) }));
+    step("What's New action", () => registerMenuActions({ "whats-new": () => openSettings("about") }));
     step("Dock badge", async () => {
       const { getCurrentWindow } = await import("./host/window");
       const current = getCurrentWindow();

@@ -84,3 +84,32 @@ describe("the Settings window", () => {
     expect(settingsWindowStore.getState().section).toBe("general");
   });
 });
+
+describe("the menu bar's items in the Settings window", () => {
+  it("edits the focused field, shows About for What's New, quits, and ignores the rest", async () => {
+    const { performSettingsMenuEvent } = await import("./settings-window");
+    const written: string[] = [];
+    const clipboard = { writeText: async (text: string) => void written.push(text), readText: async () => "pasted" };
+    const quit = vi.fn(async () => {});
+    const field = document.createElement("input");
+    document.body.append(field);
+    field.value = "hello world";
+    field.focus();
+    field.setSelectionRange(0, 5);
+    await performSettingsMenuEvent("copy", { clipboard, quit });
+    expect(written).toEqual(["hello"]);
+    performSettingsMenuEvent("selection.selectAll", { clipboard, quit });
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, 11]);
+
+    settingsWindowStore.setState({ section: "general" });
+    performSettingsMenuEvent("whats-new", { clipboard, quit });
+    expect(settingsWindowStore.getState().section).toBe("about");
+
+    for (const other of ["save", "settings", 3, null]) performSettingsMenuEvent(other, { clipboard, quit });
+    expect(quit).not.toHaveBeenCalled();
+    expect(settingsWindowStore.getState().section).toBe("about");
+    await performSettingsMenuEvent("quit", { clipboard, quit });
+    expect(quit).toHaveBeenCalledTimes(1);
+    field.remove();
+  });
+});

@@ -9,6 +9,7 @@ import { EVENTS } from "./events";
 import { createLogger } from "./log";
 import { listenHere } from "./windows";
 import { service } from "./services";
+import { textFieldActions, type Clipboard } from "./menus/text-field-actions";
 
 const log = createLogger("Settings");
 
@@ -104,15 +105,56 @@ async function listenForPane(): Promise<() => void> {
   }
 }
 
+const hostClipboard: Clipboard = {
+  writeText: async (text) => (await import("./host/clipboard")).writeText(text),
+  readText: async () => (await import("./host/clipboard")).readText(),
+};
+
+async function quitFromSettings(): Promise<void> {
+  const { exit } = await import("./host/process");
+  await exit(0);
+}
+
+export interface SettingsMenuDeps {
+  clipboard?: Clipboard;
+  quit?: () => Promise<void>;
+}
+
+/**
+ * What the menu bar's items do while this window has focus: the edit items act on the focused
+ * field, What's New shows About, and Quit (asked here only when no editor window is left) ends the app.
+ */
+export function performSettingsMenuEvent(id: unknown, deps: SettingsMenuDeps = {}): unknown {
+  if (id === "whats-new") {
+    settingsWindowStore.setState({ section: "about" });
+    return undefined;
+  }
+  if (id === "quit") return (deps.quit ?? quitFromSettings)().catch((error: unknown) => log.error("Could not quit:", error));
+  const edits = textFieldActions(deps.clipboard ?? hostClipboard);
+  if (typeof id === "string" && Object.hasOwn(edits, id)) return edits[id]?.();
+  return undefined;
+}
+
+async function listenForMenu(): Promise<() => void> {
+  try {
+    return await listenHere<unknown>(EVENTS.settingsMenuEvent, (event) => void performSettingsMenuEvent(event.payload));
+  } catch (error) {
+    log.warn("Could not listen for Settings events", error);
+    return () => {};
+  }
+}
+
 export function SettingsWindow() {
   const { section } = useStore(settingsWindowStore);
   const [listed] = useState(() => SECTION_TITLES.filter(([id]) => id !== "flags" || id === settingsWindowStore.getState().section));
   useEffect(() => {
     const stopSection = followSection();
     const stopListening = listenForPane();
+    const stopMenu = listenForMenu();
     return () => {
       stopSection();
       stopListening.then((stop) => stop()).catch((error) => log.warn("Could not stop listening for Settings events", error));
+      stopMenu.then((stop) => stop()).catch((error) => log.warn("Could not stop listening for Settings events", error));
     };
   }, []);
   const title = sectionTitle(section);

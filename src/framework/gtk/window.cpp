@@ -252,6 +252,8 @@ std::expected<Window, std::string> create_window(const WindowEntry& entry, std::
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), state.get());
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), state.get());
     detail::watch_page_loads(view, state->view_id);
+    // WebKit's own context menu never shows: the page offers its menus through the host's.
+    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }), nullptr);
 
     webkit_web_view_load_uri(view, page_url(options.url.value_or(entry.url)).c_str());
     if (options.offscreen) gtk_widget_show(window);  // an offscreen window renders but is never on screen
