@@ -197,6 +197,15 @@ TEST(SecondLaunch, ARelativeDesignAndALinkReachTheRunningApp) {
     fs::remove_all(s.root);
 }
 
+// A throwaway home for one test, with the Remote service enabled so the app keeps running without windows.
+fs::path remote_home(const std::string& name) {
+    fs::path root = fs::temp_directory_path() / (name + "-" + std::to_string(testing_support::run_id()));
+    fs::remove_all(root);
+    fs::create_directories(root / "config/com.plovik.desktop");
+    std::ofstream(root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";
+    return root;
+}
+
 // ---- A second launch in the background while the app runs ----
 
 struct BackgroundScene {
@@ -250,10 +259,7 @@ TEST(SecondLaunch, InTheBackgroundItOpensNothingAndOnlyReadsTheRemoteSettingsAga
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test starts one)";
     BackgroundScene s;
-    s.root = fs::temp_directory_path() / ("plovik-second-launch-background-" + std::to_string(testing_support::run_id()));
-    fs::remove_all(s.root);
-    fs::create_directories(s.root / "config/com.plovik.desktop");
-    std::ofstream(s.root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";
+    s.root = remote_home("plovik-second-launch-background");
     s.notes = s.root / "notes";
     background_scene = &s;
     auto [status, text] = run_app(s.root, s.notes, background_tick);
@@ -370,10 +376,7 @@ TEST(SecondLaunch, LinksOpenTheSettingsSectionAndANewDesignTab) {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test starts one)";
     LinkScene s;
-    s.root = fs::temp_directory_path() / ("plovik-second-launch-links-" + std::to_string(testing_support::run_id()));
-    fs::remove_all(s.root);
-    fs::create_directories(s.root / "config/com.plovik.desktop");
-    std::ofstream(s.root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";
+    s.root = remote_home("plovik-second-launch-links");
     s.notes = s.root / "notes";
     links = &s;
     auto [status, text] = run_app(s.root, s.notes, link_tick);

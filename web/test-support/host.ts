@@ -91,3 +91,25 @@ export async function clientOrigin(session: HostSession): Promise<{ x: number; y
   const seen = (await session.waitFor("return window.__lastPointer;", 10_000)) as { x: number; y: number };
   return { x: x + 1 - seen.x, y: y + 1 - seen.y };
 }
+
+/** An xdotool name pattern matching exactly `title`. */
+export const titled = (title: string) => `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`;
+
+/** The ids of the shown windows titled `title` on `display`. */
+export function visibleWindows(display: string, title: string): string[] {
+  try {
+    return xdotool(display, "search", "--onlyvisible", "--name", titled(title)).split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/** Waits, bounded, until `check` holds. */
+export async function until(what: string, check: () => boolean | Promise<boolean>, ms = 30_000): Promise<void> {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`waited for ${what}`);
+}

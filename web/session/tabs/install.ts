@@ -19,6 +19,9 @@ import { windowRecoveryAccess } from "../recovery-access";
 import { provideRecoveryAccess } from "../../shell/home/recovered";
 import { startWindowRestore } from "./window-session";
 import { followWindowTitle } from "./window-title";
+import { followHandoff } from "./handoff";
+import { invokeHost } from "../../shell/bridge";
+import { HOST_COMMANDS } from "../../shell/host-commands";
 
 let installed = false;
 
@@ -70,7 +73,9 @@ export function installTabs(): void {
   installRecoveryProbe();
   if (isSettingsWindow) return;
   followWindowTitle(hostPresent ? nativeTitle : undefined);
-  if (hostPresent) void startWindowRestore();
+  if (!hostPresent) return;
+  void startWindowRestore();
+  followHandoff((activity) => invokeHost(HOST_COMMANDS.setUserActivity, { activity }));
 }
 
 async function nativeTitle(title: string): Promise<void> {

@@ -6,32 +6,13 @@ import { describe, expect, it } from "vitest";
 import { execFileSync } from "node:child_process";
 import { existsSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hostBinary as binary, hostWithDesignFolder, missingForHost, windowsOf, type HostSession } from "../../../test-support/host";
+import { hostBinary as binary, hostWithDesignFolder, missingForHost, until, visibleWindows, windowsOf, type HostSession } from "../../../test-support/host";
 import { designPage, designSource, hostPid, probe, processGone, startProbed, tabs } from "../../../document/recovery/e2e/host-kit";
 
 const missing = missingForHost("the window life tests in the host window", [[existsSync("/usr/bin/xdotool"), "xdotool"]]);
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.PLOVIK_E2E_SHOTS;
 const xdotool = (display: string, args: string[]) => execFileSync("xdotool", args, { timeout: 20_000, env: { ...process.env, DISPLAY: display } }).toString().trim();
-const titled = (title: string) => `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`;
-
-function visibleWindows(display: string, title: string): string[] {
-  try {
-    return xdotool(display, ["search", "--onlyvisible", "--name", titled(title)]).split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-}
-
-async function until(what: string, check: () => boolean | Promise<boolean>, ms = 30_000): Promise<void> {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return;
-    await sleep(50);
-  }
-  throw new Error(`waited for ${what}`);
-}
 
 /** Focuses the X window `id` and presses the chord there, as a person at the keyboard does. */
 function press(display: string, id: string, chord: string): void {
@@ -54,6 +35,9 @@ function geometry(display: string, id: string): { x: number; y: number; width: n
   const values = Object.fromEntries(xdotool(display, ["getwindowgeometry", "--shell", id]).split("\n").map((line) => line.split("=")));
   return { x: Number(values.X), y: Number(values.Y), width: Number(values.WIDTH), height: Number(values.HEIGHT) };
 }
+
+/** A tab is in the list before its design has loaded: wait until `count` tabs know their files. */
+const loaded = (count: number) => `const tabs = window.__plovikTabsProbe.tabs(); return tabs.length === ${count} && tabs.every((t) => t.path !== null);`;
 
 async function quitWithKeys(session: HostSession, pid: number, window: string): Promise<void> {
   press(session.display, window, "ctrl+q");
@@ -105,7 +89,7 @@ describe.skipIf(missing.length > 0)("window life in the host", () => {
     // The launch hands over the three files, so the app may open them again after a restart.
     let session: HostSession | null = await startProbed(harness, binary, home, [files.alpha, files.beta, files.gamma]);
     try {
-      await session.waitFor("return window.__plovikTabsProbe.tabs().length === 3;", 60_000);
+      await session.waitFor(loaded(3), 60_000);
       let pid = hostPid(session, binary);
       const gamma = (await tabs(session)).find((t) => t.path === files.gamma)!;
       await session.run("window.__plovikTabsProbe.closeNow(args[0]);", gamma.id);
@@ -127,7 +111,7 @@ describe.skipIf(missing.length > 0)("window life in the host", () => {
 
       // Relaunched within ten minutes: both windows, their tabs, the active tab and the frame.
       session = await startProbed(harness, binary, home);
-      await session.waitFor("return window.__plovikTabsProbe.tabs().length === 2;", 60_000);
+      await session.waitFor(loaded(2), 60_000);
       pid = hostPid(session, binary);
       const after = await tabs(session);
       expect(after.map((t) => t.path)).toEqual([files.alpha, files.beta]);
