@@ -24,6 +24,8 @@ import { invokeHost } from "../../shell/bridge";
 import { HOST_COMMANDS } from "../../shell/host-commands";
 
 let installed = false;
+// This window's restore at start; a driving test waits for it.
+let windowRestore: Promise<void> = Promise.resolve();
 
 export function installTabs(): void {
   if (installed) return;
@@ -74,7 +76,7 @@ export function installTabs(): void {
   if (isSettingsWindow) return;
   followWindowTitle(hostPresent ? nativeTitle : undefined);
   if (!hostPresent) return;
-  void startWindowRestore();
+  windowRestore = startWindowRestore();
   followHandoff((activity) => invokeHost(HOST_COMMANDS.setUserActivity, { activity }));
 }
 
@@ -117,6 +119,7 @@ function installTabsProbe(): void {
       reopen: () => reopenClosedTab(),
       autosave: () => designServices().autosaveEnabled(),
       setAutosave: (on: boolean) => setAutosave(on),
+      windowRestored: () => windowRestore.then(() => true),
     }),
   });
 }

@@ -132,7 +132,7 @@ describe.skipIf(missing.length > 0)("window life in the host", () => {
       utimesSync(restoreFile, elevenMinutesAgo, elevenMinutesAgo);
       session = await startProbed(harness, binary, home);
       pid = hostPid(session, binary);
-      await session.waitFor("return !!document.querySelector('[role=tab]');", 60_000);
+      expect((await session.run("return await window.__plovikTabsProbe.windowRestored();")).value).toBe(true);
       expect(await tabs(session)).toEqual([]);
       expect(windowsOf(session.display, pid)).toHaveLength(1);
       expect(existsSync(restoreFile)).toBe(false);
