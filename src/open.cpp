@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include "background/mod.h"
 #include "events/names.h"
 #include "framework/application.h"
 #include "framework/context.h"
@@ -169,7 +170,11 @@ void open_links(const std::vector<std::string>& urls) {
 
 void second_instance(const std::vector<std::string>& argv, const std::filesystem::path& working_folder) {
     std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-    if (std::find(args.begin(), args.end(), "--background") != args.end()) return;
+    // A background start while the app already runs: only the Remote service may need starting.
+    if (std::find(args.begin(), args.end(), "--background") != args.end()) {
+        background::start_if_enabled();
+        return;
+    }
     Classified found = classify(args, working_folder);
     if (found.links.empty() && found.paths.empty()) {
         (void)window::show_main();

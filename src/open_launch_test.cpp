@@ -19,6 +19,7 @@
 #include <sstream>
 #include <utility>
 
+#include "background/mod.h"
 #include "framework/application.h"
 #include "framework/plugins/commands.h"
 #include "framework/state.h"
@@ -196,6 +197,81 @@ TEST(SecondLaunch, ARelativeDesignAndALinkReachTheRunningApp) {
     fs::remove_all(s.root);
 }
 
+// A throwaway home for one test, with the Remote service enabled so the app keeps running without windows.
+fs::path remote_home(const std::string& name) {
+    fs::path root = fs::temp_directory_path() / (name + "-" + std::to_string(testing_support::run_id()));
+    fs::remove_all(root);
+    fs::create_directories(root / "config/com.plovik.desktop");
+    std::ofstream(root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";
+    return root;
+}
+
+// ---- A second launch in the background while the app runs ----
+
+struct BackgroundScene {
+    fs::path root, notes;
+    pid_t launch = 0;
+    int step = 0;
+    int waited = 0;
+};
+BackgroundScene* background_scene = nullptr;
+
+gboolean background_tick(gpointer) {
+    BackgroundScene& s = *background_scene;
+    std::ofstream notes(s.notes, std::ios::app);
+    s.waited += 100;
+    if (s.waited > 60000) {
+        notes << "gave up at step " << s.step << "\n";
+        framework::exit(3);
+        return G_SOURCE_REMOVE;
+    }
+    switch (s.step) {
+        case 0:
+            if (s.waited < 1500) break;
+            // Changed settings show that the hand-over read them again.
+            std::ofstream(s.root / "config/com.plovik.desktop/remote.json") << R"({"enabled": false})";
+            s.launch = launch_with(s.root, {"--background"});
+            s.step = 1;
+            break;
+        case 1:
+            if (!noted_end(s.launch, notes, "background launch")) break;
+            // The running app answered the hand-over before that launch could end.
+            notes << "windows=" << framework::window_labels().size()
+                  << " remote enabled=" << framework::state<background::Remote>().status().enabled << "\n";
+            s.launch = launch_with(s.root, {});
+            s.step = 2;
+            break;
+        case 2:
+            if (noted_end(s.launch, notes, "plain launch")) s.step = 3;
+            break;
+        case 3: {
+            auto main = framework::get_window("main");
+            if (!main || !main->is_visible()) break;
+            notes << "main window shown\n";
+            framework::exit(0);
+            return G_SOURCE_REMOVE;
+        }
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+TEST(SecondLaunch, InTheBackgroundItOpensNothingAndOnlyReadsTheRemoteSettingsAgain) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test starts one)";
+    BackgroundScene s;
+    s.root = remote_home("plovik-second-launch-background");
+    s.notes = s.root / "notes";
+    background_scene = &s;
+    auto [status, text] = run_app(s.root, s.notes, background_tick);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_EQ(text,
+              "background launch ended with 0\n"
+              "windows=0 remote enabled=0\n"
+              "plain launch ended with 0\n"
+              "main window shown\n");
+    fs::remove_all(s.root);
+}
+
 // ---- Links handed over by a second launch, performed by the running app's page ----
 
 struct LinkScene {
@@ -300,10 +376,7 @@ TEST(SecondLaunch, LinksOpenTheSettingsSectionAndANewDesignTab) {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (scripts/test starts one)";
     LinkScene s;
-    s.root = fs::temp_directory_path() / ("plovik-second-launch-links-" + std::to_string(testing_support::run_id()));
-    fs::remove_all(s.root);
-    fs::create_directories(s.root / "config/com.plovik.desktop");
-    std::ofstream(s.root / "config/com.plovik.desktop/remote.json") << R"({"enabled": true})";
+    s.root = remote_home("plovik-second-launch-links");
     s.notes = s.root / "notes";
     links = &s;
     auto [status, text] = run_app(s.root, s.notes, link_tick);

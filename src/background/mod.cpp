@@ -115,7 +115,9 @@ std::expected<std::optional<Settings>, std::string> read_settings(const std::fil
     return std::optional<Settings>(Settings{enabled->get<bool>()});
 }
 
-void setup(bool background) {
+namespace {
+// Reads remote.json into the status; whether the service is enabled.
+bool apply_settings() {
     std::optional<Settings> settings;
     if (auto path = settings_path()) {
         auto read = read_settings(*path);
@@ -133,8 +135,15 @@ void setup(bool background) {
         s.enabled = settings && settings->enabled;
         if (s.enabled) s.message = "The Remote service is not available yet.";
     });
-    if (!(settings && settings->enabled) && background) setup_exit()(0);
+    return settings && settings->enabled;
 }
+}  // namespace
+
+void setup(bool background) {
+    if (!apply_settings() && background) setup_exit()(0);
+}
+
+void start_if_enabled() { (void)apply_settings(); }
 
 bool keep_running_without_windows() { return framework::state<Remote>().status().enabled; }
 

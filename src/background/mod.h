@@ -69,6 +69,9 @@ std::expected<std::optional<Settings>, std::string> read_settings(const std::fil
 // background mode ends the process with code 0 when the service is not enabled.
 void setup(bool background);
 bool keep_running_without_windows();
+// A later `--background` launch handed over: reads remote.json again and starts the service when it
+// is enabled (the status tells every window); nothing else happens.
+void start_if_enabled();
 
 // How setup ends a background launch; tests replace it.
 void set_exit_for_setup(std::function<void(int)> exit);

@@ -32,9 +32,16 @@ struct Reopen {
 struct Opened {
     std::vector<std::string> urls;
 };
+// A later launch of the app handed over its whole command line (program first, switches kept) and
+// the folder it was started in; that launch then ends.
+struct SecondLaunch {
+    std::vector<std::string> args;
+    std::string working_folder;
+};
 }  // namespace run_event
 
-using RunEvent = std::variant<run_event::ExitRequested, run_event::Exit, run_event::Reopen, run_event::Opened>;
+using RunEvent = std::variant<run_event::ExitRequested, run_event::Exit, run_event::Reopen, run_event::Opened,
+                              run_event::SecondLaunch>;
 
 namespace window_event {
 struct Focused {
@@ -46,9 +53,14 @@ struct CloseRequested {
 };
 // The window is gone; its handle answers only label().
 struct Destroyed {};
+// The window manager put the window into full screen or took it out, on request or by itself.
+struct FullScreen {
+    bool on = false;
+};
 }  // namespace window_event
 
-using WindowEvent = std::variant<window_event::Focused, window_event::CloseRequested, window_event::Destroyed>;
+using WindowEvent = std::variant<window_event::Focused, window_event::CloseRequested, window_event::Destroyed,
+                                 window_event::FullScreen>;
 using WindowEventHandler = std::function<void(const Window&, WindowEvent&)>;
 
 // Host -> page events: delivered to the listeners of `event` in one window, or in every window.

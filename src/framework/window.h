@@ -18,6 +18,13 @@ namespace detail {
 struct WindowState;
 }
 
+// A window's outer frame in the desktop's root coordinates: origin at the top-left corner, y downwards,
+// logical pixels; width and height are the content size the window manager keeps.
+struct ScreenRect {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
 struct WindowOptions {
     // Parked far off screen and never shown (the export view); its page runs arbitrary designs.
     bool offscreen = false;
@@ -51,6 +58,17 @@ public:
     std::string title() const;
     void set_title(std::string_view title);
     void navigate(std::string_view url);
+
+    // Full screen as the window manager reports it (a request takes effect later).
+    void set_fullscreen(bool on);
+    bool is_fullscreen() const;
+    // The frame the window has outside full screen (in full screen: the one it had just before);
+    // none while the window has never been realised.
+    std::optional<ScreenRect> frame() const;
+    // Sizes the window, and moves it where the windowing system lets a client place its windows.
+    void set_frame(const ScreenRect& frame);
+    // What the desktop's title-bar double-click setting asks for (maximise, minimise, lower or nothing).
+    void title_bar_double_click();
     // Runs a script in the page's top frame; its result is ignored.
     void evaluate_script(std::string_view script);
 
@@ -74,6 +92,11 @@ std::vector<std::string> window_labels();
 
 // "main" when it is free, else "main-2", "main-3", … (the first free number).
 std::string next_editor_label();
+
+// The monitors' frames in root coordinates, in the display's order.
+std::vector<ScreenRect> monitor_frames();
+// False where clients cannot place their windows themselves (Wayland); they can only size them.
+bool windows_can_move();
 
 // Windows whose pages reach the command bridge: `main`, `main-*` and `settings`.
 bool bridge_allowed(std::string_view label);

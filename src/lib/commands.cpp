@@ -4,6 +4,8 @@
 #include "background/mod.h"
 #include "fonts/mod.h"
 #include "framework/state.h"
+#include "framework/window.h"
+#include "fullscreen.h"
 #include "http/mod.h"
 #include "mcp_port.h"
 #include "menu.h"
@@ -11,6 +13,7 @@
 #include "panels/color_panel.h"
 #include "panels/font_panel.h"
 #include "recent.h"
+#include "restore.h"
 #include "settings_window.h"
 #include "share/mod.h"
 #include "snapshot/mod.h"
@@ -98,6 +101,78 @@ framework::Reply perform_alignment_haptic(const Call&) {
     return nlohmann::json(nullptr);
 }
 
+// Handoff and the window's represented file have no Linux counterpart: what the page sends is
+// read as every command's is, and the call succeeds without effect.
+framework::Reply set_user_activity(const Call& call) {
+    (void)call.optional_arg<lib::Activity>("activity");
+    return nlohmann::json(nullptr);
+}
+framework::Reply set_window_document(const Call& call) {
+    (void)call.optional_arg<std::string>("path");
+    (void)call.arg<bool>("edited");
+    return nlohmann::json(nullptr);
+}
+// GTK 3 offers no accent colour of the desktop, nor a reduced-transparency setting.
+framework::Reply system_accent_color(const Call&) {
+    return nlohmann::json(nullptr);
+}
+framework::Reply reduce_transparency(const Call&) {
+    return nlohmann::json(false);
+}
+
+framework::Reply toggle_full_screen(const Call& call) {
+    if (auto w = framework::get_window(call.window_label)) fullscreen::toggle(*w);
+    return nlohmann::json(nullptr);
+}
+framework::Reply is_full_screen(const Call& call) {
+    return nlohmann::json(fullscreen::is_on(call.window_label));
+}
+// Editor windows keep the desktop's own title bar; the page keeps its own tab bar height.
+framework::Reply title_bar_height(const Call&) {
+    return nlohmann::json(nullptr);
+}
+framework::Reply title_bar_double_click(const Call& call) {
+    if (fullscreen::is_on(call.window_label)) return nlohmann::json(nullptr);
+    if (auto w = framework::get_window(call.window_label)) w->title_bar_double_click();
+    return nlohmann::json(nullptr);
+}
+
+restore::Frame frame_of(const lib::Frame& f) { return {f.x, f.y, f.width, f.height}; }
+nlohmann::json frame_json(const std::optional<restore::Frame>& f) {
+    if (!f) return nullptr;
+    return {{"x", f->x}, {"y", f->y}, {"width", f->width}, {"height", f->height}};
+}
+framework::Reply unit_or_rejection(const std::expected<void, std::string>& done) {
+    if (!done) return framework::Rejection{nlohmann::json(done.error())};
+    return nlohmann::json(nullptr);
+}
+
+framework::Reply save_window_restore(const Call& call) {
+    return unit_or_rejection(restore::save_window_restore(call.arg<std::string>("record")));
+}
+framework::Reply take_window_restore(const Call& call) {
+    auto record = restore::take_window_restore(call.window_label);
+    return record ? nlohmann::json(*record) : nlohmann::json(nullptr);
+}
+framework::Reply open_restored_window(const Call& call) {
+    std::optional<restore::Frame> frame;
+    if (auto* given = call.optional_arg<lib::Frame>("frame")) frame = frame_of(*given);
+    return unit_or_rejection(restore::open_restored_window(frame, call.arg<std::string>("record")));
+}
+framework::Reply show_restored_window(const Call& call) {
+    return nlohmann::json(restore::show_restored_window(call.window_label));
+}
+framework::Reply set_window_frame(const Call& call) {
+    restore::set_window_frame(call.window_label, frame_of(call.arg<lib::Frame>("frame")));
+    return nlohmann::json(nullptr);
+}
+framework::Reply window_frame(const Call& call) {
+    return frame_json(restore::window_frame(call.window_label));
+}
+framework::Reply app_is_active(const Call&) {
+    return nlohmann::json(restore::app_is_active());
+}
+
 framework::Reply proxy_http_cancel(const Call& call) {
     http::cancel(call.arg<std::string>("id"));
     return nlohmann::json(nullptr);
@@ -165,21 +240,21 @@ const std::vector<Command> kTable = {
     {"show_font_panel", M, {{"family", Text}, {"size", Number}}, kApp | kWindow, J, T, show_font_panel},
     {"show_color_panel", M, {{"red", Number}, {"green", Number}, {"blue", Number}, {"alpha", Number}}, kApp | kWindow, J, T, show_color_panel},
     {"list_system_fonts", A, {}, kNone, J, T, list_system_fonts},
-    {"title_bar_double_click", M, {}, kWindow, J, T, not_available},
-    {"title_bar_height", M, {}, kNone, J, T, not_available},
-    {"is_full_screen", M, {}, kWindow, J, T, not_available},
-    {"toggle_full_screen", M, {}, kWindow, J, T, not_available},
-    {"app_is_active", M, {}, kNone, J, T, not_available},
-    {"show_restored_window", M, {}, kWindow | kRestored, J, T, not_available},
-    {"set_window_frame", M, {{"frame", Frame}}, kWindow | kRestored, J, T, not_available},
-    {"window_frame", M, {}, kWindow, J, T, not_available},
-    {"open_restored_window", M, {{"frame", Frame, opt}, {"record", Text}}, kApp | kRestored, J, T, not_available},
-    {"take_window_restore", M, {}, kApp | kWindow | kRestored, J, T, not_available},
-    {"save_window_restore", M, {{"record", Text}}, kApp, J, T, not_available},
-    {"set_window_document", M, {{"path", Text, opt}, {"edited", Boolean}}, kWindow, J, T, not_available},
-    {"system_accent_color", M, {}, kNone, J, T, not_available},
-    {"reduce_transparency", M, {}, kNone, J, T, not_available},
-    {"set_user_activity", M, {{"activity", Activity, opt}}, kWindow, J, T, not_available},
+    {"title_bar_double_click", M, {}, kWindow, J, T, title_bar_double_click},
+    {"title_bar_height", M, {}, kNone, J, T, title_bar_height},
+    {"is_full_screen", M, {}, kWindow, J, T, is_full_screen},
+    {"toggle_full_screen", M, {}, kWindow, J, T, toggle_full_screen},
+    {"app_is_active", M, {}, kNone, J, T, app_is_active},
+    {"show_restored_window", M, {}, kWindow | kRestored, J, T, show_restored_window},
+    {"set_window_frame", M, {{"frame", Frame}}, kWindow | kRestored, J, T, set_window_frame},
+    {"window_frame", M, {}, kWindow, J, T, window_frame},
+    {"open_restored_window", M, {{"frame", Frame, opt}, {"record", Text}}, kApp | kRestored, J, T, open_restored_window},
+    {"take_window_restore", M, {}, kApp | kWindow | kRestored, J, T, take_window_restore},
+    {"save_window_restore", M, {{"record", Text}}, kApp, J, T, save_window_restore},
+    {"set_window_document", M, {{"path", Text, opt}, {"edited", Boolean}}, kWindow, J, T, set_window_document},
+    {"system_accent_color", M, {}, kNone, J, T, system_accent_color},
+    {"reduce_transparency", M, {}, kNone, J, T, reduce_transparency},
+    {"set_user_activity", M, {{"activity", Activity, opt}}, kWindow, J, T, set_user_activity},
     {"perform_alignment_haptic", M, {}, kApp, J, T, perform_alignment_haptic},
     {"render_frames", A, {{"request", RenderRequest}}, kApp, Answer::Bytes, T, render_frames},
     {"render_frames_to_files", A, {{"request", RenderRequest}, {"names", TextList}}, kApp, J, T, render_frames_to_files},

@@ -57,7 +57,10 @@ int run_app(const std::vector<std::string>& args, int argc, char** argv) {
             menu::refresh_window_menu();
         } else if (auto* close = std::get_if<framework::window_event::CloseRequested>(&event)) {
             window::close_requested(w, *close);
+        } else if (auto* full = std::get_if<framework::window_event::FullScreen>(&event)) {
+            fullscreen::state_changed(w, full->on);
         } else if (std::holds_alternative<framework::window_event::Destroyed>(event)) {
+            fullscreen::destroyed(w);
             window::destroyed(w);
             // The window leaves the framework's list after its handlers have run.
             framework::post_to_main([] { menu::refresh_window_menu(); });
@@ -119,6 +122,8 @@ void handle_run_event(framework::RunEvent& event) {
         if (!asked->code && background::keep_running_without_windows() && !window::session_ending()) asked->prevent = true;
     } else if (auto* opened = std::get_if<framework::run_event::Opened>(&event)) {
         opening::received(opened->urls);
+    } else if (auto* later = std::get_if<framework::run_event::SecondLaunch>(&event)) {
+        opening::second_instance(later->args, later->working_folder.empty() ? std::filesystem::path(".") : std::filesystem::path(later->working_folder));
     } else if (auto* reopen = std::get_if<framework::run_event::Reopen>(&event)) {
         if (!reopen->has_visible_windows) (void)window::show_main();
     }

@@ -7,7 +7,7 @@ import {
   setAgentTurn, trackAgentCall, workingAgents, type QuitPeers,
 } from "./quit";
 import { answerRequests, requestWindow, type WindowBus } from "./windows";
-import type { EventCallback } from "./host/event";
+import { fakeWindows as fakeSharedWindows } from "./windows.testing";
 
 afterEach(() => {
   resetQuitForTests();
@@ -16,31 +16,15 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-/** Windows in one process that reach each other by label, as the host's events do. */
+/** The fake windows, and the peers a quitting window asks through them. */
 function fakeWindows() {
-  const listeners = new Map<string, Map<string, Set<EventCallback<unknown>>>>();
-  const sent: Array<{ to: string; event: string }> = [];
-  const bus = (label: string): WindowBus => ({
-    label: () => label,
-    listen: async <T,>(event: string, handler: EventCallback<T>) => {
-      const own = listeners.get(label) ?? new Map<string, Set<EventCallback<unknown>>>();
-      listeners.set(label, own);
-      const set = own.get(event) ?? new Set();
-      own.set(event, set);
-      set.add(handler as EventCallback<unknown>);
-      return () => set.delete(handler as EventCallback<unknown>);
-    },
-    emitTo: async (to, event, payload) => {
-      sent.push({ to, event });
-      for (const h of [...(listeners.get(to)?.get(event) ?? [])]) h({ event, id: 1, payload });
-    },
-  });
+  const windows = fakeSharedWindows();
   const peers = (from: string, others: string[]): QuitPeers => ({
     inHost: true,
     otherEditorLabels: async () => others,
-    ask: (label, event, timeoutMs) => requestWindow(label, event, false, timeoutMs, bus(from)),
+    ask: (label, event, timeoutMs) => requestWindow(label, event, false, timeoutMs, windows.bus(from)),
   });
-  return { bus, peers, sent };
+  return { ...windows, peers };
 }
 
 function logged(): LogEntry[] {

@@ -137,6 +137,12 @@ export function hostPeers(bus: WindowBus = hostBus): QuitPeers {
   };
 }
 
+let quitting = false;
+/** True while the clean-ups of an agreed quit run (not those of a window that only closes). */
+export function isQuitting(): boolean {
+  return quitting;
+}
+
 /** Asks this window, then every other editor window in turn; when all agree, runs this window's clean-ups. */
 export async function prepareQuit({ quiet = false }: { quiet?: boolean } = {}, peers: QuitPeers = hostPeers()): Promise<boolean> {
   if (!(await (quiet ? mayQuitQuietly() : runQuitGuards()))) return false;
@@ -153,7 +159,12 @@ export async function prepareQuit({ quiet = false }: { quiet?: boolean } = {}, p
       if (answer !== true) return false;
     }
   }
-  await runQuitCleanups();
+  quitting = true;
+  try {
+    await runQuitCleanups();
+  } finally {
+    quitting = false;
+  }
   return true;
 }
 

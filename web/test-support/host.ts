@@ -101,3 +101,25 @@ export async function waitUntil(ok: () => boolean, ms: number): Promise<boolean>
   }
   return ok();
 }
+
+/** An xdotool name pattern matching exactly `title`. */
+export const titled = (title: string) => `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`;
+
+/** The ids of the shown windows titled `title` on `display`. */
+export function visibleWindows(display: string, title: string): string[] {
+  try {
+    return xdotool(display, "search", "--onlyvisible", "--name", titled(title)).split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/** Waits, bounded, until `check` holds. */
+export async function until(what: string, check: () => boolean | Promise<boolean>, ms = 30_000): Promise<void> {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`waited for ${what}`);
+}

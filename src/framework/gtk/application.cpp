@@ -107,6 +107,40 @@ void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer) {
     deliver(event);
 }
 
+// The command line of this launch, or of a later one handed over. This launch's own files and links
+// go on as the system's "opened" event; a later launch's whole command line goes to the host.
+int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer) {
+    gint argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(line, &argc);
+    std::vector<std::string> args(argv, argv + argc);
+    if (g_application_command_line_get_is_remote(line)) {
+        const gchar* cwd = g_application_command_line_get_cwd(line);
+        RunEvent event = run_event::SecondLaunch{std::move(args), cwd ? cwd : ""};
+        g_strfreev(argv);
+        if (started) deliver(event);
+        return 0;
+    }
+    if (!started && !run_setup()) {
+        g_strfreev(argv);
+        return 1;
+    }
+    run_event::Opened opened;
+    // Switches belong to the host, which read them before the loop started.
+    for (gint i = 1; i < argc; ++i) {
+        if (g_str_has_prefix(argv[i], "-")) continue;
+        GFile* file = g_application_command_line_create_file_for_arg(line, argv[i]);
+        char* uri = g_file_get_uri(file);
+        if (uri) opened.urls.emplace_back(uri);
+        g_free(uri);
+        g_object_unref(file);
+    }
+    g_strfreev(argv);
+    if (opened.urls.empty()) return 0;
+    RunEvent event = std::move(opened);
+    deliver(event);
+    return 0;
+}
+
 gboolean end_after_grace(gpointer) {
     finish_exit(0);
     return G_SOURCE_REMOVE;
@@ -164,6 +198,11 @@ void on_window_destroyed(const Window& window) {
 
 void on_window_event_focus(const Window& window, bool focused) {
     WindowEvent event = window_event::Focused{focused};
+    if (hooks().window_event) hooks().window_event(window, event);
+}
+
+void on_window_event_full_screen(const Window& window, bool on) {
+    WindowEvent event = window_event::FullScreen{on};
     if (hooks().window_event) hooks().window_event(window, event);
 }
 
@@ -297,22 +336,22 @@ int run(const Context& context, const AppOptions& options) {
     detail::configure_web_context(context, options);
 
     // Uniqueness would hand a parallel test run's windows to another host, so it is off unless asked.
-    auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+    // The whole command line reaches the running instance, switches too (a later `--background`).
+    auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_HANDLES_COMMAND_LINE |
                                                 (options.unique && !options.automation ? 0 : G_APPLICATION_NON_UNIQUE));
     application = gtk_application_new(context.identifier.c_str(), flags);
     g_signal_connect(application, "startup", G_CALLBACK(on_startup), nullptr);
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
     g_signal_connect(application, "open", G_CALLBACK(on_open), nullptr);
+    g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), nullptr);
     // Registered with the session manager where one runs, so that logging out saves first.
     g_object_set(application, "register-session", TRUE, nullptr);
     g_signal_connect(application, "query-end", G_CALLBACK(on_query_end), nullptr);
     guint term = g_unix_signal_add(SIGTERM, on_terminate, nullptr);
     guint interrupt = g_unix_signal_add(SIGINT, on_terminate, nullptr);
 
-    // Only file and link arguments reach the application; switches belong to the host.
     std::vector<char*> argv{const_cast<char*>("plovik")};
-    for (const auto& arg : options.args)
-        if (!arg.starts_with("-")) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     int status = g_application_run(G_APPLICATION(application), static_cast<int>(argv.size()), argv.data());
 
     g_source_remove(term);

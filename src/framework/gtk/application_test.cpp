@@ -69,7 +69,8 @@ TEST(Application, WindowsEventsAndExitFollowTheRules) {
                                   static bool refused_once = false;
                                   if (window.label() == "main-2" && !refused_once) close.prevent = refused_once = true;
                               },
-                              [&](window_event::Destroyed&) { log.push_back("destroyed " + window.label()); }},
+                              [&](window_event::Destroyed&) { log.push_back("destroyed " + window.label()); },
+                              [&](window_event::FullScreen&) {}},
                    event);
     });
     on_run_event([&](RunEvent& event) {
@@ -85,7 +86,8 @@ TEST(Application, WindowsEventsAndExitFollowTheRules) {
                               },
                               [&](run_event::Reopen& reopen) {
                                   log.push_back(std::string("reopen ") + (reopen.has_visible_windows ? "visible" : "none"));
-                              }},
+                              },
+                              [&](run_event::SecondLaunch&) { log.push_back("second launch"); }},
                    event);
     });
     on_setup([&]() -> std::expected<void, std::string> {

@@ -29,6 +29,7 @@ std::shared_ptr<WindowState> window_of_view(WebKitWebView* view);
 // Window bookkeeping the application needs.
 void on_window_destroyed(const Window& window);
 void on_window_event_focus(const Window& window, bool focused);
+void on_window_event_full_screen(const Window& window, bool on);
 bool on_window_close_requested(const Window& window);  // true: keep it
 void destroy_all_windows();
 bool any_visible_window();

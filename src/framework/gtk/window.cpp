@@ -1,5 +1,7 @@
 #include "framework/window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -74,6 +76,33 @@ void on_active(GObject* object, GParamSpec*, gpointer data) {
     auto found = by_view().find(state->view_id);
     if (found == by_view().end()) return;
     detail::on_window_event_focus(handle(found->second), gtk_window_is_active(GTK_WINDOW(object)));
+}
+
+void remember_frame(WindowState* state) {
+    if (!state->window || state->fullscreen) return;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(state->window));
+    if (gdk && (gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED))) return;
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(state->window, &x, &y);
+    gtk_window_get_size(state->window, &width, &height);
+    state->has_frame = true;
+    state->frame_x = x, state->frame_y = y, state->frame_width = width, state->frame_height = height;
+}
+
+gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+    remember_frame(static_cast<WindowState*>(data));
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    if (!(event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
+    const bool on = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    if (on == state->fullscreen) return FALSE;
+    state->fullscreen = on;
+    auto found = by_view().find(state->view_id);
+    if (found != by_view().end()) detail::on_window_event_full_screen(handle(found->second), on);
+    return FALSE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -220,6 +249,8 @@ std::expected<Window, std::string> create_window(const WindowEntry& entry, std::
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), state.get());
     g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active), state.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), state.get());
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), state.get());
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), state.get());
     detail::watch_page_loads(view, state->view_id);
     // WebKit's own context menu never shows: the page offers its menus through the host's.
     g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }), nullptr);
@@ -317,6 +348,80 @@ void Window::evaluate_script(std::string_view script) {
         webkit_web_view_evaluate_javascript(state_->view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
 }
+void Window::set_fullscreen(bool on) {
+    require_main_thread("Window::set_fullscreen");
+    if (!state_->window || state_->offscreen) return;
+    if (on) {
+        // The frame from before full screen is taken now, before the manager resizes the window.
+        remember_frame(state_.get());
+        gtk_window_fullscreen(state_->window);
+    } else {
+        gtk_window_unfullscreen(state_->window);
+    }
+}
+bool Window::is_fullscreen() const {
+    require_main_thread("Window::is_fullscreen");
+    return state_->window && state_->fullscreen;
+}
+std::optional<ScreenRect> Window::frame() const {
+    require_main_thread("Window::frame");
+    if (!state_->window || state_->offscreen) return std::nullopt;
+    remember_frame(state_.get());
+    if (!state_->has_frame) return std::nullopt;
+    return ScreenRect{state_->frame_x, state_->frame_y, state_->frame_width, state_->frame_height};
+}
+void Window::set_frame(const ScreenRect& frame) {
+    require_main_thread("Window::set_frame");
+    if (!state_->window || state_->offscreen) return;
+    gtk_window_resize(state_->window, std::max(1, static_cast<int>(frame.width)), std::max(1, static_cast<int>(frame.height)));
+    if (windows_can_move()) gtk_window_move(state_->window, static_cast<int>(frame.x), static_cast<int>(frame.y));
+    // Known at once, so that a frame asked for before the window is shown is the one kept.
+    if (!state_->fullscreen) {
+        state_->has_frame = true;
+        state_->frame_width = std::max(1.0, std::floor(frame.width));
+        state_->frame_height = std::max(1.0, std::floor(frame.height));
+        if (windows_can_move()) state_->frame_x = std::floor(frame.x), state_->frame_y = std::floor(frame.y);
+    }
+}
+void Window::title_bar_double_click() {
+    require_main_thread("Window::title_bar_double_click");
+    if (!state_->window || state_->offscreen) return;
+    gchar* action = nullptr;
+    g_object_get(gtk_widget_get_settings(GTK_WIDGET(state_->window)), "gtk-titlebar-double-click", &action, nullptr);
+    std::string chosen = action ? action : "toggle-maximize";
+    g_free(action);
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(state_->window));
+    if (chosen == "toggle-maximize" || chosen == "toggle-maximize-horizontally" || chosen == "toggle-maximize-vertically") {
+        // GTK 3 offers one maximise for windows of its own; the half-way settings do the same.
+        if (gtk_window_is_maximized(state_->window)) gtk_window_unmaximize(state_->window);
+        else gtk_window_maximize(state_->window);
+    } else if (chosen == "minimize") {
+        gtk_window_iconify(state_->window);
+    } else if (chosen == "lower") {
+        if (gdk) gdk_window_lower(gdk);
+    }
+    // "menu" needs the pointer event that opened it, which the page keeps; "none" does nothing.
+}
+
+std::vector<ScreenRect> monitor_frames() {
+    require_main_thread("monitor_frames");
+    std::vector<ScreenRect> frames;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return frames;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkRectangle geometry;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &geometry);
+        frames.push_back({double(geometry.x), double(geometry.y), double(geometry.width), double(geometry.height)});
+    }
+    return frames;
+}
+
+bool windows_can_move() {
+    GdkDisplay* display = gdk_display_get_default();
+    // Wayland keeps window positions to the compositor.
+    return !display || std::string_view(G_OBJECT_TYPE_NAME(display)) != "GdkWaylandDisplay";
+}
+
 void* Window::native_window() const { return state_->window; }
 void* Window::native_web_view() const { return state_->view; }
 

@@ -27,6 +27,11 @@ struct WindowState {
     bool alive = true;
     std::uint64_t page = 1;  // counts the pages the web view committed; main thread
     bool close_held = false;  // the page was asked to close its window and has not done so yet; main thread
+    bool fullscreen = false;  // as the last window-state event said; main thread
+    // The last frame seen outside full screen, so that a window the manager made full screen by
+    // itself still knows where it was; main thread
+    bool has_frame = false;
+    double frame_x = 0, frame_y = 0, frame_width = 0, frame_height = 0;
     std::vector<std::chrono::steady_clock::time_point> restarts;  // loads after a dead web process, lately; main thread
 };
 

@@ -3,7 +3,7 @@
 
 import { provideShellServices } from "../../shell/services";
 import { registerMenuActions } from "../../shell/menus/actions";
-import { hostPresent } from "../../shell/env";
+import { hostPresent, isSettingsWindow } from "../../shell/env";
 import { setAutosave } from "../../shell/preferences";
 import { designServices } from "../design/services";
 import { savedAt } from "../design/save";
@@ -17,8 +17,15 @@ import { registerRecentDesignsPalette } from "./recent-palette";
 import { installRecoveryProbe } from "../recovery-probe";
 import { windowRecoveryAccess } from "../recovery-access";
 import { provideRecoveryAccess } from "../../shell/home/recovered";
+import { startWindowRestore } from "./window-session";
+import { followWindowTitle } from "./window-title";
+import { followHandoff } from "./handoff";
+import { invokeHost } from "../../shell/bridge";
+import { HOST_COMMANDS } from "../../shell/host-commands";
 
 let installed = false;
+// This window's restore at start; a driving test waits for it.
+let windowRestore: Promise<void> = Promise.resolve();
 
 export function installTabs(): void {
   if (installed) return;
@@ -66,6 +73,16 @@ export function installTabs(): void {
   registerRecentDesignsPalette();
   installTabsProbe();
   installRecoveryProbe();
+  if (isSettingsWindow) return;
+  followWindowTitle(hostPresent ? nativeTitle : undefined);
+  if (!hostPresent) return;
+  windowRestore = startWindowRestore();
+  followHandoff((activity) => invokeHost(HOST_COMMANDS.setUserActivity, { activity }));
+}
+
+async function nativeTitle(title: string): Promise<void> {
+  const { getCurrentWindow } = await import("../../shell/host/window");
+  return getCurrentWindow().setTitle(title);
 }
 
 /** Closes the active tab; on the last tab (Home alone) the window closes, through its close guard. */
@@ -102,6 +119,7 @@ function installTabsProbe(): void {
       reopen: () => reopenClosedTab(),
       autosave: () => designServices().autosaveEnabled(),
       setAutosave: (on: boolean) => setAutosave(on),
+      windowRestored: () => windowRestore.then(() => true),
     }),
   });
 }

@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hasWmCloseTool, hostBinary as binary, hostWithDesignFolder, missingForHost, windowsOf, wmClose, type HostSession } from "../../../test-support/host";
+import { hasWmCloseTool, hostBinary as binary, hostWithDesignFolder, missingForHost, titled, until, visibleWindows, windowsOf, wmClose, type HostSession } from "../../../test-support/host";
 import { clickButton, designPage, designSource, hostPid, pageShot, probe, processGone, startProbed, tabs } from "../../../document/recovery/e2e/host-kit";
 
 const missing = missingForHost("the close and quit tests in the host window", [
@@ -18,7 +18,6 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.PLOVIK_E2E_SHOTS;
 
 const xdotool = (display: string, args: string[]) => execFileSync("xdotool", args, { timeout: 20_000, env: { ...process.env, DISPLAY: display } }).toString().trim();
-const titled = (title: string) => `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`;
 
 /** Waits for the window titled `title` on the display, focuses it and presses `keys` in turn. */
 function pressIn(display: string, title: string, ...keys: string[]): void {
@@ -63,26 +62,8 @@ async function chooseInDialog(display: string, path: string): Promise<void> {
   expect(visibleWindows(display, "Open")).toEqual([]);
 }
 
-/** The ids of the shown windows titled `title`. */
-function visibleWindows(display: string, title: string): string[] {
-  try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", titled(title)], { timeout: 10_000, env: { ...process.env, DISPLAY: display } }).toString().trim().split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-}
-
 function windowShown(display: string, title: string): boolean {
   return visibleWindows(display, title).length > 0;
-}
-
-async function until(what: string, check: () => boolean | Promise<boolean>, ms = 30_000): Promise<void> {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return;
-    await sleep(50);
-  }
-  throw new Error(`waited for ${what}`);
 }
 
 /** The host's editor window, as the window manager sees it. */
