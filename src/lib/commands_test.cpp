@@ -212,6 +212,12 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         if (row.name == "open_settings_window") continue;
         // Built: it makes a request (http/mod_test.cpp, against loopback servers only).
         if (row.name == "proxy_http_stream") continue;
+        // Built: they reach the app's windows or its configuration folder (restore_test.cpp, fullscreen_test.cpp
+        // and the window-restore host test), which this test runs without.
+        if (row.name == "toggle_full_screen" || row.name == "title_bar_double_click" || row.name == "app_is_active" ||
+            row.name == "set_window_frame" || row.name == "window_frame" || row.name == "open_restored_window" ||
+            row.name == "take_window_restore" || row.name == "save_window_restore" || row.name == "show_restored_window")
+            continue;
         json args = json::object();
         for (const auto& a : row.args) args[std::string(a.key)] = sample(a.type);
         Outcome o = invoke(std::string(row.name), args);
@@ -261,6 +267,24 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         if (row.name == "native_menu_checked" || row.name == "set_native_menu_checked" || row.name == "set_native_menu_enabled" ||
             row.name == "set_native_menu_text") {
             EXPECT_EQ(rejection(o), json("Application menu is unavailable"));
+            continue;
+        }
+        // Built: what Linux has no counterpart for answers its fixed value, and a window that is not full screen says so.
+        if (row.name == "title_bar_height" || row.name == "system_accent_color" || row.name == "set_user_activity" ||
+            row.name == "set_window_document") {
+            ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
+            EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
+            continue;
+        }
+        if (row.name == "reduce_transparency" || row.name == "is_full_screen") {
+            ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
+            EXPECT_EQ(std::get<json>(*o.reply), json(false));
+            continue;
+        }
+        // Built: the installed families, read on the blocking pool (fonts/mod_test.cpp reads them under a test config).
+        if (row.name == "list_system_fonts") {
+            ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
+            EXPECT_TRUE(std::get<json>(*o.reply).is_array());
             continue;
         }
         // Built: the text menu is posted to the main loop and the command always succeeds.

@@ -5,10 +5,17 @@ import type { ClassEngine, StyleProps, WriteProps } from "../../document/class-e
 import type { DesignDocument, ElementNode, Operation, Token } from "../../document/model";
 import { differingKeys, isStateVariant, mergeProps, valueAtVariant, type PropSet } from "../../session/values";
 import { stylePatch } from "../../session/styles";
+import type { TabContext } from "../../session/design/context";
+import { tryEdit } from "../../session/editing/apply";
 import { LABELS } from "./texts";
 
 /** The session's run function: one labelled batch, one history entry (none when the batch is empty). */
 export type Run = (label: string, ops: readonly Operation[] | (() => readonly Operation[]), mergeKey?: string) => boolean;
+
+/** The tab's run function: one history entry per batch, an empty batch none, a throw shown as a notice. */
+export function tabRun(ctx: Pick<TabContext, "session" | "ui">): Run {
+  return (label, ops, mergeKey) => tryEdit(ctx, label, typeof ops === "function" ? ops : () => ops, mergeKey);
+}
 
 export interface ElementView {
   /** The inspected element. */

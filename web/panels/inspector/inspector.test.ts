@@ -6,12 +6,11 @@ import { printTheme } from "../../document/theme";
 import { editorTab } from "../../session/editor/tab.test-support";
 import { classSuggestions, boundPartText } from "./class-suggestions";
 import { withInstanceProp, classListValue, withoutLiteralProps } from "./component-props";
-import { boundPlaceholder, elementView } from "./element-view";
+import { boundPlaceholder, elementView, tabRun } from "./element-view";
 import { breakpointOptions, sectionRows, type ElementSectionRow } from "./element-sections";
 import { findFields } from "./find-property";
 import { changedItem, frameChangeLabel, renameFrameOps, type FrameChange } from "./frame-edits";
 import { scrubMergeKey } from "./fields";
-import { tabRun } from "./properties-panel";
 import { inspectorRoot, rootHeader } from "./roots";
 import { openableStoryLink, storySourceOf } from "./story-source";
 

@@ -7,14 +7,13 @@ import { detachInstance } from "../../document/edits";
 import type { DesignDocument, ElementNode, Literal } from "../../document/model";
 import { printTheme } from "../../document/theme";
 import type { TabContext } from "../../session/design/context";
-import { tryEdit } from "../../session/editing/apply";
 import { computedStyleOf, useClassEngine, withLayerName } from "../../session/styles";
 import { openExternalLink } from "../../shell/bridge";
 import { Delayed } from "../../shell/kit/delayed";
 import { Section } from "../kit/sections";
 import { withInstanceProp, withoutLiteralProps } from "./component-props";
 import { ComponentPropRows } from "./component-props-section";
-import { elementView, type Run } from "./element-view";
+import { elementView, tabRun, type Run } from "./element-view";
 import { ELEMENT_SECTIONS, ElementSections, FRAME_SECTION_IDS } from "./element-sections";
 import { TextField } from "./fields";
 import { FindProperty } from "./find-property-overlay";
@@ -40,10 +39,6 @@ function useDocument(ctx: TabContext): DesignDocument {
 }
 
 /** The session's run function over the tab: an empty batch records nothing, a throw shows "Could not {label}". */
-export function tabRun(ctx: Pick<TabContext, "session" | "ui">): Run {
-  return (label, ops, mergeKey) => tryEdit(ctx, label, typeof ops === "function" ? ops : () => ops, mergeKey);
-}
-
 export function PropertiesPanel({ ctx, source }: PropertiesPanelProps) {
   const doc = useDocument(ctx);
   const ids = useStore(ctx.ui, (s) => s.selection);

@@ -7,8 +7,7 @@ import type { ElementNode, Node } from "../../../document/model";
 import { comp, el, makeDoc, page, item } from "../../../document/test-docs";
 import { printTheme } from "../../../document/theme";
 import { editorTab } from "../../../session/editor/tab.test-support";
-import { elementView } from "../element-view";
-import { tabRun } from "../properties-panel";
+import { elementView, tabRun } from "../element-view";
 import { FillsSection } from "./fills-section";
 
 const THEME = { tokens: [{ name: "--color-brand", value: "#1d4ed8" }], modes: [], extraCss: "" };
