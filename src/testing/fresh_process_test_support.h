@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,6 +62,45 @@ inline int next_in_test(const char* counter) {
 /// True in a copy started by `in_fresh_process`.
 inline bool in_fresh_copy() { return std::getenv(kFreshCall) != nullptr; }
 
+/// A whole run of the app starts the page's tool server, whose port is fixed. The port's lock, the
+/// same folder the page's tests take (web/test-support/tool-server-port.ts), keeps the tests that
+/// need that port from meeting an app run on it. A lock left by a process that is gone is taken over.
+class ToolServerPortLock {
+public:
+    ToolServerPortLock() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        for (;;) {
+            if (::mkdir(dir_.c_str(), 0700) == 0) {
+                std::ofstream(dir_ / "pid") << ::getpid();
+                held_ = true;
+                return;
+            }
+            long owner = 0;
+            std::ifstream(dir_ / "pid") >> owner;  // 0 while the holder is still writing it
+            if (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+                std::error_code ignored;
+                std::filesystem::remove_all(dir_, ignored);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                ADD_FAILURE() << "the tool server port stayed locked by another test (" << dir_ << ")";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    ~ToolServerPortLock() {
+        std::error_code ignored;
+        if (held_) std::filesystem::remove_all(dir_, ignored);
+    }
+    ToolServerPortLock(const ToolServerPortLock&) = delete;
+    ToolServerPortLock& operator=(const ToolServerPortLock&) = delete;
+
+private:
+    std::filesystem::path dir_ = std::filesystem::temp_directory_path() / "plovik-mcp-port-7600.lock";
+    bool held_ = false;
+};
+
 /// Runs `child` in a fresh copy of this test binary and answers its wait status once it ends.
 /// A copy still running after `limit` has its stacks printed (where gdb is installed), is killed
 /// and fails the test; `describe` adds what the test knows of it so far. In the copy itself, the
@@ -75,6 +117,7 @@ inline int in_fresh_process(const std::function<int()>& child, std::chrono::seco
         ::_exit(code);
     }
 
+    ToolServerPortLock port;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();

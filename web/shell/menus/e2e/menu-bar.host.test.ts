@@ -4,6 +4,7 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hasWmCloseTool, hostBinary as binary, hostWithDesignFolder, loadHarness, missingForHost, wmClose, type HostSession } from "../../../test-support/host";
 import { twoFrameDesign } from "../../../session/canvas/e2e/two-frames";
+import { lockToolServerPort } from "../../../test-support/tool-server-port";
 
 // The GTK menu bar of the real host with real key presses and clicks (xdotool): its Control
 // chords reach the page's actions, the keys a text field needs reach the field, a check mark set
@@ -150,57 +151,73 @@ describe.skipIf(missing.length > 0)("the menu bar in the host window", () => {
   });
 
   it("Ctrl+Q with only the Settings window open ends the app with 0", { timeout: 180_000 }, async () => {
-    const harness = await loadHarness();
-    const home = harness.makeHome();
-    const xvfb = spawn("/usr/bin/Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
-    const display = await new Promise<string>((resolve, reject) => {
-      let text = "";
-      xvfb.stdio[3]!.on("data", (chunk: Buffer) => {
-        text += chunk.toString();
-        if (text.includes("\n")) resolve(`:${text.trim()}`);
-      });
-      xvfb.on("exit", (code) => reject(new Error(`Xvfb ended with ${code}`)));
-    });
-    const host = spawn(binary, [], {
-      env: { ...process.env, ...home.env, DISPLAY: display, PLOVIK_TEST_SESSION: "1", PLOVIK_SENTRY_DISABLED: "1" },
-      stdio: ["ignore", "inherit", "inherit"],
-    });
-    const exited = new Promise<number | null>((resolve) => host.on("exit", (code) => resolve(code)));
-    const shown = (name: string) => {
-      try {
-        return xdo(display, "search", "--onlyvisible", "--name", name).split("\n").filter(Boolean);
-      } catch {
-        return [];
-      }
-    };
-    const waitUntil = async (what: string, ok: () => boolean, ms = 60_000) => {
-      const end = Date.now() + ms;
-      while (!ok()) {
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-        await new Promise((r) => setTimeout(r, 200));
-      }
-    };
+    // Started without browser automation, the window runs the tool server on its fixed port: the
+    // port's lock keeps the tool server tests off it meanwhile.
+    const release = await lockToolServerPort();
     try {
-      await waitUntil("the editor window", () => shown("^Plovik").length > 0, 90_000);
-      const [editor] = shown("^Plovik");
-      // Ctrl+, opens Settings through the page, as the menu's Settings… does.
-      await waitUntil("the Settings window", () => {
-        if (shown("^General$").length > 0) return true;
-        xdo(display, "windowfocus", "--sync", editor);
-        xdo(display, "key", "--clearmodifiers", "ctrl+comma");
-        return false;
+      const harness = await loadHarness();
+      const home = harness.makeHome();
+      const xvfb = spawn("/usr/bin/Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+      const display = await new Promise<string>((resolve, reject) => {
+        let text = "";
+        xvfb.stdio[3]!.on("data", (chunk: Buffer) => {
+          text += chunk.toString();
+          if (text.includes("\n")) resolve(`:${text.trim()}`);
+        });
+        xvfb.on("exit", (code) => reject(new Error(`Xvfb ended with ${code}`)));
       });
-      wmClose(display, editor);
-      await waitUntil("the editor window to close", () => !shown("^Plovik").includes(editor));
-      const [settings] = shown("^General$");
-      xdo(display, "windowfocus", "--sync", settings);
-      xdo(display, "key", "--clearmodifiers", "ctrl+q");
-      const code = await Promise.race([exited, new Promise<string>((r) => setTimeout(() => r("still running"), 30_000))]);
-      expect(code).toBe(0);
+      const host = spawn(binary, [], {
+        env: { ...process.env, ...home.env, DISPLAY: display, PLOVIK_TEST_SESSION: "1", PLOVIK_SENTRY_DISABLED: "1" },
+        stdio: ["ignore", "inherit", "inherit"],
+      });
+      const exited = new Promise<number | null>((resolve) => host.on("exit", (code) => resolve(code)));
+      const shown = (name: string) => {
+        try {
+          return xdo(display, "search", "--onlyvisible", "--name", name).split("\n").filter(Boolean);
+        } catch {
+          return [];
+        }
+      };
+      const waitUntil = async (what: string, ok: () => boolean, ms = 60_000) => {
+        const end = Date.now() + ms;
+        while (!ok()) {
+          if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+          await new Promise((r) => setTimeout(r, 200));
+        }
+      };
+      try {
+        await waitUntil("the editor window", () => shown("^Plovik").length > 0, 90_000);
+        const [editor] = shown("^Plovik");
+        // Ctrl+, opens Settings through the page, as the menu's Settings… does.
+        await waitUntil("the Settings window", () => {
+          if (shown("^General$").length > 0) return true;
+          xdo(display, "windowfocus", "--sync", editor);
+          xdo(display, "key", "--clearmodifiers", "ctrl+comma");
+          return false;
+        });
+        wmClose(display, editor);
+        await waitUntil("the editor window to close", () => !shown("^Plovik").includes(editor));
+        const [settings] = shown("^General$");
+        xdo(display, "windowfocus", "--sync", settings);
+        xdo(display, "key", "--clearmodifiers", "ctrl+q");
+        const code = await Promise.race([exited, new Promise<string>((r) => setTimeout(() => r("still running"), 30_000))]);
+        expect(code).toBe(0);
+      } finally {
+        if (host.exitCode === null) {
+          // Its companion processes first, so that none is left holding the port.
+          try {
+            execFileSync("pkill", ["-KILL", "-P", String(host.pid)]);
+          } catch {
+            // None was running.
+          }
+          host.kill("SIGKILL");
+          await exited;
+        }
+        xvfb.kill();
+        home.remove();
+      }
     } finally {
-      if (host.exitCode === null) host.kill("SIGKILL");
-      xvfb.kill();
-      home.remove();
+      release();
     }
   });
 });
