@@ -151,6 +151,13 @@ describe("position and appearance", () => {
     fireEvent.keyDown(field, { key: "Enter" });
     expect(m.classes("a")).toEqual(["opacity-25"]);
   });
+
+  it("an opacity inherited from a smaller size shows as the percent it is, not the fraction", () => {
+    mount(AppearanceSection, { a: ["opacity-50"] }, ["a"], "@md");
+    const field = screen.getByRole("textbox", { name: "Opacity" }) as HTMLInputElement;
+    expect(field.value).toBe("");
+    expect(field.placeholder).toBe("50");
+  });
 });
 
 describe("border section", () => {
