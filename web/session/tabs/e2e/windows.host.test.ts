@@ -8,6 +8,7 @@ import { existsSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary as binary, hostWithDesignFolder, missingForHost, until, visibleWindows, windowsOf, type HostSession } from "../../../test-support/host";
 import { designPage, designSource, hostPid, probe, processGone, startProbed, tabs } from "../../../document/recovery/e2e/host-kit";
+import { lockToolServerPort } from "../../../test-support/tool-server-port";
 
 const missing = missingForHost("the window life tests in the host window", [[existsSync("/usr/bin/xdotool"), "xdotool"]]);
 
@@ -76,69 +77,76 @@ describe.skipIf(missing.length > 0)("window life in the host", () => {
   });
 
   it("two windows with tabs come back after a quit and a relaunch; a session saved eleven minutes earlier does not", { timeout: 420_000 }, async () => {
-    const { harness, home, folder } = await hostWithDesignFolder();
-    const files = Object.fromEntries(
-      ["alpha", "beta", "gamma"].map((name) => {
-        const file = join(folder, `${name}.html`);
-        writeFileSync(file, designPage(designSource(name, [`${name} text`]), name));
-        return [name, file];
-      }),
-    );
-    const restoreFile = join(home.root, "config", "com.plovik.desktop", "window-restore.json");
-    const frame = { x: 220, y: 140, width: 900, height: 640 };
-    // The launch hands over the three files, so the app may open them again after a restart.
-    let session: HostSession | null = await startProbed(harness, binary, home, [files.alpha, files.beta, files.gamma]);
+    // Windows the app opens itself are not under browser automation, so their page runs the tool
+    // server on its fixed port: the port's lock keeps the tool server tests off it meanwhile.
+    const release = await lockToolServerPort();
     try {
-      await session.waitFor(loaded(3), 60_000);
-      let pid = hostPid(session, binary);
-      const gamma = (await tabs(session)).find((t) => t.path === files.gamma)!;
-      await session.run("window.__plovikTabsProbe.closeNow(args[0]);", gamma.id);
-      // A second editor window holding gamma, at a frame of its own.
-      const opened = await session.run(
-        "return await window.__plovikShellProbe.invokeHost('open_restored_window', { frame: args[0], record: JSON.stringify({ frame: args[0], fullScreen: false, tabs: [{ kind: 'path', path: args[1] }], active: 0 }) });",
-        frame,
-        files.gamma,
+      const { harness, home, folder } = await hostWithDesignFolder();
+      const files = Object.fromEntries(
+        ["alpha", "beta", "gamma"].map((name) => {
+          const file = join(folder, `${name}.html`);
+          writeFileSync(file, designPage(designSource(name, [`${name} text`]), name));
+          return [name, file];
+        }),
       );
-      expect(opened.value).toEqual({ value: null });
-      await shownTitled(session, pid, "gamma.html");
-      const before = await tabs(session);
-      expect(before.map((t) => t.path)).toEqual([files.alpha, files.beta]);
-      const activeBefore = before.find((t) => t.active)!.path;
-      const main = await shownTitled(session, pid, before.find((t) => t.active)!.title);
-      await quitWithKeys(session, pid, main);
-      session = null;
-      expect(existsSync(restoreFile)).toBe(true);
+      const restoreFile = join(home.root, "config", "com.plovik.desktop", "window-restore.json");
+      const frame = { x: 220, y: 140, width: 900, height: 640 };
+      // The launch hands over the three files, so the app may open them again after a restart.
+      let session: HostSession | null = await startProbed(harness, binary, home, [files.alpha, files.beta, files.gamma]);
+      try {
+        await session.waitFor(loaded(3), 60_000);
+        let pid = hostPid(session, binary);
+        const gamma = (await tabs(session)).find((t) => t.path === files.gamma)!;
+        await session.run("window.__plovikTabsProbe.closeNow(args[0]);", gamma.id);
+        // A second editor window holding gamma, at a frame of its own.
+        const opened = await session.run(
+          "return await window.__plovikShellProbe.invokeHost('open_restored_window', { frame: args[0], record: JSON.stringify({ frame: args[0], fullScreen: false, tabs: [{ kind: 'path', path: args[1] }], active: 0 }) });",
+          frame,
+          files.gamma,
+        );
+        expect(opened.value).toEqual({ value: null });
+        await shownTitled(session, pid, "gamma.html");
+        const before = await tabs(session);
+        expect(before.map((t) => t.path)).toEqual([files.alpha, files.beta]);
+        const activeBefore = before.find((t) => t.active)!.path;
+        const main = await shownTitled(session, pid, before.find((t) => t.active)!.title);
+        await quitWithKeys(session, pid, main);
+        session = null;
+        expect(existsSync(restoreFile)).toBe(true);
 
-      // Relaunched within ten minutes: both windows, their tabs, the active tab and the frame.
-      session = await startProbed(harness, binary, home);
-      await session.waitFor(loaded(2), 60_000);
-      pid = hostPid(session, binary);
-      const after = await tabs(session);
-      expect(after.map((t) => t.path)).toEqual([files.alpha, files.beta]);
-      expect(after.find((t) => t.active)?.path).toBe(activeBefore);
-      expect(existsSync(restoreFile)).toBe(false);
-      const second = await shownTitled(session, pid, "gamma.html");
-      expect(geometry(session.display, second)).toEqual(frame);
-      if (shots) session.screenshot(join(shots, "restored-windows.png"));
-      const log = (await session.run("return window.__plovikShellProbe.log().filter((e) => e.scope === 'Restore');")).value;
-      expect(log).toEqual([]);
+        // Relaunched within ten minutes: both windows, their tabs, the active tab and the frame.
+        session = await startProbed(harness, binary, home);
+        await session.waitFor(loaded(2), 60_000);
+        pid = hostPid(session, binary);
+        const after = await tabs(session);
+        expect(after.map((t) => t.path)).toEqual([files.alpha, files.beta]);
+        expect(after.find((t) => t.active)?.path).toBe(activeBefore);
+        expect(existsSync(restoreFile)).toBe(false);
+        const second = await shownTitled(session, pid, "gamma.html");
+        expect(geometry(session.display, second)).toEqual(frame);
+        if (shots) session.screenshot(join(shots, "restored-windows.png"));
+        const log = (await session.run("return window.__plovikShellProbe.log().filter((e) => e.scope === 'Restore');")).value;
+        expect(log).toEqual([]);
 
-      // Quit again, then pretend eleven minutes passed: the next start opens one plain window.
-      const mainAgain = await shownTitled(session, pid, after.find((t) => t.active)!.title);
-      await quitWithKeys(session, pid, mainAgain);
-      session = null;
-      expect(existsSync(restoreFile)).toBe(true);
-      const elevenMinutesAgo = new Date(Date.now() - 11 * 60_000);
-      utimesSync(restoreFile, elevenMinutesAgo, elevenMinutesAgo);
-      session = await startProbed(harness, binary, home);
-      pid = hostPid(session, binary);
-      expect((await session.run("return await window.__plovikTabsProbe.windowRestored();")).value).toBe(true);
-      expect(await tabs(session)).toEqual([]);
-      expect(windowsOf(session.display, pid)).toHaveLength(1);
-      expect(existsSync(restoreFile)).toBe(false);
+        // Quit again, then pretend eleven minutes passed: the next start opens one plain window.
+        const mainAgain = await shownTitled(session, pid, after.find((t) => t.active)!.title);
+        await quitWithKeys(session, pid, mainAgain);
+        session = null;
+        expect(existsSync(restoreFile)).toBe(true);
+        const elevenMinutesAgo = new Date(Date.now() - 11 * 60_000);
+        utimesSync(restoreFile, elevenMinutesAgo, elevenMinutesAgo);
+        session = await startProbed(harness, binary, home);
+        pid = hostPid(session, binary);
+        expect((await session.run("return await window.__plovikTabsProbe.windowRestored();")).value).toBe(true);
+        expect(await tabs(session)).toEqual([]);
+        expect(windowsOf(session.display, pid)).toHaveLength(1);
+        expect(existsSync(restoreFile)).toBe(false);
+      } finally {
+        await session?.stop();
+        home.remove();
+      }
     } finally {
-      await session?.stop();
-      home.remove();
+      release();
     }
   });
 });
