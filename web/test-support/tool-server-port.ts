@@ -1,5 +1,6 @@
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
+import { createServer } from "node:net";
 import { join } from "node:path";
 
 // The tool server's port is fixed, so tests and benchmarks that use it take this lock first.
@@ -21,7 +22,14 @@ export async function lockToolServerPort(ms = 600_000): Promise<() => void> {
     try {
       mkdirSync(LOCK);
       writeFileSync(join(LOCK, "pid"), String(process.pid));
-      return () => rmSync(LOCK, { recursive: true, force: true });
+      const release = () => rmSync(LOCK, { recursive: true, force: true });
+      // A window the app opened by itself in another test is not under browser automation and may
+      // hold the port for its page's tool server until that test ends: wait, bounded, for it to go.
+      if (!(await portFreeWithin(120_000))) {
+        release();
+        throw new Error("Port 7600 stayed in use by another program.");
+      }
+      return release;
     } catch {
       let owner = 0;
       try {
@@ -33,5 +41,20 @@ export async function lockToolServerPort(ms = 600_000): Promise<() => void> {
       if (Date.now() > until) throw new Error("The tool server port stayed locked by another test.");
       await new Promise((r) => setTimeout(r, 200));
     }
+  }
+}
+
+/** Whether 127.0.0.1:7600 can be listened on within `ms`. */
+async function portFreeWithin(ms: number): Promise<boolean> {
+  const until = Date.now() + ms;
+  for (;;) {
+    const free = await new Promise<boolean>((resolve) => {
+      const probe = createServer();
+      probe.once("error", () => resolve(false));
+      probe.listen(7600, "127.0.0.1", () => probe.close(() => resolve(true)));
+    });
+    if (free) return true;
+    if (Date.now() > until) return false;
+    await new Promise((r) => setTimeout(r, 200));
   }
 }
