@@ -50,7 +50,7 @@ async function portFreeWithin(ms: number): Promise<boolean> {
   for (;;) {
     const free = await new Promise<boolean>((resolve) => {
       const probe = createServer();
-      probe.once("error", () => resolve(false));
+      probe.on("error", () => resolve(false));
       probe.listen(7600, "127.0.0.1", () => probe.close(() => resolve(true)));
     });
     if (free) return true;
