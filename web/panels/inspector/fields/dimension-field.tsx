@@ -49,6 +49,10 @@ const placeholderNumber = (text: string | undefined) => {
   return Number.isFinite(n) ? n : undefined;
 };
 
+/** A placeholder (inherited or rendered, in stored units) as a scaled field shows it: 0.5 opacity as 50. */
+const placeholderText = (text: string | undefined, scale: number) =>
+  scale !== 1 && text !== undefined && /^-?\d*\.?\d+$/.test(text) ? fieldText(Number(text), scale) : text;
+
 export function DimensionField(props: DimensionFieldProps) {
   const { label, value, mixed, placeholder, disabled, onChange, adornment, tokens, presets } = props;
   const range: NumberRange = { min: props.min, max: props.max, step: props.step, scale: props.scale };
@@ -63,7 +67,7 @@ export function DimensionField(props: DimensionFieldProps) {
   const current = (): number => {
     if (typeof value === "number") return value;
     const fromPlaceholder = placeholderNumber(placeholder);
-    return fromPlaceholder === undefined ? 0 : fromPlaceholder / scale;
+    return fromPlaceholder ?? 0;
   };
   const commit = () => {
     editing.current = false;
@@ -111,7 +115,7 @@ export function DimensionField(props: DimensionFieldProps) {
           aria-label={label}
           value={text}
           disabled={disabled}
-          placeholder={mixed ? MIXED : placeholder}
+          placeholder={mixed ? MIXED : placeholderText(placeholder, scale)}
           onChange={(event) => ((editing.current = true), setText(event.target.value))}
           onBlur={commit}
           onKeyDown={onKeyDown}

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { Section } from "../../kit/sections";
 import { ColourField } from "../colour";
-import { DimensionField, FieldRow, NumberField, SelectField, fieldText } from "../fields";
+import { DimensionField, FieldRow, NumberField, SelectField } from "../fields";
 import type { ElementView } from "../element-view";
 import { bind, bindKeyword, viewProps } from "./bind";
 import {
@@ -35,11 +35,6 @@ export const BOX_TEXTS = {
 
 const options = (values: readonly string[]) => values.map((value) => ({ value }));
 const grid2 = "grid grid-cols-2 gap-1.5";
-
-/** A placeholder in the units a scaled field shows: an inherited or rendered fraction as a percent. */
-function scaledPlaceholder(text: string | undefined, scale: number): string | undefined {
-  return text !== undefined && /^-?\d*\.?\d+$/.test(text) ? fieldText(Number(text), scale) : text;
-}
 
 export function PositionSection({ view }: { view: ElementView }) {
   const p = viewProps(view);
@@ -86,7 +81,7 @@ export function AppearanceSection({ view }: { view: ElementView }) {
   return (
     <Section id="appearance" title={BOX_TEXTS.appearance}>
       <div role="group" aria-label={BOX_TEXTS.opacityAndRadius} className={grid2}>
-        <NumberField {...opacity} value={typeof opacity.value === "number" ? opacity.value : undefined} placeholder={scaledPlaceholder(opacity.placeholder, OPACITY_SCALE)} scale={OPACITY_SCALE} min={0} max={1} step={0.01} adornment="%" />
+        <NumberField {...opacity} value={typeof opacity.value === "number" ? opacity.value : undefined} scale={OPACITY_SCALE} min={0} max={1} step={0.01} adornment="%" />
         <RadiusFields view={view} />
       </div>
       <FieldRow label={BOX_TEXTS.rotationAndBlend}>
