@@ -19,13 +19,14 @@ export function ClassesSection({ view, themeCss }: { view: ElementView; themeCss
     <Section id="classes" title={T.classes}>
       <div className="flex flex-wrap gap-1">
         {classes.map((name) => (
-          <span key={name} className={cn("flex h-6 items-center gap-1 rounded bg-neutral-800 pl-1.5 pr-0.5 font-mono text-[11px] text-neutral-200", passthrough.has(name) && "text-neutral-500")}>
-            {name}
+          <span key={name} className={cn("flex h-6 max-w-full min-w-0 items-center gap-1 rounded bg-neutral-800 pl-1.5 pr-0.5 font-mono text-[11px] text-neutral-200", passthrough.has(name) && "text-neutral-500")}>
+            {/* A long arbitrary value (an inline image address) stays inside the panel; its whole text is the tooltip. */}
+            <span className="truncate" title={name}>{name}</span>
             <button
               type="button"
               aria-label={T.removeClass(name)}
               onClick={() => view.edit(LABELS.removeClass, (e) => removeClass(e, name))}
-              className="flex size-4 items-center justify-center rounded text-neutral-500 hover:text-neutral-100"
+              className="flex size-4 shrink-0 items-center justify-center rounded text-neutral-500 hover:text-neutral-100"
             >
               <Icon icon={X} size={10} />
             </button>
