@@ -25,3 +25,7 @@ export {
 export {
   flattenTransform, flattenOps, pushDownGroup, DEFINITION_TAGS, FLATTEN_TRANSFORM_LABEL, NOTHING_TO_FLATTEN,
 } from "./flatten";
+export {
+  booleanPaths, fitStroke, outlineStroke,
+  type BooleanOperand, type BooleanOperation, type FillRule, type StrokeParams, type LineCap, type LineJoin,
+} from "./boolean";
