@@ -62,6 +62,9 @@ describe.skipIf(!haveChromium)("shape operations in headless Chromium", () => {
       const c = (window as any).context;
       c.ui.setState({ selection: ["s", "dot"] });
       const ran = (window as any).T.runMenuAction("selection.booleanUnion");
+      // The operations load on first use: wait (bounded) for the entry.
+      const start = performance.now();
+      while (c.session.history.steps().done.length === 0 && performance.now() - start < 20_000) await new Promise((r) => setTimeout(r, 20));
       const doc = c.session.store.document();
       const root = doc.nodes.get("hr");
       const svg = doc.nodes.get(root.childIds[0]);
