@@ -8,6 +8,7 @@ import type { TabContext } from "../design/context";
 import { pathArea, subpathCount } from "./area.test-support";
 import { notices, restoreNotices, vectorTab, type Layer } from "./tab.test-support";
 import { combineSelection, outlineStrokeOfSelection, RESULT_IS_EMPTY, SELECT_ONE_TO_FLATTEN, SELECT_STROKED_SHAPE, SELECT_TWO_OR_MORE } from "./operations";
+import { flattenTransform, NOTHING_TO_FLATTEN } from "./flatten";
 import { parsePath, pathBounds } from "./path";
 
 let engine: ClassEngine;
@@ -137,5 +138,19 @@ describe("outline stroke", () => {
     expect(outlineStrokeOfSelection(ctx)).toBe(false);
     expect(notices).toEqual([SELECT_STROKED_SHAPE]);
     expect(labels(ctx)).toEqual([]);
+  });
+});
+
+describe("flatten transform on the selection", () => {
+  it("records one entry when a transform moves into the geometry, and says so when there is none", () => {
+    const ctx = tab([{ id: "s", tag: "svg", attrs: { viewBox: "0 0 40 40" }, children: [
+      { id: "g", tag: "g", attrs: { transform: "translate(10 20)" }, children: [{ id: "q", tag: "rect", attrs: { x: 1, y: 2, width: 5, height: 5 } }] },
+    ] }]);
+    ctx.ui.setState({ selection: ["f1"] });
+    expect(flattenTransform(ctx)).toBe(true);
+    expect([attr(ctx, "q", "x"), attr(ctx, "q", "y"), attr(ctx, "g", "transform")]).toEqual([11, 22, undefined]);
+    expect(flattenTransform(ctx)).toBe(false);
+    expect(notices).toEqual([NOTHING_TO_FLATTEN]);
+    expect(labels(ctx)).toEqual(["Flatten transform"]);
   });
 });
