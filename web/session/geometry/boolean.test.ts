@@ -106,7 +106,7 @@ describe("outlining when paper.js fails", () => {
       const out = outlineStroke("M0 0 L10 0 L10 10 L0 10 Z", { width: 2 });
       expect(unite).toHaveBeenCalled();
       expect(subpathCount(out)).toBe(2);
-      // Un-united, the inner ring still runs out to each corner point: 144 less an inner 64 cut by four half squares.
+      // Un-united, the inner ring still runs out to each corner point: 144 less an inner 64 with a unit notch per corner.
       expect(pathArea(out)).toBeCloseTo(84, 6);
     } finally {
       unite.mockRestore();
