@@ -4,6 +4,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Rect, Viewport } from "./viewport";
 import { defaultViewport } from "./viewport";
+import type { AnchorRef, Path } from "../geometry/path";
 
 export type Tool =
   | "select" | "frame" | "rectangle" | "ellipse" | "line" | "arrow" | "polygon" | "star"
@@ -42,8 +43,8 @@ export interface PenPath {
 export interface PathEdit {
   svgId: string;
   pathId: string;
-  path: string;
-  selected: number[];
+  path: Path;
+  selected: AnchorRef[];
 }
 
 export interface ReadOnlyView {

@@ -14,8 +14,9 @@ import { applyEdit, classEngineOf, stylePatch, tryEdit } from "../editing/apply"
 import { insetProps, moveKind, offsetsOf, shiftInsets } from "../editing/move";
 import {
   findItem, isLockedForEditing, itemOfComponent, layerElementOf, nextFreeComponentName, positionInParent,
-  selectableParent, topLevelOf,
+  selectableParent, topLevelOf, isVectorPart,
 } from "../editing/queries";
+import { editingHandlers } from "../editing/handlers";
 
 export const DELETE_LABEL = "Delete";
 export const VISIBILITY_LABEL = "Show or hide";
@@ -194,6 +195,8 @@ export function nudgeSelection(ctx: TabContext, dx: number, dy: number): boolean
   const doc = docOf(ctx);
   const engine = classEngineOf(ctx);
   const ids = selected(ctx).filter((id) => !isLockedForEditing(doc, id));
+  const nudgeParts = editingHandlers(ctx.ui).nudgeVectorParts;
+  if (nudgeParts && ids.length > 0 && ids.every((id) => isVectorPart(doc, id))) return nudgeParts(ids, dx, dy);
   const ops: Operation[] = [];
   for (const id of ids) {
     const element = ctx.surface.elementFor(id);

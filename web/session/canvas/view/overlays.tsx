@@ -18,6 +18,7 @@ import {
 import type { GridOverlay, OverlayGeometry, OverlayTracker } from "./tracker";
 import type { ViewPreferencesStore } from "./preferences";
 import { canvasPointerTools } from "./pointer-tools";
+import { PathOverlay } from "./handles";
 
 const log = createLogger("CanvasView");
 
@@ -456,6 +457,7 @@ export function CanvasOverlays({ context, tracker, preferences }: { context: Tab
       {union && !editing ? <SizeBadge box={union} scale={scale} textResize={geometry.textResize} /> : null}
       <FrameLabels context={context} labels={tracker.labels} />
       <Marks context={context} />
+      <PathOverlay context={context} />
       {measuring ? <Outline box={target} colour={ERROR} kind="distance-target" dashed /> : null}
       {measuring ? distanceLines(union, target, scale).map((l, i) => <MeasureLineView key={i} line={l} kind="distance" />) : null}
     </>

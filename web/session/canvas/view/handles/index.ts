@@ -1,0 +1,2 @@
+// The handles the canvas view draws over the selection: spacing, gradient and path handles.
+export { PathOverlay } from "./path-overlay";
