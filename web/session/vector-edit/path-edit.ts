@@ -4,6 +4,7 @@
 // viewBox when the shape is its only child). The live path sits in the UI store's
 // `pathEdit`; the document only changes on release.
 
+import type { Sides } from "../../document/class-engine/slots";
 import type { DesignDocument, ElementNode, Operation } from "../../document/model";
 import { toasts } from "../../shell/kit/toasts";
 import type { PathEdit } from "../canvas/ui-store";
@@ -121,10 +122,7 @@ function refitOps(ctx: TabContext, doc: DesignDocument, svg: ElementNode, shape:
   const found = svg.parentId === null ? itemOfRoot(doc, svg.id) : undefined;
   if (engine) {
     const write: Record<string, unknown> = sizedByAttrs ? {} : { width: fit.width, height: fit.height };
-    const win = element?.ownerDocument.defaultView;
-    const position = element && win ? win.getComputedStyle(element).position : "";
-    const at = element && (position === "absolute" || position === "fixed") ? offsetsOf(element) : null;
-    if (!found && at) Object.assign(write, insetProps(engine.read(classes).props.inset, shiftInsets(at, fit.dx, fit.dy)));
+    if (!found && isPlacedAbsolutely(element)) Object.assign(write, shiftedInset(engine.read(classes).props.inset, element!, fit.dx, fit.dy));
     if (Object.keys(write).length > 0) classes = engine.write(classes, write);
   }
   ops.push({ op: "patch", id: svg.id, set: { attrs: changedAttrs(svg.attrs, { set, remove: [] }), ...(classes !== svg.className.classes ? { className: { ...svg.className, classes } } : {}) } });
@@ -136,6 +134,26 @@ function refitOps(ctx: TabContext, doc: DesignDocument, svg: ElementNode, shape:
     ops.push({ op: "item", pageId: found.page.id, index: found.index, set: next });
   }
   return ops;
+}
+
+function isPlacedAbsolutely(element: Element | null): boolean {
+  const win = element?.ownerDocument.defaultView;
+  const position = element && win ? win.getComputedStyle(element).position : "";
+  return position === "absolute" || position === "fixed";
+}
+
+/** The inset moved by (dx, dy): from the written pixel sides when they are numbers, else from the rendered offsets. */
+function shiftedInset(used: Sides | undefined, element: Element, dx: number, dy: number): Record<string, unknown> {
+  const sides = used ?? {};
+  const numeric = (["left", "right", "top", "bottom"] as const).filter((k) => typeof sides[k] === "number");
+  if (numeric.length > 0 && numeric.length === Object.keys(sides).filter((k) => sides[k as keyof Sides] !== undefined).length) {
+    const inset: Record<string, number> = {};
+    const by = { left: dx, right: -dx, top: dy, bottom: -dy };
+    for (const k of numeric) inset[k] = Math.round(((sides[k] as number) + by[k]) * 100) / 100;
+    return { inset };
+  }
+  const at = offsetsOf(element);
+  return at ? insetProps(used, shiftInsets(at, dx, dy)) : {};
 }
 
 /** Writes the edited path back as one entry labelled `label`, with the anchor selection to keep. */

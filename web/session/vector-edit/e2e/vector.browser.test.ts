@@ -1,0 +1,121 @@
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import type { BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildTestScript, openTestPage } from "../../../test-support/bundle";
+import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
+
+warnWithoutChromium("the browser tests of vector editing");
+
+let browser: BrowserContext;
+let closeBrowser: (() => Promise<void>) | undefined;
+let script = "";
+
+const HTML = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0;background:#2c2c2c">
+<div id="app" style="position:absolute;left:20px;top:20px;width:900px;height:600px;background:#1e1e1e"></div>
+<script src="/vector.js"></script></body></html>`;
+
+/**
+ * Hero (300 × 200 at 0, 0) holds an absolutely placed svg at (40, 40), 100 × 100 with the view 0 0 100 100 and one
+ * triangle path; Row (300 × 120 at 0, 260) is a padded flex row of two boxes. Shown at scale 1 with the viewport at
+ * (40, 60) in an app at (20, 20): design point (x, y) is page point (60 + x, 80 + y).
+ */
+async function open(): Promise<{ page: Page; errors: string[] }> {
+  const errors: string[] = [];
+  const page = await openTestPage(browser, HTML, { "/vector.js": script }, errors);
+  await page.evaluate(async () => {
+    const T = (window as any).plovikVector;
+    const styled = (node: any, classes: string[], attrs: Record<string, string> = {}) => ({
+      ...node, className: { classes, parts: [] }, attrs: Object.entries(attrs).map(([name, value]) => ({ name, value: { kind: "literal", value } })),
+    });
+    const nodes = [
+      styled(T.el("hr", "Hero", null, ["sv"]), ["h-full", "bg-white", "relative"]),
+      styled(T.el("sv", "Hero", "hr", ["pa"], "svg"), ["absolute", "left-[40px]", "top-[40px]", "w-[100px]", "h-[100px]", "overflow-visible"], { viewBox: "0 0 100 100" }),
+      styled(T.el("pa", "Hero", "sv", [], "path"), [], { d: "M10 10 L90 10 L90 90 Z", fill: "#ff6600" }),
+      styled(T.el("rw", "Row", null, ["r1", "r2"]), ["h-full", "bg-white", "flex", "flex-row", "pt-4", "pb-4", "pl-6", "pr-6", "gap-3"]),
+      styled(T.el("r1", "Row", "rw"), ["w-20", "bg-red-300"]),
+      styled(T.el("r2", "Row", "rw"), ["w-20", "bg-blue-300"]),
+    ];
+    const doc = T.makeDoc([T.comp("Hero", "hr"), T.comp("Row", "rw")], nodes,
+      [T.page("p1", [T.item("i1", "Hero", 0, 0, { width: 300, height: 200 }), T.item("i2", "Row", 0, 260, { width: 300, height: 120 })])]);
+    const context = T.showEditor(doc, document.getElementById("app"));
+    context.ui.setState({ viewport: { x: 40, y: 60, scale: 1 } });
+    Object.assign(window, { context, T });
+    await new Promise<void>((r) => {
+      const check = () => (!context.surface.covered.getState() && context.surface.elementFor("pa") && context.surface.styles.engineNow() ? r() : requestAnimationFrame(check));
+      check();
+    });
+  });
+  return { page, errors };
+}
+
+const settle = (page: Page) => page.evaluate(() => new Promise<void>((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0)))));
+const at = (x: number, y: number) => ({ x: 60 + x, y: 80 + y });
+
+async function glide(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, steps = 6) {
+  for (let i = 1; i <= steps; i++) {
+    await page.mouse.move(from.x + ((to.x - from.x) * i) / steps, from.y + ((to.y - from.y) * i) / steps);
+    await settle(page);
+  }
+}
+
+const svgState = (page: Page) => page.evaluate(() => {
+  const c = (window as any).context;
+  const doc = c.session.store.document();
+  const attr = (id: string, name: string) => doc.nodes.get(id)?.attrs.find((a: any) => a.name === name)?.value.value;
+  const r = (c.surface.elementFor("pa") as Element).getBoundingClientRect();
+  const s = (c.surface.elementFor("sv") as Element).getBoundingClientRect();
+  const frame = (c.surface.document.defaultView.frameElement as HTMLElement).getBoundingClientRect();
+  return {
+    steps: c.session.history.steps().done.map((x: { label: string }) => x.label) as string[],
+    viewBox: attr("sv", "viewBox"), d: attr("pa", "d"),
+    svgBox: { left: Math.round(frame.left + s.left), top: Math.round(frame.top + s.top), width: Math.round(s.width), height: Math.round(s.height) },
+    drawn: { left: Math.round(frame.left + r.left), top: Math.round(frame.top + r.top), right: Math.round(frame.left + r.right), bottom: Math.round(frame.top + r.bottom) },
+    pathEdit: c.ui.getState().pathEdit, selection: c.ui.getState().selection as string[],
+    anchors: [...document.querySelectorAll("[data-anchor]")].map((e) => e.getAttribute("data-anchor")),
+  };
+});
+
+describe.skipIf(!haveChromium)("vector editing in headless Chromium", () => {
+  beforeAll(async () => {
+    script = await buildTestScript(resolve(__dirname, "vector-entry.tsx"), "plovikVectorTest");
+    ({ browser, close: closeBrowser } = await startChromium("plovik-vector-profile-", { width: 960, height: 660 }));
+  }, 120_000);
+
+  afterAll(async () => {
+    await closeBrowser?.();
+  });
+
+  it("an anchor dragged out of its svg grows the viewBox and the svg, and the drawing stays where it was", async () => {
+    const { page, errors } = await open();
+    const inside = at(40 + 70, 40 + 30);
+    await page.mouse.dblclick(inside.x, inside.y);
+    await settle(page);
+    const entered = await svgState(page);
+
+    const anchor = at(40 + 10, 40 + 10);
+    await page.mouse.move(anchor.x, anchor.y);
+    await page.mouse.down();
+    await glide(page, anchor, { x: anchor.x - 50, y: anchor.y });
+    const during = await svgState(page);
+    await page.mouse.up();
+    await settle(page);
+    await settle(page);
+    const after = await svgState(page);
+    await page.screenshot({ path: join(tmpdir(), "plovik-vector-anchor-drag.png") });
+
+    expect(entered.pathEdit).toMatchObject({ svgId: "sv", pathId: "pa", selected: [] });
+    expect(entered.anchors).toEqual(["0.0", "0.1", "0.2"]);
+    expect(during.steps).toEqual([]);
+    expect(during.pathEdit.path[0].anchors[0]).toMatchObject({ x: -40, y: 10 });
+    expect(after.steps).toEqual(["Move points"]);
+    expect(after.d).toBe("M-40 10 L90 10 L90 90 Z");
+    expect(after.viewBox).toBe("-40 10 130 80");
+    expect(after.svgBox).toEqual({ left: at(0, 0).x, top: at(0, 50).y, width: 130, height: 80 });
+    // The two anchors that did not move are drawn where they were; the moved one 50 px to the left.
+    expect(after.drawn).toEqual({ left: anchor.x - 50, top: anchor.y, right: at(130, 0).x, bottom: at(0, 130).y });
+    expect(after.pathEdit.selected).toEqual([{ subpath: 0, index: 0 }]);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
