@@ -18,7 +18,7 @@ const HTML = `<!doctype html><html><head><meta charset="utf-8"></head><body styl
 /**
  * Hero (300 × 200 at 0, 0) holds an absolutely placed svg at (40, 40), 100 × 100 with the view 0 0 100 100 and one
  * triangle path; Row (300 × 120 at 0, 260) is a padded flex row of two boxes. Shown at scale 1 with the viewport at
- * (40, 60) in an app at (20, 20): design point (x, y) is page point (60 + x, 80 + y).
+ * (40, 60) in an app at (20, 20), and Thin (40 × 200 at 400, 260) is a padded flex column too narrow for spacing handles: design point (x, y) is page point (60 + x, 80 + y).
  */
 async function open(): Promise<{ page: Page; errors: string[] }> {
   const errors: string[] = [];
@@ -35,9 +35,12 @@ async function open(): Promise<{ page: Page; errors: string[] }> {
       styled(T.el("rw", "Row", null, ["r1", "r2"]), ["h-full", "bg-white", "flex", "flex-row", "pt-4", "pb-4", "pl-6", "pr-6", "gap-3"]),
       styled(T.el("r1", "Row", "rw"), ["w-20", "bg-red-300"]),
       styled(T.el("r2", "Row", "rw"), ["w-20", "bg-blue-300"]),
+      styled(T.el("th", "Thin", null), ["h-full", "bg-white", "flex", "flex-col", "p-4"]),
     ];
-    const doc = T.makeDoc([T.comp("Hero", "hr"), T.comp("Row", "rw")], nodes,
-      [T.page("p1", [T.item("i1", "Hero", 0, 0, { width: 300, height: 200 }), T.item("i2", "Row", 0, 260, { width: 300, height: 120 })])]);
+    const doc = T.makeDoc([T.comp("Hero", "hr"), T.comp("Row", "rw"), T.comp("Thin", "th")], nodes, [T.page("p1", [
+      T.item("i1", "Hero", 0, 0, { width: 300, height: 200 }), T.item("i2", "Row", 0, 260, { width: 300, height: 120 }),
+      T.item("i3", "Thin", 400, 260, { width: 40, height: 200 }),
+    ])]);
     const context = T.showEditor(doc, document.getElementById("app"));
     context.ui.setState({ viewport: { x: 40, y: 60, scale: 1 } });
     Object.assign(window, { context, T });
@@ -115,6 +118,54 @@ describe.skipIf(!haveChromium)("vector editing in headless Chromium", () => {
     // The two anchors that did not move are drawn where they were; the moved one 50 px to the left.
     expect(after.drawn).toEqual({ left: anchor.x - 50, top: anchor.y, right: at(130, 0).x, bottom: at(0, 130).y });
     expect(after.pathEdit.selected).toEqual([{ subpath: 0, index: 0 }]);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("the top padding handle drags the padding in one Padding entry; a frame under 48 px gets no handles", async () => {
+    const { page, errors } = await open();
+    const spacing = () => page.evaluate(() => {
+      const c = (window as any).context;
+      const el = c.surface.elementFor("rw") as HTMLElement;
+      return {
+        handles: [...document.querySelectorAll("[data-spacing-handle]")].map((e) => e.getAttribute("data-spacing-handle")),
+        paddingTop: el.ownerDocument.defaultView!.getComputedStyle(el).paddingTop, inline: el.getAttribute("style"),
+        drag: c.ui.getState().spacingDrag, badge: document.querySelector("[data-overlay=spacing-badge]")?.textContent ?? null,
+        hatched: document.querySelectorAll("[data-overlay=spacing-padding]").length,
+        steps: c.session.history.steps().done.map((x: { label: string }) => x.label) as string[],
+        classes: c.session.store.document().nodes.get("rw").className.classes as string[],
+      };
+    });
+    await page.evaluate(() => (window as any).context.ui.setState({ selection: ["i3"] }));
+    await settle(page);
+    const thin = await spacing();
+    await page.evaluate(() => (window as any).context.ui.setState({ selection: ["i2"] }));
+    await settle(page);
+    const shown = await spacing();
+
+    // The top strip is 16 px thick: its handle sits 10 px below the frame's top, at the middle of its width.
+    const handle = at(150, 260 + 10);
+    await page.mouse.move(handle.x, handle.y);
+    await page.mouse.down();
+    await page.mouse.up();
+    await settle(page);
+    const clicked = await spacing();
+    await page.mouse.move(handle.x, handle.y);
+    await page.mouse.down();
+    await glide(page, handle, { x: handle.x, y: handle.y + 10 });
+    const during = await spacing();
+    await page.screenshot({ path: join(tmpdir(), "plovik-vector-padding-drag.png") });
+    await page.mouse.up();
+    await settle(page);
+    const after = await spacing();
+
+    expect(thin.handles).toEqual([]);
+    expect(shown.handles).toEqual(["padding-top", "padding-right", "padding-bottom", "padding-left", "gap-0"]);
+    expect(clicked.steps).toEqual([]);
+    expect(during).toMatchObject({ paddingTop: "26px", drag: { target: "padding-top", value: 26 }, badge: "26", hatched: 4, steps: [] });
+    expect(after).toMatchObject({ paddingTop: "26px", drag: null, steps: ["Padding"] });
+    expect(after.inline ?? "").not.toContain("padding");
+    expect(after.classes).not.toContain("pt-4");
     expect(errors).toEqual([]);
     await page.close();
   });

@@ -1,2 +1,4 @@
 // The handles the canvas view draws over the selection: spacing, gradient and path handles.
 export { PathOverlay } from "./path-overlay";
+export { SpacingHandles } from "./spacing-handles";
+export { spacingGeometry, startSpacingDrag, type SpacingGeometry } from "./spacing";
