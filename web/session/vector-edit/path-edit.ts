@@ -1,8 +1,8 @@
 // Path-edit mode of one tab: entering on a vector's shape, the press routing over
 // handles, anchors, segments and the anchor marquee, double-click smoothing, deleting
 // points, and writing every change back as one history entry (refitting the svg's
-// viewBox when the shape is its only child). The live path sits in the UI store's
-// `pathEdit`; the document only changes on release.
+// viewBox when the shape is its only child). During a drag the path lives in the UI
+// store's `pathEdit`, drawn by the path overlay; the document only changes on release.
 
 import type { Sides } from "../../document/class-engine/slots";
 import type { DesignDocument, ElementNode, Operation } from "../../document/model";
@@ -180,27 +180,9 @@ function localTravel(inverse: Matrix, from: Point, to: Point): Point {
   return { x: inverse[0] * (to.x - from.x) + inverse[2] * (to.y - from.y), y: inverse[1] * (to.x - from.x) + inverse[3] * (to.y - from.y) };
 }
 
-// The live shape follows the drag too, through the same attribute the commit writes.
-function previewOn(ctx: TabContext, edit: PathEdit): { show(path: Path): void; restore(): void } {
-  const element = ctx.surface.elementFor(edit.pathId);
-  const names = ["d", "points"];
-  const before = names.map((n) => element?.getAttribute(n) ?? null);
-  return {
-    show(path) {
-      if (!element) return;
-      if (element.tagName.toLowerCase() === "path") element.setAttribute("d", printPath(path));
-    },
-    restore() {
-      if (!element) return;
-      names.forEach((n, i) => (before[i] === null ? element.removeAttribute(n) : element.setAttribute(n, before[i]!)));
-    },
-  };
-}
-
 /** Drags from the press with a path made from the start path and the travel; Escape puts the start path back. */
 function dragPath(ctx: TabContext, event: PointerEvent, inverse: Matrix, label: string, build: (travel: Point, e: PointerEvent) => Path, threshold?: number): void {
   const start = ctx.ui.getState().pathEdit!;
-  const preview = previewOn(ctx, start);
   const from = { x: event.clientX, y: event.clientY };
   let last = start.path;
   startDrag(event, {
@@ -208,14 +190,11 @@ function dragPath(ctx: TabContext, event: PointerEvent, inverse: Matrix, label: 
       last = build(localTravel(inverse, from, { x: e.clientX, y: e.clientY }), e);
       const now = ctx.ui.getState().pathEdit;
       if (now) setPathEdit(ctx, { ...now, path: last });
-      preview.show(last);
     },
     up(_e, moved) {
-      preview.restore();
       if (moved) commitPath(ctx, label, last, ctx.ui.getState().pathEdit?.selected ?? start.selected);
     },
     cancel() {
-      preview.restore();
       const now = ctx.ui.getState().pathEdit;
       if (now) setPathEdit(ctx, { ...now, path: start.path });
     },

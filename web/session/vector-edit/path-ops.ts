@@ -141,18 +141,30 @@ export function insertAnchor(path: Path, ref: AnchorRef, t: number): { path: Pat
   return { path: next, ref: { subpath: ref.subpath, index: i + 1 } };
 }
 
-/** Moves the anchors with their handles by (dx, dy) in path coordinates. */
-export function moveAnchors(path: Path, refs: readonly AnchorRef[], dx: number, dy: number): Path {
-  const next = clonePath(path);
+/**
+ * A copy of the path whose named anchors are replaced by `fn`'s result; every other anchor object is shared, so a
+ * drag on a long path allocates little and the overlay can tell unchanged stretches by identity.
+ */
+export function replaceAnchors(path: Path, refs: readonly AnchorRef[], fn: (a: Anchor) => Anchor): Path {
+  const next = path.map((sub) => ({ closed: sub.closed, anchors: sub.anchors }));
+  const copied = new Set<number>();
   for (const ref of refs) {
-    const a = anchorAt(next, ref);
+    const sub = next[ref.subpath];
+    const a = sub?.anchors[ref.index];
     if (!a) continue;
-    a.x += dx;
-    a.y += dy;
-    if (a.in) a.in = { x: a.in.x + dx, y: a.in.y + dy };
-    if (a.out) a.out = { x: a.out.x + dx, y: a.out.y + dy };
+    if (!copied.has(ref.subpath)) {
+      sub.anchors = sub.anchors.slice();
+      copied.add(ref.subpath);
+    }
+    sub.anchors[ref.index] = fn(a);
   }
   return next;
+}
+
+/** Moves the anchors with their handles by (dx, dy) in path coordinates. */
+export function moveAnchors(path: Path, refs: readonly AnchorRef[], dx: number, dy: number): Path {
+  const by = (p: Point | null) => (p ? { x: p.x + dx, y: p.y + dy } : null);
+  return replaceAnchors(path, refs, (a) => ({ x: a.x + dx, y: a.y + dy, in: by(a.in), out: by(a.out) }));
 }
 
 /** Whether both handles are there and point in opposite directions. */
@@ -170,20 +182,19 @@ export function isSmooth(a: Anchor): boolean {
  * and keeps its length. `smooth` is whether the anchor was smooth when the drag began.
  */
 export function moveHandle(path: Path, ref: AnchorRef, side: HandleSide, to: Point, smooth: boolean, alone: boolean): Path {
-  const next = clonePath(path);
-  const a = anchorAt(next, ref);
-  if (!a) return next;
-  a[side] = { x: to.x, y: to.y };
-  const other = side === "in" ? "out" : "in";
-  const opposite = a[other];
-  if (smooth && !alone && opposite) {
-    const length = Math.hypot(opposite.x - a.x, opposite.y - a.y);
-    const dx = to.x - a.x;
-    const dy = to.y - a.y;
-    const own = Math.hypot(dx, dy);
-    if (own > 0) a[other] = { x: a.x - (dx / own) * length, y: a.y - (dy / own) * length };
-  }
-  return next;
+  return replaceAnchors(path, [ref], (anchor) => {
+    const a: Anchor = { ...anchor, [side]: { x: to.x, y: to.y } };
+    const other = side === "in" ? "out" : "in";
+    const opposite = a[other];
+    if (smooth && !alone && opposite) {
+      const length = Math.hypot(opposite.x - a.x, opposite.y - a.y);
+      const dx = to.x - a.x;
+      const dy = to.y - a.y;
+      const own = Math.hypot(dx, dy);
+      if (own > 0) a[other] = { x: a.x - (dx / own) * length, y: a.y - (dy / own) * length };
+    }
+    return a;
+  });
 }
 
 /** A smooth anchor becomes a corner; a corner gets handles along its neighbours' direction, a third of the way to each. */
@@ -226,17 +237,8 @@ export function deleteAnchors(path: Path, refs: readonly AnchorRef[]): Path {
 
 /** Applies a matrix to the anchors and their handles. */
 export function transformAnchors(path: Path, refs: readonly AnchorRef[], m: Matrix): Path {
-  const next = clonePath(path);
-  for (const ref of refs) {
-    const a = anchorAt(next, ref);
-    if (!a) continue;
-    const at = applyToPoint(m, a);
-    a.x = at.x;
-    a.y = at.y;
-    if (a.in) a.in = applyToPoint(m, a.in);
-    if (a.out) a.out = applyToPoint(m, a.out);
-  }
-  return next;
+  const map = (p: Point | null) => (p ? applyToPoint(m, p) : null);
+  return replaceAnchors(path, refs, (a) => ({ ...applyToPoint(m, a), in: map(a.in), out: map(a.out) }));
 }
 
 /** The host box of the anchors (without handles); null for none. */

@@ -6,7 +6,7 @@ import { memo, useEffect, useMemo, useState, type CSSProperties } from "react";
 import { useStore } from "zustand";
 import type { TabContext } from "../../../design/context";
 import {
-  applyToPoint, localToHostMatrix, mapPoints, printPath, type Anchor, type AnchorRef, type Matrix, type Path, type Point,
+  applyToPoint, localToHostMatrix, mapPoints, type Anchor, type AnchorRef, type Matrix, type Path, type Point,
 } from "../../../geometry";
 import type { PathEdit, PenPath } from "../../ui-store";
 import { worldToHost, type Viewport } from "../../viewport";
@@ -60,12 +60,36 @@ function PenView({ pen, viewport }: { pen: PenPath; viewport: Viewport }) {
   const cursor = pen.cursor ? worldToHost(viewport, pen.cursor) : null;
   return (
     <svg data-overlay="pen" style={LAYER}>
-      <path d={printPath([{ closed: false, anchors: host }])} fill="none" stroke={PRIMARY} strokeWidth={1.5} />
+      <path d={hostPathData([{ closed: false, anchors: host }])} fill="none" stroke={PRIMARY} strokeWidth={1.5} />
       {!pen.freehand && last && cursor ? <line data-overlay="pen-preview" x1={last.x} y1={last.y} x2={cursor.x} y2={cursor.y} stroke={PRIMARY} strokeWidth={1} /> : null}
       {!pen.freehand ? host.map((a, i) => <Square key={i} x={a.x} y={a.y} filled={i === host.length - 1} />) : null}
       {!pen.freehand && last ? <HandleLines anchor={last} kind="pen-handle" /> : null}
     </svg>
   );
+}
+
+const r1 = (v: number) => Math.round(v * 10) / 10;
+
+/**
+ * Path data of a path already in host pixels, to a tenth of a pixel. The overlay draws it on every move of a drag,
+ * so it skips the careful number printing of the document's path text.
+ */
+export function hostPathData(path: Path): string {
+  let d = "";
+  for (const sub of path) {
+    const a = sub.anchors;
+    if (a.length === 0) continue;
+    d += `M${r1(a[0].x)} ${r1(a[0].y)}`;
+    const count = a.length < 2 ? 0 : sub.closed ? a.length : a.length - 1;
+    for (let i = 0; i < count; i++) {
+      const p = a[i];
+      const q = a[(i + 1) % a.length];
+      if (!p.out && !q.in) d += `L${r1(q.x)} ${r1(q.y)}`;
+      else d += `C${r1((p.out ?? p).x)} ${r1((p.out ?? p).y)} ${r1((q.in ?? q).x)} ${r1((q.in ?? q).y)} ${r1(q.x)} ${r1(q.y)}`;
+    }
+    if (sub.closed) d += "Z";
+  }
+  return d;
 }
 
 const keyOf = (r: AnchorRef) => `${r.subpath}.${r.index}`;
@@ -84,13 +108,60 @@ export function selectionBox(host: Path, selected: readonly AnchorRef[]): { x: n
   return width > 0 || height > 0 ? { x, y, width, height } : null;
 }
 
+/** Segments per outline piece: a drag redraws only the pieces whose anchors changed. */
+export const OUTLINE_PIECE = 32;
+
+const Piece = memo(function Piece({ anchors, from, count, closing }: { anchors: readonly Anchor[]; from: number; count: number; closing: boolean }) {
+  const own = anchors.slice(from, from + count + 1);
+  if (closing) own.push(anchors[0]);
+  return <path d={hostPathData([{ closed: false, anchors: own }])} fill="none" stroke={PRIMARY} strokeWidth={1} />;
+}, (a, b) => {
+  if (a.from !== b.from || a.count !== b.count || a.closing !== b.closing) return false;
+  for (let i = a.from; i <= a.from + a.count && i < a.anchors.length; i++) if (a.anchors[i] !== b.anchors[i]) return false;
+  return !a.closing || a.anchors[0] === b.anchors[0];
+});
+
+/** The outline in pieces of `OUTLINE_PIECE` segments; the closing segment of a closed subpath ends the last piece. */
+function Outline({ host }: { host: Path }) {
+  return (
+    <g data-overlay="path-outline">
+      {host.flatMap((sub, s) => {
+        const n = sub.anchors.length;
+        const segments = n < 2 ? 0 : sub.closed ? n : n - 1;
+        const pieces = [];
+        for (let from = 0; from < segments; from += OUTLINE_PIECE) {
+          const count = Math.min(OUTLINE_PIECE, segments - from);
+          const closing = sub.closed && from + count === segments;
+          pieces.push(<Piece key={`${s}:${from}`} anchors={sub.anchors} from={from} count={closing ? count - 1 : count} closing={closing} />);
+        }
+        return pieces;
+      })}
+    </g>
+  );
+}
+
+/** Host copies of the path's anchors, made once per anchor object for one matrix. */
+function useHostPath(path: Path, matrix: Matrix): Path {
+  const cache = useMemo(() => new WeakMap<Anchor, Anchor>(), [matrix]);
+  const toHost = (a: Anchor): Anchor => {
+    let h = cache.get(a);
+    if (!h) {
+      const p = applyToPoint(matrix, a);
+      h = { x: p.x, y: p.y, in: a.in ? applyToPoint(matrix, a.in) : null, out: a.out ? applyToPoint(matrix, a.out) : null };
+      cache.set(a, h);
+    }
+    return h;
+  };
+  return path.map((sub) => ({ closed: sub.closed, anchors: sub.anchors.map(toHost) }));
+}
+
 function PathEditView({ edit, matrix }: { edit: PathEdit; matrix: Matrix }) {
-  const host = mapPoints(edit.path, (p: Point) => applyToPoint(matrix, p));
+  const host = useHostPath(edit.path, matrix);
   const selected = new Set(edit.selected.map(keyOf));
   const box = selectionBox(host, edit.selected);
   return (
     <svg data-overlay="path-edit" style={LAYER}>
-      <path d={printPath(host)} fill="none" stroke={PRIMARY} strokeWidth={1} />
+      <Outline host={host} />
       {edit.selected.map((r) => {
         const a = host[r.subpath]?.anchors[r.index];
         return a ? <HandleLines key={keyOf(r)} anchor={a} kind="path-handle" /> : null;
