@@ -65,7 +65,8 @@ export interface SpacingDrag {
 export interface GradientEdit {
   id: string;
   fill: unknown;
-  onChange: (fill: unknown) => void;
+  /** The merge key keeps the changes of one handle drag in one history entry. */
+  onChange: (fill: unknown, mergeKey?: string) => void;
 }
 
 export interface UiState {

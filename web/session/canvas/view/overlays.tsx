@@ -18,7 +18,7 @@ import {
 import type { GridOverlay, OverlayGeometry, OverlayTracker } from "./tracker";
 import type { ViewPreferencesStore } from "./preferences";
 import { canvasPointerTools } from "./pointer-tools";
-import { PathOverlay, SpacingHandles } from "./handles";
+import { GradientHandles, PathOverlay, SpacingHandles } from "./handles";
 
 const log = createLogger("CanvasView");
 
@@ -456,6 +456,7 @@ export function CanvasOverlays({ context, tracker, preferences }: { context: Tab
       {oneSelected && selection.length === 1 ? <ResizeHandles context={context} id={selection[0].id} box={selection[0].box} /> : null}
       {union && !editing ? <SizeBadge box={union} scale={scale} textResize={geometry.textResize} /> : null}
       <SpacingHandles context={context} geometry={geometry.spacing} />
+      <GradientHandles context={context} box={selection.length === 1 ? selection[0].box : null} />
       <FrameLabels context={context} labels={tracker.labels} />
       <Marks context={context} />
       <PathOverlay context={context} />
