@@ -169,4 +169,56 @@ describe.skipIf(!haveChromium)("vector editing in headless Chromium", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+
+  it("an undo reads the path again; a marquee and Delete remove every anchor and with them the svg; a far press ends editing", async () => {
+    const { page, errors } = await open();
+    const inside = at(40 + 70, 40 + 30);
+    await page.mouse.dblclick(inside.x, inside.y);
+    await settle(page);
+    const anchor = at(40 + 90, 40 + 90);
+    await page.mouse.move(anchor.x, anchor.y);
+    await page.mouse.down();
+    await glide(page, anchor, { x: anchor.x, y: anchor.y + 20 });
+    await page.mouse.up();
+    await settle(page);
+    const moved = await svgState(page);
+    await page.evaluate(() => (window as any).context.session.history.undo());
+    await settle(page);
+    const undone = await svgState(page);
+
+    // Far from the svg: editing ends, and the press picks the frame as any click there would.
+    const far = at(260, 180);
+    await page.mouse.click(far.x, far.y);
+    await settle(page);
+    const ended = await svgState(page);
+
+    await page.mouse.dblclick(inside.x, inside.y);
+    await settle(page);
+    // From the svg's empty lower left corner across the whole drawing.
+    const from = at(40 + 2, 40 + 98);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await glide(page, from, at(40 + 98, 40 + 2));
+    const marquee = await page.evaluate(() => (window as any).context.ui.getState().marquee);
+    await page.mouse.up();
+    await settle(page);
+    const marqueed = await svgState(page);
+    await page.keyboard.press("Delete");
+    await settle(page);
+    const deleted = await page.evaluate(() => {
+      const c = (window as any).context;
+      return { svg: c.session.store.document().nodes.has("sv"), pathEdit: c.ui.getState().pathEdit, steps: c.session.history.steps().done.map((x: any) => x.label) };
+    });
+
+    expect(moved.d).toBe("M10 10 L90 10 L90 110 Z");
+    expect(undone.pathEdit.path[0].anchors[2]).toMatchObject({ x: 90, y: 90 });
+    expect(undone.pathEdit.selected).toEqual([{ subpath: 0, index: 2 }]);
+    expect(ended.pathEdit).toBeNull();
+    expect(ended.selection).toEqual(["i1"]);
+    expect(marquee).not.toBeNull();
+    expect(marqueed.pathEdit.selected).toHaveLength(3);
+    expect(deleted).toEqual({ svg: false, pathEdit: null, steps: ["Delete path"] });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
 });
