@@ -221,4 +221,43 @@ describe.skipIf(!haveChromium)("vector editing in headless Chromium", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+
+  it("a selected shape inside the svg moves by its transform in one Move and rotates with Shift in 15° steps", async () => {
+    const { page, errors } = await open();
+    await page.evaluate(() => (window as any).context.ui.setState({ selection: ["pa"] }));
+    await settle(page);
+    const inside = at(40 + 70, 40 + 30);
+    await page.mouse.move(inside.x, inside.y);
+    await page.mouse.down();
+    await glide(page, inside, { x: inside.x + 20, y: inside.y + 3 });
+    await page.keyboard.down("Shift");
+    await glide(page, { x: inside.x + 20, y: inside.y + 3 }, { x: inside.x + 30, y: inside.y + 4 }, 2);
+    await page.mouse.up();
+    await page.keyboard.up("Shift");
+    await settle(page);
+    const moved = await svgState(page);
+    const transform = () => page.evaluate(() => (window as any).context.session.store.document().nodes.get("pa").attrs.find((a: any) => a.name === "transform")?.value.value);
+    const afterMove = await transform();
+
+    // The rotation zone lies just outside a corner of the selected shape's box: the box's top right corner is (130, 50).
+    const corner = at(40 + 90 + 30 + 6, 40 + 10 - 6);
+    await page.mouse.move(corner.x, corner.y);
+    await page.mouse.down();
+    await page.keyboard.down("Shift");
+    await glide(page, corner, at(40 + 90 + 30 + 12, 40 + 10 + 30));
+    await page.mouse.up();
+    await page.keyboard.up("Shift");
+    await settle(page);
+    const afterRotate = await transform();
+    const steps = (await svgState(page)).steps;
+
+    expect(moved.steps).toEqual(["Move"]);
+    expect(afterMove).toBe("translate(30 0)");
+    expect(steps).toEqual(["Move", "Rotate"]);
+    const angle = Number(/^rotate\((-?[\d.]+)/.exec(String(afterRotate))?.[1]);
+    expect(angle % 15).toBe(0);
+    expect(angle).not.toBe(0);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
 });
