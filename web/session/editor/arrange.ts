@@ -15,8 +15,9 @@ import { deleteOps } from "../editing/delete";
 import { insetProps, moveKind, offsetsOf, shiftInsets } from "../editing/move";
 import {
   findItem, isLockedForEditing, itemOfComponent, layerElementOf, nextFreeComponentName, positionInParent,
-  selectableParent, topLevelOf,
+  selectableParent, topLevelOf, isVectorPart,
 } from "../editing/queries";
+import { editingHandlers } from "../editing/handlers";
 
 export const DELETE_LABEL = "Delete";
 export { deleteOps };
@@ -170,6 +171,8 @@ export function nudgeSelection(ctx: TabContext, dx: number, dy: number): boolean
   const doc = docOf(ctx);
   const engine = classEngineOf(ctx);
   const ids = selected(ctx).filter((id) => !isLockedForEditing(doc, id));
+  const nudgeParts = editingHandlers(ctx.ui).nudgeVectorParts;
+  if (nudgeParts && ids.length > 0 && ids.every((id) => isVectorPart(doc, id))) return nudgeParts(ids, dx, dy);
   const ops: Operation[] = [];
   for (const id of ids) {
     const element = ctx.surface.elementFor(id);
