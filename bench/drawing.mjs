@@ -12,9 +12,10 @@ if (existsSync(anchorModule)) {
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox", "--disable-gpu"] });
   try {
     const { measureAnchorDrag } = await import(anchorModule.href);
-    const { anchorDragMedianMs } = await measureAnchorDrag(browser);
-    console.log(`dragging one anchor of a 1,000-anchor path: median ${anchorDragMedianMs.toFixed(2)} ms per move`);
+    // The module prints its own line.
+    const { anchorDragMedianMs, idleFrameMs } = await measureAnchorDrag(browser);
     figures.anchor_drag_median_ms = +anchorDragMedianMs.toFixed(2);
+    if (typeof idleFrameMs === "number") figures.idle_frame_ms = +idleFrameMs.toFixed(2);
   } finally {
     await browser.close();
   }
