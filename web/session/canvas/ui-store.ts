@@ -4,6 +4,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Rect, Viewport } from "./viewport";
 import { defaultViewport } from "./viewport";
+import type { AnchorRef, Path } from "../geometry/path";
 
 export type Tool =
   | "select" | "frame" | "rectangle" | "ellipse" | "line" | "arrow" | "polygon" | "star"
@@ -42,8 +43,8 @@ export interface PenPath {
 export interface PathEdit {
   svgId: string;
   pathId: string;
-  path: string;
-  selected: number[];
+  path: Path;
+  selected: AnchorRef[];
 }
 
 export interface ReadOnlyView {
@@ -64,7 +65,8 @@ export interface SpacingDrag {
 export interface GradientEdit {
   id: string;
   fill: unknown;
-  onChange: (fill: unknown) => void;
+  /** The merge key keeps the changes of one handle drag in one history entry. */
+  onChange: (fill: unknown, mergeKey?: string) => void;
 }
 
 export interface UiState {

@@ -14,8 +14,8 @@ export interface EditingHandlers {
   endPathEdit?(): void;
   /** Toggles the smoothness of the anchor under a double-click while a path is edited. */
   toggleAnchor?(event: MouseEvent): void;
-  /** Tries to edit the path of a layer; nothing happens for a layer that is not a vector. */
-  enterPathEdit?(id: string): void;
+  /** Tries to edit the path of a layer (the click chain picks the shape); false for a layer that is not a vector. */
+  enterPathEdit?(id: string, chain?: readonly string[]): boolean;
   penPress?(event: PointerEvent): void;
   /** Ends the pen path being drawn, keeping what was drawn. */
   finishPen?(): void;
@@ -30,6 +30,8 @@ export interface EditingHandlers {
   rotatePress?(ids: string[], event: PointerEvent): void;
   moveVectorParts?(ids: string[], event: PointerEvent, onClick: () => void): void;
   resizeVectorPart?(id: string, handle: HandleName, event: PointerEvent): void;
+  /** Arrow keys with only vector parts selected, in canvas units; true when an entry was recorded. */
+  nudgeVectorParts?(ids: string[], dx: number, dy: number): boolean;
   /** Starts inline text editing of a layer. */
   editText?(id: string): void;
   /** Opens the editor of an SVG text element. */

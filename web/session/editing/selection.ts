@@ -136,7 +136,7 @@ export function doubleClickOnCanvas(ctx: TabContext, event: MouseEvent): void {
   const node = doc.nodes.get(result.id);
   if (result.edit) handlers.editText?.(result.id);
   else if (node?.kind === "element" && node.tag === "text" && node.parentId !== null) handlers.editSvgText?.(result.id);
-  else if (!isTextLayer(doc, result.id)) handlers.enterPathEdit?.(result.id);
+  else if (!isTextLayer(doc, result.id)) handlers.enterPathEdit?.(result.id, chain);
 }
 
 /** Before the context menu opens: the layer under the pointer becomes the selection unless it is selected. */

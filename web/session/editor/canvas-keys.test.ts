@@ -113,7 +113,7 @@ describe("canvas key guards", () => {
   });
 
   it("a pen path or an edited path gives the path tools the first turn, which stops the key there", () => {
-    const ctx = tab({ pathEdit: { svgId: "a", pathId: "a1", path: "M0 0", selected: [0] } });
+    const ctx = tab({ pathEdit: { svgId: "a", pathId: "a1", path: [{ closed: false, anchors: [{ x: 0, y: 0, in: null, out: null }] }], selected: [{ subpath: 0, index: 0 }] } });
     const seen: string[] = [];
     stops.push(lendEditingHandlers(ctx.ui, { pathKey: (e) => (seen.push(e.key), e.key === "Delete") }));
     const del = press({ key: "Delete", code: "Delete" });
@@ -132,7 +132,7 @@ describe("the Escape ladder", () => {
   const escape = () => press({ key: "Escape", code: "Escape" });
 
   it("path editing ends; the next Escape selects the parent; then the frame; then nothing, and the key passes", () => {
-    const ctx = tab({ selection: ["a1"], pathEdit: { svgId: "a", pathId: "a1", path: "M0 0", selected: [] } });
+    const ctx = tab({ selection: ["a1"], pathEdit: { svgId: "a", pathId: "a1", path: [], selected: [] } });
     expect(escapeState(ctx)).toBe("path");
     expect(escape().defaultPrevented).toBe(true);
     expect(ctx.ui.getState().pathEdit).toBeNull();

@@ -45,9 +45,9 @@ function targetIsDocument(event: KeyboardEvent): boolean {
 /** Enter: one selected text layer starts its text editing when text editing is there, else the children are selected. */
 function enterSelection(ctx: TabContext): void {
   const { selection } = ctx.ui.getState();
-  const editText = editingHandlers(ctx.ui).editText;
+  const { editText, enterPathEdit } = editingHandlers(ctx.ui);
   if (selection.length === 1 && editText && isTextLayer(ctx.session.store.document(), selection[0])) editText(selection[0]);
-  else selectChildren(ctx);
+  else if (!(selection.length === 1 && enterPathEdit?.(selection[0]))) selectChildren(ctx);
 }
 
 const digitOf = (event: KeyboardEvent) => Number(/^Digit(\d)$/.exec(event.code)?.[1] ?? event.key);

@@ -6,6 +6,8 @@
 import { registerMenuActions, setMenuText } from "../../shell/menus/actions";
 import type { TabContext } from "../design/context";
 import { installCanvasEditing } from "../editing/install";
+import { installShapeOperations } from "../geometry/commands";
+import { installVectorEditing } from "../vector-edit";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
 
@@ -34,6 +36,8 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     registerMenuActions(editorMenuHandlers(ctx)),
     installPanelToggleLabels(ctx),
     installCanvasEditing(ctx, view),
+    installShapeOperations(ctx),
+    installVectorEditing(ctx),
   ];
   return () => {
     for (const remove of removals.reverse()) remove();

@@ -137,7 +137,7 @@ function FillEditorButton({ view, fill, open, setOpen, kindSwitch, onChange }: O
   // While a gradient's editor is open the canvas shows its handles and drags them through here.
   useEffect(() => {
     if (!ui || !open || fill.kind !== "gradient") return;
-    ui.setState({ gradientEdit: { id: view.node.id, fill, onChange: (next) => onChange(next as Fill, "gradient-handles") } });
+    ui.setState({ gradientEdit: { id: view.node.id, fill, onChange: (next, key) => onChange(next as Fill, key ?? "gradient-handles") } });
   }, [ui, open, fill, view.node.id, onChange]);
   useEffect(() => {
     if (!ui || !open) return;

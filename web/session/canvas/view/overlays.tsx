@@ -18,6 +18,7 @@ import {
 import type { GridOverlay, OverlayGeometry, OverlayTracker } from "./tracker";
 import type { ViewPreferencesStore } from "./preferences";
 import { canvasPointerTools } from "./pointer-tools";
+import { GradientHandles, PathOverlay, SpacingHandles } from "./handles";
 
 const log = createLogger("CanvasView");
 
@@ -454,8 +455,11 @@ export function CanvasOverlays({ context, tracker, preferences }: { context: Tab
       {selection.length > 1 && union ? <Outline box={union} colour={PRIMARY} kind="union" faint /> : null}
       {oneSelected && selection.length === 1 ? <ResizeHandles context={context} id={selection[0].id} box={selection[0].box} /> : null}
       {union && !editing ? <SizeBadge box={union} scale={scale} textResize={geometry.textResize} /> : null}
+      <SpacingHandles context={context} geometry={geometry.spacing} />
+      <GradientHandles context={context} box={selection.length === 1 ? selection[0].box : null} />
       <FrameLabels context={context} labels={tracker.labels} />
       <Marks context={context} />
+      <PathOverlay context={context} />
       {measuring ? <Outline box={target} colour={ERROR} kind="distance-target" dashed /> : null}
       {measuring ? distanceLines(union, target, scale).map((l, i) => <MeasureLineView key={i} line={l} kind="distance" />) : null}
     </>

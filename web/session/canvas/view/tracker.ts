@@ -12,6 +12,7 @@ import { sameRect, unionRect, type Rect } from "../viewport";
 import { boxModelStrips, parseLayoutGrid, textResizeMode, type LabelGeometry, type LayoutGrid, type Sides, type Strip, type TextResize } from "./geometry";
 import { hasStories, isTextLayer, showsComponent } from "./layers";
 import type { ViewPreferencesStore } from "./preferences";
+import { readSpacing, type SpacingGeometry } from "./handles/spacing";
 
 export interface OutlinedBox {
   id: string;
@@ -33,8 +34,8 @@ export interface OverlayGeometry {
   parent: Rect | null;
   boxModel: Strip[];
   grids: GridOverlay[];
-  /** The spacing handles' geometry; none is drawn yet. */
-  spacing: null;
+  /** The spacing handles' geometry of the one selected flex frame. */
+  spacing: SpacingGeometry | null;
   textResize: TextResize | null;
 }
 
@@ -161,7 +162,7 @@ export function readOverlays(surface: CanvasSurface, doc: DesignDocument, ui: Ui
     const node = doc.nodes.get(ui.selection[0]);
     if (node?.kind === "element" && isTextLayer(doc, node.id)) textResize = textResizeMode(engine.read(node.className.classes).props);
   }
-  return { hover, selection, union, parent, boxModel, grids, spacing: null, textResize };
+  return { hover, selection, union, parent, boxModel, grids, spacing: readSpacing(surface, doc, ui), textResize };
 }
 
 /** The frame labels of the shown page as they are now. */
