@@ -189,6 +189,9 @@ void configure_web_context(const Context& context, const AppOptions& options) {
     web_context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // On from the start, so text edited in place is checked before any window has had the focus (the app's
+    // spelling switch may turn it off later); the languages follow the user's locale.
+    webkit_web_context_set_spell_checking_enabled(web_context, TRUE);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
