@@ -42,11 +42,14 @@ function targetIsDocument(event: KeyboardEvent): boolean {
   return target === doc || target === doc.body || target === doc.documentElement;
 }
 
-/** Enter: one selected text layer starts its text editing when text editing is there, else the children are selected. */
+/** Enter: one selected text layer or SVG text starts its text editing when text editing is there, else the children are selected. */
 function enterSelection(ctx: TabContext): void {
   const { selection } = ctx.ui.getState();
-  const editText = editingHandlers(ctx.ui).editText;
-  if (selection.length === 1 && editText && isTextLayer(ctx.session.store.document(), selection[0])) editText(selection[0]);
+  const { editText, editSvgText } = editingHandlers(ctx.ui);
+  const doc = ctx.session.store.document();
+  const node = selection.length === 1 ? doc.nodes.get(selection[0]) : undefined;
+  if (node && editText && isTextLayer(doc, node.id)) editText(node.id);
+  else if (node?.kind === "element" && (node.tag === "text" || node.tag === "tspan") && node.parentId !== null && editSvgText) editSvgText(node.id);
   else selectChildren(ctx);
 }
 
