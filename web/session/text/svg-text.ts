@@ -41,6 +41,9 @@ export function svgFieldStyle(box: { left: number; top: number; width: number; h
     width: `${Math.max(box.width, 4 * font.size) + 24}px`,
     height: `${Math.max(box.height, font.size) + 8}px`,
     padding: "0 4px",
+    // The class list names theme colours this app's theme does not define; the editor's own dark field colours stand in.
+    background: "#171717",
+    color: "#fafafa",
     fontFamily: font.family,
     fontWeight: font.weight,
     fontSize: `${Math.max(0.85 * font.size, 11)}px`,

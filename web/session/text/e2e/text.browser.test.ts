@@ -196,10 +196,28 @@ describe.skipIf(!haveChromium)("inline text editing in headless Chromium", () =>
     const linked = await state(page);
     await press(page, "Enter");
     const done = await state(page);
+
+    // With the caret inside the link, Ctrl+K offers its address; an emptied field removes it.
+    await editParagraph(page);
+    await press(page, "End");
+    await press(page, "ArrowLeft", 2);
+    await press(page, "Control+k");
+    await field.waitFor({ timeout: 5000 });
+    const preset = await field.inputValue();
+    await field.fill("");
+    await page.getByRole("button", { name: "Remove", exact: true }).click();
+    await page.waitForFunction(() => document.querySelector("form[aria-label='Link']") === null, null, { timeout: 5000 });
+    const unlinked = await state(page);
+    await press(page, "Enter");
+    const removed = await state(page);
+
     expect(refused).toEqual({ hint: true, disabled: true, editing: "cp" });
     expect(linked.dom).toBe('Card <a href="https://example.com">body</a>');
     expect(done.doc).toBe('<p>Card <a href="https://example.com">body</a></p>');
     expect(done.steps).toEqual(["Edit text"]);
+    expect(preset).toBe("https://example.com");
+    expect(unlinked).toMatchObject({ editing: "cp", dom: "Card body" });
+    expect(removed).toMatchObject({ doc: "<p>Card body</p>", steps: ["Edit text", "Edit text"] });
     expect(errors).toEqual([]);
     await page.close();
   });
@@ -213,6 +231,7 @@ describe.skipIf(!haveChromium)("inline text editing in headless Chromium", () =>
     if (!(await field.isVisible())) await page.mouse.dblclick(t.x, t.y);
     await field.waitFor({ timeout: 5000 });
     const selected = await field.evaluate((input: HTMLInputElement) => [input.selectionStart, input.selectionEnd, input.value]);
+    await page.screenshot({ path: join(tmpdir(), "plovik-text-svg.png") });
     await page.keyboard.type("Title");
     await press(page, "Enter");
     const done = await state(page);
