@@ -14,7 +14,8 @@ function showEditor(doc: ReturnType<typeof makeDoc>, where: HTMLElement): TabCon
     where,
     (context) => {
       installCanvasEditing(context);
-      installTextEditing(context);
+      // Kept on the context for the tests, which take the editors back as leaving the tab does.
+      Object.assign(context, { stopText: installTextEditing(context) });
     },
     (context) => (
       <>

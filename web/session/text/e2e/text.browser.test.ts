@@ -120,7 +120,7 @@ describe.skipIf(!haveChromium)("inline text editing in headless Chromium", () =>
     await page.close();
   });
 
-  it("Escape leaves the design and the element as they were; committing unchanged text records nothing", async () => {
+  it("Escape leaves the design and the element as they were; unchanged text records nothing; leaving the tab commits", async () => {
     const { page, errors } = await open();
     await editParagraph(page);
     await page.keyboard.type("Other");
@@ -131,8 +131,14 @@ describe.skipIf(!haveChromium)("inline text editing in headless Chromium", () =>
     await editParagraph(page);
     await press(page, "Enter");
     const unchanged = await state(page);
+    // Leaving the tab takes the editors back: the open edit is committed, not lost.
+    await editParagraph(page);
+    await page.keyboard.type("Kept");
+    await page.evaluate(() => (window as any).context.stopText());
+    const left = await state(page);
     expect(cancelled).toMatchObject({ editing: null, steps: [], doc: "<p>Card body</p>", dom: "Card body", marked: false });
     expect(unchanged).toMatchObject({ editing: null, steps: [], dom: "Card body" });
+    expect(left).toMatchObject({ editing: null, steps: ["Edit text"], doc: "<p>Kept</p>", dom: "Kept", marked: false, editable: null });
     expect(errors).toEqual([]);
     await page.close();
   });
