@@ -189,6 +189,17 @@ void configure_web_context(const Context& context, const AppOptions& options) {
     web_context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // On from the start, so text edited in place is checked before any window has had the focus (the app's
+    // spelling switch may turn it off later). WebKit checks nothing until it is given a language: the
+    // locale's own (such as "en_US"), none in the C locale.
+    webkit_web_context_set_spell_checking_enabled(web_context, TRUE);
+    for (const gchar* const* name = g_get_language_names(); *name; ++name) {
+        const std::string language = *name;
+        if (language == "C" || language == "POSIX" || language.find_first_of(".@") != std::string::npos) continue;
+        const gchar* languages[] = {language.c_str(), nullptr};
+        webkit_web_context_set_spell_checking_languages(web_context, languages);
+        break;
+    }
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);

@@ -112,6 +112,20 @@ describe("canvas key guards", () => {
     expect(keysOf(true)).toEqual(["Delete", "Backspace"]);
   });
 
+  it("Enter edits one selected text layer or SVG text in place", () => {
+    const doc = makeDoc([comp("Home", "r")], [el("r", "Home", null, ["p", "s"]), el("p", "Home", "r", [], "p"), el("s", "Home", "r", ["t"], "svg"), el("t", "Home", "s", [], "text")],
+      [page("p1", [item("f1", "Home", 0, 0, { width: 400, height: 300 })])]);
+    const ctx = editorTab(doc);
+    stops.push(installCanvasKeys(ctx));
+    const seen: string[] = [];
+    stops.push(lendEditingHandlers(ctx.ui, { editText: (id) => seen.push(`text ${id}`), editSvgText: (id) => seen.push(`svg ${id}`) }));
+    for (const id of ["p", "t", "s"]) {
+      ctx.ui.setState({ selection: [id] });
+      press({ key: "Enter", code: "Enter" });
+    }
+    expect(seen).toEqual(["text p", "svg t"]);
+  });
+
   it("a pen path or an edited path gives the path tools the first turn, which stops the key there", () => {
     const ctx = tab({ pathEdit: { svgId: "a", pathId: "a1", path: [{ closed: false, anchors: [{ x: 0, y: 0, in: null, out: null }] }], selected: [{ subpath: 0, index: 0 }] } });
     const seen: string[] = [];

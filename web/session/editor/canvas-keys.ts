@@ -42,12 +42,15 @@ function targetIsDocument(event: KeyboardEvent): boolean {
   return target === doc || target === doc.body || target === doc.documentElement;
 }
 
-/** Enter: one selected text layer starts its text editing when text editing is there, else the children are selected. */
+/** Enter: one selected text layer or SVG text starts its text editing when text editing is there, else the children are selected. */
 function enterSelection(ctx: TabContext): void {
   const { selection } = ctx.ui.getState();
-  const { editText, enterPathEdit } = editingHandlers(ctx.ui);
-  if (selection.length === 1 && editText && isTextLayer(ctx.session.store.document(), selection[0])) editText(selection[0]);
-  else if (!(selection.length === 1 && enterPathEdit?.(selection[0]))) selectChildren(ctx);
+  const { editText, editSvgText, enterPathEdit } = editingHandlers(ctx.ui);
+  const doc = ctx.session.store.document();
+  const node = selection.length === 1 ? doc.nodes.get(selection[0]) : undefined;
+  if (node && editText && isTextLayer(doc, node.id)) editText(node.id);
+  else if (node?.kind === "element" && (node.tag === "text" || node.tag === "tspan") && node.parentId !== null && editSvgText) editSvgText(node.id);
+  else if (!(node && enterPathEdit?.(node.id))) selectChildren(ctx);
 }
 
 const digitOf = (event: KeyboardEvent) => Number(/^Digit(\d)$/.exec(event.code)?.[1] ?? event.key);

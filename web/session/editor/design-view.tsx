@@ -11,6 +11,7 @@ import { registerFileCommands, type DesignSession } from "../design";
 import { designTabs, retryCloudDesign, tabProblems, tabStore, type DesignTab, type TabProblem } from "../tabs";
 import { fitPage } from "./fit";
 import { registerDesignPalette } from "./palette-sections";
+import { LinkDialog } from "../text";
 import { installEditorWiring } from "./wiring";
 
 const log = createLogger("Editor");
@@ -72,6 +73,7 @@ function DesignEditor({ tab, active }: { tab: DesignTab; active: boolean }) {
   return (
     <div data-design-tab={tab.id} className="relative flex min-h-0 min-w-0 flex-1">
       <EditorFrame ctx={ctx} canvasRef={viewRef} />
+      <LinkDialog />
     </div>
   );
 }

@@ -8,6 +8,7 @@ import type { TabContext } from "../design/context";
 import { installCanvasEditing } from "../editing/install";
 import { installShapeOperations } from "../geometry/commands";
 import { installVectorEditing } from "../vector-edit";
+import { installTextEditing } from "../text";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
 
@@ -38,6 +39,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     installCanvasEditing(ctx, view),
     installShapeOperations(ctx),
     installVectorEditing(ctx),
+    installTextEditing(ctx),
   ];
   return () => {
     for (const remove of removals.reverse()) remove();
