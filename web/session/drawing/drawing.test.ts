@@ -14,6 +14,7 @@ import {
   acceptedImageAddress, askImageSource, chooseImageSource, IMAGE_ADDRESS_ERROR, IMAGE_SIZE_ERROR, IMAGE_TYPE_ERROR, imageFileProblem, imageSourceQuestion,
 } from "./images";
 import { finishPen, penKey, penPress } from "./pen";
+import { insertStroke, strokeCloses } from "./pencil";
 import { dragBox, type BoxTool } from "./templates";
 import { chooseTool, lastShape } from "./tools";
 import { arrowPath } from "./vector";
@@ -279,5 +280,42 @@ describe("image files and addresses", () => {
     expect(await first).toBeNull();
     expect(await second).toEqual({ kind: "file" });
     expect(imageSourceQuestion.getState().answer).toBeNull();
+  });
+});
+
+describe("the pencil", () => {
+  /** `count` points round a circle of radius 40, the last one back at the start. */
+  const loop = (count: number, gap = 0) =>
+    Array.from({ length: count }, (_, i) => {
+      const t = (i / (count - 1)) * 2 * Math.PI;
+      return { x: 100 + 40 * Math.cos(t), y: 100 + 40 * Math.sin(t) + (i === count - 1 ? gap : 0) };
+    });
+
+  it.each<[string, number, number, number, boolean]>([
+    ["11 points ending at the start", 11, 0, 1, false],
+    ["12 points ending at the start", 12, 0, 1, true],
+    ["12 points ending 8 host pixels away", 12, 4, 2, true],
+    ["12 points ending 9 host pixels away", 12, 4.5, 2, false],
+  ])("%s: closed %s", (_, count, gap, scale, closed) => {
+    expect(strokeCloses(loop(count, gap), scale)).toBe(closed);
+  });
+
+  it("an 11-point stroke back at its start stays an open 'Pencil' curve recorded as 'Draw with pencil'", async () => {
+    const ctx = tab();
+    await insertStroke(ctx, loop(11));
+    const m = made(ctx);
+    const path = m.kids[0] as ElementNode;
+    const [sub] = parsePath(String(m.value(path, "d")));
+    expect(m.steps).toEqual(["Draw with pencil"]);
+    expect([m.frame[0], m.name, m.value(path, "stroke"), m.value(path, "fill")]).toEqual(["Pencil", "Pencil", "currentColor", "none"]);
+    expect(sub.closed).toBe(false);
+    expect(sub.anchors.length).toBeLessThan(11);
+    expect(m.frame.slice(1)).toEqual([60, 60, 80, 80]);
+  });
+
+  it("a stroke of one point makes nothing", async () => {
+    const ctx = tab();
+    expect(await insertStroke(ctx, [{ x: 1, y: 1 }])).toBeNull();
+    expect(ctx.session.history.steps().done).toEqual([]);
   });
 });

@@ -9,6 +9,7 @@ import { drawBox, drawLine, insertArrow, insertBox, insertLine, lineEnd } from "
 import { chooseImageSource } from "./images";
 import { containerAt, type Inserted } from "./insert";
 import { finishPen, penHover, penKey, penPress } from "./pen";
+import { pencilPress } from "./pencil";
 import type { BoxTool } from "./templates";
 import { lendImageSourceAsker } from "./tools";
 
@@ -33,6 +34,7 @@ export function installDrawing(ctx: TabContext, win: Window = window): () => voi
   const giveBack = lendEditingHandlers(ctx.ui, {
     drawPress: (tool, event) => draw(ctx, event, tool),
     penPress: (event) => penPress(ctx, event),
+    pencilPress: (event) => pencilPress(ctx, event),
     finishPen: () => void finishPen(ctx),
     penKey: (event) => penKey(ctx, event),
   });
