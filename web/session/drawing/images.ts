@@ -74,8 +74,10 @@ export async function prepareImageFile(ctx: TabContext, file: File, win: Window 
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
   const src = await assetAddress(bytes, type);
-  ctx.surface.assets.add(src, file);
-  const local = URL.createObjectURL(file);
+  // Typed by what was found, so a file whose type came from its name (an SVG above all) still shows.
+  const blob = new Blob([bytes], { type });
+  ctx.surface.assets.add(src, blob);
+  const local = URL.createObjectURL(blob);
   const natural = await naturalSize(local, win).finally(() => URL.revokeObjectURL(local));
   void ctx.session.assets.add(src, bytes, type).then((ok) => {
     if (ok) void ctx.surface.assets.uploaded(src);
