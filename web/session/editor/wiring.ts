@@ -7,6 +7,7 @@ import { registerMenuActions, setMenuText } from "../../shell/menus/actions";
 import type { TabContext } from "../design/context";
 import { installCanvasEditing } from "../editing/install";
 import { installDrawing } from "../drawing";
+import { installShapeOperations } from "../geometry/commands";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
 
@@ -36,6 +37,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     installPanelToggleLabels(ctx),
     installCanvasEditing(ctx, view),
     installDrawing(ctx),
+    installShapeOperations(ctx),
   ];
   return () => {
     for (const remove of removals.reverse()) remove();

@@ -29,3 +29,10 @@ export {
   booleanPaths, fitStroke, outlineStroke,
   type BooleanOperand, type BooleanOperation, type FillRule, type StrokeParams, type LineCap, type LineJoin,
 } from "./boolean";
+export { placeVector, replaceByVector, wholeBounds, type Paint, type PlacedVector, type VectorContainer, type VectorSpec } from "./place";
+export {
+  combineSelection, outlineStrokeOfSelection, selectionOperands, parseDashes, strokeOf, COMBINE_LABELS, OUTLINE_STROKE_LABEL,
+  SELECT_ONE_TO_FLATTEN, SELECT_TWO_OR_MORE, RESULT_IS_EMPTY, SELECT_STROKED_SHAPE, STROKE_PAINT,
+  type CombineOperation, type Operand,
+} from "./operations";
+export { installShapeOperations, SHAPE_COMMANDS } from "./commands";
