@@ -319,3 +319,15 @@ describe("the pencil", () => {
     expect(ctx.session.history.steps().done).toEqual([]);
   });
 });
+
+describe("the image tool's file", () => {
+  it("the picker opens within the dialog's answer, before anything is awaited; nothing chosen changes nothing", async () => {
+    const ctx = tab();
+    let opened = false;
+    const asked = chooseImageSource(ctx, () => ((opened = true), Promise.resolve(null)));
+    imageSourceQuestion.getState().answer!({ kind: "file" });
+    expect(opened).toBe(true);
+    await asked;
+    expect([ctx.ui.getState().tool, ctx.session.history.steps().done]).toEqual(["select", []]);
+  });
+});
