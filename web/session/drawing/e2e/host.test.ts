@@ -55,10 +55,12 @@ describe.skipIf(missing.length > 0)("drawing in the host window", () => {
           return item ? doc.components.get(item.component).rootId : id;
         })[0]);
         const path = svg && doc.nodes.get(svg.childIds[0]);
+        if (!svg || !ctx.surface.elementFor(svg.id)) return null;
         return { steps, tool: ctx.ui.getState().tool, pen: ctx.ui.getState().pen, tag: svg?.tag,
           name: svg?.attrs.find((a) => a.name === "data-name")?.value.value, d: path?.attrs.find((a) => a.name === "d")?.value.value };`, 20_000)) as {
         steps: string[]; tool: string; pen: unknown; tag: string; name: string; d: string;
       };
+      await session.waitFor("return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));", 5_000);
       session.screenshot(join(process.env.PLOVIK_E2E_SHOTS ?? tmpdir(), "drawing-host-pen.png"));
       expect(drawn.steps).toEqual(["Draw path"]);
       expect([drawn.tool, drawn.pen, drawn.tag, drawn.name]).toEqual(["select", null, "svg", "Vector"]);
