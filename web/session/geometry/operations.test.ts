@@ -1,19 +1,14 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { createClassEngine, type ClassEngine } from "../../document/class-engine";
-import { createHistory } from "../../document/history";
-import type { DesignDocument, ElementNode, Literal, Node } from "../../document/model";
+import type { ElementNode, Literal } from "../../document/model";
 import { emptyTheme } from "../../document/model";
-import { createStore } from "../../document/store";
-import { comp, el, item, makeDoc, page } from "../../document/test-docs";
 import { printTheme } from "../../document/theme";
-import { createUiStore } from "../canvas/ui-store";
-import type { Rect } from "../canvas/viewport";
 import type { TabContext } from "../design/context";
-import { configureDesignServices } from "../design/services";
 import { pathArea, subpathCount } from "./area.test-support";
-import { withAttrs } from "./fixtures.test-support";
+import { notices, restoreNotices, vectorTab, type Layer } from "./tab.test-support";
 import { combineSelection, outlineStrokeOfSelection, RESULT_IS_EMPTY, SELECT_ONE_TO_FLATTEN, SELECT_STROKED_SHAPE, SELECT_TWO_OR_MORE } from "./operations";
+import { flattenTransform, NOTHING_TO_FLATTEN } from "./flatten";
 import { parsePath, pathBounds } from "./path";
 
 let engine: ClassEngine;
@@ -21,48 +16,8 @@ beforeAll(async () => {
   engine = await createClassEngine(printTheme(emptyTheme()));
 }, 30_000);
 
-const notices: string[] = [];
-let restore = () => {};
-afterEach(() => restore());
-
-interface Layer {
-  id: string;
-  tag: string;
-  attrs?: Record<string, Literal>;
-  /** Host box, at scale 1 and no offset, so canvas units. */
-  box?: Rect;
-  style?: Partial<CSSStyleDeclaration>;
-  children?: Layer[];
-}
-
-/** A tab over frame f1 whose root "r" holds the layers, each drawn as a DOM element with the given box and style. */
-function tab(layers: Layer[]): TabContext {
-  const nodes: Node[] = [el("r", "Home", null, layers.map((l) => l.id))];
-  const elements = new Map<string, Element>();
-  const boxes = new Map<Element, Rect>();
-  const add = (l: Layer, parent: string) => {
-    nodes.push(withAttrs(el(l.id, "Home", parent, (l.children ?? []).map((c) => c.id), l.tag), l.attrs ?? {}));
-    const dom = document.createElementNS(l.tag === "div" ? "http://www.w3.org/1999/xhtml" : "http://www.w3.org/2000/svg", l.tag);
-    Object.assign((dom as HTMLElement).style, l.style ?? {});
-    document.body.append(dom);
-    elements.set(l.id, dom);
-    boxes.set(dom, l.box ?? { x: 0, y: 0, width: 0, height: 0 });
-    for (const c of l.children ?? []) add(c, l.id);
-  };
-  for (const l of layers) add(l, "r");
-  const doc: DesignDocument = makeDoc([comp("Home", "r")], nodes, [page("p1", [item("f1", "Home", 0, 0, { width: 100, height: 100 })])]);
-  const store = createStore(doc);
-  const ui = createUiStore();
-  ui.setState({ viewport: { x: 0, y: 0, scale: 1 } });
-  const surface = {
-    elementFor: (id: string) => elements.get(id) ?? null,
-    hostBox: (e: Element) => boxes.get(e)!,
-    styles: { engineNow: () => engine },
-  };
-  notices.length = 0;
-  restore = configureDesignServices({ notices: { info: (m: string) => void notices.push(m), warning: () => {}, error: () => {} } });
-  return { session: { store, history: createHistory(store) }, ui, surface, unlink: () => {} } as unknown as TabContext;
-}
+afterEach(() => restoreNotices());
+const tab = (layers: Layer[]) => vectorTab(engine, layers);
 
 const docOf = (ctx: TabContext) => ctx.session.store.document();
 const labels = (ctx: TabContext) => ctx.session.history.steps().done.map((s) => s.label);
@@ -183,5 +138,19 @@ describe("outline stroke", () => {
     expect(outlineStrokeOfSelection(ctx)).toBe(false);
     expect(notices).toEqual([SELECT_STROKED_SHAPE]);
     expect(labels(ctx)).toEqual([]);
+  });
+});
+
+describe("flatten transform on the selection", () => {
+  it("records one entry when a transform moves into the geometry, and says so when there is none", () => {
+    const ctx = tab([{ id: "s", tag: "svg", attrs: { viewBox: "0 0 40 40" }, children: [
+      { id: "g", tag: "g", attrs: { transform: "translate(10 20)" }, children: [{ id: "q", tag: "rect", attrs: { x: 1, y: 2, width: 5, height: 5 } }] },
+    ] }]);
+    ctx.ui.setState({ selection: ["f1"] });
+    expect(flattenTransform(ctx)).toBe(true);
+    expect([attr(ctx, "q", "x"), attr(ctx, "q", "y"), attr(ctx, "g", "transform")]).toEqual([11, 22, undefined]);
+    expect(flattenTransform(ctx)).toBe(false);
+    expect(notices).toEqual([NOTHING_TO_FLATTEN]);
+    expect(labels(ctx)).toEqual(["Flatten transform"]);
   });
 });

@@ -10,7 +10,8 @@ import { applyEdit, classEngineOf } from "../editing/apply";
 import { deleteOps } from "../editing/delete";
 import { documentIds } from "../editing/duplicate";
 import { findItem, inDocumentOrder, isSvgOrInside, itemOfComponent, layerElementOf, topLevelOf } from "../editing/queries";
-import { booleanPaths, outlineStroke, type BooleanOperation, type FillRule, type StrokeParams } from "./boolean";
+import { booleanPaths, outlineStroke, type FillRule, type StrokeParams } from "./boolean";
+import { COMBINE_LABELS, OUTLINE_STROKE_LABEL, type CombineOperation } from "./labels";
 import { localToSvgMatrix, svgChainOf, svgMappingOf } from "./mapping";
 import { applyToPoint, multiply } from "./matrix";
 import { mapPoints, parsePath, printPath } from "./path";
@@ -18,12 +19,7 @@ import { replaceByVector, type Paint } from "./place";
 import { PRESENTATION_DEFAULTS, PRESENTATION_NAMES, numericValue, resolvedPresentation } from "./presentation";
 import { GEOMETRY_ATTRS, SHAPE_TAGS, changedAttrs, literalAttrs, shapeToPathData } from "./shapes";
 
-export type CombineOperation = BooleanOperation | "flatten";
-
-export const COMBINE_LABELS: Record<CombineOperation, string> = {
-  union: "Union", subtract: "Subtract", intersect: "Intersect", exclude: "Exclude", flatten: "Flatten",
-};
-export const OUTLINE_STROKE_LABEL = "Outline stroke";
+export { COMBINE_LABELS, OUTLINE_STROKE_LABEL, type CombineOperation };
 
 export const SELECT_ONE_TO_FLATTEN = "Select a layer to flatten";
 export const SELECT_TWO_OR_MORE = "Select two layers or more";
