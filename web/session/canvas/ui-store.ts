@@ -2,6 +2,7 @@
 // everything that is not part of the document.
 
 import { createStore, type StoreApi } from "zustand/vanilla";
+import type { Anchor } from "../geometry/path";
 import type { Rect, Viewport } from "./viewport";
 import { defaultViewport } from "./viewport";
 import type { AnchorRef, Path } from "../geometry/path";
@@ -35,7 +36,9 @@ export interface Gap {
 }
 
 export interface PenPath {
-  anchors: unknown[];
+  /** Canvas units. */
+  anchors: Anchor[];
+  /** Canvas units. */
   cursor: { x: number; y: number } | null;
   freehand: boolean;
 }

@@ -7,7 +7,8 @@ import { findMenuItem } from "../../shell/menus/model";
 import type { MenuHandlers } from "../../shell/menus/actions";
 import { hostPresent } from "../../shell/env";
 import { notAvailable } from "../../shell/services";
-import { parseString, persistentStore, revealSection, toggleMinimap } from "../../shell/preferences";
+import { revealSection, toggleMinimap } from "../../shell/preferences";
+import { chooseTool as chooseDrawingTool } from "../drawing/tools";
 import { selectLayers, type Tool } from "../canvas/ui-store";
 import type { TabContext } from "../design/context";
 import { applyEdit } from "../editing/apply";
@@ -27,25 +28,11 @@ export interface EditorAction {
   run?: (ctx: TabContext) => unknown;
 }
 
-export const SHAPE_TOOLS: readonly Tool[] = ["rectangle", "ellipse", "line", "arrow", "polygon", "star"];
-const isShape = (tool: string): tool is Tool => (SHAPE_TOOLS as readonly string[]).includes(tool);
+export { SHAPE_TOOLS, lastShape } from "../drawing/tools";
 
-/** The shape the rail's shapes button shows when the tool is not a shape. */
-export const lastShape = persistentStore<Tool>("plovik:last-shape", (v) => {
-  const name = parseString("rectangle")(v);
-  return isShape(name) ? name : "rectangle";
-});
-
-/** Chooses a canvas tool: ignored in a version preview; a shape is remembered; the hover goes. */
+/** Chooses a canvas tool (the drawing tools' rule); the image tool says so while it cannot ask for a picture. */
 export function chooseTool(ctx: TabContext, tool: Tool): void {
-  if (ctx.ui.getState().readOnly) return;
-  if (tool === "image") {
-    // The image tool first asks for a picture, which the drawing tools bring.
-    notAvailable(labelOf("tool.image"));
-    return;
-  }
-  if (isShape(tool)) lastShape.setState(tool, true);
-  ctx.ui.setState({ tool, hover: null });
+  chooseDrawingTool(ctx, tool, () => notAvailable(labelOf("tool.image")));
 }
 
 /** The menu item's label, else the command's, else the id. */
