@@ -27,7 +27,7 @@ const printed = (doc: DesignDocument) => printNode(doc, svgOf(doc).id).replace(/
 /** Applies the operations and checks the document stays sound. */
 function applied(doc: DesignDocument, ops: ReturnType<typeof setKindOps>): DesignDocument {
   const next = applyOps(doc, ops).doc;
-  expect(checkDocument(next).filter((d) => d.severity === "error")).toEqual([]);
+  expect(checkDocument(next)).toEqual([]);
   return next;
 }
 
