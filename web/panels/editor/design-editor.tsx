@@ -7,6 +7,7 @@ import { useStore } from "zustand";
 import { CanvasView } from "../../session/canvas/view/canvas-view";
 import type { TabContext } from "../../session/design/context";
 import { canvasMenuEntries } from "../../session/editor/canvas-menu";
+import { ImageSourceDialog } from "../../session/drawing/image-dialog";
 import { menuActions } from "../../shell/menus/actions";
 import { ContextMenuArea } from "../../shell/kit/context-menu-area";
 import { cn } from "../../shell/kit/cn";
@@ -157,6 +158,7 @@ export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps)
       <TopSlot ctx={ctx} top={extras.top} />
       {!inspectorHidden && !versionsOpen ? <PropertiesAside ctx={ctx} sections={extras.rightSections} top={extras.inspectorTop} /> : null}
       {codeShown ? <CodeAside ctx={ctx} /> : null}
+      <ImageSourceDialog />
     </section>
   );
 }

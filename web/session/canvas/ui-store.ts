@@ -2,6 +2,7 @@
 // everything that is not part of the document.
 
 import { createStore, type StoreApi } from "zustand/vanilla";
+import type { Anchor } from "../geometry";
 import type { Rect, Viewport } from "./viewport";
 import { defaultViewport } from "./viewport";
 
@@ -34,7 +35,9 @@ export interface Gap {
 }
 
 export interface PenPath {
-  anchors: unknown[];
+  /** Canvas units. */
+  anchors: Anchor[];
+  /** Canvas units. */
   cursor: { x: number; y: number } | null;
   freehand: boolean;
 }

@@ -38,9 +38,9 @@ export const STROKE_PAINT: Paint = { fill: "none", stroke: "currentColor", strok
 
 export const isClick = (box: { width: number; height: number }) => box.width < CLICK_SIZE && box.height < CLICK_SIZE;
 
-/** The size properties of a new layer drawn as `box` (canvas units): a click takes the default size. */
-export function sizeRule(tool: BoxTool, box: { width: number; height: number }): { width?: number; height?: number } {
-  if (isClick(box)) return { ...(DEFAULT_SIZES[tool] ?? {}) };
+/** The size of a new layer drawn as `box` (canvas units); a click (under 2 by 2 host pixels) takes the default size. */
+export function sizeRule(tool: BoxTool, box: { width: number; height: number }, click: boolean): { width?: number; height?: number } {
+  if (click) return { ...(DEFAULT_SIZES[tool] ?? {}) };
   const round = (v: number) => Math.max(1, Math.round(v));
   if (tool === "text") return { width: round(box.width) };
   return { width: round(box.width), height: round(box.height) };

@@ -19,6 +19,8 @@ export interface EditingHandlers {
   penPress?(event: PointerEvent): void;
   /** Ends the pen path being drawn, keeping what was drawn. */
   finishPen?(): void;
+  /** A key while a pen path is drawn, before the path tools; true when the pen took it. */
+  penKey?(event: KeyboardEvent): boolean;
   /** A key while a pen path is drawn or a path edited; true when the path tools took it. */
   pathKey?(event: KeyboardEvent): boolean;
   pencilPress?(event: PointerEvent): void;

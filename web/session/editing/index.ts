@@ -17,3 +17,4 @@ export * from "./install";
 export * from "./snapping";
 export * from "./smart-zoom";
 export * from "./drag-out";
+export * from "./delete";

@@ -11,6 +11,7 @@ import { archiveItems } from "../../document/pages";
 import { selectLayers } from "../canvas/ui-store";
 import type { TabContext } from "../design/context";
 import { applyEdit, classEngineOf, stylePatch, tryEdit } from "../editing/apply";
+import { deleteOps } from "../editing/delete";
 import { insetProps, moveKind, offsetsOf, shiftInsets } from "../editing/move";
 import {
   findItem, isLockedForEditing, itemOfComponent, layerElementOf, nextFreeComponentName, positionInParent,
@@ -18,6 +19,7 @@ import {
 } from "../editing/queries";
 
 export const DELETE_LABEL = "Delete";
+export { deleteOps };
 export const VISIBILITY_LABEL = "Show or hide";
 export const LOCK_LABEL = "Lock or unlock";
 export const FLIP_LABELS = { x: "Flip horizontal", y: "Flip vertical" } as const;
@@ -34,32 +36,6 @@ const FLIP_CLASSES = { x: "-scale-x-100", y: "-scale-y-100" } as const;
 
 const docOf = (ctx: TabContext) => ctx.session.store.document();
 const selected = (ctx: TabContext) => topLevelOf(docOf(ctx), ctx.ui.getState().selection);
-
-/** Canvas items leave their pages, components nothing else shows go with them, other layers are removed. */
-export function deleteOps(doc: DesignDocument, ids: readonly string[]): Operation[] {
-  const top = topLevelOf(doc, ids);
-  const items = top.map((id) => findItem(doc, id)).filter((f) => f !== undefined);
-  const ops: Operation[] = [];
-  const gone = new Set(items.map((f) => f.item.id));
-  for (const f of [...items].sort((a, b) => (a.page === b.page ? b.index - a.index : doc.pages.indexOf(b.page) - doc.pages.indexOf(a.page)))) {
-    ops.push({ op: "item", pageId: f.page.id, index: f.index, set: null });
-  }
-  const removedComponents = new Set<string>();
-  for (const { item } of items) {
-    const component = item.component;
-    if (removedComponents.has(component)) continue;
-    const shownElsewhere = doc.pages.some((p) => p.items.some((it) => it.component === component && !gone.has(it.id)));
-    const used = [...doc.nodes.values()].some((n) => n.kind === "instance" && n.of === component && n.component !== component);
-    if (!shownElsewhere && !used) removedComponents.add(component);
-  }
-  for (const name of removedComponents) ops.push({ op: "component", name, set: null });
-  for (const id of top) {
-    const node = doc.nodes.get(id);
-    if (!node || node.parentId === null || removedComponents.has(node.component)) continue;
-    ops.push({ op: "remove", id });
-  }
-  return ops;
-}
 
 /** Deletes the selection; the first layer's selectable parent is selected after, unless it is a frame or was selected. */
 export function deleteSelection(ctx: TabContext): boolean {

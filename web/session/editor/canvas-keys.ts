@@ -144,7 +144,9 @@ export function escapeStep(ctx: TabContext): boolean {
 export function claimPathKey(ctx: TabContext, event: KeyboardEvent): boolean {
   const { pen, pathEdit } = ctx.ui.getState();
   if (!(pen && !pen.freehand) && !pathEdit) return false;
-  return editingHandlers(ctx.ui).pathKey?.(event) ?? false;
+  const handlers = editingHandlers(ctx.ui);
+  if (pen && !pen.freehand && handlers.penKey?.(event)) return true;
+  return handlers.pathKey?.(event) ?? false;
 }
 
 const innermost = (event: Event): EventTarget | null => event.composedPath?.()[0] ?? event.target;

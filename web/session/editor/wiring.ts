@@ -6,6 +6,7 @@
 import { registerMenuActions, setMenuText } from "../../shell/menus/actions";
 import type { TabContext } from "../design/context";
 import { installCanvasEditing } from "../editing/install";
+import { installDrawing } from "../drawing";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
 
@@ -34,6 +35,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     registerMenuActions(editorMenuHandlers(ctx)),
     installPanelToggleLabels(ctx),
     installCanvasEditing(ctx, view),
+    installDrawing(ctx),
   ];
   return () => {
     for (const remove of removals.reverse()) remove();

@@ -9,3 +9,23 @@ export {
   parseTransform, printTransform, conjugate,
   type Matrix,
 } from "./matrix";
+export {
+  SHAPE_TAGS, GEOMETRY_ATTRS, shapeToPathData, applyMatrixToShape, shapeAsTransformedPath, changedAttrs, literalAttrs,
+  parsePoints,
+  type AttrChange, type ShapeAttrs,
+} from "./shapes";
+export {
+  PRESENTATION_DEFAULTS, PRESENTATION_NAMES, resolvedPresentation, numericValue,
+  type PresentationName, type ResolvedValue,
+} from "./presentation";
+export {
+  svgMapping, svgMappingOf, parseViewBox, localToHostMatrix, localToSvgMatrix, svgChainOf, transformOf,
+  type SvgMappingInput, type ViewBox,
+} from "./mapping";
+export {
+  flattenTransform, flattenOps, pushDownGroup, DEFINITION_TAGS, FLATTEN_TRANSFORM_LABEL, NOTHING_TO_FLATTEN,
+} from "./flatten";
+export {
+  booleanPaths, fitStroke, outlineStroke,
+  type BooleanOperand, type BooleanOperation, type FillRule, type StrokeParams, type LineCap, type LineJoin,
+} from "./boolean";
