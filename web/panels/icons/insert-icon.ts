@@ -2,28 +2,18 @@
 // children), or as a new 24 × 24 "Icon" component in the middle of what the canvas shows.
 
 import { createIdSource } from "../../document/ids";
-import type { DesignDocument, Item, Operation } from "../../document/model";
-import { parseFragment } from "../../document/tsx";
+import type { Item, Operation } from "../../document/model";
 import { hostToWorld } from "../../session/canvas/viewport";
 import { selectLayers } from "../../session/canvas/ui-store";
 import type { TabContext } from "../../session/design/context";
 import { canHoldChildren, layerElementOf, nextFreeComponentName, pageOf, positionInParent } from "../../session/editing/queries";
-import { iconTsx, type Icon, type IconSet } from "../../session/quick-insert/icons";
+import type { Icon, IconSet } from "../../session/quick-insert/icons";
+import { addIconLabel, ICON_COMPONENT, ICON_SIZE, newComponent, readIconNodes } from "../../session/quick-insert/place-icon";
 import { toasts } from "../../shell/kit/toasts";
 import { createLogger } from "../../shell/log";
 import { ICONS_TEXTS as T } from "./texts";
 
 const log = createLogger("IconsPanel");
-
-export const ICON_SIZE = 24;
-export const ICON_COMPONENT = "Icon";
-
-/** The icon's layers read into a component under a parent; throws the reader's first complaint. */
-function readIcon(doc: DesignDocument, set: IconSet, icon: Icon, component: string, parentId: string | null) {
-  const read = parseFragment(iconTsx(set, icon), { doc, component, parentId });
-  if (read.rootId === null || read.nodes.length === 0) throw new Error(read.diagnostics[0]?.message ?? T.unreadable);
-  return read.nodes;
-}
 
 /** The operations of adding the icon, and the id to select. */
 export function insertIconOps(ctx: TabContext, set: IconSet, icon: Icon): { ops: Operation[]; select: string } {
@@ -36,16 +26,14 @@ export function insertIconOps(ctx: TabContext, set: IconSet, icon: Icon): { ops:
   const spot = target && (inside ? { parentId: target.id, index: target.childIds.length } : positionInParent(doc, target.id));
   // A frame whose root holds no children (an icon just added) has no place beside it: the icon starts a new frame.
   if (target && spot) {
-    const nodes = readIcon(doc, set, icon, target.component, spot.parentId);
+    const nodes = readIconNodes(doc, set, icon, target.component, spot.parentId);
     return { ops: [{ op: "insert", component: target.component, parentId: spot.parentId, index: inside ? spot.index : spot.index + 1, nodes }], select: nodes[0].id };
   }
   const page = pageOf(doc, pageId);
   if (!page) throw new Error(T.noPage);
   const name = nextFreeComponentName(doc, ICON_COMPONENT);
-  // The reader places layers in an existing component, so it reads against the one about to be made.
-  const component = { name, props: [], variantMaps: [], rootId: null };
-  const withComponent: DesignDocument = { ...doc, components: new Map([...doc.components, [name, component]]) };
-  const nodes = readIcon(withComponent, set, icon, name, null);
+  const component = newComponent(name);
+  const nodes = readIconNodes(doc, set, icon, name, null);
   const area = ctx.surface.visibleArea();
   const centre = hostToWorld(viewport, { x: area.x + area.width / 2, y: area.y + area.height / 2 });
   const made = new Set(nodes.map((n) => n.id));
@@ -69,7 +57,7 @@ export function insertIconOps(ctx: TabContext, set: IconSet, icon: Icon): { ops:
 export function insertIcon(ctx: TabContext, set: IconSet, icon: Icon): boolean {
   try {
     const { ops, select } = insertIconOps(ctx, set, icon);
-    ctx.session.history.apply({ label: T.addIcon(icon.name), origin: "user", ops });
+    ctx.session.history.apply({ label: addIconLabel(icon.name), origin: "user", ops });
     selectLayers(ctx.ui, [select]);
     return true;
   } catch (error) {

@@ -8,8 +8,6 @@ export const ICONS_TEXTS = {
   noMatch: (query: string) => `No icon matches “${query}”.`,
   add: (name: string) => `Add ${name} icon`,
   leavePreview: "Leave preview to add icons",
-  addIcon: (name: string) => `Add ${name} icon`,
   couldNotAdd: "Could not add the icon",
-  unreadable: "The icon could not be read",
   noPage: "There is no page to put the icon on",
 } as const;

@@ -6,6 +6,7 @@
 import { registerMenuActions, setMenuText } from "../../shell/menus/actions";
 import type { TabContext } from "../design/context";
 import { installCanvasEditing } from "../editing/install";
+import { installQuickInsert } from "../quick-insert";
 import { installDrawing } from "../drawing";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
@@ -35,6 +36,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     registerMenuActions(editorMenuHandlers(ctx)),
     installPanelToggleLabels(ctx),
     installCanvasEditing(ctx, view),
+    installQuickInsert(ctx),
     installDrawing(ctx),
   ];
   return () => {
