@@ -2,21 +2,10 @@
 // else inherited up to the svg root, else the default) and the patch that changes some of them.
 
 import type { Attr, DesignDocument, ElementNode, Literal, Operation } from "../../../document/model";
+import { PRESENTATION_DEFAULTS } from "../../../session/geometry";
 
-export const PAINT_DEFAULTS = {
-  fill: "#000000",
-  fillRule: "nonzero",
-  fillOpacity: 1,
-  stroke: "none",
-  strokeWidth: 1,
-  strokeLinecap: "butt",
-  strokeLinejoin: "miter",
-  strokeMiterlimit: 4,
-  strokeDasharray: "none",
-  strokeDashoffset: 0,
-  strokeOpacity: 1,
-  opacity: 1,
-} as const satisfies Record<string, Literal>;
+/** The paint attributes' defaults are the geometry's presentation defaults. */
+export const PAINT_DEFAULTS = PRESENTATION_DEFAULTS;
 
 export type PaintAttribute = keyof typeof PAINT_DEFAULTS;
 

@@ -3,60 +3,13 @@
 
 import type { DesignDocument, ElementNode, Operation } from "../../../document/model";
 import {
-  applyToPoint, mapPoints, multiply, parsePath, parseTransform, pathBounds, printTransform, rotation, scaling, translation,
+  applyToPoint, literalAttrs, mapPoints, multiply, parsePath, parseTransform, pathBounds, printTransform, rotation, scaling, shapeToPathData, translation,
   type Matrix, type Path, type Rect,
 } from "../../../session/geometry";
-import { attrOf, attrPatch, numberOf } from "./attrs";
-
-const num = (node: ElementNode, name: string) => numberOf(attrOf(node, name)) ?? 0;
-
-const pointsPath = (text: string, closed: boolean): Path => {
-  const n = text.trim().split(/[\s,]+/).map(Number);
-  const anchors = [];
-  for (let i = 0; i + 1 < n.length; i += 2) {
-    if (!Number.isFinite(n[i]) || !Number.isFinite(n[i + 1])) return [];
-    anchors.push({ x: n[i], y: n[i + 1], in: null, out: null });
-  }
-  return anchors.length > 0 ? [{ closed, anchors }] : [];
-};
-
-// Round shapes bound by their extreme points once their outline is a polygon of 4 × 16 sides, close enough
-// for a box that is edited in whole units.
-const ellipsePath = (cx: number, cy: number, rx: number, ry: number): Path => {
-  const anchors = Array.from({ length: 64 }, (_, i) => {
-    const a = (i / 64) * Math.PI * 2;
-    return { x: cx + rx * Math.cos(a), y: cy + ry * Math.sin(a), in: null, out: null };
-  });
-  return [{ closed: true, anchors }];
-};
+import { attrOf, attrPatch } from "./attrs";
 
 /** The outline of one shape element in its own coordinates; empty for what draws no shape. */
-export function outlineOf(node: ElementNode): Path {
-  switch (node.tag) {
-    case "path":
-      return parsePath(String(attrOf(node, "d") ?? ""));
-    case "rect": {
-      const x = num(node, "x");
-      const y = num(node, "y");
-      const w = num(node, "width");
-      const h = num(node, "height");
-      if (w <= 0 || h <= 0) return [];
-      const corners = [[x, y], [x + w, y], [x + w, y + h], [x, y + h]];
-      return [{ closed: true, anchors: corners.map(([px, py]) => ({ x: px, y: py, in: null, out: null })) }];
-    }
-    case "circle":
-      return ellipsePath(num(node, "cx"), num(node, "cy"), num(node, "r"), num(node, "r"));
-    case "ellipse":
-      return ellipsePath(num(node, "cx"), num(node, "cy"), num(node, "rx"), num(node, "ry"));
-    case "line":
-      return [{ closed: false, anchors: [{ x: num(node, "x1"), y: num(node, "y1"), in: null, out: null }, { x: num(node, "x2"), y: num(node, "y2"), in: null, out: null }] }];
-    case "polyline":
-    case "polygon":
-      return pointsPath(String(attrOf(node, "points") ?? ""), node.tag === "polygon");
-    default:
-      return [];
-  }
-}
+export const outlineOf = (node: ElementNode): Path => parsePath(shapeToPathData(node.tag, literalAttrs(node)) ?? "");
 
 const ownTransform = (node: ElementNode): Matrix => parseTransform(String(attrOf(node, "transform") ?? ""));
 
