@@ -5,6 +5,7 @@ import { comp, el, item, makeDoc, page } from "../../document/test-docs";
 import { rankSections } from "../../shell/palette";
 import { toastStore } from "../../shell/kit/toasts";
 import type { TabContext } from "../design/context";
+import { imageSourceQuestion } from "../drawing";
 import { installCanvasKeys } from "../editor/canvas-keys";
 import { editorTab } from "../editor/tab.test-support";
 import { dialogPosition, QuickInsertDialog } from "./dialog";
@@ -101,6 +102,21 @@ describe("the quick insert list", () => {
     const text = quickInsertSections(placement(), SET)[0].entries[0];
     await text.run();
     expect(toastStore.getState().toasts.map((t) => t.title)).toEqual(["Could not add Text"]);
+  });
+
+  it("asks for an image source first and places nothing when the question is cancelled", async () => {
+    const here = placement();
+    const image = quickInsertSections(here, SET)[0].entries[2];
+    const cancelled = image.run() as Promise<void>;
+    imageSourceQuestion.getState().answer?.(null);
+    await cancelled;
+    expect(toastStore.getState().toasts).toEqual([]);
+    const answered = image.run() as Promise<void>;
+    imageSourceQuestion.getState().answer?.({ kind: "address", src: "https://example.com/a.png" });
+    await answered;
+    // The source reached the image tool; the fake tab has no class engine to build the layer with.
+    expect(here.ctx.ui.getState()).toMatchObject({ imageSrc: "https://example.com/a.png", tool: "select" });
+    expect(toastStore.getState().toasts.map((t) => t.title)).toEqual(["Could not add Image"]);
   });
 });
 

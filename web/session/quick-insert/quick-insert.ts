@@ -61,13 +61,16 @@ function adding(label: string, place: () => unknown): () => Promise<void> {
 
 /** The image entry: a source first, then the image where the list was, once the image tool has the new source. */
 async function placeImage(ctx: TabContext, at: Point): Promise<unknown> {
-  const before = ctx.ui.getState().imageSrc;
+  const { imageSrc: before, tool: toolBefore } = ctx.ui.getState();
   await chooseImageSource(ctx);
   const { tool, imageSrc } = ctx.ui.getState();
   if (tool !== "image" || !imageSrc || imageSrc === before) return undefined;
-  const made = insertAtPoint(ctx, "image", at);
-  ctx.ui.setState({ tool: "select" });
-  return made;
+  try {
+    return insertAtPoint(ctx, "image", at);
+  } finally {
+    // The image tool only carried the source here; quick insert leaves the tool as it found it.
+    ctx.ui.setState({ tool: toolBefore });
+  }
 }
 
 /** The sections of the list for a placement; Icons holds the set once it has loaded. */

@@ -15,6 +15,9 @@ const SOURCE = `export function A() {
     <path data-name="P" d="M10 20 L30 60" stroke="#ff0000" />
     <path data-name="Q" d="M0 0 L10 10" stroke="#ff0000" strokeDasharray="1 1" />
     <text data-name="T" x="5" y="5" fontWeight="bold">Hello</text>
+    <text data-name="E" x="5" y="5" />
+    <defs><radialGradient id="g"><stop offset="0" stopColor="#ff0000" /><stop offset="1" stopColor="#ffffff" /></radialGradient></defs>
+    <circle data-name="C" cx="5" cy="5" r="5" fill="url(#g)" />
   </svg></div>
 }
 `;
@@ -110,5 +113,37 @@ describe("vector layer sections", () => {
     type(within(screen.getByRole("region", { name: "Appearance" })).getByRole("textbox", { name: "Opacity" }), "40");
     expect(attrOf(layer("P"), "opacity")).toBe(0.4);
     expect(labels(ctx)).toEqual(["Change stroke", "Change x", "Change opacity"]);
+  });
+
+  it("writes a text's content, size and anchor, and gives an empty text a text child", async () => {
+    const { ctx, layer } = show(["T"]);
+    const section = within(await screen.findByRole("region", { name: "Text" }));
+    fireEvent.change(section.getByRole("textbox", { name: "Text" }), { target: { value: "Hi there" } });
+    seal();
+    type(section.getByRole("textbox", { name: "Font size" }), "0");
+    type(section.getByRole("textbox", { name: "Font size" }), "24");
+    choose(section.getByRole("combobox", { name: "Text anchor" }), "middle");
+    type(section.getByRole("textbox", { name: "Font family" }), "  ");
+    const doc = ctx.session.store.document();
+    expect(doc.nodes.get(layer("T").childIds[0])).toMatchObject({ kind: "text", value: "Hi there" });
+    expect([attrOf(layer("T"), "fontSize"), attrOf(layer("T"), "textAnchor")]).toEqual([24, "middle"]);
+    expect(labels(ctx)).toEqual(["Edit text", "Change font size", "Change font size", "Change text anchor"]);
+    cleanup();
+
+    const empty = show(["E"]);
+    fireEvent.change(within(await screen.findByRole("region", { name: "Text" })).getByRole("textbox", { name: "Text" }), { target: { value: "New" } });
+    const now = empty.ctx.session.store.document();
+    expect(empty.layer("E").childIds.map((id) => now.nodes.get(id))).toMatchObject([{ kind: "text", value: "New" }]);
+  });
+
+  it("shows a gradient paint as its button with the stop count, and retypes it from the kind select", async () => {
+    const { ctx } = show(["C"]);
+    const fill = within(await screen.findByRole("region", { name: "Fill" }));
+    expect(fill.getByRole("button", { name: "Fill gradient" }).textContent).toBe("2 stops");
+    expect(fill.queryByRole("textbox", { name: "Fill" })).toBeNull();
+    choose(fill.getByRole("combobox", { name: "Fill kind" }), "linear");
+    const doc = ctx.session.store.document();
+    expect([...doc.nodes.values()].filter((n) => n.kind === "element" && /Gradient$/.test(n.tag)).map((n) => n.kind === "element" && n.tag)).toEqual(["linearGradient"]);
+    expect(labels(ctx)).toEqual(["Change fill"]);
   });
 });
