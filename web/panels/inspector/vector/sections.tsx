@@ -1,7 +1,7 @@
 // The sections of layers inside an svg, which SVG attributes style rather than classes: position and
 // size, text, fill, stroke and appearance. Each edit writes every edited layer's attributes at once.
 
-import { useState } from "react";
+import { useState, type JSX } from "react";
 import { Popover } from "@base-ui-components/react/popover";
 import type { DesignDocument, ElementNode, Literal, Operation } from "../../../document/model";
 import { documentIds } from "../../../session/editing/duplicate";
@@ -9,7 +9,6 @@ import { isVectorPart } from "../../../session/editing/queries";
 import { ColourField, GradientEditor } from "../colour";
 import { printGradient, type Gradient } from "../colour/gradients";
 import { swatchBackground } from "../colour/swatch";
-import type { ElementSection } from "../element-sections";
 import type { ElementView } from "../element-view";
 import { FieldRow, NumberField, SelectField, TextField } from "../fields";
 import { Section } from "../../kit/sections";
@@ -19,6 +18,9 @@ import { boxChange, transformOps, vectorBox, vectorRotation, type BoxField } fro
 import { updateGradientOps } from "./gradients";
 import { editorStops, paintValue, readPaint, setColourOps, setKindOps, svgStops, type PaintKind, type Side } from "./paint";
 import { textMergeKey, VECTOR_LABELS as L, VECTOR_TEXTS as T } from "./texts";
+
+/** A section drawn over the element view, as the inspector's section list takes it. */
+type ElementSection = (props: { view: ElementView }) => JSX.Element | null;
 
 /** The layers a vector section edits: the inspected one first, then the other selected vector layers. */
 function editedLayers(view: ElementView): { doc: DesignDocument; layers: ElementNode[] } {
