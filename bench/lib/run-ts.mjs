@@ -7,7 +7,7 @@ import { basename, join } from "node:path";
 
 const web = new URL("../../web/", import.meta.url);
 
-/** Builds the benchmark at `entry` (a file URL of a .ts module exporting main) and runs it. */
+/** Builds the benchmark at `entry` (a file URL of a .ts module exporting main), runs it and gives back what main returns. */
 export async function runTs(entry) {
   const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
   const name = `${basename(entry.pathname, ".ts")}.mjs`;
@@ -29,7 +29,7 @@ export async function runTs(entry) {
       },
     });
     const { main } = await import(join(out, name));
-    await main();
+    return await main();
   } finally {
     rmSync(out, { recursive: true, force: true });
   }

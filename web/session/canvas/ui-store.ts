@@ -2,7 +2,7 @@
 // everything that is not part of the document.
 
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { Anchor } from "../geometry";
+import type { Anchor } from "../geometry/path";
 import type { Rect, Viewport } from "./viewport";
 import { defaultViewport } from "./viewport";
 

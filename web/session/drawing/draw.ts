@@ -16,7 +16,7 @@ import {
   buildTemplate, CLICK_SIZE, FILL_PAINT, clickBox, dragBox, element, isClick, LAYER_NAMES, literal, sizeRule, STROKE_PAINT,
   type BoxTool, type TemplateTool,
 } from "./templates";
-import { arrowPath, shapePath, vectorRequest } from "./vector";
+import { arrowPath, placeVectorLayer, shapePath } from "./vector";
 
 /** A line or arrow click (or a stroke under 2 host pixels) is this long, in canvas units, to the right. */
 export const CLICK_LINE = 200;
@@ -56,8 +56,7 @@ export function insertBox(ctx: TabContext, tool: BoxTool, drawn: Rect, container
   const size = sizeRule(tool, world, click);
   if (tool === "polygon" || tool === "star") {
     const shaped = { x: world.x, y: world.y, width: size.width ?? 1, height: size.height ?? 1 };
-    const request = vectorRequest(ctx, { path: shapePath(tool, shaped), paint: FILL_PAINT, name: LAYER_NAMES[tool], classes: ["text-neutral-300"] }, container);
-    return request ? insert(ctx, request) : null;
+    return placeVectorLayer(ctx, { path: shapePath(tool, shaped), paint: FILL_PAINT, name: LAYER_NAMES[tool], classes: ["text-neutral-300"] }, container);
   }
   const template = tool as TemplateTool;
   const adopting = tool === "frame" && container !== null && !click && drawn.width >= CLICK_SIZE && !laysOutInFlow(container.element);
@@ -147,8 +146,7 @@ export function insertLine(ctx: TabContext, start: Point, end: Point, container:
 export function insertArrow(ctx: TabContext, start: Point, end: Point, container: InsertContainer | null): Inserted | null {
   const { viewport } = ctx.ui.getState();
   const path = arrowPath(hostToWorld(viewport, start), hostToWorld(viewport, end));
-  const request = vectorRequest(ctx, { path, paint: STROKE_PAINT, name: LAYER_NAMES.arrow, classes: ["text-neutral-900"] }, container);
-  return request ? insert(ctx, request) : null;
+  return placeVectorLayer(ctx, { path, paint: STROKE_PAINT, name: LAYER_NAMES.arrow, classes: ["text-neutral-900"] }, container);
 }
 
 /** The end of a line or arrow: a click or a stroke under 2 host pixels becomes 200 units to the right. */

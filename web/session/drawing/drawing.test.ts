@@ -17,6 +17,8 @@ import { finishPen, penKey, penPress } from "./pen";
 import { insertStroke, strokeCloses } from "./pencil";
 import { dragBox, type BoxTool } from "./templates";
 import { chooseTool, lastShape } from "./tools";
+import { insertAtPoint } from "./install";
+import type { Tool } from "../canvas/ui-store";
 import { arrowPath } from "./vector";
 
 let engine: ClassEngine;
@@ -317,5 +319,33 @@ describe("the pencil", () => {
     const ctx = tab();
     expect(await insertStroke(ctx, [{ x: 1, y: 1 }])).toBeNull();
     expect(ctx.session.history.steps().done).toEqual([]);
+  });
+});
+
+describe("the image tool's file", () => {
+  it("the picker opens within the dialog's answer, before anything is awaited; nothing chosen changes nothing", async () => {
+    const ctx = tab();
+    let opened = false;
+    const asked = chooseImageSource(ctx, () => ((opened = true), Promise.resolve(null)));
+    imageSourceQuestion.getState().answer!({ kind: "file" });
+    expect(opened).toBe(true);
+    await asked;
+    expect([ctx.ui.getState().tool, ctx.session.history.steps().done]).toEqual(["select", []]);
+  });
+});
+
+describe("insert at a point", () => {
+  it.each<[Tool, unknown[] | null]>([
+    ["ellipse", ["Ellipse", 50, 40, 100, 100, "div"]],
+    ["text", ["Text", 50, 40, undefined, undefined, "p"]],
+    // Half a host pixel before the press on the flat axis, 1 host pixel high: 2 units at scale 0.5.
+    ["line", ["Line", 50, 39, 200, 2, "svg"]],
+    ["star", ["Star", 50, 40, 100, 100, "svg"]],
+    ["pen", null],
+  ])("as a click of the %s tool", (name, frame) => {
+    const ctx = tab(0.5);
+    const result = insertAtPoint(ctx, name, { x: 25, y: 20 });
+    if (frame === null) return void expect([result, ctx.session.history.steps().done]).toEqual([null, []]);
+    expect(result && [...made(ctx).frame, made(ctx).tag]).toEqual(frame);
   });
 });

@@ -23,17 +23,17 @@ export type ImageSourceAnswer = { kind: "address"; src: string } | { kind: "file
 /** The open question of the "Add an image" dialog: who gets the answer. */
 export const imageSourceQuestion = createStore<{ answer: ((answer: ImageSourceAnswer) => void) | null }>(() => ({ answer: null }));
 
-/** Asks the dialog; a new question cancels the open one. */
-export function askImageSource(): Promise<ImageSourceAnswer> {
+/** Puts the question to the dialog; a new question cancels the open one. The answer comes within the dialog's own event. */
+function ask(onAnswer: (answer: ImageSourceAnswer) => void): void {
   imageSourceQuestion.getState().answer?.(null);
-  return new Promise((resolve) => {
-    const answer = (value: ImageSourceAnswer) => {
-      if (imageSourceQuestion.getState().answer === answer) imageSourceQuestion.setState({ answer: null });
-      resolve(value);
-    };
-    imageSourceQuestion.setState({ answer });
-  });
+  const answer = (value: ImageSourceAnswer) => {
+    if (imageSourceQuestion.getState().answer === answer) imageSourceQuestion.setState({ answer: null });
+    onAnswer(value);
+  };
+  imageSourceQuestion.setState({ answer });
 }
+
+export const askImageSource = (): Promise<ImageSourceAnswer> => new Promise((resolve) => ask(resolve));
 
 /** Whether the image tool takes an address: https or an inline image, in any case. */
 export const acceptedImageAddress = (src: string) => /^(https:|data:image\/)/i.test(src);
@@ -135,8 +135,11 @@ export function pickImageFile(win: Window = window): Promise<File | null> {
 }
 
 /** The image tool's source: asked in the dialog, then an address checked or a file taken in; the tool follows. */
-export async function chooseImageSource(ctx: TabContext, pick: () => Promise<File | null> = () => pickImageFile()): Promise<void> {
-  const answer = await askImageSource();
+export function chooseImageSource(ctx: TabContext, pick: () => Promise<File | null> = () => pickImageFile()): Promise<void> {
+  return new Promise((done) => ask((answer) => void takeImageSource(ctx, answer, pick).finally(done)));
+}
+
+async function takeImageSource(ctx: TabContext, answer: ImageSourceAnswer, pick: () => Promise<File | null>): Promise<void> {
   if (!answer) return;
   let src: string;
   if (answer.kind === "address") {
@@ -146,6 +149,7 @@ export async function chooseImageSource(ctx: TabContext, pick: () => Promise<Fil
     }
     src = answer.src;
   } else {
+    // Opened before anything is awaited: a file picker needs the click that asked for it.
     const file = await pick();
     const image = file ? await prepareImageFile(ctx, file) : null;
     if (!image) return;

@@ -4,5 +4,5 @@ export { installDrawing, insertAtPoint, draw } from "./install";
 export { chooseTool, lastShape, SHAPE_TOOLS, LAST_SHAPE_KEY } from "./tools";
 export { addImageFiles, chooseImageSource, imageSourceQuestion, askImageSource } from "./images";
 export { ImageSourceDialog } from "./image-dialog";
-export { vectorRequest, type VectorSpec } from "./vector";
+export { placeVectorLayer } from "./vector";
 export { finishPen } from "./pen";

@@ -10,9 +10,9 @@ import { canEdit } from "../editing/apply";
 import { dragActive, startDrag, DRAG_THRESHOLD } from "../editing/drag";
 import { hostPointOf } from "../editing/measure";
 import { snap45 } from "./draw";
-import { containerAt, insert, type Inserted } from "./insert";
+import { containerAt, type Inserted } from "./insert";
 import { LAYER_NAMES, STROKE_PAINT } from "./templates";
-import { vectorRequest } from "./vector";
+import { placeVectorLayer } from "./vector";
 
 /** A press this close to the first anchor (host pixels) closes the path. */
 export const CLOSE_DISTANCE = 8;
@@ -42,8 +42,7 @@ export function finishPen(ctx: TabContext, closed = false): Inserted | null {
       anchors[anchors.length - 1].out = null;
     }
     const first = worldToHost(ctx.ui.getState().viewport, anchors[0]);
-    const request = vectorRequest(ctx, { path: [{ closed, anchors }], paint: STROKE_PAINT, name: LAYER_NAMES.pen }, containerAt(ctx, first));
-    if (request) made = insert(ctx, { ...request, label: DRAW_PATH_LABEL });
+    made = placeVectorLayer(ctx, { path: [{ closed, anchors }], paint: STROKE_PAINT, name: LAYER_NAMES.pen }, containerAt(ctx, first), DRAW_PATH_LABEL);
   }
   ctx.ui.setState({ tool: "select" });
   return made;

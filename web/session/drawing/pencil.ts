@@ -7,9 +7,9 @@ import type { TabContext } from "../design/context";
 import { canEdit } from "../editing/apply";
 import { startDrag } from "../editing/drag";
 import { hostPointOf } from "../editing/measure";
-import { containerAt, insert, type Inserted } from "./insert";
+import { containerAt, type Inserted } from "./insert";
 import { LAYER_NAMES, STROKE_PAINT } from "./templates";
-import { vectorRequest } from "./vector";
+import { placeVectorLayer } from "./vector";
 import { CLOSE_DISTANCE } from "./pen";
 
 export const DRAW_PENCIL_LABEL = "Draw with pencil";
@@ -34,8 +34,7 @@ export async function insertStroke(ctx: TabContext, points: readonly Point[]): P
   const data = fitStroke([...points], PENCIL_TOLERANCE / viewport.scale, strokeCloses(points, viewport.scale));
   const path = data ? parsePath(data) : [];
   if (path.length === 0) return null;
-  const request = vectorRequest(ctx, { path, paint: STROKE_PAINT, name: LAYER_NAMES.pencil }, containerAt(ctx, worldToHost(viewport, points[0])));
-  return request ? insert(ctx, { ...request, label: DRAW_PENCIL_LABEL }) : null;
+  return placeVectorLayer(ctx, { path, paint: STROKE_PAINT, name: LAYER_NAMES.pencil }, containerAt(ctx, worldToHost(viewport, points[0])), DRAW_PENCIL_LABEL);
 }
 
 /** A press of the pencil tool; the tool stays the pencil. */

@@ -1,7 +1,6 @@
 // What each drawing tool makes: the element templates, the vector shapes' paints and
 // classes, the default sizes of a click and the size rule of a drawn box.
 
-import type { WriteProps } from "../../document/class-engine";
 import type { IdSource } from "../../document/ids";
 import type { Attr, ElementNode, Literal, Node, NodeId } from "../../document/model";
 import type { Rect } from "../canvas/viewport";
@@ -113,12 +112,4 @@ export function buildTemplate(
     default:
       return [element(id, place, "div", classes, [literal("data-name", LAYER_NAMES[tool])])];
   }
-}
-
-/** The write properties for a size: both sides together when both are given. */
-export function sizeProps(size: { width?: number; height?: number }): WriteProps {
-  const props: WriteProps = {};
-  if (size.width !== undefined) props.width = size.width;
-  if (size.height !== undefined) props.height = size.height;
-  return props;
 }

@@ -1,56 +1,27 @@
-// Vector layers of the drawing tools: an `svg` holding one `path`, fitted to the path's
-// whole-unit bounds, and the polygon, star and arrow shapes.
+// Vector layers of the drawing tools, placed as the shape operations place theirs, and the
+// polygon, star and arrow shapes.
 
-import type { Attr } from "../../document/model";
-import { pathBounds, printPath, translatePath, type Anchor, type Path, type Point, type Rect } from "../geometry";
-import { worldRectToHost } from "../canvas/viewport";
+import { placeVector, type Anchor, type Path, type Point, type Rect, type VectorSpec } from "../geometry";
+import { selectLayers } from "../canvas/ui-store";
 import type { TabContext } from "../design/context";
-import type { InsertContainer, InsertRequest } from "./insert";
-import { element, literal, sizeProps, type Paint } from "./templates";
-
-export interface VectorSpec {
-  /** Canvas coordinates. */
-  path: Path;
-  paint: Paint;
-  name: string;
-  classes?: string[];
-}
+import { classEngineOf, tryEdit } from "../editing/apply";
+import type { InsertContainer, Inserted } from "./insert";
 
 const corner = (p: Point): Anchor => ({ x: p.x, y: p.y, in: null, out: null });
 
-/** The whole-unit box around a path (at least 1 by 1), or null for an empty path. */
-export function vectorBounds(path: Path): Rect | null {
-  const b = pathBounds(path);
-  if (!b) return null;
-  const x = Math.floor(b.x);
-  const y = Math.floor(b.y);
-  return { x, y, width: Math.max(1, Math.ceil(b.x + b.width) - x), height: Math.max(1, Math.ceil(b.y + b.height) - y) };
-}
-
-const num = (v: number) => String(Number(v.toFixed(2)));
-
-/** The insert request of a vector: its `svg` sized to the bounds and its `path` moved to the origin. */
-export function vectorRequest(ctx: Pick<TabContext, "ui">, spec: VectorSpec, container?: InsertContainer | null): InsertRequest | null {
-  const bounds = vectorBounds(spec.path);
-  if (!bounds) return null;
-  const d = printPath(translatePath(spec.path, -bounds.x, -bounds.y));
-  const size = { width: bounds.width, height: bounds.height };
-  return {
-    name: spec.name,
-    box: worldRectToHost(ctx.ui.getState().viewport, bounds),
-    size,
-    container,
-    build(props, place, engine) {
-      const svgId = place.ids.next();
-      const pathId = place.ids.next();
-      const classes = engine.write(["overflow-visible", ...(spec.classes ?? [])], { ...sizeProps(size), ...props });
-      const paint: Attr[] = Object.entries(spec.paint).map(([name, value]) => literal(name, value));
-      return [
-        element(svgId, place, "svg", classes, [literal("data-name", spec.name), literal("viewBox", `0 0 ${num(bounds.width)} ${num(bounds.height)}`)], [pathId]),
-        element(pathId, { component: place.component, parentId: svgId }, "path", [], [literal("d", d), ...paint]),
-      ];
-    },
-  };
+/** Places a vector as the shape operations do, records it ("Add {name}" unless labelled) and selects it. */
+export function placeVectorLayer(ctx: TabContext, spec: VectorSpec, container: InsertContainer | null, label = `Add ${spec.name}`): Inserted | null {
+  let placed: Inserted | null = null;
+  const recorded = tryEdit(ctx, label, () => {
+    const engine = classEngineOf(ctx);
+    const made = engine ? placeVector(ctx, engine, ctx.session.store.document(), spec, container) : null;
+    placed = made ? { id: made.itemId ?? made.id, rootId: made.id } : null;
+    return made?.ops ?? [];
+  });
+  if (!recorded || !placed) return null;
+  const { id } = placed as Inserted;
+  selectLayers(ctx.ui, [id]);
+  return placed;
 }
 
 /** Points on a circle from −90°, every other one at `inner` times the radius when given. */

@@ -8,6 +8,7 @@ import type { TabContext } from "../design/context";
 import { installCanvasEditing } from "../editing/install";
 import { installQuickInsert } from "../quick-insert";
 import { installDrawing } from "../drawing";
+import { installShapeOperations } from "../geometry/commands";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
 
@@ -38,6 +39,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     installCanvasEditing(ctx, view),
     installQuickInsert(ctx),
     installDrawing(ctx),
+    installShapeOperations(ctx),
   ];
   return () => {
     for (const remove of removals.reverse()) remove();

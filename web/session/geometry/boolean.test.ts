@@ -1,4 +1,5 @@
-import { describe, expect, it } from "vitest";
+import paper from "paper/dist/paper-core";
+import { describe, expect, it, vi } from "vitest";
 import { pathArea, subpathCount } from "./area.test-support";
 import { booleanPaths, fitStroke, outlineStroke, type BooleanOperand } from "./boolean";
 import { parsePath, pathBounds } from "./path";
@@ -93,5 +94,22 @@ describe("outlining a stroke", () => {
     expect(outlineStroke("M0 0 L10 0", { width })).toBeNull();
     expect(outlineStroke("M5 5 L5 5", { width: 2 })).toBeNull();
     expect(outlineStroke("", { width: 2 })).toBeNull();
+  });
+});
+
+describe("outlining when paper.js fails", () => {
+  it("falls back to the raw rings when uniting them throws", () => {
+    const unite = vi.spyOn(paper.CompoundPath.prototype, "unite").mockImplementation(() => {
+      throw new Error("no");
+    });
+    try {
+      const out = outlineStroke("M0 0 L10 0 L10 10 L0 10 Z", { width: 2 });
+      expect(unite).toHaveBeenCalled();
+      expect(subpathCount(out)).toBe(2);
+      // Un-united, the inner ring still runs out to each corner point: 144 less an inner 64 with a unit notch per corner.
+      expect(pathArea(out)).toBeCloseTo(84, 6);
+    } finally {
+      unite.mockRestore();
+    }
   });
 });

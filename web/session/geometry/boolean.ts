@@ -1,7 +1,7 @@
 // Path arithmetic over paper.js, used without drawing anything: boolean operations on path data, fitting a
 // freehand stroke into curves, and outlining a stroke (the offsetter itself is in outline.ts).
 import paper from "paper/dist/paper-core";
-import { parsePath, printPath, type Point } from "./path";
+import { parsePath, printPath, type Path, type Point } from "./path";
 import { flatteningTolerance, strokeRings, type Polyline, type StrokeParams } from "./outline";
 
 export type BooleanOperation = "union" | "subtract" | "intersect" | "exclude";
@@ -30,10 +30,39 @@ function paperScope(): Scope {
 /** Path data read and printed again by this system's path model, so every result has one form. */
 const normalised = (d: string): string => printPath(parsePath(d));
 
-function compound(s: Scope, d: string, fillRule: FillRule): paper.CompoundPath {
-  const item = new s.CompoundPath({ pathData: d, insert: false });
+const SAME = 1e-6;
+
+/** Our path as paper.js items, built from segments: much cheaper than paper.js reading path data. */
+function compoundOf(s: Scope, path: Path, fillRule: FillRule): paper.CompoundPath {
+  const children = path.map((sub) => new s.Path({
+    segments: sub.anchors.map((a) => new s.Segment(
+      new s.Point(a.x, a.y),
+      a.in ? new s.Point(a.in.x - a.x, a.in.y - a.y) : new s.Point(0, 0),
+      a.out ? new s.Point(a.out.x - a.x, a.out.y - a.y) : new s.Point(0, 0),
+    )),
+    closed: sub.closed,
+    insert: false,
+  }));
+  const item = new s.CompoundPath({ children, insert: false });
   item.fillRule = fillRule;
   return item;
+}
+
+const compound = (s: Scope, d: string, fillRule: FillRule) => compoundOf(s, parsePath(d), fillRule);
+
+/** A paper.js result read back into our path model, as parsing its path data would give it. */
+function pathOfItem(item: paper.PathItem): Path {
+  const paths = item.className === "CompoundPath" ? (item.children as paper.Path[]) : [item as paper.Path];
+  const out: Path = [];
+  for (const p of paths) {
+    if (p.segments.length === 0) continue;
+    const handle = (h: paper.Point, at: paper.Point) => (Math.abs(h.x) <= SAME && Math.abs(h.y) <= SAME ? null : { x: at.x + h.x, y: at.y + h.y });
+    out.push({
+      closed: p.closed,
+      anchors: p.segments.map((seg) => ({ x: seg.point.x, y: seg.point.y, in: handle(seg.handleIn, seg.point), out: handle(seg.handleOut, seg.point) })),
+    });
+  }
+  return out;
 }
 
 /** The first operand combined with each following one in turn; the empty text when nothing is left. */
@@ -44,7 +73,7 @@ export function booleanPaths(operation: BooleanOperation, operands: readonly Boo
   for (const next of operands.slice(1)) {
     result = result[METHOD[operation]](compound(s, next.d, next.fillRule), { insert: false });
   }
-  return normalised(result.pathData);
+  return printPath(pathOfItem(result));
 }
 
 /** A freehand stroke simplified into curves; null for fewer than two points. */

@@ -79,10 +79,10 @@ describe("resolved presentation", () => {
   it("takes the shape's own value, else the nearest ancestor's up to the svg; opacity is never inherited", () => {
     const doc = vectorDoc([{ id: "g", tag: "g", attrs: { fill: "red", opacity: 0.5 }, children: [{ id: "p", tag: "path", attrs: { stroke: "blue" } }] }],
       { viewBox: "0 0 1 1", fillRule: "evenodd" });
-    expect(resolvedPresentation(doc, "p", "stroke")).toEqual({ value: "blue", own: true });
-    expect(resolvedPresentation(doc, "p", "fill")).toEqual({ value: "red", own: false });
-    expect(resolvedPresentation(doc, "p", "fillRule")).toEqual({ value: "evenodd", own: false });
-    expect(resolvedPresentation(doc, "p", "opacity")).toEqual({ value: 1, own: false });
-    expect(resolvedPresentation(doc, "p", "strokeWidth")).toEqual({ value: 1, own: false });
+    expect(resolvedPresentation(doc, "p", "stroke")).toEqual({ value: "blue", own: true, set: true });
+    expect(resolvedPresentation(doc, "p", "fill")).toEqual({ value: "red", own: false, set: true });
+    expect(resolvedPresentation(doc, "p", "fillRule")).toEqual({ value: "evenodd", own: false, set: true });
+    expect(resolvedPresentation(doc, "p", "opacity")).toEqual({ value: 1, own: false, set: false });
+    expect(resolvedPresentation(doc, "p", "strokeWidth")).toEqual({ value: 1, own: false, set: false });
   });
 });

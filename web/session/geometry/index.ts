@@ -25,7 +25,10 @@ export {
 export {
   flattenTransform, flattenOps, pushDownGroup, DEFINITION_TAGS, FLATTEN_TRANSFORM_LABEL, NOTHING_TO_FLATTEN,
 } from "./flatten";
-export {
-  booleanPaths, fitStroke, outlineStroke,
-  type BooleanOperand, type BooleanOperation, type FillRule, type StrokeParams, type LineCap, type LineJoin,
-} from "./boolean";
+// The path arithmetic and the shape operations pull in paper.js, so they are imported from "./boolean" and
+// "./operations" where they are used, on first use; only their types come through here.
+export type { BooleanOperand, BooleanOperation, FillRule, StrokeParams, LineCap, LineJoin } from "./boolean";
+export type { Operand } from "./operations";
+export { COMBINE_LABELS, OUTLINE_STROKE_LABEL, type CombineOperation } from "./labels";
+export { placeVector, replaceByVector, wholeBounds, type Paint, type PlacedVector, type VectorContainer, type VectorSpec } from "./place";
+export { installShapeOperations, SHAPE_COMMANDS } from "./commands";

@@ -25,6 +25,8 @@ export interface ResolvedValue {
   value: Literal;
   /** Whether the shape itself carries it (else an ancestor does, or it is the default). */
   own: boolean;
+  /** Whether the shape or an ancestor carries it, rather than it being the default. */
+  set: boolean;
 }
 
 function literalAttr(doc: DesignDocument, id: string, name: string): Literal | undefined {
@@ -36,17 +38,17 @@ function literalAttr(doc: DesignDocument, id: string, name: string): Literal | u
 
 export function resolvedPresentation(doc: DesignDocument, id: string, name: PresentationName): ResolvedValue {
   const own = literalAttr(doc, id, name);
-  if (own !== undefined) return { value: own, own: true };
+  if (own !== undefined) return { value: own, own: true, set: true };
   if (name !== "opacity") {
     let node = doc.nodes.get(id);
     while (node && node.kind === "element" && node.tag !== "svg" && node.parentId !== null) {
       node = doc.nodes.get(node.parentId);
       if (!node || node.kind !== "element") break;
       const value = literalAttr(doc, node.id, name);
-      if (value !== undefined) return { value, own: false };
+      if (value !== undefined) return { value, own: false, set: true };
     }
   }
-  return { value: PRESENTATION_DEFAULTS[name], own: false };
+  return { value: PRESENTATION_DEFAULTS[name], own: false, set: false };
 }
 
 export const numericValue = (value: Literal, fallback: number): number => {

@@ -221,10 +221,10 @@ describe.skipIf(!haveChromium)("the drawing tools in headless Chromium", () => {
     await page.close();
   });
 
-  it("two image files dropped at once sit 16 pixels apart; an SVG is shown through img; the failed upload says so", async () => {
+  it("two image files dropped at once sit 16 pixels apart, a BMP among them refused; an SVG is shown through img; the failed upload says so", async () => {
     const { page, errors } = await open();
-    const made = await page.evaluate(async () => {
-      const { context, T } = window as any;
+    const taken = await page.evaluate(async () => {
+      // A wide PNG, a BMP and an SVG named by its extension only, dropped together.
       const canvas = document.createElement("canvas");
       canvas.width = 1600;
       canvas.height = 400;
@@ -232,12 +232,21 @@ describe.skipIf(!haveChromium)("the drawing tools in headless Chromium", () => {
       const svg = new Blob(['<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>'], { type: "image/svg+xml" });
       const bmp = new File([new Uint8Array(10)], "a.bmp", { type: "image/bmp" });
       const files = [new File([png], "wide.png", { type: "image/png" }), bmp, new File([svg], "logo.svg", { type: "" })];
-      return (await T.addImageFiles(context, files, { x: 800, y: 600 })).length;
+      const dropped = new DataTransfer();
+      for (const f of files) dropped.items.add(f);
+      // Host point (800, 600): the canvas host sits at (20, 20) in the page.
+      const at = { clientX: 820, clientY: 620, bubbles: true, cancelable: true, dataTransfer: dropped };
+      const input = document.querySelector("[data-canvas-input]")!;
+      input.dispatchEvent(new DragEvent("dragover", at));
+      const drop = new DragEvent("drop", at);
+      input.dispatchEvent(drop);
+      return drop.defaultPrevented;
     });
+    await page.waitForFunction(() => (window as any).context.session.store.document().pages[0].items.length === 4, undefined, { timeout: 10_000 });
     await page.waitForFunction(() => (window as any).T.toastTitles().some((t: string) => t.startsWith("Could not upload")), undefined, { timeout: 10_000 });
     const s = await state(page);
     const images = s.items.slice(2);
-    expect(made).toBe(2);
+    expect(taken).toBe(true);
     // 1600 × 400 fits into 800 × 200; the SVG keeps 20 × 10; the second sits 16 px further on both axes.
     expect(images).toEqual([["Image", 800 - 40 - 400, 600 - 60 - 100, 800, 200, "img"], ["Image2", 816 - 40 - 10, 616 - 60 - 5, 20, 10, "img"]]);
     expect(s.toasts).toEqual(expect.arrayContaining(["Use a PNG, JPEG, WebP, GIF, AVIF or SVG image", "Could not upload the image to Plovik. A save keeps it inside the design file."]));
