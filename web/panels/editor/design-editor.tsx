@@ -8,6 +8,7 @@ import { CanvasView } from "../../session/canvas/view/canvas-view";
 import type { TabContext } from "../../session/design/context";
 import { canvasMenuEntries } from "../../session/editor/canvas-menu";
 import { ImageSourceDialog } from "../../session/drawing/image-dialog";
+import { QuickInsertDialog } from "../../session/quick-insert";
 import { menuActions } from "../../shell/menus/actions";
 import { ContextMenuArea } from "../../shell/kit/context-menu-area";
 import { cn } from "../../shell/kit/cn";
@@ -159,6 +160,7 @@ export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps)
       {!inspectorHidden && !versionsOpen ? <PropertiesAside ctx={ctx} sections={extras.rightSections} top={extras.inspectorTop} /> : null}
       {codeShown ? <CodeAside ctx={ctx} /> : null}
       <ImageSourceDialog />
+      <QuickInsertDialog ctx={ctx} />
     </section>
   );
 }

@@ -1,12 +1,15 @@
 // The floating insert panel beside the rail: Components or Icons.
 
-import type { KeyboardEvent } from "react";
+import { lazy, Suspense, type KeyboardEvent } from "react";
 import { X } from "lucide-react";
 import type { TabContext } from "../../session/design/context";
 import { Icon } from "../../shell/kit/icon";
 import { Pending } from "./pending";
 import { closeLabel, EDITOR_TEXTS } from "./texts";
 import type { InsertPanel as Panel } from "./tool-rail";
+
+// The icon set and its panel load when Icons first opens.
+const IconsPanel = lazy(() => import("../icons").then((m) => ({ default: m.IconsPanel })));
 
 export function InsertPanel({ ctx, panel }: { ctx: TabContext; panel: Panel }) {
   const title = panel === "components" ? EDITOR_TEXTS.components : EDITOR_TEXTS.icons;
@@ -37,7 +40,13 @@ export function InsertPanel({ ctx, panel }: { ctx: TabContext; panel: Panel }) {
         </button>
       </header>
       <div className="min-h-0 flex-1 overflow-y-auto">
-        <Pending title={title} />
+        {panel === "icons" ? (
+          <Suspense fallback={null}>
+            <IconsPanel ctx={ctx} />
+          </Suspense>
+        ) : (
+          <Pending title={title} />
+        )}
       </div>
     </aside>
   );

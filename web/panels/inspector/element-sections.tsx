@@ -15,6 +15,7 @@ import { SelectField } from "./fields";
 import { AppearanceSection, BorderSection, EffectsSection, LayoutSection, PositionSection, SizeSection, TextureSection } from "./sections";
 import { INSPECTOR_TEXTS as T } from "./texts";
 import { TypographySection } from "./typography";
+import { VectorAppearanceSection, VectorFillSection, VectorPositionSection, VectorStrokeSection, VectorTextSection } from "./vector";
 
 export type ElementSection = (props: { view: ElementView }) => JSX.Element | null;
 
@@ -45,6 +46,15 @@ export const ELEMENT_SECTIONS: readonly ElementSectionRow[] = [
   { id: "border", Section: BorderSection },
   { id: "effects", Section: EffectsSection },
   { id: "texture", Section: TextureSection },
+];
+
+// Layers inside an svg get these instead of the style sections; an svg root gets the `svgRoot` ones in front of its own.
+export const VECTOR_SECTIONS: readonly (ElementSectionRow & { svgRoot?: true })[] = [
+  { id: "vector-position", Section: VectorPositionSection },
+  { id: "vector-text", Section: VectorTextSection },
+  { id: "vector-fill", Section: VectorFillSection, svgRoot: true },
+  { id: "vector-stroke", Section: VectorStrokeSection, svgRoot: true },
+  { id: "vector-appearance", Section: VectorAppearanceSection },
 ];
 
 /** The sections a frame's root element gets after the Frame section. */

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { tinykeys } from "tinykeys";
 import { cn } from "../../shell/kit/cn";
 import { commandBindings } from "../../shell/menus/commands";
-import { isTextEntry, isTypingTarget } from "../../shell/menus/keys";
+import { isTextEntry, isTypingTarget, markKeyHandled } from "../../shell/menus/keys";
 import { collectFields, findFields, type FoundField } from "./find-property";
 import { INSPECTOR_TEXTS as T } from "./texts";
 
@@ -28,12 +28,15 @@ export function FindProperty() {
     const start = (event: KeyboardEvent | globalThis.KeyboardEvent) => {
       const here = panel();
       if (!here || here.closest("[hidden],[inert]") || isTextEntry(event.target) || isTypingTarget(event.target)) return;
+      // Outside the panel the same key is quick insert's; inside, it stops here.
+      if (!(event.target instanceof Node && here.contains(event.target))) return;
       event.preventDefault();
+      if (event instanceof Event) markKeyHandled(event);
       setQuery("");
       setAt(0);
       setOpen({ fields: collectFields(here), back: document.activeElement });
     };
-    return tinykeys(window, Object.fromEntries(commandBindings("panel.findField").map((b) => [b, start])));
+    return tinykeys(window, Object.fromEntries(commandBindings("panel.findField").map((b) => [b, start])), { capture: true });
   }, []);
 
   const close = (refocus = true) => {

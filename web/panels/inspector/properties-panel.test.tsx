@@ -231,7 +231,10 @@ describe("the properties panel", () => {
     fireEvent.keyDown(name, { key: "/", code: "Slash" });
     expect(screen.queryByRole("textbox", { name: "Find property" })).toBeNull();
     name.blur();
+    // With the focus outside the panel the key is quick insert's.
     fireEvent.keyDown(window, { key: "/", code: "Slash" });
+    expect(screen.queryByRole("textbox", { name: "Find property" })).toBeNull();
+    fireEvent.keyDown(screen.getByRole("button", { name: "Layer actions" }), { key: "/", code: "Slash" });
     const find = screen.getByRole("textbox", { name: "Find property" });
     fireEvent.change(find, { target: { value: "zebra" } });
     expect(screen.getByText("No property is called zebra")).toBeTruthy();

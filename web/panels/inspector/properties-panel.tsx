@@ -14,8 +14,9 @@ import { Section } from "../kit/sections";
 import { withInstanceProp, withoutLiteralProps } from "./component-props";
 import { ComponentPropRows } from "./component-props-section";
 import { elementView, tabRun, type Run } from "./element-view";
-import { ELEMENT_SECTIONS, ElementSections, FRAME_SECTION_IDS } from "./element-sections";
+import { ELEMENT_SECTIONS, ElementSections, FRAME_SECTION_IDS, VECTOR_SECTIONS } from "./element-sections";
 import { TextField } from "./fields";
+import { InspectorUiContext } from "./colour";
 import { FindProperty } from "./find-property-overlay";
 import { FrameSection } from "./frame-section";
 import { InspectorHeader, showLayerSource } from "./header";
@@ -80,7 +81,10 @@ function RootContent({ ctx, doc, root, count, engine, run, themeCss, hasSource }
   const header = rootHeader(root, count);
   const sectionsOf = (node: ElementNode, elements: readonly ElementNode[]) =>
     engine ? (
-      <ElementSections engine={engine} doc={docNow} node={node} elements={elements} run={run} ui={ctx.ui} themeCss={themeCss} computed={computedStyleOf(node.id) ?? null} />
+      <ElementSections
+        engine={engine} doc={docNow} node={node} elements={elements} run={run} ui={ctx.ui} themeCss={themeCss} computed={computedStyleOf(node.id) ?? null}
+        extra={node.tag === "svg" ? VECTOR_SECTIONS.filter((r) => r.svgRoot).map((r) => r.Section) : undefined}
+      />
     ) : (
       loading
     );
@@ -191,12 +195,23 @@ function RootContent({ ctx, doc, root, count, engine, run, themeCss, hasSource }
         <>
           {head}
           {/* Vector layers get their own sections. */}
-          {root.vector ? null : sectionsOf(node, root.elements)}
+          {root.vector ? <VectorSections ctx={ctx} engine={engine} node={node} elements={root.elements} run={run} /> : sectionsOf(node, root.elements)}
           <SourceSection doc={doc} component={node.component} />
         </>
       );
     }
   }
+}
+
+function VectorSections({ ctx, engine, node, elements, run }: { ctx: TabContext; engine: ClassEngine | null; node: ElementNode; elements: readonly ElementNode[]; run: Run }) {
+  const docNow = () => ctx.session.store.document();
+  if (!engine) return loading;
+  const view = elementView({ engine, doc: docNow, node, elements, variant: "base", run });
+  return (
+    <InspectorUiContext.Provider value={ctx.ui}>
+      {VECTOR_SECTIONS.map(({ id, Section: S }) => <S key={id} view={view} />)}
+    </InspectorUiContext.Provider>
+  );
 }
 
 const buttonClass = "h-7 flex-1 rounded bg-neutral-800 px-2 text-xs text-neutral-200 hover:bg-neutral-700 disabled:opacity-50";

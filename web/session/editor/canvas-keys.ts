@@ -7,14 +7,14 @@ import { tinykeys, type KeybindingsMap } from "tinykeys";
 import { hostPresent } from "../../shell/env";
 import { commandBindings } from "../../shell/menus/commands";
 import { isTypingTarget, keyWasHandled, markKeyHandled } from "../../shell/menus/keys";
-import { notAvailable } from "../../shell/services";
 import type { Tool } from "../canvas/ui-store";
 import type { TabContext } from "../design/context";
 import { dragActive } from "../editing/drag";
 import { editingHandlers } from "../editing/handlers";
 import { isTextLayer } from "../editing/queries";
+import { openQuickInsert } from "../quick-insert";
 import { selectChildren, selectFrame, selectParent, selectSibling } from "../editing/selection";
-import { chooseTool, labelOf } from "./actions";
+import { chooseTool } from "./actions";
 import { nudgeSelection, setOpacity, deleteSelection } from "./arrange";
 import { editable, mayEdit, notTyping, viewing, writable } from "./guards";
 import { switchPreview, zoomTo, zoomToFit, zoomToSelection } from "./view";
@@ -83,8 +83,7 @@ export function canvasKeys(host: boolean = hostPresent): CanvasKey[] {
     { id: "view.nextFrame", keys: commandBindings("view.nextFrame"), guard: viewing, run: (ctx) => void selectFrame(ctx, 1) },
     { id: "view.previousFrame", keys: commandBindings("view.previousFrame"), guard: viewing, run: (ctx) => void selectFrame(ctx, -1) },
     { id: "selection.delete", keys: host ? ["Delete", "Backspace"] : ["Delete"], guard: editKeys, run: (ctx) => void deleteSelection(ctx) },
-    // Quick insert opens at the pointer once the insert list is there.
-    { id: "insert.quick", keys: commandBindings("insert.quick"), guard: editKeys, run: () => notAvailable(labelOf("insert.quick")) },
+    { id: "insert.quick", keys: commandBindings("insert.quick"), guard: editKeys, run: openQuickInsert },
   ];
 }
 

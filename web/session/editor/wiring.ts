@@ -6,6 +6,7 @@
 import { registerMenuActions, setMenuText } from "../../shell/menus/actions";
 import type { TabContext } from "../design/context";
 import { installCanvasEditing } from "../editing/install";
+import { installQuickInsert } from "../quick-insert";
 import { installDrawing } from "../drawing";
 import { installShapeOperations } from "../geometry/commands";
 import { installVectorEditing } from "../vector-edit";
@@ -38,6 +39,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     registerMenuActions(editorMenuHandlers(ctx)),
     installPanelToggleLabels(ctx),
     installCanvasEditing(ctx, view),
+    installQuickInsert(ctx),
     installDrawing(ctx),
     installShapeOperations(ctx),
     installVectorEditing(ctx),

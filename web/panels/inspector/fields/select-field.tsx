@@ -21,15 +21,17 @@ export interface SelectFieldProps extends FieldProps<string> {
   options: readonly SelectOption[];
   /** Drawn before the value, such as an icon with a tooltip. */
   prefix?: ReactNode;
+  /** The menu's unset entry when it is not the placeholder ("None" under "Other"). */
+  reset?: string;
 }
 
 const optionLabel = (o: SelectOption) => o.label ?? o.value;
 
 /** The native menu of a select: the reset entry (checked when unset), a separator, then the options. */
-export function selectMenuItems(props: Pick<SelectFieldProps, "options" | "value" | "placeholder" | "onChange">): PopupMenuItem[] {
+export function selectMenuItems(props: Pick<SelectFieldProps, "options" | "value" | "placeholder" | "onChange" | "reset">): PopupMenuItem[] {
   const { options, value, placeholder, onChange } = props;
   return [
-    { label: placeholder ?? DEFAULT_RESET, checked: value === undefined, run: () => onChange(undefined) },
+    { label: props.reset ?? placeholder ?? DEFAULT_RESET, checked: value === undefined, run: () => onChange(undefined) },
     { type: "separator" },
     ...options.map((o) => ({ label: optionLabel(o), checked: o.value === value, run: () => onChange(o.value) })),
   ];

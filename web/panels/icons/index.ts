@@ -1,0 +1,2 @@
+// The Icons panel of the editor.
+export { IconsPanel } from "./icons-panel";
