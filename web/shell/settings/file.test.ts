@@ -40,6 +40,10 @@ function fakeDisk(initial: string | null, answers: Array<boolean | null> = []) {
     get text() {
       return text;
     },
+    /** Someone edits the file; the watcher has not told of it yet. */
+    change(next: string) {
+      text = next;
+    },
     /** Someone edits the file and the watcher reports it. */
     edit(next: string | null) {
       text = next;
@@ -164,6 +168,18 @@ describe("keeping the file in step", () => {
     minimapShown.setState(true, true);
     await file.write();
     expect(JSON.parse(disk.text!)).toMatchObject({ general: { autosave: false }, view: { minimap: true }, mine: 1 });
+    file.stop();
+  });
+
+  it("takes in a change the watcher has not told of yet before writing, rather than overwriting it", async () => {
+    const disk = fakeDisk("{}");
+    const file = createSettingsFile(disk.deps);
+    await file.start();
+    disk.change('{"view": {"pixelPreview": true}, "mine": {"kept": 1}}');
+    minimapShown.setState(false, true);
+    await file.write();
+    expect(preferences.getState().view.pixelPreview).toBe(true);
+    expect(JSON.parse(disk.text!)).toMatchObject({ view: { pixelPreview: true, minimap: false }, mine: { kept: 1 } });
     file.stop();
   });
 

@@ -5,7 +5,7 @@
 import { createLogger } from "../log";
 import { applyValues, currentValues, subscribeAll } from "./bindings";
 import { deepEqual, mergeValues, parseSettings, settingsText, type Parsed } from "./format";
-import { GUARDED_KEYS, type Guard, type Values } from "./keys";
+import { GROUPS, GUARDED_KEYS, type Guard, type Values } from "./keys";
 
 export const WRITE_DELAY_MS = 200;
 export const WATCH_DELAY_MS = 300;
@@ -54,6 +54,8 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
   let lastText: string | null = null;
   let parsed: Parsed = EMPTY;
   let lastValues: Values = currentValues();
+  // The file's values of the keys held back until the person answers.
+  let pending: Values = {};
   let timer: ReturnType<typeof setTimeout> | null = null;
   let stops: Array<() => unknown> = [];
   let located: Promise<{ folder: string; path: string }> | null = null;
@@ -68,7 +70,7 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
 
   async function writeNow(): Promise<void> {
     if (!parsed.ok) return;
-    const current = currentValues();
+    const current = mergeValues(currentValues(), pending);
     if (lastText !== null && deepEqual(current, lastValues)) return;
     const text = settingsText(current, parsed.raw);
     lastValues = current;
@@ -80,7 +82,18 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
     await deps.writeText(path, text);
   }
 
-  const write = () => inTurn(writeNow);
+  /**
+   * Reads the file first: another window or a person may have changed it since this page last read
+   * it (the watcher waits longer than the write timer), and that change is taken in, not overwritten.
+   */
+  async function write(): Promise<void> {
+    const held = await inTurn(async () => {
+      const unseen = await readNow();
+      await writeNow();
+      return unseen;
+    });
+    if (held.length > 0) await confirmGuarded(held);
+  }
 
   /** Asks about each guarded key the file weakens; Keep writes the app's value back. */
   async function confirmGuarded(held: Guard[]): Promise<void> {
@@ -93,10 +106,9 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
       }
       // Another window asked; its answer reaches this one through the shared stores or the file.
       if (agreed === null) continue;
-      // Either way the file's value counts as seen; Keep then differs from it, and so writes the app's value back.
-      const weakened = { [guard.group]: { [guard.key]: guard.weakened } };
-      lastValues = mergeValues(lastValues, weakened);
-      if (agreed) applyValues(weakened);
+      // Either way the key is no longer held; Keep then differs from the file, and so writes the app's value back.
+      pending = withoutKey(pending, guard.group, guard.key);
+      if (agreed) applyValues({ [guard.group]: { [guard.key]: guard.weakened } });
       else await write().catch((error) => log.warn(SYNC_TEXTS.writeFailed, error));
     }
   }
@@ -107,6 +119,7 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
     if (text === null) {
       lastText = null;
       parsed = EMPTY;
+      pending = {};
       await writeNow();
       return [];
     }
@@ -121,8 +134,11 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
     const held = GUARDED_KEYS.filter((g) => read.values[g.group]?.[g.key] === g.weakened && current[g.group][g.key] !== g.weakened);
     const applied = held.reduce((values, g) => withoutKey(values, g.group, g.key), read.values);
     applyValues(applied);
-    // Until the answer, the app's own value of a held key counts as written: the stores' changes from this read then write nothing.
-    lastValues = mergeValues(current, applied);
+    // What the file holds: a key it lacks (or gives wrongly) and a store change not written yet both
+    // differ, and so are written next. Until the answer, writes keep the file's value of a held key.
+    const written: Values = Object.fromEntries(GROUPS.map((group) => [group, {}]));
+    lastValues = mergeValues(written, read.values);
+    pending = held.reduce<Values>((values, g) => mergeValues(values, { [g.group]: { [g.key]: g.weakened } }), {});
     return held;
   }
 

@@ -33,8 +33,7 @@ describe.skipIf(missing.length > 0)("the settings file in the host", () => {
     const harness = await loadHarness();
     const home = harness.makeHome();
     const file = join(home.root, ".plovik", "settings.json");
-    // The home folder of the app is the test's own, never the person's running the tests.
-    const session = (await harness.startHost({ plovik: binary, home, env: { HOME: home.root } })) as Session;
+    const session = (await harness.startHost({ plovik: binary, home })) as Session;
     try {
       await session.waitFor(`return !!window.__plovikShellProbe && !document.getElementById("boot-splash");`, 60_000);
       // A missing file is written at once, with every key.
