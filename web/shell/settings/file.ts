@@ -5,7 +5,7 @@
 import { createLogger } from "../log";
 import { applyValues, currentValues, subscribeAll } from "./bindings";
 import { deepEqual, mergeValues, parseSettings, settingsText, type Parsed } from "./format";
-import { GROUPS, GUARDED_KEYS, type Guard, type Values } from "./keys";
+import { GUARDED_KEYS, type Guard, type Values } from "./keys";
 
 export const WRITE_DELAY_MS = 200;
 export const WATCH_DELAY_MS = 300;
@@ -136,8 +136,7 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
     applyValues(applied);
     // What the file holds: a key it lacks (or gives wrongly) and a store change not written yet both
     // differ, and so are written next. Until the answer, writes keep the file's value of a held key.
-    const written: Values = Object.fromEntries(GROUPS.map((group) => [group, {}]));
-    lastValues = mergeValues(written, read.values);
+    lastValues = mergeValues({}, read.values);
     pending = held.reduce<Values>((values, g) => mergeValues(values, { [g.group]: { [g.key]: g.weakened } }), {});
     return held;
   }
