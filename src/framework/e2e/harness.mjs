@@ -62,6 +62,8 @@ export function makeHome() {
   return {
     root,
     env: {
+      // The app keeps files in the home folder itself (~/.plovik): a test's app never reaches the real one.
+      HOME: root,
       XDG_DATA_HOME: join(root, "data"),
       XDG_CONFIG_HOME: join(root, "config"),
       XDG_CACHE_HOME: join(root, "cache"),
