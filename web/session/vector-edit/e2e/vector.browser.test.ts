@@ -260,4 +260,24 @@ describe.skipIf(!haveChromium)("vector editing in headless Chromium", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+
+  it("arrow keys nudge selected shapes by canvas units turned into the svg's units", async () => {
+    const { page, errors } = await open();
+    await page.evaluate(() => (window as any).context.ui.setState({ selection: ["pa"], viewport: { x: 40, y: 60, scale: 2 } }));
+    await settle(page);
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("Shift+ArrowDown");
+    await settle(page);
+    const got = await page.evaluate(() => {
+      const c = (window as any).context;
+      return {
+        transform: c.session.store.document().nodes.get("pa").attrs.find((a: any) => a.name === "transform")?.value.value,
+        steps: c.session.history.steps().done.map((x: any) => x.label),
+      };
+    });
+    // Two quick edits of the same attribute make one history step.
+    expect(got).toEqual({ transform: "translate(1 10)", steps: ["Move"] });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
 });
