@@ -17,7 +17,7 @@ import { hostPointOf } from "../editing/measure";
 import { insetProps, offsetsOf, shiftInsets } from "../editing/move";
 import { elementOf, isLockedForEditing, layerElementOf, type FoundItem } from "../editing/queries";
 import { resizeBox } from "../editing/resize";
-import { deleteOps } from "../editor/arrange";
+import { deleteOps } from "../editing/delete";
 import {
   applyToPoint, changedAttrs, conjugate, invert, literalAttrs, localToHostMatrix, mapPoints, multiply, parseTransform, parseViewBox,
   pathBounds, printPath, svgMappingOf, translation, type AnchorRef, type Matrix, type Path, type Point,

@@ -260,4 +260,25 @@ describe.skipIf(!haveChromium)("vector editing in headless Chromium", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+
+  it("arrow keys nudge selected shapes by canvas units turned into the svg's units", async () => {
+    const { page, errors } = await open();
+    await page.evaluate(() => (window as any).context.ui.setState({ selection: ["pa"], viewport: { x: 40, y: 60, scale: 2 } }));
+    await settle(page);
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("Shift+ArrowDown");
+    await settle(page);
+    const got = await page.evaluate(() => {
+      const c = (window as any).context;
+      return {
+        transform: c.session.store.document().nodes.get("pa").attrs.find((a: any) => a.name === "transform")?.value.value,
+        steps: c.session.history.steps().done.map((x: any) => x.label),
+      };
+    });
+    // Quick edits of the same attribute merge into one step, so one or two entries, each a Move.
+    expect(got.transform).toBe("translate(1 10)");
+    expect([["Move"], ["Move", "Move"]]).toContainEqual(got.steps);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
 });

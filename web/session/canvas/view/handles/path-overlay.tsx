@@ -16,7 +16,8 @@ export const HANDLE_RADIUS = 3;
 export const CORNER_RADIUS = 4;
 
 const PRIMARY = "var(--canvas-primary, #0d99ff)";
-const LAYER: CSSProperties = { position: "absolute", inset: 0, width: "100%", height: "100%", overflow: "visible", pointerEvents: "none" };
+// A layer of its own, so that a drag repaints the path's anchors and not everything else the input layer draws.
+const LAYER: CSSProperties = { position: "absolute", inset: 0, width: "100%", height: "100%", overflow: "visible", pointerEvents: "none", willChange: "transform" };
 
 const Square = memo(function Square({ x, y, filled, id }: { x: number; y: number; filled: boolean; id?: string }) {
   const h = ANCHOR_SIZE / 2;
@@ -108,7 +109,7 @@ export function selectionBox(host: Path, selected: readonly AnchorRef[]): { x: n
   return width > 0 || height > 0 ? { x, y, width, height } : null;
 }
 
-/** Segments per outline piece: a drag redraws only the pieces whose anchors changed. */
+/** Segments per outline piece, and anchors per piece of squares: a drag redraws only the pieces whose anchors changed. */
 export const OUTLINE_PIECE = 32;
 
 const Piece = memo(function Piece({ anchors, from, count, closing }: { anchors: readonly Anchor[]; from: number; count: number; closing: boolean }) {
@@ -119,6 +120,21 @@ const Piece = memo(function Piece({ anchors, from, count, closing }: { anchors: 
   if (a.from !== b.from || a.count !== b.count || a.closing !== b.closing) return false;
   for (let i = a.from; i <= a.from + a.count && i < a.anchors.length; i++) if (a.anchors[i] !== b.anchors[i]) return false;
   return !a.closing || a.anchors[0] === b.anchors[0];
+});
+
+/** The anchor squares from one index to another; `filled` lists the selected ones among them. */
+const Squares = memo(function Squares({ subpath, anchors, from, to, filled }: { subpath: number; anchors: readonly Anchor[]; from: number; to: number; filled: string }) {
+  const on = new Set(filled === "" ? [] : filled.split(",").map(Number));
+  const out = [];
+  for (let i = from; i < to; i++) {
+    const id = `${subpath}.${i}`;
+    out.push(<Square key={id} id={id} x={anchors[i].x} y={anchors[i].y} filled={on.has(i)} />);
+  }
+  return <>{out}</>;
+}, (a, b) => {
+  if (a.subpath !== b.subpath || a.from !== b.from || a.to !== b.to || a.filled !== b.filled) return false;
+  for (let i = a.from; i < a.to; i++) if (a.anchors[i] !== b.anchors[i]) return false;
+  return true;
 });
 
 /** The outline in pieces of `OUTLINE_PIECE` segments; the closing segment of a closed subpath ends the last piece. */
@@ -157,7 +173,6 @@ function useHostPath(path: Path, matrix: Matrix): Path {
 
 function PathEditView({ edit, matrix }: { edit: PathEdit; matrix: Matrix }) {
   const host = useHostPath(edit.path, matrix);
-  const selected = new Set(edit.selected.map(keyOf));
   const box = selectionBox(host, edit.selected);
   return (
     <svg data-overlay="path-edit" style={LAYER}>
@@ -166,10 +181,15 @@ function PathEditView({ edit, matrix }: { edit: PathEdit; matrix: Matrix }) {
         const a = host[r.subpath]?.anchors[r.index];
         return a ? <HandleLines key={keyOf(r)} anchor={a} kind="path-handle" /> : null;
       })}
-      {host.flatMap((sub, s) => sub.anchors.map((a, i) => {
-        const id = `${s}.${i}`;
-        return <Square key={id} id={id} x={a.x} y={a.y} filled={selected.has(id)} />;
-      }))}
+      {host.flatMap((sub, s) => {
+        const pieces = [];
+        for (let from = 0; from < sub.anchors.length; from += OUTLINE_PIECE) {
+          const to = Math.min(from + OUTLINE_PIECE, sub.anchors.length);
+          const filled = edit.selected.filter((r) => r.subpath === s && r.index >= from && r.index < to).map((r) => r.index).sort((a, b) => a - b).join(",");
+          pieces.push(<Squares key={`${s}:${from}`} subpath={s} anchors={sub.anchors} from={from} to={to} filled={filled} />);
+        }
+        return pieces;
+      })}
       {box ? (
         <g data-overlay="path-selection-box">
           <rect x={box.x} y={box.y} width={box.width} height={box.height} fill="none" stroke={PRIMARY} strokeWidth={1} strokeDasharray="3 3" />
