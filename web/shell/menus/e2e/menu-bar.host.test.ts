@@ -41,7 +41,8 @@ async function popupAfter(display: string, open: () => void): Promise<void> {
   const shownWindows = () => xdo(display, "search", "--onlyvisible", "--name", "").split("\n").length;
   const before = shownWindows();
   open();
-  const end = Date.now() + 10_000;
+  // A loaded machine can take a while to show the popup; the wait ends as soon as it shows.
+  const end = Date.now() + 30_000;
   while (shownWindows() <= before && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
   expect(shownWindows()).toBeGreaterThan(before);
 }
