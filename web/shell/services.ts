@@ -1,4 +1,6 @@
 import type { ComponentType } from "react";
+import type { HeadFont } from "../document/model";
+import type { SyncEngine } from "../document/storage";
 import { toasts } from "./kit/toasts";
 import type { Tab } from "./tabs";
 
@@ -46,6 +48,7 @@ export interface ShellServices {
   /** The time of the last save the user asked for in this window. */
   savedAt: { getState(): { at: number | null }; subscribe(listener: () => void): () => void };
   SettingsApp: ComponentType;
+  designStorage(): DesignStorage;
   /** Pages of their own subsystems, fetched the first time their address is shown. */
   loadOAuthRoute: () => Promise<{ default: ComponentType }>;
   loadConnectCLIRoute: () => Promise<{ default: ComponentType }>;
@@ -54,6 +57,17 @@ export interface ShellServices {
   DesignView: ComponentType<{ tabId: string }>;
   /** The groups a feature shows in a Settings section, keyed by the section's id. */
   settingsGroups: Partial<Record<string, ComponentType>>;
+}
+
+/** Where new designs are kept: the storage engine, the provider new designs go to, and the recent list. */
+export interface DesignStorage {
+  engine: SyncEngine;
+  preferredProvider(): string;
+  /** Names of the recent designs list. */
+  recentDesignNames(): string[];
+  noteStored(providerId: string, documentId: string, name: string): void;
+  /** The Inter faces the app carries, which a new design uses instead of fetching Inter. */
+  bundledInter: HeadFont;
 }
 
 export interface TabStatusStore {

@@ -6,6 +6,7 @@ import { registerMenuActions } from "../../shell/menus/actions";
 import { hostPresent, isSettingsWindow } from "../../shell/env";
 import { setAutosave } from "../../shell/preferences";
 import { designServices } from "../design/services";
+import { BUNDLED_INTER } from "../design/skeleton";
 import { savedAt } from "../design/save";
 import { DesignView } from "../editor";
 import {
@@ -60,6 +61,7 @@ export function installTabs(): void {
     },
     DesignView,
     savedAt,
+    designStorage: () => ({ ...designServices(), engine: designServices().engine(), bundledInter: BUNDLED_INTER }),
   });
   registerMenuActions({
     new: () => void newDesign(),
