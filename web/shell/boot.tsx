@@ -21,7 +21,7 @@ import { installAutomationProbe } from "./automation-probe";
 import { installContextMenuRouting, installNavigationKeyGuard } from "./context-menu";
 import { installFileDropTarget } from "./window-life";
 import { guardWindowClose, quitApp } from "./quit";
-import { openSettings } from "./link-performers";
+import { followMenuChecks, openSettings, startSettingsFile } from "./settings";
 
 const log = createLogger("Shell");
 
@@ -63,12 +63,14 @@ export function startShell(): void {
   step("Shell menu actions", () => registerShellMenuActions(isDesktop));
   step("Command palette", installPalette);
   step("Menu shortcuts", () => installMenuShortcuts());
+  step("Settings actions", () => registerMenuActions({ settings: () => openSettings(null), "whats-new": () => openSettings("about") }));
   if (hostPresent) {
     step("Native menu events", listenNativeMenu);
     step("Context menu", () => installContextMenuRouting(window));
     step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
     step("Quit action", () => registerMenuActions({ quit: () => quitApp().catch((error) => log.error("Could not quit:", error)) }));
-    step("Settings actions", () => registerMenuActions({ settings: () => openSettings(null), "whats-new": () => openSettings("about") }));
+    step("Settings file", startSettingsFile);
+    step("Menu check marks", followMenuChecks);
     step("Dock badge", async () => {
       const { getCurrentWindow } = await import("./host/window");
       const current = getCurrentWindow();
@@ -112,6 +114,7 @@ export function boot(): BootResult | undefined {
 
   if (isSettingsWindow) {
     startSettingsWindow((window as { __plovikSettingsWindow?: { pane?: unknown; accountForm?: unknown } }).__plovikSettingsWindow);
+    step("Settings file", startSettingsFile);
     const Settings = service("SettingsApp") ?? SettingsWindow;
     root.render(<StrictMode>{<Settings />}</StrictMode>);
     return { router };
