@@ -8,7 +8,7 @@ import { isMac } from "../env";
 import { Button } from "../kit/button";
 import { Icon } from "../kit/icon";
 import { toasts } from "../kit/toasts";
-import { openSettings } from "../link-performers";
+import { openSettings } from "../settings";
 import { notAvailable, service } from "../services";
 import { MenuButton } from "./menu-button";
 import { homeSearch } from "./state";
