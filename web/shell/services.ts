@@ -38,6 +38,10 @@ export interface ShellServices {
   startRenamingTab(tabId: string): void;
   /** Renames the design of a tab (its file on disk, or its title and stored name); false when nothing changed. */
   renameTabDesign(tabId: string, name: string): Promise<boolean>;
+  /** Opens a copy of a design tab's design ("{name} copy"). */
+  duplicateTabDesign(tabId: string): Promise<unknown> | unknown;
+  /** Whether an agent's chat is working on the tab's design now. */
+  agentWorking(tab: Tab): { getState(): boolean; subscribe(listener: () => void): () => void } | null;
   /** Why the design of a tab cannot be renamed, or null when it can. */
   renameRefusal(tabId: string): string | null;
   /** The name a design or project tab shows. */

@@ -14,6 +14,7 @@ import {
   openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
 } from ".";
 import { followRecentProjects } from "./projects";
+import { renameTabDesign, tabRenameRefusal } from "./rename";
 import { registerRecentDesignsPalette } from "./recent-palette";
 import { installRecoveryProbe } from "../recovery-probe";
 import { windowRecoveryAccess } from "../recovery-access";
@@ -61,6 +62,8 @@ export function installTabs(): void {
     },
     DesignView,
     savedAt,
+    renameTabDesign,
+    renameRefusal: tabRenameRefusal,
     designStorage: () => ({ ...designServices(), engine: designServices().engine(), bundledInter: BUNDLED_INTER }),
   });
   registerMenuActions({
