@@ -1,12 +1,11 @@
 // The cards of Home's lists: a design, a local file, in the grid or the list, with their menus
 // and the in-place rename of the name.
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { FileText, HardDrive, PenTool } from "lucide-react";
 import type { ContextMenuEntry } from "../context-menu";
 import { Badge } from "../kit/badge";
 import { cn } from "../kit/cn";
-import { ContextMenuArea } from "../kit/context-menu-area";
 import { Icon } from "../kit/icon";
 import { relativeTime } from "../kit/time";
 import type { HomeView } from "./state";
@@ -24,7 +23,20 @@ export const CARD_MENU_TEXTS = {
   nameField: "Name",
 } as const;
 
+/** The menus of the cards shown, by card key: the one context-menu area of Home asks them. */
+export const cardMenus = new Map<string, () => ContextMenuEntry[]>();
+export const CARD_KEY_ATTRIBUTE = "data-home-card";
+
+/** The menu of the card an element is in, or null outside every card. */
+export function cardMenuAt(target: Element | null): ContextMenuEntry[] | null {
+  const key = target?.closest(`[${CARD_KEY_ATTRIBUTE}]`)?.getAttribute(CARD_KEY_ATTRIBUTE);
+  const menu = key ? cardMenus.get(key) : undefined;
+  return menu ? menu() : null;
+}
+
 export interface CardProps {
+  /** Unique among the cards shown. */
+  cardKey: string;
   view: HomeView;
   name: string;
   detail: string;
@@ -35,7 +47,6 @@ export interface CardProps {
   preview?: () => Promise<Uint8Array | null>;
   open(): void;
   menu(): ContextMenuEntry[];
-  dangerous?: string;
   renaming: boolean;
   finishRename(name: string | null): void;
 }
@@ -43,10 +54,22 @@ export interface CardProps {
 export const editedDetail = (at: string, now: number) => CARD_MENU_TEXTS.edited(relativeTime(Date.parse(at) || 0, now));
 export const openedDetail = (at: string, now: number) => CARD_MENU_TEXTS.opened(relativeTime(Date.parse(at) || 0, now));
 
-function usePreview(load: CardProps["preview"]): string | null {
+/** The card's preview, loaded once the card comes near the screen. */
+function usePreview(load: CardProps["preview"], card: RefObject<HTMLElement | null>): string | null {
   const [url, setUrl] = useState<string | null>(null);
+  const [near, setNear] = useState(false);
   useEffect(() => {
-    if (!load) return;
+    const element = card.current;
+    if (!load || near || !element) return;
+    if (typeof IntersectionObserver === "undefined") return setNear(true);
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setNear(true);
+    }, { rootMargin: "400px" });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [load, near, card]);
+  useEffect(() => {
+    if (!load || !near) return;
     let live = true;
     let made: string | null = null;
     void load().then(
@@ -61,7 +84,7 @@ function usePreview(load: CardProps["preview"]): string | null {
       live = false;
       if (made) URL.revokeObjectURL(made);
     };
-  }, [load]);
+  }, [load, near]);
   return url;
 }
 
@@ -99,34 +122,37 @@ function RenameField({ name, finish }: { name: string; finish(name: string | nul
 
 const dateTime = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
 
-export function HomeCard(props: CardProps) {
-  const url = usePreview(props.preview);
+export const HomeCard = memo(function HomeCard(props: CardProps) {
+  const box = useRef<HTMLButtonElement>(null);
+  const url = usePreview(props.preview, box);
+  const menu = useRef(props.menu);
+  menu.current = props.menu;
+  useEffect(() => {
+    cardMenus.set(props.cardKey, () => menu.current());
+    return () => void cardMenus.delete(props.cardKey);
+  }, [props.cardKey]);
   const name: ReactNode = props.renaming ? <RenameField name={props.name} finish={props.finishRename} /> : <span className="truncate">{props.name}</span>;
   const activate = () => {
     if (!props.renaming) props.open();
   };
-  const common = {
-    entries: props.menu,
-    dangerous: props.dangerous,
-    role: "listitem",
-    "aria-label": props.name,
-  };
+  const common = { role: "listitem", "aria-label": props.name, [CARD_KEY_ATTRIBUTE]: props.cardKey };
   if (props.view === "list") {
     const at = Date.parse(props.at);
     return (
-      <ContextMenuArea {...common} className="flex h-9 items-center gap-3 rounded-md px-2 text-xs text-neutral-300 hover:bg-neutral-900" onDoubleClick={activate}>
+      <div {...common} className="flex h-9 items-center gap-3 rounded-md px-2 text-xs text-neutral-300 hover:bg-neutral-900" onDoubleClick={activate}>
         <Icon icon={props.kind === "local" ? HardDrive : PenTool} className="shrink-0 text-neutral-500" />
         <button type="button" onClick={activate} className="flex min-w-0 flex-1 items-center gap-2 text-left outline-none focus-visible:underline">
           {name}
           {props.badge ? <Badge>{props.badge}</Badge> : null}
         </button>
         <span className="shrink-0 text-neutral-500">{Number.isFinite(at) ? dateTime.format(at) : ""}</span>
-      </ContextMenuArea>
+      </div>
     );
   }
   return (
-    <ContextMenuArea {...common} className="flex min-w-0 flex-col gap-1.5">
+    <div {...common} className="flex min-w-0 flex-col gap-1.5">
       <button
+        ref={box}
         type="button"
         onClick={activate}
         className="aspect-[16/10] w-full overflow-hidden rounded-lg border border-neutral-800 bg-neutral-900 outline-none hover:border-neutral-600 focus-visible:ring-2 focus-visible:ring-sky-500"
@@ -138,9 +164,9 @@ export function HomeCard(props: CardProps) {
         {props.badge ? <Badge>{props.badge}</Badge> : null}
       </div>
       <span className="truncate text-[11px] text-neutral-500">{props.detail}</span>
-    </ContextMenuArea>
+    </div>
   );
-}
+});
 
 export function PlaceholderCards({ view, label }: { view: HomeView; label: string }) {
   return (

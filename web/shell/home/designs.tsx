@@ -1,7 +1,7 @@
 // Home's lists: the recent (or archived) designs of the current provider and the local
 // files opened by path, filtered by the search, with their empty states.
 
-import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { memo, useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { useStore } from "zustand";
 import { hostPresent } from "../env";
 import type { ContextMenuEntry } from "../context-menu";
@@ -95,6 +95,37 @@ async function renameLocal(entry: Extract<RecentDesign, { kind: "local" }>, type
   }
 }
 
+interface DesignItemProps {
+  doc: HomeDocument;
+  view: HomeView;
+  now: number;
+  renaming: boolean;
+  setRenaming(id: string | null): void;
+  preview: () => Promise<Uint8Array | null>;
+}
+
+/** One design's card; drawn again only when its own design, the view or the minute changes. */
+const DesignItem = memo(function DesignItem({ doc, view, now, renaming, setRenaming, preview }: DesignItemProps) {
+  return (
+    <HomeCard
+      cardKey={doc.id}
+      view={view}
+      kind="design"
+      name={doc.name}
+      at={doc.updatedAt}
+      detail={editedDetail(doc.updatedAt, now)}
+      preview={preview}
+      open={() => openDocument(doc)}
+      menu={() => designMenu(doc, () => setRenaming(doc.id))}
+      renaming={renaming}
+      finishRename={(name) => {
+        setRenaming(null);
+        if (name) void renameDocument(doc, name);
+      }}
+    />
+  );
+});
+
 function Section({ title, action, children }: { title: string; action?: React.ReactNode; children: React.ReactNode }) {
   return (
     <section aria-label={title} className="flex flex-col gap-3">
@@ -174,23 +205,7 @@ export function Designs({ retry }: { retry(): void }) {
         ) : (
           <Cards view={view}>
             {designs.map((doc) => (
-              <HomeCard
-                key={doc.id}
-                view={view}
-                kind="design"
-                name={doc.name}
-                at={doc.updatedAt}
-                detail={editedDetail(doc.updatedAt, now)}
-                preview={previewOf(doc)}
-                open={() => openDocument(doc)}
-                menu={() => designMenu(doc, () => setRenaming(doc.id))}
-                dangerous={CARD_MENU_TEXTS.delete}
-                renaming={renaming === doc.id}
-                finishRename={(name) => {
-                  setRenaming(null);
-                  if (name) void renameDocument(doc, name);
-                }}
-              />
+              <DesignItem key={doc.id} doc={doc} view={view} now={now} renaming={renaming === doc.id} setRenaming={setRenaming} preview={previewOf(doc)} />
             ))}
           </Cards>
         )}
@@ -208,6 +223,7 @@ export function Designs({ retry }: { retry(): void }) {
             {files.map((entry) => (
               <HomeCard
                 key={entry.id}
+                cardKey={entry.id}
                 view={view}
                 kind="local"
                 name={entry.name}

@@ -10,6 +10,7 @@ import { Icon } from "../kit/icon";
 import { WithTooltip } from "../kit/tooltip";
 import { notAvailable, service } from "../services";
 import { storage } from "./actions";
+import { cardMenuAt, CARD_MENU_TEXTS } from "./cards";
 import { Designs } from "./designs";
 import { followListing, homeListing, refreshListing, type ListingDeps } from "./listing";
 import { MenuButton } from "./menu-button";
@@ -57,7 +58,12 @@ export function listingDeps(): ListingDeps | null {
   };
 }
 
+// The element the last context menu was asked on, so that a card's menu wins over the background's.
+let menuTarget: Element | null = null;
+
 export function backgroundMenu(): ContextMenuEntry[] {
+  const card = cardMenuAt(menuTarget);
+  if (card) return card;
   const archived = showArchived.getState();
   const allMac = allMacProjects.getState();
   return [
@@ -102,7 +108,11 @@ export function HomeScreen() {
   return (
     <div className="flex min-h-0 flex-1">
       <Sidebar />
-      <ContextMenuArea entries={backgroundMenu} className="flex min-w-0 flex-1 flex-col gap-6 overflow-y-auto p-6">
+      <ContextMenuArea
+        entries={backgroundMenu}
+        dangerous={CARD_MENU_TEXTS.delete}
+        onContextMenuCapture={(event) => (menuTarget = event.target instanceof Element ? event.target : null)}
+        className="flex min-w-0 flex-1 flex-col gap-6 overflow-y-auto p-6">
         <header className="flex items-center justify-between gap-4">
           <h1 className="text-lg font-semibold text-neutral-100">{HOME_TEXTS.title(appVersion)}</h1>
           <div className="flex items-center gap-2">

@@ -3,6 +3,7 @@
 import { createStore } from "zustand/vanilla";
 import { createLogger } from "../log";
 import { TEMPLATES, type Template } from "./catalogue";
+import { templateHTML } from "./page";
 
 export type CatalogueState = { status: "loading" } | { status: "ready"; templates: readonly Template[] } | { status: "failed" };
 
@@ -13,7 +14,7 @@ export const templateCatalogue = createStore<CatalogueState>(() => ({ status: "l
 let loading: Promise<void> | null = null;
 
 /** Loads the catalogue and its pages once; a failure is logged and shows as "failed". */
-export function loadTemplateCatalogue(load: () => Promise<unknown> = () => import("./page")): Promise<void> {
+export function loadTemplateCatalogue(load: () => Promise<unknown> = () => Promise.all(TEMPLATES.map((t) => templateHTML(t.id)))): Promise<void> {
   loading ??= load().then(
     () => templateCatalogue.setState({ status: "ready", templates: TEMPLATES }, true),
     (error) => {
