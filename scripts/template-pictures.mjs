@@ -15,9 +15,10 @@ mkdirSync(out, { recursive: true });
 const work = mkdtempSync(join(tmpdir(), "plovik-template-pictures-"));
 try {
   await withHost(plovik, async (session) => {
-    for (const { id, html, frame, phone, background } of await pages.picturePages()) {
-      const got = await renderFrames(session, html, [frame], 1, "jpg", true);
-      if (got.files.length !== 1) throw new Error(`${id}: render_frames gave ${got.files.length} files`);
+    for (const { id, html, phone, background } of await pages.picturePages()) {
+      // Every frame is rendered; the first on the canvas is the template's main screen.
+      const got = await renderFrames(session, html, [], 1, "jpg", true);
+      if (got.files.length === 0) throw new Error(`${id}: render_frames gave no files`);
       const raw = join(work, `${id}.jpg`);
       writeFileSync(raw, got.files[0]);
       // Wide frames show their top at the card's width; phone screens stand whole in the middle.
