@@ -25,7 +25,6 @@ export const SIDEBAR_TEXTS = {
   createAccount: "Create an account",
   manageAccount: "Manage account",
   signedOut: "Signed out",
-  account: "Account",
 } as const;
 
 /** The address typed into the import field, made whole; null when it is not a web address. */
@@ -61,7 +60,7 @@ function AccountMenu() {
   // This build signs in to no account yet, so the menu is the signed-out one.
   return (
     <MenuButton
-      label={SIDEBAR_TEXTS.account}
+      label={SIDEBAR_TEXTS.signIn}
       className="h-8 gap-2 rounded-md px-2 text-xs text-neutral-200 hover:bg-neutral-800"
       items={() => [
         { label: SIDEBAR_TEXTS.signedOut, enabled: false, run: () => undefined },
