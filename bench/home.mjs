@@ -60,7 +60,8 @@ async function measure({ designs, files, runs }) {
     });
   });
   H.show(designs, files);
-  await timed(() => {}, () => cards("Recent designs") === designs && cards("Local files") === files);
+  await timed(() => {}, () => cards("Recent designs") === designs && cards("Local files") === files && document.querySelectorAll('[aria-label="Templates"] img').length > 0);
+  const templates = document.querySelectorAll('[aria-label="Templates"] button[aria-busy]').length;
   const idle = [];
   for (let i = 0; i < runs; i++) idle.push(await timed(() => {}, () => true));
   const listing = [];
@@ -89,7 +90,7 @@ async function measure({ designs, files, runs }) {
   }
   return {
     designs: cards("Recent designs") === all ? designs : -1,
-    templates: document.querySelector('[aria-label="Templates"]') ? 1 : 0,
+    templates,
     idle: median(idle),
     listing: median(listing),
     keystroke: median([...narrow, ...widen]),
@@ -125,7 +126,7 @@ try {
     await browser.close();
   }
   const round = (n) => Math.round(n * 100) / 100;
-  console.log(`headless Chromium: ${DESIGNS} designs, ${FILES} local files, templates shown: ${f.templates ? "yes" : "no"}`);
+  console.log(`headless Chromium: ${DESIGNS} designs, ${FILES} local files, template cards in the first row: ${f.templates}`);
   console.log(`a frame that changes nothing, to its painted frame (median of ${RUNS}): ${round(f.idle)} ms`);
   console.log(`listing to the painted Home (median of ${RUNS}): ${round(f.listing)} ms`);
   console.log(`one search keystroke to the painted result (median of ${RUNS * 2}): ${round(f.keystroke)} ms`);
