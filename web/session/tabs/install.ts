@@ -6,6 +6,7 @@ import { registerMenuActions } from "../../shell/menus/actions";
 import { hostPresent, isSettingsWindow } from "../../shell/env";
 import { setAutosave } from "../../shell/preferences";
 import { designServices } from "../design/services";
+import { BUNDLED_INTER } from "../design/skeleton";
 import { savedAt } from "../design/save";
 import { DesignView } from "../editor";
 import {
@@ -13,6 +14,7 @@ import {
   openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
 } from ".";
 import { followRecentProjects } from "./projects";
+import { renameTabDesign, tabRenameRefusal } from "./rename";
 import { registerRecentDesignsPalette } from "./recent-palette";
 import { installRecoveryProbe } from "../recovery-probe";
 import { windowRecoveryAccess } from "../recovery-access";
@@ -60,6 +62,9 @@ export function installTabs(): void {
     },
     DesignView,
     savedAt,
+    renameTabDesign,
+    renameRefusal: tabRenameRefusal,
+    designStorage: () => ({ ...designServices(), engine: designServices().engine(), bundledInter: BUNDLED_INTER }),
   });
   registerMenuActions({
     new: () => void newDesign(),
