@@ -20,8 +20,7 @@ import { activeTab, tabStore } from "./tabs";
 import { installAutomationProbe } from "./automation-probe";
 import { installContextMenuRouting, installNavigationKeyGuard } from "./context-menu";
 import { installFileDropTarget } from "./window-life";
-import { guardWindowClose, quitApp } from "./quit";
-import { openSettings } from "./link-performers";
+import { guardWindowClose } from "./quit";
 
 const log = createLogger("Shell");
 
@@ -67,8 +66,6 @@ export function startShell(): void {
     step("Native menu events", listenNativeMenu);
     step("Context menu", () => installContextMenuRouting(window));
     step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
-    step("Quit action", () => registerMenuActions({ quit: () => quitApp().catch((error) => log.error("Could not quit:", error)) }));
-    step("Settings actions", () => registerMenuActions({ settings: () => openSettings(null), "whats-new": () => openSettings("about") }));
     step("Dock badge", async () => {
       const { getCurrentWindow } = await import("./host/window");
       const current = getCurrentWindow();

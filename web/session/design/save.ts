@@ -19,6 +19,13 @@ export async function printPage(session: DesignSession): Promise<string> {
   return (await writeDesign(session.store.document())).html;
 }
 
+/** The design under another title, its assets inside the page so that the copy needs no file beside it. */
+export async function printCopy(session: DesignSession, title: string): Promise<string> {
+  await session.assets.settle();
+  const doc = session.store.document();
+  return (await writeDesign({ ...doc, head: { ...doc.head, title } }, { mode: "inline-assets", missingAssets: "keep" })).html;
+}
+
 function saveDeps(session: DesignSession): SaveDeps {
   const s = designServices();
   return {

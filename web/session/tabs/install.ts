@@ -2,15 +2,14 @@
 // call, and the application's tab commands.
 
 import { provideShellServices } from "../../shell/services";
-import { registerMenuActions } from "../../shell/menus/actions";
 import { hostPresent, isSettingsWindow } from "../../shell/env";
 import { setAutosave } from "../../shell/preferences";
 import { designServices } from "../design/services";
-import { savedAt } from "../design/save";
+import { printCopy, savedAt } from "../design/save";
 import { DesignView } from "../editor";
 import {
-  activeTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker, projectTabs,
-  openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
+  activeTab, closeTab, closeTabGuarded, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker, projectTabs,
+  openThisMacDesign, reopenClosedTab, tabStatus, tabTitle, type TabRecord,
 } from ".";
 import { followRecentProjects } from "./projects";
 import { registerRecentDesignsPalette } from "./recent-palette";
@@ -60,15 +59,14 @@ export function installTabs(): void {
     },
     DesignView,
     savedAt,
-  });
-  registerMenuActions({
-    new: () => void newDesign(),
-    open: () => openDesignFromPicker(),
-    "open-storage-workspace": () => showHome(),
-    "next-tab": () => cycleTab(1),
-    "previous-tab": () => cycleTab(-1),
-    "reopen-tab": () => reopenClosedTab(),
-    close: () => closeActive(),
+    reopenClosedTab,
+    closeActiveTab: () => closeActive(),
+    printDesignCopy: (tabId, title) => {
+      const session = findDesignTab(tabId)?.session;
+      if (!session) return Promise.reject(new Error("The design tab is closed"));
+      return printCopy(session, title);
+    },
+    openDesignPage: (design) => openDesign({ kind: "design", design }),
   });
   registerRecentDesignsPalette();
   installTabsProbe();
