@@ -99,6 +99,7 @@ export function setUpWorld(options: { inHost?: boolean; autosave?: boolean } = {
     },
     keepRecoveryOnClose: vi.fn(),
     notePath: vi.fn(),
+    moveRecentPath: vi.fn(),
     noteStored: vi.fn(),
     recentDesignNames: () => [],
     backend: null,

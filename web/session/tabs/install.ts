@@ -12,6 +12,7 @@ import {
   openThisMacDesign, reopenClosedTab, tabStatus, tabTitle, type TabRecord,
 } from ".";
 import { followRecentProjects } from "./projects";
+import { followRecentDocuments } from "../design/recent";
 import { registerRecentDesignsPalette } from "./recent-palette";
 import { installRecoveryProbe } from "../recovery-probe";
 import { windowRecoveryAccess } from "../recovery-access";
@@ -30,6 +31,7 @@ export function installTabs(): void {
   if (installed) return;
   installed = true;
   followRecentProjects();
+  followRecentDocuments();
   provideRecoveryAccess(windowRecoveryAccess());
   provideShellServices({
     openCloudDesign: (fileId) => openCloudDesign(fileId),
