@@ -2,6 +2,7 @@
 
 import { useState, useSyncExternalStore } from "react";
 import { isDesktop } from "../shell/env";
+import { mcpTools } from "../shell/settings/stores";
 import { KEPT_MODE_KEY, COMPAT_KEY, readMode, type Mode } from "./supervisor";
 
 export const MCP_TOOLS_TEXTS = {
@@ -27,8 +28,9 @@ export function McpToolsGroup() {
   const keptLabel = MCP_TOOLS_TEXTS.options.find((o) => o.value === kept)?.label;
   const choose = (mode: Mode) => {
     setChosen(mode);
-    // Editor windows hear the change through the storage event and restart the server they started.
-    localStorage.setItem(COMPAT_KEY, mode);
+    // Editor windows hear the change through the storage event and restart the server they started;
+    // the store tells the settings file of this window too.
+    mcpTools.setState(mode, true);
   };
   return (
     <fieldset className="flex flex-col gap-2 text-sm" disabled={!isDesktop} aria-describedby="mcp-tools-hint">

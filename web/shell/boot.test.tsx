@@ -43,7 +43,9 @@ describe("boot", { timeout: 120_000 }, () => {
     expect(screen.getByRole("heading", { name: "Settings" })).toBeTruthy();
     expect(screen.queryByRole("tablist")).toBeNull();
     expect(screen.queryByRole("main")).toBeNull();
-    expect(host.calls.map((c) => c.cmd)).toEqual([]);
+    // Its one call of its own at boot: the home folder, where the settings file it follows lies.
+    await act(async () => (await import("./settings")).startSettingsFile());
+    expect(host.calls.map((c) => c.cmd)).toEqual(["plugin:path|resolve_directory"]);
   });
 
   it("starts the shell once, and in the host drains the queues and follows the badge", async () => {
@@ -53,6 +55,7 @@ describe("boot", { timeout: 120_000 }, () => {
     startShell();
     await vi.waitFor(() => expect(host!.calls.length).toBeGreaterThanOrEqual(19), { timeout: 60_000 });
     await act(async () => new Promise((r) => setTimeout(r, 20)));
+    await act(async () => (await import("./settings")).startSettingsFile());
     const cmds = host.calls.map((c) => (c.cmd === "plugin:event|listen" ? `listen ${c.args.event}` : c.cmd));
     expect(cmds.sort()).toEqual(
       [
@@ -68,6 +71,8 @@ describe("boot", { timeout: 120_000 }, () => {
         "take_pending_open",
         "take_pending_deep_links",
         "plugin:window|set_badge_count",
+        // The settings file's place in the home folder.
+        "plugin:path|resolve_directory",
         // The native items' enabled states, once, and the seven check marks.
         "set_native_menu_enabled",
         ...Array(7).fill("set_native_menu_checked"),

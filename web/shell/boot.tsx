@@ -21,6 +21,7 @@ import { installAutomationProbe } from "./automation-probe";
 import { installContextMenuRouting, installNavigationKeyGuard } from "./context-menu";
 import { installFileDropTarget } from "./window-life";
 import { guardWindowClose } from "./quit";
+import { followMenuChecks, startSettingsFile } from "./settings";
 
 const log = createLogger("Shell");
 
@@ -66,6 +67,8 @@ export function startShell(): void {
     step("Native menu events", listenNativeMenu);
     step("Context menu", () => installContextMenuRouting(window));
     step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
+    step("Settings file", startSettingsFile);
+    step("Menu check marks", followMenuChecks);
     step("Dock badge", async () => {
       const { getCurrentWindow } = await import("./host/window");
       const current = getCurrentWindow();
@@ -109,6 +112,7 @@ export function boot(): BootResult | undefined {
 
   if (isSettingsWindow) {
     startSettingsWindow((window as { __plovikSettingsWindow?: { pane?: unknown; accountForm?: unknown } }).__plovikSettingsWindow);
+    step("Settings file", startSettingsFile);
     const Settings = service("SettingsApp") ?? SettingsWindow;
     root.render(<StrictMode>{<Settings />}</StrictMode>);
     return { router };

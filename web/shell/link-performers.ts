@@ -1,40 +1,25 @@
 // What `plovik:` links do in this app: each kind goes to the service that performs it, and a kind
 // whose feature this build lacks ends with a sentence saying so.
 
-import { invokeHost } from "./bridge";
-import { HOST_COMMANDS } from "./host-commands";
-import { LINK_TEXTS, type LinkPerformers, type SettingsSection } from "./deep-links";
+import { LINK_TEXTS, type LinkPerformers } from "./deep-links";
 import { stat } from "./host/fs";
-import { hostPresent, isSettingsWindow } from "./env";
+import { hostPresent } from "./env";
 import { message } from "./host/dialog";
 import { createLogger } from "./log";
 import { toasts } from "./kit/toasts";
 import { notAvailable, service, type Place } from "./services";
+import { openSettings } from "./settings";
 import { activeTab } from "./tabs";
 
 const log = createLogger("Shell");
 
 export const PERFORMER_TEXTS = {
-  settingsFailed: "Could not open the Settings window",
   updateFailed: (message: string) => `Could not update Plovik: ${message}`,
   updateUnavailable: "Checking for updates is not available yet.",
   projectsUnavailable: "Code projects are not part of this build yet.",
   exportUnavailable: "Exporting frames is not available yet.",
   projectQuestionTitle: "Open this project?",
 } as const;
-
-/** Opens the Settings window at a section: the host's window in the app, nothing elsewhere yet. */
-export async function openSettings(section: SettingsSection | null): Promise<void> {
-  if (!hostPresent || isSettingsWindow) {
-    notAvailable("Settings");
-    return;
-  }
-  try {
-    await invokeHost(HOST_COMMANDS.openSettingsWindow, { pane: section, accountForm: null });
-  } catch (error) {
-    log.warn(`${PERFORMER_TEXTS.settingsFailed}:`, error);
-  }
-}
 
 async function askFirst(question: string): Promise<boolean> {
   if (!hostPresent) return window.confirm(question);

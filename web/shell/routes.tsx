@@ -15,6 +15,7 @@ import { addressToTab, followActiveTab, samePath } from "./tab-sync";
 import { activeTab, tabPath, tabStore } from "./tabs";
 import { TopBar } from "./top-bar";
 import { MenuBar } from "./menus/menu-bar";
+import { SettingsDialog } from "./settings/dialog";
 
 function showsTopBar(pathname: string): boolean {
   return !pathname.startsWith("/oauth/") && !pathname.startsWith("/connect/") && pathname !== "/reset-password";
@@ -30,6 +31,7 @@ function RootLayout() {
         <Outlet />
       </main>
       <LazyDialogs />
+      {hostPresent ? null : <SettingsDialog />}
       <JobsPanel />
       <Toaster />
     </div>

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen, within } from "@testing-library/react";
 import { installFakeInternals } from "./host/fake-internals";
 import { acceptedSection, SETTINGS_PANE_KEY, SettingsWindow, settingsWindowStore, startSettingsWindow } from "./settings-window";
 
@@ -54,9 +54,9 @@ describe("the Settings window", () => {
     render(<SettingsWindow />);
     await settle(["Devices & Connections"]);
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Devices & Connections");
-    expect(screen.getByText("These settings are not available yet.")).toBeTruthy();
+    expect(screen.getAllByText("Devices and connections are not available yet.")).toHaveLength(2);
     expect(localStorage.getItem(SETTINGS_PANE_KEY)).toBe("devices");
-    expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(["General", "Account", "Storage", "Devices & Connections", "Agents", "Partners", "About"]);
+    expect(within(screen.getByRole("navigation", { name: "Sections" })).getAllByRole("button").map((b) => b.textContent)).toEqual(["General", "Account", "Storage", "Devices & Connections", "Agents", "Partners", "About"]);
   });
 
   it("switches when the host asks for another section, and ignores a request without one it accepts", async () => {
@@ -75,7 +75,7 @@ describe("the Settings window", () => {
   it("starts at the section shown last when the host names none, and a section without an entry is titled Settings", async () => {
     localStorage.setItem(SETTINGS_PANE_KEY, "usage");
     startSettingsWindow({ pane: null, accountForm: "sign-up" });
-    expect(settingsWindowStore.getState()).toEqual({ section: "usage", accountForm: "sign-up" });
+    expect(settingsWindowStore.getState()).toEqual({ open: false, section: "usage", accountForm: "sign-up" });
     render(<SettingsWindow />);
     await settle(["Settings"]);
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Settings");

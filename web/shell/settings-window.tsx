@@ -1,5 +1,5 @@
-// The Settings window's page until the settings subsystem provides its own: the column of
-// sections, the chosen section's title, and the section asked for by the host at opening and later.
+// The Settings shell: the column of sections and the chosen section, shown as the Settings
+// window's page in the host and as a dialog elsewhere; the section asked for at opening and later.
 
 import { useEffect, useState } from "react";
 import { createStore } from "zustand/vanilla";
@@ -10,6 +10,7 @@ import { createLogger } from "./log";
 import { listenHere } from "./windows";
 import { service } from "./services";
 import { textFieldActions, type Clipboard } from "./menus/text-field-actions";
+import { SECTION_VIEWS } from "./settings/sections";
 
 const log = createLogger("Settings");
 
@@ -58,8 +59,8 @@ function storedSection(): SettingsSection | null {
   }
 }
 
-/** What the window shows: the section and the account form asked for. */
-export const settingsWindowStore = createStore<{ section: SettingsSection; accountForm: AccountForm }>(() => ({ section: "general", accountForm: null }));
+/** What the shell shows: whether it is open (as a dialog), the section and the account form asked for. */
+export const settingsWindowStore = createStore<{ open: boolean; section: SettingsSection; accountForm: AccountForm }>(() => ({ open: false, section: "general", accountForm: null }));
 
 /** The section to start at: the host's request, else the last one shown, else general. */
 export function startSettingsWindow(request: Request | undefined): void {
@@ -145,8 +146,6 @@ async function listenForMenu(): Promise<() => void> {
 }
 
 export function SettingsWindow() {
-  const { section } = useStore(settingsWindowStore);
-  const [listed] = useState(() => SECTION_TITLES.filter(([id]) => id !== "flags" || id === settingsWindowStore.getState().section));
   useEffect(() => {
     const stopSection = followSection();
     const stopListening = listenForPane();
@@ -157,10 +156,21 @@ export function SettingsWindow() {
       stopMenu.then((stop) => stop()).catch((error) => log.warn("Could not stop listening for Settings events", error));
     };
   }, []);
-  const title = sectionTitle(section);
-  const Group = service("settingsGroups")?.[section];
   return (
-    <div className="flex h-screen bg-black text-neutral-100 select-none">
+    <div className="h-screen bg-black">
+      <SettingsShell />
+    </div>
+  );
+}
+
+/** The section column and the current section; Flagged chats is listed only while it is current. */
+export function SettingsShell() {
+  const { section } = useStore(settingsWindowStore);
+  const [listed] = useState(() => SECTION_TITLES.filter(([id]) => id !== "flags" || id === settingsWindowStore.getState().section));
+  const title = sectionTitle(section);
+  const Section = SECTION_VIEWS[section] ?? service("settingsGroups")?.[section];
+  return (
+    <div className="flex h-full text-neutral-100 select-none">
       <nav aria-label="Sections" className="flex w-48 shrink-0 flex-col gap-0.5 border-r border-neutral-800 px-2 pt-10">
         {listed.map(([id, label]) => (
           <button
@@ -174,9 +184,9 @@ export function SettingsWindow() {
           </button>
         ))}
       </nav>
-      <main className="flex min-w-0 flex-1 flex-col gap-3 px-6 pt-10">
+      <main className="flex min-w-0 flex-1 flex-col gap-4 overflow-y-auto px-6 pt-10 pb-6">
         <h1 className="text-lg font-semibold">{title}</h1>
-        {Group ? <Group /> : <p className="text-sm text-neutral-400">{SETTINGS_TEXTS.notAvailable}</p>}
+        {Section ? <Section /> : <p className="text-sm text-neutral-400">{SETTINGS_TEXTS.notAvailable}</p>}
       </main>
     </div>
   );

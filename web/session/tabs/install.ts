@@ -5,6 +5,7 @@ import { provideShellServices } from "../../shell/services";
 import { hostPresent, isSettingsWindow } from "../../shell/env";
 import { setAutosave } from "../../shell/preferences";
 import { designServices } from "../design/services";
+import { BUNDLED_INTER } from "../design/skeleton";
 import { printCopy, savedAt } from "../design/save";
 import { DesignView } from "../editor";
 import {
@@ -13,6 +14,7 @@ import {
 } from ".";
 import { followRecentProjects } from "./projects";
 import { followRecentDocuments } from "../design/recent";
+import { renameTabDesign, tabRenameRefusal } from "./rename";
 import { registerRecentDesignsPalette } from "./recent-palette";
 import { installRecoveryProbe } from "../recovery-probe";
 import { windowRecoveryAccess } from "../recovery-access";
@@ -69,6 +71,9 @@ export function installTabs(): void {
       return printCopy(session, title);
     },
     openDesignPage: (design) => openDesign({ kind: "design", design }),
+    renameTabDesign,
+    renameRefusal: tabRenameRefusal,
+    designStorage: () => ({ ...designServices(), engine: designServices().engine(), bundledInter: BUNDLED_INTER }),
   });
   registerRecentDesignsPalette();
   installTabsProbe();

@@ -49,7 +49,7 @@ export const CANNED_BACKEND: Readonly<Record<string, (args: unknown) => unknown>
   "devices:createPairing": () => ({ code: "482913", expiresAt: DEMO_NOW + 600_000 }),
   "devices:register": () => ({ device: DEMO_MACS[0] }),
   "deviceFiles:list": (args) => DEMO_FOLDERS.find((f) => f.id === arg(args, "folderId"))?.files ?? [],
-  "deviceFiles:read": () => ({ path: "Harbour.html", templateId: "landing" }),
+  "deviceFiles:read": () => ({ path: "Harbour.html", templateId: "landing-page" }),
   "deviceFiles:write": () => ({ ok: true, writtenAt: DEMO_NOW }),
   "simulator:listDevices": () => [{ id: "sim-1", name: "iPhone 16", state: "Booted" }],
   "imaging:status": () => ({ online: true }),

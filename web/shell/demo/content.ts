@@ -24,15 +24,15 @@ export interface DemoDesign {
 }
 
 export const DEMO_DESIGNS: readonly DemoDesign[] = [
-  { fileId: "mock-landing", name: "Harbour landing page", templateId: "landing", updatedAt: before({ minutes: 12 }) },
+  { fileId: "mock-landing", name: "Harbour landing page", templateId: "landing-page", updatedAt: before({ minutes: 12 }) },
   { fileId: "mock-pricing", name: "Pricing, spring", templateId: "pricing", updatedAt: before({ hours: 3 }) },
   { fileId: "mock-dashboard", name: "Ops dashboard", templateId: "dashboard", updatedAt: before({ days: 1 }) },
-  { fileId: "mock-mobile", name: "Trail app", templateId: "mobile", updatedAt: before({ days: 2 }) },
-  { fileId: "mock-blog", name: "Field notes", templateId: "blog", updatedAt: before({ days: 3 }) },
+  { fileId: "mock-mobile", name: "Trail app", templateId: "mobile-app", updatedAt: before({ days: 2 }) },
+  { fileId: "mock-blog", name: "Field notes", templateId: "blog-post", updatedAt: before({ days: 3 }) },
   { fileId: "mock-portfolio", name: "Studio portfolio", templateId: "portfolio", updatedAt: before({ days: 5 }) },
-  { fileId: "mock-slides", name: "Quarterly slides", templateId: "slides", updatedAt: before({ days: 8 }) },
-  { fileId: "mock-signup", name: "Sign-up flow", templateId: "auth", updatedAt: before({ days: 13 }) },
-  { fileId: "mock-old", name: "Old homepage", templateId: "empty", updatedAt: before({ days: 60 }), archived: true },
+  { fileId: "mock-slides", name: "Quarterly slides", templateId: "slide-deck", updatedAt: before({ days: 8 }) },
+  { fileId: "mock-settings", name: "Account settings", templateId: "settings", updatedAt: before({ days: 13 }) },
+  { fileId: "mock-old", name: "Old watch app", templateId: "expo-swiftui", updatedAt: before({ days: 60 }), archived: true },
 ];
 export const LOCKED_DESIGN = "mock-locked-design";
 export const OTHER_ACCOUNT_DESIGN = "mock-other-account";

@@ -86,7 +86,7 @@ describe("the demo's answers", () => {
     });
     expect(await (await f(`${MOCK_FILE_HOST}/designs/mock-landing.html`)).text()).toBe("<title>Harbour landing page</title>");
     await f(`${MOCK_FILE_HOST}/designs/mock-landing.html`);
-    expect(made).toEqual(["landing"]);
+    expect(made).toEqual(["landing-page"]);
     expect((await f(`${MOCK_FILE_HOST}/designs/mock-pricing.html`)).status).toBe(500);
     expect(logged).toEqual(["[Mock] Could not make a mock design file"]);
     expect((await f(`${MOCK_FILE_HOST}/designs/nobody.html`)).status).toBe(404);

@@ -34,7 +34,8 @@ async function load(desktop: boolean) {
   });
   const shown = () => toasts.toastStore.getState().toasts.map((t) => t.title);
   const settingsPanes = () => (host?.calls ?? []).filter((c) => c.cmd === "open_settings_window").map((c) => c.args.pane);
-  return { ...places, ...table, ...actions, services, tabs, dialogs, ran, withdraw, shown, settingsPanes };
+  const settings = (await import("../settings")).settingsWindowStore;
+  return { ...places, ...table, ...actions, services, tabs, dialogs, ran, withdraw, shown, settingsPanes, settings };
 }
 
 const catalog = (id: string): Place => ({ kind: "catalog", id });
@@ -44,7 +45,7 @@ describe("opening places", () => {
     const s = await load(true);
     const ids = ["this-mac", "settings/general", "settings/account", "settings/storage", "settings/remote", "settings/agents", "settings/connections", "settings/flagged-chats", "settings/partners", "settings/about"];
     for (const id of ids) await s.openPlace(catalog(id));
-    expect(s.settingsPanes()).toEqual(["remote", "general", "account", "storage", "remote", "ai", "connections", "flags", "partners", "about"]);
+    expect(s.settingsPanes()).toEqual(["devices", "general", "account", "storage", "devices", "ai", "devices", "flags", "partners", "about"]);
   });
 
   it.each<[string, boolean, unknown[], string[], string[]]>([
@@ -55,14 +56,24 @@ describe("opening places", () => {
     ["logos", false, [], ["Logo Generation is not available yet."], []],
     ["cli-design", false, [], ["CLI Design is not available yet."], []],
     ["import/web", false, [], ["Importing web pages is not available yet."], []],
-    ["sign-up", false, [], ["Accounts are not available yet."], []],
     ["install-cli", true, [], ["Installing the command line tool is not available yet."], []],
-    ["install-cli", false, [], ["Settings is not available yet."], []],
-    ["settings/file", false, [], ["Settings is not available yet."], []],
   ])("%s (host %s) does what its place says", async (id, desktop, ran, toasts, panes) => {
     const s = await load(desktop);
     await s.openPlace(catalog(id));
     expect([s.ran, s.shown(), s.settingsPanes()]).toEqual([ran, toasts, panes]);
+  });
+
+  it.each<[string, boolean, string, string | null]>([
+    ["install-cli", false, "general", null],
+    ["settings/file", false, "general", null],
+    ["sign-up", false, "account", "sign-up"],
+    ["sign-in", true, "account", "sign-in"],
+  ])("%s (host %s) opens Settings at %s with the form %s", async (id, desktop, pane, form) => {
+    const s = await load(desktop);
+    await s.openPlace(catalog(id));
+    const host = desktop ? s.settingsPanes() : [];
+    if (desktop) expect(host).toEqual([pane]);
+    else expect(s.settings.getState()).toMatchObject({ open: true, section: pane, accountForm: form });
   });
 
   it("opens a design place as its cloud design, and refuses a place outside the catalogue", async () => {

@@ -1,17 +1,17 @@
 // What each place of the catalogue does when it is opened: a link, the command palette or an agent
 // names the place, and the action takes the user there or says the feature is not in this build.
 
-import type { SettingsSection } from "../deep-links";
+import { openLocalFile } from "../bridge";
 import { hostPresent } from "../env";
 import { toasts } from "../kit/toasts";
-import { openSettings, PERFORMER_TEXTS } from "../link-performers";
+import { PERFORMER_TEXTS } from "../link-performers";
+import { openAccountForm, openSettings, settingsFileLocation } from "../settings";
 import { openShortcuts } from "../palette/stores";
 import { isPlace } from "../places";
 import { notAvailable, service, type Place } from "../services";
 import { showHomeTab } from "../tabs";
 
 export const PLACE_TEXTS = {
-  accounts: "Accounts are not available yet.",
   settingsFileFailed: "Could not open the settings file",
 } as const;
 
@@ -20,7 +20,7 @@ export const TEMPLATES_FRAMES = 120;
 export const TEMPLATES_SECTION = "home-templates";
 
 function settingsAt(pane: string): () => Promise<void> {
-  return () => openSettings(pane as SettingsSection);
+  return () => openSettings(pane);
 }
 
 /** Shows Home and scrolls its templates into view once the section is drawn, looking on each frame. */
@@ -42,10 +42,8 @@ function importing(what: string): () => void {
 /** In the host the settings file opens in the default app for JSON; a browser has no file, so General opens. */
 async function openSettingsFile(): Promise<void> {
   if (!hostPresent) return openSettings("general");
-  const open = service("openSettingsFile");
-  if (!open) return notAvailable("The settings file");
   try {
-    await open();
+    await openLocalFile((await settingsFileLocation()).path);
   } catch (error) {
     toasts.error(PLACE_TEXTS.settingsFileFailed, error);
   }
@@ -78,8 +76,8 @@ export const PLACE_ACTIONS: Readonly<Record<string, () => unknown>> = Object.fre
   "settings/about": settingsAt("about"),
   "settings/file": openSettingsFile,
   "install-cli": () => (hostPresent ? notAvailable("Installing the command line tool") : openSettings("general")),
-  "sign-in": () => toasts.info(PLACE_TEXTS.accounts),
-  "sign-up": () => toasts.info(PLACE_TEXTS.accounts),
+  "sign-in": () => openAccountForm("sign-in"),
+  "sign-up": () => openAccountForm("sign-up"),
 });
 
 /** Opens a place: a design place opens that cloud design in a tab, a catalogue place runs its action. */
