@@ -118,13 +118,15 @@ describe("changing the list", () => {
 
   it("takes another window's list from the storage event without writing it back", async () => {
     const r = await load();
-    const stop = r.followRecentDocuments();
+    r.recentDocuments();
     const theirs = [{ id: "local:/d/b.html", kind: "local", path: "/d/b.html", name: "b.html", updatedAt: T0 }];
     const setItem = vi.spyOn(Storage.prototype, "setItem");
-    window.dispatchEvent(new StorageEvent("storage", { key: KEY, newValue: JSON.stringify([...theirs, { bad: true }]) }));
+    // Another window wrote the list; the storage event says so.
+    localStorage.setItem(KEY, JSON.stringify([...theirs, { bad: true }]));
+    setItem.mockClear();
+    window.dispatchEvent(new StorageEvent("storage", { key: KEY, newValue: localStorage.getItem(KEY) }));
     expect([r.recentDocuments(), setItem.mock.calls.length]).toEqual([theirs, 0]);
     setItem.mockRestore();
-    stop();
   });
 
   it("in the host hands a noted file to the desktop's recent documents, and a refusal there keeps the page's entry", async () => {

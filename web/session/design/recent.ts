@@ -2,11 +2,11 @@
 // first. Every window of the app shares it through local storage; a local file is also handed
 // to the desktop's own recent documents, which feed File > Open Recent.
 
-import { createStore } from "zustand/vanilla";
 import { isDesktop } from "../../shell/env";
 import { invoke } from "../../shell/host/core";
 import { HOST_COMMANDS } from "../../shell/host-commands";
 import { createLogger } from "../../shell/log";
+import { persistentStore } from "../../shell/preferences";
 
 export const RECENT_DOCUMENTS_KEY = "plovik:recent-documents";
 export const RECENT_DOCUMENTS_LIMIT = 10;
@@ -17,7 +17,6 @@ export type RecentDocument =
 
 export type RecentNote = { kind: "local"; path: string } | { kind: "storage"; providerId: string; documentId: string; name: string };
 
-const storageLog = createLogger("Storage");
 const shellLog = createLogger("Shell");
 
 export const localId = (path: string): string => `local:${path}`;
@@ -64,49 +63,8 @@ export function readRecentDocuments(value: unknown): RecentDocument[] {
   return out.slice(0, RECENT_DOCUMENTS_LIMIT);
 }
 
-function parseStored(text: string | null): RecentDocument[] {
-  if (text === null) return [];
-  try {
-    return readRecentDocuments(JSON.parse(text));
-  } catch {
-    return [];
-  }
-}
-
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
-export const recentStore = createStore<RecentDocument[]>(() => parseStored(storage()?.getItem(RECENT_DOCUMENTS_KEY) ?? null));
-
-let receiving = false;
-recentStore.subscribe((list) => {
-  if (receiving) return;
-  try {
-    storage()?.setItem(RECENT_DOCUMENTS_KEY, JSON.stringify(list));
-  } catch (e) {
-    storageLog.warn(`Could not save ${RECENT_DOCUMENTS_KEY}`, e);
-  }
-});
-
-/** Other windows' changes to the list arrive through the storage event. */
-export function followRecentDocuments(target: Pick<Window, "addEventListener" | "removeEventListener"> | undefined = typeof window === "undefined" ? undefined : window): () => void {
-  const onStorage = (event: StorageEvent) => {
-    if (event.key !== RECENT_DOCUMENTS_KEY && event.key !== null) return;
-    receiving = true;
-    try {
-      recentStore.setState(parseStored(event.key === null ? null : event.newValue), true);
-    } finally {
-      receiving = false;
-    }
-  };
-  target?.addEventListener("storage", onStorage);
-  return () => target?.removeEventListener("storage", onStorage);
-}
+/** Saved on every change (a failure is logged) and replaced when another window of the app changes it. */
+export const recentStore = persistentStore(RECENT_DOCUMENTS_KEY, readRecentDocuments);
 
 export function recentDocuments(): RecentDocument[] {
   return recentStore.getState();

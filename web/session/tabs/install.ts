@@ -13,7 +13,6 @@ import {
   openThisMacDesign, reopenClosedTab, tabStatus, tabTitle, type TabRecord,
 } from ".";
 import { followRecentProjects } from "./projects";
-import { followRecentDocuments } from "../design/recent";
 import { renameTabDesign, tabRenameRefusal } from "./rename";
 import { registerRecentDesignsPalette } from "./recent-palette";
 import { installRecoveryProbe } from "../recovery-probe";
@@ -33,7 +32,6 @@ export function installTabs(): void {
   if (installed) return;
   installed = true;
   followRecentProjects();
-  followRecentDocuments();
   provideRecoveryAccess(windowRecoveryAccess());
   provideShellServices({
     openCloudDesign: (fileId) => openCloudDesign(fileId),

@@ -1,19 +1,12 @@
 // Frozen time and randomness, so that every run of a demo looks the same: `Date.now()` and
 // `new Date()` give the demo instant, and every random draw comes from one seeded generator.
 
+import { seededRandom } from "../../document/generate";
+
 const MARKER = "__plovikDemoFrozen";
 
-/** Mulberry32: a small 32-bit generator, enough for demo ids and pictures. */
-export function mulberry32(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+/** Mulberry32, the document generator's seeded source: enough for demo ids and pictures. */
+export const mulberry32 = seededRandom;
 
 type Frozen = { Date: DateConstructor; Math: Math; crypto: Crypto } & Record<string, unknown>;
 
