@@ -78,7 +78,10 @@ export async function saveDesign(session: DesignSession, options: { as?: boolean
   try {
     const result = await saveQuietly(session, options);
     if (result === "cancelled") return false;
-    if (session.base.path) s.notePath(session.base.path);
+    if (session.base.path) {
+      s.notePath(session.base.path);
+      void s.describeDesignFile(session.base.path, session.store.document());
+    }
     session.status.setState({ name: designName(session) });
     if (result === "downloaded") s.notices.info(DOWNLOADED);
     else savedAt.setState({ at: Date.now() });

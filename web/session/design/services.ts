@@ -13,7 +13,9 @@ import { addQuitCleanup, addQuitGuard, type QuitGuard } from "../../shell/quit";
 import { createLogger } from "../../shell/log";
 import * as fs from "../../shell/host/fs";
 import * as dialog from "../../shell/host/dialog";
+import { describeDesignFile } from "./describe";
 import { moveRecentDocument, noteRecentDocument, recentDocuments } from "./recent";
+import type { DesignDocument } from "../../document/model";
 
 export type SaveAnswer = "save" | "discard" | "cancel";
 export type FileAccess = "sign-in" | "mine" | "other" | "missing";
@@ -55,6 +57,8 @@ export interface DesignServices {
   /** Unsaved designs were left as snapshots: this window must not count as cleanly closed when it goes. */
   keepRecoveryOnClose(): void;
   notePath(path: string): void;
+  /** Describes a saved design file for the desktop's search (desktop only); never fails. */
+  describeDesignFile(path: string, doc: DesignDocument): Promise<void>;
   /** A file of the recent list moved on disk to another path. */
   moveRecentPath(from: string, to: string): void;
   noteStored(providerId: string, documentId: string, name: string): void;
@@ -148,6 +152,7 @@ const defaults: DesignServices = {
   addQuitGuard,
   keepRecoveryOnClose: () => instance?.keepSnapshots(),
   notePath: (path) => noteRecentDocument({ kind: "local", path }),
+  describeDesignFile: (path, doc) => (isDesktop ? describeDesignFile(path, doc) : Promise.resolve()),
   moveRecentPath: (from, to) => moveRecentDocument(from, to),
   noteStored: (providerId, documentId, name) => noteRecentDocument({ kind: "storage", providerId, documentId, name }),
   recentDesignNames: () => recentDocuments().map((e) => (e.kind === "local" ? designFileName(e.path) : e.name)),
