@@ -33,8 +33,15 @@ export interface ShellServices {
   importDesignFiles(files: PendingOpenFile[], step: (index: number) => void): Promise<unknown>;
   openThisMacDesign(target: ThisMacDesign): Promise<unknown>;
   openDroppedFiles(files: File[]): Promise<unknown> | unknown;
-  catalogPlace(id: string): string | null;
   openPlace(place: Place): Promise<unknown> | unknown;
+  /** Reopens the last closed tab; false when there is none. */
+  reopenClosedTab(): boolean;
+  /** Closes the active tab; the last one closes the window. */
+  closeActiveTab(): Promise<unknown> | unknown;
+  /** The design page of a design tab printed under another title, its assets settled and inside the page. */
+  printDesignCopy(tabId: string, title: string): Promise<string>;
+  /** Opens a design page as a new, unsaved design tab. */
+  openDesignPage(design: { html: string; name: string }): Promise<unknown>;
   startRenamingTab(tabId: string): void;
   /** Renames the design of a tab (its file on disk, or its title and stored name); false when nothing changed. */
   renameTabDesign(tabId: string, name: string): Promise<boolean>;

@@ -2,16 +2,15 @@
 // call, and the application's tab commands.
 
 import { provideShellServices } from "../../shell/services";
-import { registerMenuActions } from "../../shell/menus/actions";
 import { hostPresent, isSettingsWindow } from "../../shell/env";
 import { setAutosave } from "../../shell/preferences";
 import { designServices } from "../design/services";
 import { BUNDLED_INTER } from "../design/skeleton";
-import { savedAt } from "../design/save";
+import { printCopy, savedAt } from "../design/save";
 import { DesignView } from "../editor";
 import {
-  activeTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker, projectTabs,
-  openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
+  activeTab, closeTab, closeTabGuarded, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker, projectTabs,
+  openThisMacDesign, reopenClosedTab, tabStatus, tabTitle, type TabRecord,
 } from ".";
 import { followRecentProjects } from "./projects";
 import { renameTabDesign, tabRenameRefusal } from "./rename";
@@ -62,18 +61,17 @@ export function installTabs(): void {
     },
     DesignView,
     savedAt,
+    reopenClosedTab,
+    closeActiveTab: () => closeActive(),
+    printDesignCopy: (tabId, title) => {
+      const session = findDesignTab(tabId)?.session;
+      if (!session) return Promise.reject(new Error("The design tab is closed"));
+      return printCopy(session, title);
+    },
+    openDesignPage: (design) => openDesign({ kind: "design", design }),
     renameTabDesign,
     renameRefusal: tabRenameRefusal,
     designStorage: () => ({ ...designServices(), engine: designServices().engine(), bundledInter: BUNDLED_INTER }),
-  });
-  registerMenuActions({
-    new: () => void newDesign(),
-    open: () => openDesignFromPicker(),
-    "open-storage-workspace": () => showHome(),
-    "next-tab": () => cycleTab(1),
-    "previous-tab": () => cycleTab(-1),
-    "reopen-tab": () => reopenClosedTab(),
-    close: () => closeActive(),
   });
   registerRecentDesignsPalette();
   installTabsProbe();
