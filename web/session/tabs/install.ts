@@ -23,6 +23,9 @@ import { followWindowTitle } from "./window-title";
 import { followHandoff } from "./handoff";
 import { invokeHost } from "../../shell/bridge";
 import { HOST_COMMANDS } from "../../shell/host-commands";
+import { duplicateDesign } from "../../shell/menu-actions";
+import { tabStore } from "../../shell/tabs";
+import { clearRecentDocuments, forgetRecentDocument, recentStore, renameRecentDocument } from "../design/recent";
 
 let installed = false;
 // This window's restore at start; a driving test waits for it.
@@ -71,6 +74,17 @@ export function installTabs(): void {
     openDesignPage: (design) => openDesign({ kind: "design", design }),
     renameTabDesign,
     renameRefusal: tabRenameRefusal,
+    duplicateTabDesign: (tabId) => {
+      const tab = tabStore.getState().tabs.find((t) => t.id === tabId);
+      return tab ? duplicateDesign(tab) : undefined;
+    },
+    recentDesigns: {
+      getState: () => recentStore.getState(),
+      subscribe: (listener) => recentStore.subscribe(listener),
+      forget: forgetRecentDocument,
+      clear: clearRecentDocuments,
+      rename: renameRecentDocument,
+    },
     designStorage: () => ({ ...designServices(), engine: designServices().engine(), bundledInter: BUNDLED_INTER }),
   });
   registerRecentDesignsPalette();
