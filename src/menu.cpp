@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "framework/application.h"
@@ -29,6 +31,8 @@ struct Installed {
     GtkApplication* app = nullptr;
     GMenu* bar = nullptr;
     GMenu* window_list = nullptr;
+    GMenu* open_recent = nullptr;
+    GSimpleAction* recent_clear = nullptr;
     std::vector<std::string> titles;
     std::map<std::string, Item> items;
     std::vector<std::string> actions;
@@ -149,6 +153,7 @@ GMenu* build_submenu(const std::vector<MenuEntry>& entries) {
             GMenu* recent = g_menu_new();
             g_menu_append_submenu(out.section(), literal(entry.label).c_str(), G_MENU_MODEL(recent));
             g_object_unref(recent);
+            installed->open_recent = recent;
             installed->items[entry.id] = Item{ItemKind::Submenu, out.section(), 0, entry.label, std::nullopt, nullptr};
         } else if (!entry.sub.empty()) {
             // A nested submenu carries no id, so the id commands never reach it.
@@ -232,6 +237,26 @@ GMenu* build_window_menu() {
     installed->actions.push_back("window-show");
     installed->window_list = out.section();
     return out.menu;
+}
+
+void (*recent_choose)(const std::string&) = nullptr;
+void (*recent_clear)() = nullptr;
+
+void on_recent_open(GSimpleAction*, GVariant* target, gpointer) {
+    if (recent_choose) recent_choose(g_variant_get_string(target, nullptr));
+}
+
+void on_recent_clear(GSimpleAction*, GVariant*, gpointer) {
+    if (recent_clear) recent_clear();
+}
+
+void add_recent_actions() {
+    GSimpleAction* open = g_simple_action_new("recent-open", G_VARIANT_TYPE_STRING);
+    g_signal_connect(open, "activate", G_CALLBACK(on_recent_open), nullptr);
+    g_action_map_add_action(G_ACTION_MAP(installed->app), G_ACTION(open));
+    g_object_unref(open);
+    installed->actions.push_back("recent-open");
+    installed->recent_clear = add_action("recent-clear", false, G_CALLBACK(on_recent_clear));
 }
 
 void append_top(GMenu* submenu, const std::string& title) {
@@ -347,6 +372,7 @@ std::expected<void, std::string> install_app_menu() {
     installed->app = app;
     installed->bar = g_menu_new();
 
+    add_recent_actions();
     append_top(build_app_menu(), "Plovik");
     for (std::size_t i = 0; i + 1 < groups->size(); ++i) {
         GMenu* sub = build_submenu((*groups)[i].items);
@@ -362,6 +388,7 @@ std::expected<void, std::string> install_app_menu() {
     for (const auto& [id, item] : installed->items)
         if (item.shown) gtk_application_set_accels_for_action(app, action_name(id).c_str(), none);
     refresh_window_menu();
+    set_open_recent({});
     return {};
 }
 
@@ -525,6 +552,81 @@ void refresh_window_menu() {
         g_object_unref(item);
     }
     installed->listed = std::move(labels);
+}
+
+void set_open_recent(const std::vector<RecentItem>& files) {
+    if (!installed || !installed->open_recent) return;
+    g_menu_remove_all(installed->open_recent);
+    GMenu* list = g_menu_new();
+    for (const auto& file : files) {
+        GMenuItem* item = g_menu_item_new(literal(file.label).c_str(), nullptr);
+        g_menu_item_set_action_and_target_value(item, "app.recent-open", g_variant_new_string(file.uri.c_str()));
+        g_menu_append_item(list, item);
+        g_object_unref(item);
+    }
+    g_menu_append_section(installed->open_recent, nullptr, G_MENU_MODEL(list));
+    g_object_unref(list);
+    GMenu* clear = g_menu_new();
+    g_menu_append(clear, "Clear Menu", "app.recent-clear");
+    g_menu_append_section(installed->open_recent, nullptr, G_MENU_MODEL(clear));
+    g_object_unref(clear);
+    g_simple_action_set_enabled(installed->recent_clear, !files.empty());
+}
+
+void on_open_recent(void (*choose)(const std::string& uri), void (*clear)()) {
+    recent_choose = choose;
+    recent_clear = clear;
+}
+
+namespace {
+// Each section's items, in order, with the action and target they run.
+void each_recent_item(const std::function<bool(const std::string& label, const std::string& action, GVariant* target)>& visit) {
+    if (!installed || !installed->open_recent) return;
+    GMenuModel* top = G_MENU_MODEL(installed->open_recent);
+    for (int s = 0; s < g_menu_model_get_n_items(top); ++s) {
+        GMenuModel* section = g_menu_model_get_item_link(top, s, G_MENU_LINK_SECTION);
+        if (!section) continue;
+        for (int i = 0; i < g_menu_model_get_n_items(section); ++i) {
+            gchar* label = nullptr;
+            gchar* action = nullptr;
+            g_menu_model_get_item_attribute(section, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+            g_menu_model_get_item_attribute(section, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+            GVariant* target = g_menu_model_get_item_attribute_value(section, i, G_MENU_ATTRIBUTE_TARGET, nullptr);
+            const bool more = visit(label ? label : "", action ? action : "", target);
+            if (target) g_variant_unref(target);
+            g_free(label);
+            g_free(action);
+            if (!more) {
+                g_object_unref(section);
+                return;
+            }
+        }
+        g_object_unref(section);
+    }
+}
+}  // namespace
+
+std::vector<std::string> open_recent_labels() {
+    std::vector<std::string> out;
+    each_recent_item([&](const std::string& label, const std::string&, GVariant*) {
+        out.push_back(label);
+        return true;
+    });
+    return out;
+}
+
+bool activate_open_recent(const std::string& label) {
+    bool ran = false;
+    each_recent_item([&](const std::string& shown, const std::string& action, GVariant* target) {
+        if (shown != literal(label) || !action.starts_with("app.")) return true;
+        GAction* a = g_action_map_lookup_action(G_ACTION_MAP(installed->app), action.c_str() + 4);
+        if (a && g_action_get_enabled(a)) {
+            g_action_activate(a, target);
+            ran = true;
+        }
+        return false;
+    });
+    return ran;
 }
 
 std::vector<std::string> listed_windows() { return installed ? installed->listed : std::vector<std::string>{}; }

@@ -79,6 +79,19 @@ void refresh_window_menu();
 // The labels the Window menu lists now, in order.
 std::vector<std::string> listed_windows();
 
+// The Open Recent submenu: the files the desktop lists for this app, then "Clear Menu" (disabled
+// while there are none). Choosing a file or Clear Menu calls the handlers given here.
+struct RecentItem {
+    std::string label;
+    std::string uri;
+};
+void set_open_recent(const std::vector<RecentItem>& files);
+void on_open_recent(void (*choose)(const std::string& uri), void (*clear)());
+// The labels the Open Recent submenu shows now, "Clear Menu" included; empty when no bar is installed.
+std::vector<std::string> open_recent_labels();
+// Runs the Open Recent item with this label as choosing it does; false when there is none enabled.
+bool activate_open_recent(const std::string& label);
+
 // The Settings window shows no menu bar of its own.
 void hide_menu_bar(const framework::Window& window);
 

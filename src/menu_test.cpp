@@ -248,6 +248,25 @@ TEST_F(MenuBar, ACheckMarkSetByThePageIsStateAndRunsNothing) {
     EXPECT_EQ(menu::native_menu_checked("pixel-preview"), true);
 }
 
+TEST_F(MenuBar, OpenRecentListsTheFilesThenClearMenuEnabledOnlyWithFiles) {
+    static std::vector<std::string> chosen;
+    static int cleared = 0;
+    menu::on_open_recent([](const std::string& uri) { chosen.push_back(uri); }, [] { ++cleared; });
+    EXPECT_EQ(menu::open_recent_labels(), std::vector<std::string>{"Clear Menu"});
+    EXPECT_FALSE(menu::activate_open_recent("Clear Menu"));
+    menu::set_open_recent({{"A.html", "file:///d/A.html"}, {"B_2.html", "file:///d/B_2.html"}});
+    EXPECT_EQ(menu::open_recent_labels(), (std::vector<std::string>{"A.html", "B__2.html", "Clear Menu"}));
+    EXPECT_TRUE(menu::activate_open_recent("B_2.html"));
+    EXPECT_TRUE(menu::activate_open_recent("Clear Menu"));
+    EXPECT_EQ(chosen, std::vector<std::string>{"file:///d/B_2.html"});
+    EXPECT_EQ(cleared, 1);
+    // A bar installed again starts with nothing listed until the list is written.
+    menu::uninstall_app_menu();
+    ASSERT_TRUE(menu::install_app_menu());
+    EXPECT_EQ(menu::open_recent_labels(), std::vector<std::string>{"Clear Menu"});
+    menu::on_open_recent(nullptr, nullptr);
+}
+
 TEST_F(MenuBar, TheWindowMenuListsNoWindowWhenThereIsNone) {
     menu::refresh_window_menu();
     EXPECT_TRUE(menu::listed_windows().empty());

@@ -1,3 +1,4 @@
+import "./shell/demo/start";
 import "./shell/index.css";
 import { boot } from "./shell/boot";
 import { installTabs } from "./session/tabs/install";

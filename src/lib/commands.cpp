@@ -9,6 +9,7 @@
 #include "http/mod.h"
 #include "mcp_port.h"
 #include "menu.h"
+#include "metadata.h"
 #include "open.h"
 #include "panels/color_panel.h"
 #include "panels/font_panel.h"
@@ -64,6 +65,18 @@ framework::Reply take_pending_open(const Call&) {
 }
 framework::Reply take_pending_deep_links(const Call&) {
     return nlohmann::json(framework::state<opening::Pending>().take_links());
+}
+
+framework::Reply done_or_rejected(const metadata::Result& result) {
+    if (!result) return framework::Rejection{nlohmann::json(result.error())};
+    return nlohmann::json(nullptr);
+}
+framework::Reply tag_design_file(const Call& call) {
+    return done_or_rejected(metadata::tag_design_file(call.arg<std::string>("path"), call.arg<std::vector<std::string>>("keywords"),
+                                                      call.arg<std::string>("description")));
+}
+framework::Reply set_design_icon(const Call& call) {
+    return done_or_rejected(metadata::set_design_icon(call.arg<std::string>("path"), call.arg<std::string>("png")));
 }
 
 framework::Reply note_recent_document(const Call& call) {
@@ -229,8 +242,8 @@ const std::vector<Command> kTable = {
     {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
     {"take_pending_deep_links", M, {}, kPending, J, T, take_pending_deep_links},
     {"note_recent_document", M, {{"path", Text}}, kApp, J, T, note_recent_document},
-    {"set_design_icon", A, {{"path", Text}, {"png", Text}}, kNone, J, T, not_available},
-    {"tag_design_file", M, {{"path", Text}, {"keywords", TextList}, {"description", Text}}, kApp, J, T, not_available},
+    {"set_design_icon", A, {{"path", Text}, {"png", Text}}, kNone, J, T, set_design_icon},
+    {"tag_design_file", M, {{"path", Text}, {"keywords", TextList}, {"description", Text}}, kApp, J, T, tag_design_file},
     {"popup_text_menu", M, {}, kWindow, J, T, popup_text_menu},
     {"open_settings_window", M, {{"pane", Text, opt}, {"accountForm", Text, opt}}, kApp, J, T, open_settings_window},
     {"native_menu_checked", M, {{"id", Text}}, kApp, J, T, native_menu_checked},

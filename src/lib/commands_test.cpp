@@ -240,6 +240,11 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
             EXPECT_EQ(std::get<json>(*o.reply), json(nullptr));
             continue;
         }
+        // Built: the sample path names no design file (metadata_test.cpp writes real ones).
+        if (row.name == "tag_design_file" || row.name == "set_design_icon") {
+            EXPECT_EQ(rejection(o), json("This is not a design file: text"));
+            continue;
+        }
         // Built: it answers a boolean and signals only orphaned tool servers (mcp_port_test.cpp).
         if (row.name == "stop_orphan_mcp_server") {
             ASSERT_TRUE(std::holds_alternative<json>(*o.reply));

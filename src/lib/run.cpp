@@ -102,11 +102,11 @@ std::expected<void, std::string> setup(bool background, const std::vector<std::s
     fullscreen::prepare();
     text_menu::prepare();
     framework::prefer_dark_appearance();
-    recent::attach();
     if (auto installed = menu::install_app_menu(); !installed) {
         reporting::report("install_app_menu", installed.error());
         return std::unexpected(installed.error());
     }
+    recent::attach();
     if (!background) restore::launch();
     opening::setup(args);
     background::setup(background);

@@ -20,8 +20,8 @@ import { activeTab, tabStore } from "./tabs";
 import { installAutomationProbe } from "./automation-probe";
 import { installContextMenuRouting, installNavigationKeyGuard } from "./context-menu";
 import { installFileDropTarget } from "./window-life";
-import { guardWindowClose, quitApp } from "./quit";
-import { followMenuChecks, openSettings, startSettingsFile } from "./settings";
+import { guardWindowClose } from "./quit";
+import { followMenuChecks, startSettingsFile } from "./settings";
 
 const log = createLogger("Shell");
 
@@ -63,12 +63,10 @@ export function startShell(): void {
   step("Shell menu actions", () => registerShellMenuActions(isDesktop));
   step("Command palette", installPalette);
   step("Menu shortcuts", () => installMenuShortcuts());
-  step("Settings actions", () => registerMenuActions({ settings: () => openSettings(null), "whats-new": () => openSettings("about") }));
   if (hostPresent) {
     step("Native menu events", listenNativeMenu);
     step("Context menu", () => installContextMenuRouting(window));
     step("Window close guard", () => guardWindowClose().catch((error) => log.warn("Could not guard the window close button:", error)));
-    step("Quit action", () => registerMenuActions({ quit: () => quitApp().catch((error) => log.error("Could not quit:", error)) }));
     step("Settings file", startSettingsFile);
     step("Menu check marks", followMenuChecks);
     step("Dock badge", async () => {

@@ -1,12 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { LINK_TEXTS, MAX_LINKS, parseLink, parseSettingsLink, performLinks, planLinks, type LinkPerformers } from "./deep-links";
-import { provideShellServices } from "./services";
-
-let withdraw: (() => void) | null = null;
-beforeEach(() => {
-  withdraw = provideShellServices({ catalogPlace: (id) => (id === "templates" || id === "help/keys" ? id : id === "shortcuts" ? "help/keys" : null) });
-});
-afterEach(() => withdraw?.());
 
 describe("parseLink", () => {
   it.each<[string, unknown]>([
@@ -15,7 +8,7 @@ describe("parseLink", () => {
     ["plovik://new/", { kind: "new" }],
     ["plovik:update", { kind: "update" }],
     ["plovik://go/templates", { kind: "go", place: { kind: "catalog", id: "templates" } }],
-    ["plovik:go/Shortcuts?x=1#y", { kind: "go", place: { kind: "catalog", id: "help/keys" } }],
+    ["plovik:go/Shortcuts?x=1#y", { kind: "go", place: { kind: "catalog", id: "shortcuts" } }],
     ["plovik://go/design/Ab_9-x", { kind: "go", place: { kind: "design", fileId: "Ab_9-x" } }],
     ["plovik://go/F/zz", { kind: "go", place: { kind: "design", fileId: "zz" } }],
     ["plovik://go/nowhere", null],

@@ -1,7 +1,7 @@
 import { checkDesignAddress } from "../document/io/address";
 import { quoteInput } from "./kit/quote";
 import { isOpenedKind } from "./opened-kinds";
-import { parsePlace } from "./places";
+import { placeFromLink } from "./places";
 import type { Place } from "./services";
 
 export const SETTINGS_SECTIONS = ["about", "general", "keys", "ai", "usage", "media", "storage", "devices", "flags", "partners", "account"] as const;
@@ -34,17 +34,7 @@ export function parseSettingsLink(text: string): SettingsSection | null {
 }
 
 /** The target of a go link ("plovik://go/…", "plovik:go/…", or a shared web address of one). */
-export function parseGoTarget(text: string): Place | null {
-  let rest = text.trim();
-  rest = rest.replace(/^plovik:(?:\/\/)?/i, "");
-  rest = rest.replace(/^https?:\/\/[^/?#]*/i, "");
-  rest = rest.replace(/[?#].*$/s, "");
-  const pieces = rest.split("/").filter((p) => p !== "");
-  if (pieces[0] !== "go") return null;
-  const target = pieces.slice(1).join("/").trim();
-  if (target === "") return null;
-  return parsePlace(target);
-}
+export const parseGoTarget: (text: string) => Place | null = placeFromLink;
 
 function value(params: URLSearchParams, key: string): string | undefined {
   const v = params.get(key)?.trim();

@@ -1,10 +1,18 @@
 // Where the page runs, read once when the module loads.
+import { demoKindOfPage, type DemoKind } from "./demo/kind";
+
 const hasWindow = typeof window !== "undefined";
 
 /** The host's script bridge exists: the page runs in one of the host's web views. */
 export const hostPresent: boolean = hasWindow && window.__PLOVIK_INTERNALS__ !== undefined;
 
-export const isDesktop: boolean = hostPresent;
+/** The demo this page runs ("web", "desktop"), chosen once at load; never inside the real host. */
+export const demoKind: DemoKind | null = demoKindOfPage();
+export const isDemo: boolean = demoKind !== null;
+/** The desktop demo acts as the app does inside the host, with a stand-in bridge. */
+export const isDesktopDemo: boolean = demoKind === "desktop";
+
+export const isDesktop: boolean = hostPresent || isDesktopDemo;
 
 export const isSettingsWindow: boolean = isDesktop && hasWindow && (window as { __plovikSettingsWindow?: unknown }).__plovikSettingsWindow !== undefined;
 

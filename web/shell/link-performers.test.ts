@@ -51,7 +51,6 @@ beforeEach(() => {
     openDesignFromUrl: (url) => void done.push(["address", url]),
     openQueuedFiles: async (files) => void done.push(["files", files]),
     openPlace: (place) => void done.push(["place", place]),
-    catalogPlace: (id) => (id === "templates" ? id : null),
   });
 });
 afterEach(() => {

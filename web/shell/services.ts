@@ -1,4 +1,6 @@
 import type { ComponentType } from "react";
+import type { HeadFont } from "../document/model";
+import type { SyncEngine } from "../document/storage";
 import { toasts } from "./kit/toasts";
 import type { Tab } from "./tabs";
 
@@ -31,9 +33,24 @@ export interface ShellServices {
   importDesignFiles(files: PendingOpenFile[], step: (index: number) => void): Promise<unknown>;
   openThisMacDesign(target: ThisMacDesign): Promise<unknown>;
   openDroppedFiles(files: File[]): Promise<unknown> | unknown;
-  catalogPlace(id: string): string | null;
   openPlace(place: Place): Promise<unknown> | unknown;
+  /** Reopens the last closed tab; false when there is none. */
+  reopenClosedTab(): boolean;
+  /** Closes the active tab; the last one closes the window. */
+  closeActiveTab(): Promise<unknown> | unknown;
+  /** The design page of a design tab printed under another title, its assets settled and inside the page. */
+  printDesignCopy(tabId: string, title: string): Promise<string>;
+  /** Opens a design page as a new, unsaved design tab. */
+  openDesignPage(design: { html: string; name: string }): Promise<unknown>;
   startRenamingTab(tabId: string): void;
+  /** Renames the design of a tab (its file on disk, or its title and stored name); false when nothing changed. */
+  renameTabDesign(tabId: string, name: string): Promise<boolean>;
+  /** Opens a copy of a design tab's design ("{name} copy"). */
+  duplicateTabDesign(tabId: string): Promise<unknown> | unknown;
+  /** Whether an agent's chat is working on the tab's design now. */
+  agentWorking(tab: Tab): { getState(): boolean; subscribe(listener: () => void): () => void } | null;
+  /** Why the design of a tab cannot be renamed, or null when it can. */
+  renameRefusal(tabId: string): string | null;
   /** The name a design or project tab shows. */
   tabName(tab: Tab): string;
   /** The observable status of a design or project tab ({name, dirty}); null for Home. */
@@ -46,6 +63,10 @@ export interface ShellServices {
   /** The time of the last save the user asked for in this window. */
   savedAt: { getState(): { at: number | null }; subscribe(listener: () => void): () => void };
   SettingsApp: ComponentType;
+  designStorage(): DesignStorage;
+  recentDesigns: RecentDesigns;
+  /** Renames a design file on disk in its folder, never over another file; gives the new path. */
+  renameFileOnDisk(path: string, name: string): Promise<string | null>;
   /** Pages of their own subsystems, fetched the first time their address is shown. */
   loadOAuthRoute: () => Promise<{ default: ComponentType }>;
   loadConnectCLIRoute: () => Promise<{ default: ComponentType }>;
@@ -54,6 +75,32 @@ export interface ShellServices {
   DesignView: ComponentType<{ tabId: string }>;
   /** The groups a feature shows in a Settings section, keyed by the section's id. */
   settingsGroups: Partial<Record<string, ComponentType>>;
+}
+
+/** An entry of the recent designs list: a file opened by path, or a stored design. */
+export type RecentDesign =
+  | { id: string; kind: "local"; path: string; name: string; updatedAt: string }
+  | { id: string; kind: "storage"; providerId: string; documentId: string; name: string; updatedAt: string };
+
+/** The recent designs list as Home reads and trims it. */
+export interface RecentDesigns {
+  getState(): readonly RecentDesign[];
+  subscribe(listener: () => void): () => void;
+  forget(id: string): void;
+  /** Empties the list; gives the function that puts it back. */
+  clear(): () => void;
+  rename(id: string, name: string): void;
+}
+
+/** Where new designs are kept: the storage engine, the provider new designs go to, and the recent list. */
+export interface DesignStorage {
+  engine: SyncEngine;
+  preferredProvider(): string;
+  /** Names of the recent designs list. */
+  recentDesignNames(): string[];
+  noteStored(providerId: string, documentId: string, name: string): void;
+  /** The Inter faces the app carries, which a new design uses instead of fetching Inter. */
+  bundledInter: HeadFont;
 }
 
 export interface TabStatusStore {

@@ -5,9 +5,14 @@ import { joinMenuGroups, showInFinder, type PopupMenuItem } from "./bridge";
 import { registerMenuSurface } from "./context-menu";
 import { Icon } from "./kit/icon";
 import { createLogger } from "./log";
-import { notAvailable, onServicesChange, service, type ShellServices, type TabStatusStore } from "./services";
+import { notAvailable, onServicesChange, provideShellServices, service, type ShellServices, type TabStatusStore } from "./services";
 import { activateTab, showHomeTab, tabStore, type Tab } from "./tabs";
 import { WithTooltip } from "./kit/tooltip";
+import { preferences } from "./preferences";
+import { AutosaveSwitch, useFullScreen, WindowControls } from "./top-bar-controls";
+import { renameAfterMenus, renameState, renameTab, RenameField } from "./top-bar-rename";
+
+export { finishRename, renameTab } from "./top-bar-rename";
 
 const log = createLogger("Shell");
 
@@ -17,6 +22,8 @@ export const TOP_BAR_TEXTS = {
   newTab: "New tab",
   unsaved: "Unsaved changes",
   unsavedPart: "unsaved changes",
+  agentPart: "an agent is editing",
+  agent: "An agent is editing",
   close: (name: string) => `Close ${name}`,
   rename: "Rename…",
   duplicate: "Duplicate",
@@ -66,6 +73,22 @@ export async function closeTabs(ids: readonly string[]): Promise<void> {
   }
 }
 
+function duplicate(tabId: string): void {
+  const run = service("duplicateTabDesign");
+  if (!run) return notAvailable("Duplicating designs");
+  void Promise.resolve(run(tabId)).catch((error) => log.warn("Could not duplicate the design:", error));
+}
+
+/** Whether an agent is editing the tab's design: its chat is working and the agent glow is on. */
+function useAgentEditing(tab: Tab): boolean {
+  const agentWorking = useService("agentWorking");
+  const store = tab.kind === "home" ? null : (agentWorking?.(tab) ?? null);
+  const subscribe = useCallback((listener: () => void) => (store ? store.subscribe(listener) : noStatus()), [store]);
+  const working = useSyncExternalStore(subscribe, () => store?.getState() === true);
+  const glow = useStore(preferences, (p) => p.agentGlow.enabled);
+  return working && glow;
+}
+
 /** The menu of a tab in the strip. */
 export function tabMenu(tab: Tab): PopupMenuItem[] {
   const { tabs } = tabStore.getState();
@@ -76,8 +99,8 @@ export function tabMenu(tab: Tab): PopupMenuItem[] {
   return joinMenuGroups([
     tab.kind === "design"
       ? [
-          { label: TOP_BAR_TEXTS.rename, run: () => (service("startRenamingTab") ?? (() => notAvailable("Renaming designs")))(tab.id) },
-          { label: TOP_BAR_TEXTS.duplicate, run: () => notAvailable("Duplicating designs") },
+          { label: TOP_BAR_TEXTS.rename, run: () => renameAfterMenus(tab.id) },
+          { label: TOP_BAR_TEXTS.duplicate, run: () => duplicate(tab.id) },
         ]
       : [],
     place ? [{ label: TOP_BAR_TEXTS.showInFinder, run: () => void showInFinder(place) }] : [],
@@ -117,7 +140,9 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
   const status = useTabStatus(tab);
   const name = tab.kind === "home" ? TOP_BAR_TEXTS.home : (tabName?.(tab) ?? fallbackName(tab));
   const dirty = status?.dirty === true;
-  const label = [name, ...(dirty ? [TOP_BAR_TEXTS.unsavedPart] : [])].join(", ");
+  const agent = useAgentEditing(tab);
+  const renaming = useStore(renameState, (r) => r?.tabId === tab.id);
+  const label = [name, ...(dirty ? [TOP_BAR_TEXTS.unsavedPart] : []), ...(agent ? [TOP_BAR_TEXTS.agentPart] : [])].join(", ");
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === "Enter" || event.key === " ") {
@@ -131,8 +156,8 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
     closeTab(tab.id);
   };
   const onDoubleClick = (event: MouseEvent) => {
-    if (event.button !== 0 || tab.kind !== "design") return;
-    service("startRenamingTab")?.(tab.id);
+    if (event.button !== 0 || tab.kind !== "design" || renaming) return;
+    renameTab(tab.id);
   };
 
   if (tab.kind === "home") {
@@ -168,8 +193,9 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
         onDoubleClick={onDoubleClick}
         className="flex h-full min-w-0 cursor-default items-center gap-1.5 rounded-md pl-2.5 pr-1 outline-none focus-visible:ring-1 focus-visible:ring-sky-500"
       >
+        {agent && !active ? <span role="img" aria-label={TOP_BAR_TEXTS.agent} className="size-1.5 shrink-0 animate-pulse rounded-full bg-violet-400" /> : null}
         <Icon icon={tab.kind === "design" ? PenTool : Code2} className="shrink-0 text-neutral-500" />
-        <span className="truncate">{name}</span>
+        {renaming ? <RenameField tabId={tab.id} name={name} /> : <span className="truncate">{name}</span>}
         {dirty ? <span role="img" aria-label={TOP_BAR_TEXTS.unsaved} className="size-1.5 shrink-0 rounded-full bg-neutral-300" /> : null}
       </div>
       <WithTooltip label={TOP_BAR_TEXTS.close(name)}>
@@ -214,7 +240,11 @@ function SavedNotice() {
 export function TopBar() {
   const tabs = useStore(tabStore, (s) => s.tabs);
   const activeId = useStore(tabStore, (s) => s.activeId);
+  const designActive = useStore(tabStore, (s) => s.tabs.find((t) => t.id === s.activeId)?.kind === "design");
+  const fullScreen = useFullScreen();
   useEffect(() => registerMenuSurface("tab", tabMenuFor), []);
+  // The rename a menu asks for (design.rename) waits for that menu to close.
+  useEffect(() => provideShellServices({ startRenamingTab: (id: string) => renameAfterMenus(id) }), []);
   const newTab = () => {
     if (activeId !== "home") return showHomeTab();
     const create = service("newDesignTab");
@@ -223,6 +253,7 @@ export function TopBar() {
   };
   return (
     <header className="flex h-10 shrink-0 items-center gap-1 border-b border-neutral-800 bg-[#0b0b0b] px-2 select-none">
+      {fullScreen ? <WindowControls /> : null}
       <div role="tablist" aria-label={TOP_BAR_TEXTS.tabs} className="flex min-w-0 items-center gap-1 overflow-x-auto">
         {tabs.map((tab) => (
           <TabItem key={tab.id} tab={tab} active={tab.id === activeId} />
@@ -239,6 +270,7 @@ export function TopBar() {
         </button>
       </WithTooltip>
       <div className="min-w-0 flex-1" />
+      {designActive ? <AutosaveSwitch /> : null}
       <SavedNotice />
     </header>
   );

@@ -12,8 +12,10 @@ export async function moveDesign(session: DesignSession): Promise<void> {
   const s = designServices();
   const moved = await moveDesignFile(session.base.path ?? null, { pickFolder: s.pickFolder, rename: s.rename });
   if (moved.path) {
+    const from = session.base.path ?? null;
     setFileLocation(session, { kind: "path", path: moved.path });
-    s.notePath(moved.path);
+    if (from) s.moveRecentPath(from, moved.path);
+    else s.notePath(moved.path);
   }
   if (!moved.notice) return;
   if (moved.notice === renameTexts.moveFailed) s.notices.error(moved.notice);

@@ -19,6 +19,13 @@ export async function printPage(session: DesignSession): Promise<string> {
   return (await writeDesign(session.store.document())).html;
 }
 
+/** The design under another title, its assets inside the page so that the copy needs no file beside it. */
+export async function printCopy(session: DesignSession, title: string): Promise<string> {
+  await session.assets.settle();
+  const doc = session.store.document();
+  return (await writeDesign({ ...doc, head: { ...doc.head, title } }, { mode: "inline-assets", missingAssets: "keep" })).html;
+}
+
 function saveDeps(session: DesignSession): SaveDeps {
   const s = designServices();
   return {
@@ -71,7 +78,10 @@ export async function saveDesign(session: DesignSession, options: { as?: boolean
   try {
     const result = await saveQuietly(session, options);
     if (result === "cancelled") return false;
-    if (session.base.path) s.notePath(session.base.path);
+    if (session.base.path) {
+      s.notePath(session.base.path);
+      void s.describeDesignFile(session.base.path, session.store.document());
+    }
     session.status.setState({ name: designName(session) });
     if (result === "downloaded") s.notices.info(DOWNLOADED);
     else savedAt.setState({ at: Date.now() });

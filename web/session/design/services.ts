@@ -13,8 +13,9 @@ import { addQuitCleanup, addQuitGuard, type QuitGuard } from "../../shell/quit";
 import { createLogger } from "../../shell/log";
 import * as fs from "../../shell/host/fs";
 import * as dialog from "../../shell/host/dialog";
-import { invoke } from "../../shell/host/core";
-import { HOST_COMMANDS } from "../../shell/host-commands";
+import { describeDesignFile } from "./describe";
+import { moveRecentDocument, noteRecentDocument, recentDocuments } from "./recent";
+import type { DesignDocument } from "../../document/model";
 
 export type SaveAnswer = "save" | "discard" | "cancel";
 export type FileAccess = "sign-in" | "mine" | "other" | "missing";
@@ -56,6 +57,10 @@ export interface DesignServices {
   /** Unsaved designs were left as snapshots: this window must not count as cleanly closed when it goes. */
   keepRecoveryOnClose(): void;
   notePath(path: string): void;
+  /** Describes a saved design file for the desktop's search (desktop only); never fails. */
+  describeDesignFile(path: string, doc: DesignDocument): Promise<void>;
+  /** A file of the recent list moved on disk to another path. */
+  moveRecentPath(from: string, to: string): void;
   noteStored(providerId: string, documentId: string, name: string): void;
   /** Names of the recent designs (for "Design N"). */
   recentDesignNames(): string[];
@@ -65,26 +70,6 @@ export interface DesignServices {
 }
 
 const log = createLogger("Editor");
-const RECENT_DOCUMENTS_KEY = "plovik:recent-documents";
-
-/** The recent-designs list as stored, entries of any shape dropped but objects. */
-export function readRecent(): Array<{ path?: string; name?: string }> {
-  try {
-    const parsed: unknown = JSON.parse(localStorage.getItem(RECENT_DOCUMENTS_KEY) ?? "[]");
-    return Array.isArray(parsed) ? parsed.filter((e) => e && typeof e === "object") : [];
-  } catch {
-    return [];
-  }
-}
-
-function writeRecent(entries: unknown[]): void {
-  try {
-    localStorage.setItem(RECENT_DOCUMENTS_KEY, JSON.stringify(entries.slice(0, 20)));
-  } catch (e) {
-    log.warn(`Could not save ${RECENT_DOCUMENTS_KEY}`, e);
-  }
-}
-
 let engine: SyncEngine | undefined;
 let snapshots: SnapshotStore | undefined;
 let versions: VersionStore | undefined;
@@ -166,15 +151,11 @@ const defaults: DesignServices = {
   notices: { info: (m) => void toasts.info(m), warning: (m) => void toasts.warning(m), error: (m, e) => void toasts.error(m, e) },
   addQuitGuard,
   keepRecoveryOnClose: () => instance?.keepSnapshots(),
-  notePath(path) {
-    const name = designFileName(path);
-    writeRecent([{ path, name, openedAt: new Date().toISOString() }, ...readRecent().filter((e) => e.path !== path)]);
-    if (isDesktop) void invoke(HOST_COMMANDS.noteRecentDocument, { path }).catch((e) => log.warn("Could not note the recent document:", e));
-  },
-  noteStored(providerId, documentId, name) {
-    writeRecent([{ providerId, documentId, name, openedAt: new Date().toISOString() }, ...readRecent().filter((e) => (e as { documentId?: string }).documentId !== documentId)]);
-  },
-  recentDesignNames: () => readRecent().map((e) => e.name).filter((n): n is string => typeof n === "string"),
+  notePath: (path) => noteRecentDocument({ kind: "local", path }),
+  describeDesignFile: (path, doc) => (isDesktop ? describeDesignFile(path, doc) : Promise.resolve()),
+  moveRecentPath: (from, to) => moveRecentDocument(from, to),
+  noteStored: (providerId, documentId, name) => noteRecentDocument({ kind: "storage", providerId, documentId, name }),
+  recentDesignNames: () => recentDocuments().map((e) => (e.kind === "local" ? designFileName(e.path) : e.name)),
   backend: null,
   closeAgentConnection: () => undefined,
 };

@@ -99,6 +99,8 @@ export function setUpWorld(options: { inHost?: boolean; autosave?: boolean } = {
     },
     keepRecoveryOnClose: vi.fn(),
     notePath: vi.fn(),
+    moveRecentPath: vi.fn(),
+    describeDesignFile: vi.fn(async () => {}),
     noteStored: vi.fn(),
     recentDesignNames: () => [],
     backend: null,

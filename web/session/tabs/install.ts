@@ -2,17 +2,18 @@
 // call, and the application's tab commands.
 
 import { provideShellServices } from "../../shell/services";
-import { registerMenuActions } from "../../shell/menus/actions";
 import { hostPresent, isSettingsWindow } from "../../shell/env";
 import { setAutosave } from "../../shell/preferences";
 import { designServices } from "../design/services";
-import { savedAt } from "../design/save";
+import { BUNDLED_INTER } from "../design/skeleton";
+import { printCopy, savedAt } from "../design/save";
 import { DesignView } from "../editor";
 import {
-  activeTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker, projectTabs,
-  openThisMacDesign, reopenClosedTab, showHome, tabStatus, tabTitle, type TabRecord,
+  activeTab, closeTab, closeTabGuarded, designTabs, findDesignTab, newDesign, openCloudDesign, openDesign, openDesignFromPicker, projectTabs,
+  openThisMacDesign, reopenClosedTab, tabStatus, tabTitle, type TabRecord,
 } from ".";
 import { followRecentProjects } from "./projects";
+import { renameTabDesign, tabRenameRefusal } from "./rename";
 import { registerRecentDesignsPalette } from "./recent-palette";
 import { installRecoveryProbe } from "../recovery-probe";
 import { windowRecoveryAccess } from "../recovery-access";
@@ -22,6 +23,9 @@ import { followWindowTitle } from "./window-title";
 import { followHandoff } from "./handoff";
 import { invokeHost } from "../../shell/bridge";
 import { HOST_COMMANDS } from "../../shell/host-commands";
+import { duplicateDesign } from "../../shell/menu-actions";
+import { tabStore } from "../../shell/tabs";
+import { clearRecentDocuments, forgetRecentDocument, recentStore, renameRecentDocument } from "../design/recent";
 
 let installed = false;
 // This window's restore at start; a driving test waits for it.
@@ -60,15 +64,28 @@ export function installTabs(): void {
     },
     DesignView,
     savedAt,
-  });
-  registerMenuActions({
-    new: () => void newDesign(),
-    open: () => openDesignFromPicker(),
-    "open-storage-workspace": () => showHome(),
-    "next-tab": () => cycleTab(1),
-    "previous-tab": () => cycleTab(-1),
-    "reopen-tab": () => reopenClosedTab(),
-    close: () => closeActive(),
+    reopenClosedTab,
+    closeActiveTab: () => closeActive(),
+    printDesignCopy: (tabId, title) => {
+      const session = findDesignTab(tabId)?.session;
+      if (!session) return Promise.reject(new Error("The design tab is closed"));
+      return printCopy(session, title);
+    },
+    openDesignPage: (design) => openDesign({ kind: "design", design }),
+    renameTabDesign,
+    renameRefusal: tabRenameRefusal,
+    duplicateTabDesign: (tabId) => {
+      const tab = tabStore.getState().tabs.find((t) => t.id === tabId);
+      return tab ? duplicateDesign(tab) : undefined;
+    },
+    recentDesigns: {
+      getState: () => recentStore.getState(),
+      subscribe: (listener) => recentStore.subscribe(listener),
+      forget: forgetRecentDocument,
+      clear: clearRecentDocuments,
+      rename: renameRecentDocument,
+    },
+    designStorage: () => ({ ...designServices(), engine: designServices().engine(), bundledInter: BUNDLED_INTER }),
   });
   registerRecentDesignsPalette();
   installTabsProbe();

@@ -5,7 +5,8 @@ import { designFileName } from "../../document/io/names";
 import { CLOUD_PROVIDER } from "../../document/storage/providers";
 import { registerPaletteSections } from "../../shell/palette/providers";
 import type { PaletteEntry, PaletteSection } from "../../shell/palette/rank";
-import { designServices, readRecent } from "../design/services";
+import { recentDocuments } from "../design/recent";
+import { designServices } from "../design/services";
 import { openCloudDesign, openDesign } from "./open";
 
 const text = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
@@ -38,7 +39,7 @@ export function recentEntries(list: readonly unknown[], inHost: boolean, open: {
 }
 
 export function recentDesignsSection(): PaletteSection {
-  const entries = recentEntries(readRecent(), designServices().inHost, {
+  const entries = recentEntries(recentDocuments(), designServices().inHost, {
     file: (path) => openDesign({ kind: "file", file: path }),
     cloud: (id) => openCloudDesign(id),
   });

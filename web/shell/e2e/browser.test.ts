@@ -131,8 +131,8 @@ describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
       await page.keyboard.press("F6");
       sequence.push(await focused());
     }
-    // In the main area the focus lands on its first button, the Home screen's "Open local file".
-    expect(sequence).toEqual(["Home", "Open local file", "Move", "Canvas", "Home"]);
+    // In the main area the focus lands on its first button, the Home screen's account menu.
+    expect(sequence).toEqual(["Home", "Sign in", "Move", "Canvas", "Home"]);
     await page.keyboard.press("Shift+F6");
     expect(await focused()).toBe("Canvas");
     await page.evaluate(() => (document.activeElement as HTMLElement).blur());

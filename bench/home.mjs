@@ -1,0 +1,148 @@
+// Times Home over a provider that lists 500 designs, with 10 local files and the nine templates:
+// from the start of a listing (Home back in its loading state) to the painted frame that shows
+// every card, and from one keystroke in the search field to the painted frame of its result. The
+// peer in the same run is a frame that changes nothing.
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { CHROMIUM } from "./lib/browser-and-host.mjs";
+
+const web = new URL("../web/", import.meta.url);
+const DESIGNS = 500;
+const FILES = 10;
+const RUNS = 21;
+
+if (!existsSync(CHROMIUM)) {
+  console.error(`The home benchmark needs ${CHROMIUM}.`);
+  process.exit(1);
+}
+
+/** The Home entry as one production script with the style sheet Tailwind makes of the page's sources. */
+async function bundle() {
+  const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
+  const tailwind = (await import(new URL("node_modules/@tailwindcss/vite/dist/index.mjs", web).href)).default;
+  const out = await build({
+    root: web.pathname,
+    configFile: false,
+    plugins: [tailwind()],
+    logLevel: "error",
+    mode: "production",
+    oxc: { jsx: { runtime: "automatic", development: false } },
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    build: { write: false, minify: true, lib: { entry: new URL("shell/home/e2e/home-entry.tsx", web).pathname, formats: ["iife"], name: "plovikHomeBench", fileName: () => "home.js" } },
+  });
+  const output = (Array.isArray(out) ? out[0] : out).output;
+  const sheet = output.find((o) => o.type === "asset" && o.fileName.endsWith(".css"));
+  return { script: output.find((o) => o.type === "chunk").code, css: sheet ? String(sheet.source) : "" };
+}
+
+/** Runs in the page: each figure from the frame that starts the change to the message after the paint that shows it. */
+async function measure({ designs, files, runs }) {
+  const H = window.plovikHome;
+  const postAfterPaint = (fn) => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = fn;
+    ch.port2.postMessage(0);
+  };
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const cards = (region) => document.querySelector(`[aria-label="${region}"]`)?.querySelectorAll('[role="listitem"]').length ?? 0;
+  const timed = (start, shown) => new Promise((resolve, reject) => {
+    const t0 = performance.now();
+    requestAnimationFrame(() => {
+      const began = performance.now();
+      start();
+      const after = () => {
+        if (shown()) resolve(performance.now() - began);
+        else if (performance.now() - t0 > 20_000) reject(new Error(`Home never showed the change: ${document.body.innerText.slice(0, 300)}`));
+        else requestAnimationFrame(() => postAfterPaint(after));
+      };
+      requestAnimationFrame(() => postAfterPaint(after));
+    });
+  });
+  H.show(designs, files);
+  await timed(() => {}, () => cards("Recent designs") === designs && cards("Local files") === files && document.querySelectorAll('[aria-label="Templates"] img').length > 0);
+  const templates = document.querySelectorAll('[aria-label="Templates"] button[aria-busy]').length;
+  const idle = [];
+  for (let i = 0; i < runs; i++) idle.push(await timed(() => {}, () => true));
+  const listing = [];
+  for (let i = 0; i < runs; i++) {
+    let started = false;
+    listing.push(await timed(() => {
+      started = true;
+      void H.relist();
+    }, () => started && cards("Recent designs") === designs && !document.querySelector('[aria-label="Loading designs"]')));
+  }
+  const field = document.querySelector('input[aria-label="Search"]');
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  const type = (text) => {
+    setValue.call(field, text);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  // One keystroke each way: "Pricing 1" narrows to the designs it names, deleting the "1" widens again.
+  const narrow = [];
+  const widen = [];
+  type("Pricing ");
+  await timed(() => {}, () => true);
+  const all = cards("Recent designs");
+  for (let i = 0; i < runs; i++) {
+    narrow.push(await timed(() => type("Pricing 1"), () => cards("Recent designs") < all));
+    widen.push(await timed(() => type("Pricing "), () => cards("Recent designs") === all));
+  }
+  return {
+    designs: cards("Recent designs") === all ? designs : -1,
+    templates,
+    idle: median(idle),
+    listing: median(listing),
+    keystroke: median([...narrow, ...widen]),
+  };
+}
+
+const work = mkdtempSync(join(tmpdir(), "plovik-home-bench-"));
+try {
+  const { script, css } = await bundle();
+  const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
+  const profile = join(work, "chromium");
+  mkdirSync(profile, { recursive: true });
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: { width: 1440, height: 900 },
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  let f;
+  try {
+    const page = await browser.newPage();
+    page.on("pageerror", (e) => console.error(String(e)));
+    const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${css}</style></head><body style="margin:0"><div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/home.js"></script></body></html>`;
+    await page.route("**/*", (route) => {
+      const url = route.request().url();
+      if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
+      if (url === "https://plovik.test/home.js") return route.fulfill({ body: script, contentType: "text/javascript" });
+      return route.abort();
+    });
+    await page.goto("https://plovik.test/");
+    f = await page.evaluate(measure, { designs: DESIGNS, files: FILES, runs: RUNS });
+  } finally {
+    await browser.close();
+  }
+  const round = (n) => Math.round(n * 100) / 100;
+  console.log(`headless Chromium: ${DESIGNS} designs, ${FILES} local files, template cards in the first row: ${f.templates}`);
+  console.log(`a frame that changes nothing, to its painted frame (median of ${RUNS}): ${round(f.idle)} ms`);
+  console.log(`listing to the painted Home (median of ${RUNS}): ${round(f.listing)} ms`);
+  console.log(`one search keystroke to the painted result (median of ${RUNS * 2}): ${round(f.keystroke)} ms`);
+  console.log(JSON.stringify({
+    bench: "home",
+    figures: {
+      designs: DESIGNS,
+      local_files: FILES,
+      listing_to_painted_home_ms: round(f.listing),
+      search_keystroke_ms: round(f.keystroke),
+      unchanged_frame_ms: round(f.idle),
+      listing_vs_unchanged_frame_ratio: round(f.listing / f.idle),
+      keystroke_vs_unchanged_frame_ratio: round(f.keystroke / f.idle),
+    },
+    goal: "Home with 500 stored designs, 10 local files and 9 templates: listing to painted Home, and one search keystroke, each under 16 ms median in headless Chromium",
+  }));
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}

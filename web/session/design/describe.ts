@@ -1,0 +1,49 @@
+// After a save to a design file in the desktop host, the file is described for the desktop's
+// search: keywords and a description made from the saved document, written as file attributes.
+
+import type { DesignDocument } from "../../document/model";
+import { documentNodes } from "../../document/walk";
+import { invoke } from "../../shell/host/core";
+import { HOST_COMMANDS } from "../../shell/host-commands";
+import { createLogger } from "../../shell/log";
+
+const log = createLogger("DesignIO");
+
+export const KEYWORD_LIMIT = 200;
+export const DESCRIPTION_LIMIT = 8000;
+
+function distinct(values: Iterable<string>): string[] {
+  const out = new Set<string>();
+  for (const value of values) {
+    const trimmed = value.trim();
+    if (trimmed !== "") out.add(trimmed);
+  }
+  return [...out];
+}
+
+/** The title, every page name, every component name and every literal `data-name`, in that order. */
+export function designKeywords(doc: DesignDocument): string[] {
+  const names: string[] = [];
+  for (const node of documentNodes(doc)) {
+    if (node.kind !== "element") continue;
+    for (const attr of node.attrs) if (attr.name === "data-name" && attr.value.kind === "literal" && typeof attr.value.value === "string") names.push(attr.value.value);
+  }
+  return distinct([doc.head.title, ...doc.pages.map((p) => p.name), ...doc.components.keys(), ...names]).slice(0, KEYWORD_LIMIT);
+}
+
+/** Every text of the design once, a line each. */
+export function designDescription(doc: DesignDocument): string {
+  return distinct(documentNodes(doc).flatMap((n) => (n.kind === "text" ? [n.value] : []))).join("\n").slice(0, DESCRIPTION_LIMIT);
+}
+
+export const isDesignFileName = (path: string): boolean => /\.html?$/i.test(path);
+
+/** Describes a saved design file; a failure is only logged, the save stands. */
+export async function describeDesignFile(path: string, doc: DesignDocument, call: typeof invoke = invoke): Promise<void> {
+  if (!isDesignFileName(path)) return;
+  try {
+    await call(HOST_COMMANDS.tagDesignFile, { path, keywords: designKeywords(doc), description: designDescription(doc) });
+  } catch (error) {
+    log.warn("Could not describe the design in Finder:", error);
+  }
+}

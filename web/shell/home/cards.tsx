@@ -1,0 +1,179 @@
+// The cards of Home's lists: a design, a local file, in the grid or the list, with their menus
+// and the in-place rename of the name.
+
+import { memo, useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+import { FileText, HardDrive, PenTool } from "lucide-react";
+import type { ContextMenuEntry } from "../context-menu";
+import { Badge } from "../kit/badge";
+import { cn } from "../kit/cn";
+import { Icon } from "../kit/icon";
+import { relativeTime } from "../kit/time";
+import type { HomeView } from "./state";
+
+export const CARD_MENU_TEXTS = {
+  open: "Open",
+  rename: "Rename…",
+  archive: "Archive",
+  unarchive: "Unarchive",
+  delete: "Delete Design",
+  removeRecent: "Remove from Recent",
+  edited: (when: string) => `Edited ${when}`,
+  opened: (when: string) => `Opened ${when}`,
+  local: "Local",
+  nameField: "Name",
+} as const;
+
+/** The menus of the cards shown, by card key: the one context-menu area of Home asks them. */
+export const cardMenus = new Map<string, () => ContextMenuEntry[]>();
+export const CARD_KEY_ATTRIBUTE = "data-home-card";
+
+/** The menu of the card an element is in, or null outside every card. */
+export function cardMenuAt(target: Element | null): ContextMenuEntry[] | null {
+  const key = target?.closest(`[${CARD_KEY_ATTRIBUTE}]`)?.getAttribute(CARD_KEY_ATTRIBUTE);
+  const menu = key ? cardMenus.get(key) : undefined;
+  return menu ? menu() : null;
+}
+
+export interface CardProps {
+  /** Unique among the cards shown. */
+  cardKey: string;
+  view: HomeView;
+  name: string;
+  detail: string;
+  /** The time of the last change, for the list's local date and time. */
+  at: string;
+  badge?: string;
+  kind: "design" | "local";
+  preview?: () => Promise<Uint8Array | null>;
+  open(): void;
+  menu(): ContextMenuEntry[];
+  renaming: boolean;
+  finishRename(name: string | null): void;
+}
+
+export const editedDetail = (at: string, now: number) => CARD_MENU_TEXTS.edited(relativeTime(Date.parse(at) || 0, now));
+export const openedDetail = (at: string, now: number) => CARD_MENU_TEXTS.opened(relativeTime(Date.parse(at) || 0, now));
+
+/** The card's preview, loaded once the card comes near the screen. */
+function usePreview(load: CardProps["preview"], card: RefObject<HTMLElement | null>): string | null {
+  const [url, setUrl] = useState<string | null>(null);
+  const [near, setNear] = useState(false);
+  useEffect(() => {
+    const element = card.current;
+    if (!load || near || !element) return;
+    if (typeof IntersectionObserver === "undefined") return setNear(true);
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setNear(true);
+    }, { rootMargin: "400px" });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [load, near, card]);
+  useEffect(() => {
+    if (!load || !near) return;
+    let live = true;
+    let made: string | null = null;
+    void load().then(
+      (bytes) => {
+        if (!live || !bytes) return;
+        made = URL.createObjectURL(new Blob([bytes as BlobPart]));
+        setUrl(made);
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+      if (made) URL.revokeObjectURL(made);
+    };
+  }, [load, near]);
+  return url;
+}
+
+function RenameField({ name, finish }: { name: string; finish(name: string | null): void }) {
+  const ref = useRef<HTMLInputElement>(null);
+  const done = useRef(false);
+  useEffect(() => {
+    const input = ref.current;
+    if (!input) return;
+    input.focus();
+    const end = /\.html?$/i.exec(name)?.index ?? name.length;
+    input.setSelectionRange(0, end);
+  }, [name]);
+  const once = (value: string | null) => {
+    if (done.current) return;
+    done.current = true;
+    finish(value);
+  };
+  return (
+    <input
+      ref={ref}
+      aria-label={CARD_MENU_TEXTS.nameField}
+      defaultValue={name}
+      onClick={(e) => e.stopPropagation()}
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === "Enter" && e.currentTarget.value.trim()) once(e.currentTarget.value.trim());
+        else if (e.key === "Escape") once(null);
+      }}
+      onBlur={(e) => once(e.currentTarget.value.trim() || null)}
+      className="w-full rounded border border-sky-600 bg-neutral-950 px-1 text-xs text-neutral-100 outline-none"
+    />
+  );
+}
+
+const dateTime = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
+
+export const HomeCard = memo(function HomeCard(props: CardProps) {
+  const box = useRef<HTMLButtonElement>(null);
+  const url = usePreview(props.preview, box);
+  const menu = useRef(props.menu);
+  menu.current = props.menu;
+  useEffect(() => {
+    cardMenus.set(props.cardKey, () => menu.current());
+    return () => void cardMenus.delete(props.cardKey);
+  }, [props.cardKey]);
+  const name: ReactNode = props.renaming ? <RenameField name={props.name} finish={props.finishRename} /> : <span className="truncate">{props.name}</span>;
+  const activate = () => {
+    if (!props.renaming) props.open();
+  };
+  const common = { role: "listitem", "aria-label": props.name, [CARD_KEY_ATTRIBUTE]: props.cardKey };
+  if (props.view === "list") {
+    const at = Date.parse(props.at);
+    return (
+      <div {...common} className="flex h-9 items-center gap-3 rounded-md px-2 text-xs text-neutral-300 hover:bg-neutral-900" onDoubleClick={activate}>
+        <Icon icon={props.kind === "local" ? HardDrive : PenTool} className="shrink-0 text-neutral-500" />
+        <button type="button" onClick={activate} className="flex min-w-0 flex-1 items-center gap-2 text-left outline-none focus-visible:underline">
+          {name}
+          {props.badge ? <Badge>{props.badge}</Badge> : null}
+        </button>
+        <span className="shrink-0 text-neutral-500">{Number.isFinite(at) ? dateTime.format(at) : ""}</span>
+      </div>
+    );
+  }
+  return (
+    <div {...common} className="flex min-w-0 flex-col gap-1.5">
+      <button
+        ref={box}
+        type="button"
+        onClick={activate}
+        className="aspect-[16/10] w-full overflow-hidden rounded-lg border border-neutral-800 bg-neutral-900 outline-none hover:border-neutral-600 focus-visible:ring-2 focus-visible:ring-sky-500"
+      >
+        {url ? <img src={url} alt="" className="size-full object-cover object-top" /> : <Icon icon={FileText} size={24} className="m-auto text-neutral-700" />}
+      </button>
+      <div className={cn("flex min-w-0 items-center gap-1.5 text-xs text-neutral-200")}>
+        {name}
+        {props.badge ? <Badge>{props.badge}</Badge> : null}
+      </div>
+      <span className="truncate text-[11px] text-neutral-500">{props.detail}</span>
+    </div>
+  );
+});
+
+export function PlaceholderCards({ view, label }: { view: HomeView; label: string }) {
+  return (
+    <div role="status" aria-label={label} className={view === "grid" ? "grid grid-cols-[repeat(auto-fill,minmax(188px,1fr))] gap-3" : "flex flex-col gap-1"}>
+      {[0, 1, 2, 3, 4].map((i) => (
+        <div key={i} className={view === "grid" ? "aspect-[16/10] animate-pulse rounded-lg bg-neutral-900" : "h-9 animate-pulse rounded-md bg-neutral-900"} />
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,66 @@
+// What the browser test and the benchmark of Home drive: the Home screen over a storage
+// provider that lists a given number of designs, with a given number of local files.
+import "../../index.css";
+import { createRoot } from "react-dom/client";
+import { Mirror, Outbox, ProviderRegistry, SyncEngine, type StorageAdapter } from "../../../document/storage";
+import { provideShellServices, type RecentDesign } from "../../services";
+import { HomeScreen } from "../home-screen";
+import { homeListing, refreshListing } from "../listing";
+import { listingDeps } from "../home-screen";
+import { homeSearch } from "../state";
+import { Toaster } from "../../kit/toaster";
+
+const DAY = 86_400_000;
+const START = Date.parse("2026-12-01T12:00:00Z");
+
+function show(designs: number, files: number): void {
+  const listed = Array.from({ length: designs }, (_, i) => ({
+    id: `doc-${i}`,
+    name: `${["Landing", "Checkout", "Pricing", "Onboarding", "Dashboard"][i % 5]} ${i + 1}.html`,
+    updatedAt: new Date(START - i * (DAY / 3)).toISOString(),
+    metadataAuthoritative: true as const,
+  }));
+  const adapter: StorageAdapter = {
+    testConnection: async () => ({ ok: true, message: "" }),
+    listDocuments: async () => listed,
+    getDocument: async () => new Uint8Array(),
+    putDocument: async () => undefined,
+    deleteDocument: async () => undefined,
+    getUsage: async () => ({ bytesUsed: 0, objectCount: 0, documentCount: designs }),
+  };
+  const engine = new SyncEngine({
+    // The browser's own database, as the app keeps its mirror.
+    mirror: new Mirror(),
+    outbox: new Outbox(),
+    providers: new ProviderRegistry([{ id: "plovik-cloud", label: "Plovik", createAdapter: () => adapter }]),
+    preferred: () => "plovik-cloud",
+    online: () => false,
+    warn: () => undefined,
+  });
+  const recent: RecentDesign[] = Array.from({ length: files }, (_, i) => ({
+    id: `local:/home/me/designs/file-${i + 1}.html`,
+    kind: "local",
+    path: `/home/me/designs/file-${i + 1}.html`,
+    name: `file-${i + 1}.html`,
+    updatedAt: new Date(START - i * DAY).toISOString(),
+  }));
+  provideShellServices({
+    designStorage: () => ({ engine, preferredProvider: () => "plovik-cloud", recentDesignNames: () => [], noteStored: () => undefined, bundledInter: { family: "Inter", weights: [400], italic: false, source: "google" } }),
+    recentDesigns: { getState: () => recent, subscribe: () => () => {}, forget: () => {}, clear: () => () => {}, rename: () => {} },
+  });
+  const where = document.getElementById("app")!;
+  createRoot(where).render(
+    <>
+      <HomeScreen />
+      <Toaster />
+    </>,
+  );
+}
+
+/** Lists again from the loading state, as Home does at start. */
+function relist(): Promise<void> {
+  homeListing.setState({ state: "loading" }, true);
+  return refreshListing(listingDeps()!);
+}
+
+(window as unknown as Record<string, unknown>).plovikHome = { show, relist, setSearch: (text: string) => homeSearch.setState(text, true) };

@@ -1,0 +1,68 @@
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import type { BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildTestBundle, openTestPage } from "../../../test-support/bundle";
+import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
+
+warnWithoutChromium("the browser test of Home");
+
+let browser: BrowserContext;
+let closeBrowser: (() => Promise<void>) | undefined;
+let bundle = { script: "", css: "" };
+const publicDir = resolve(__dirname, "../../../public");
+
+async function open(designs: number, files: number): Promise<{ page: Page; errors: string[] }> {
+  const errors: string[] = [];
+  const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${bundle.css}</style></head>
+<body style="margin:0;background:#0b0b0b"><div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/home.js"></script></body></html>`;
+  const page = await openTestPage(browser, html, { "/home.js": bundle.script }, errors);
+  // The template pictures are the app's own assets.
+  await page.route(/^https:\/\/plovik\.test\/templates\/[a-z-]+\.jpg$/, (route) =>
+    route.fulfill({ path: join(publicDir, new URL(route.request().url()).pathname), contentType: "image/jpeg" }),
+  );
+  await page.evaluate(([d, f]) => (window as any).plovikHome.show(d, f), [designs, files]);
+  await page.getByRole("region", { name: "Recent designs" }).getByRole("listitem").first().waitFor({ timeout: 30_000 });
+  return { page, errors };
+}
+
+const names = (page: Page, region: string) => page.getByRole("region", { name: region }).getByRole("listitem").evaluateAll((cards) => cards.map((c) => c.getAttribute("aria-label")));
+
+describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
+  beforeAll(async () => {
+    bundle = await buildTestBundle(resolve(__dirname, "home-entry.tsx"), "plovikHomeTest", true);
+    ({ browser, close: closeBrowser } = await startChromium("plovik-home-profile-", { width: 1280, height: 800 }));
+  }, 120_000);
+
+  afterAll(async () => {
+    await closeBrowser?.();
+  });
+
+  it("lays out templates in one row with More…, the designs newest first, and the local files", async () => {
+    const { page, errors } = await open(12, 3);
+    const templates = page.getByRole("region", { name: "Templates" });
+    await templates.getByText("Landing page").waitFor();
+    // Six templates are not hidden; the row holds fewer at this width, so the rest wait behind More….
+    const shown = await templates.locator("button[aria-busy]").count();
+    expect(shown).toBeGreaterThan(1);
+    expect(shown).toBeLessThan(6);
+    const rows = await templates.locator("button[aria-busy]").evaluateAll((b) => new Set(b.map((e) => Math.round(e.getBoundingClientRect().top))).size);
+    expect(rows).toBe(1);
+    await templates.getByRole("button", { name: "More…" }).click();
+    expect(await templates.locator("button[aria-busy]").count()).toBe(6);
+    // Every picture shown is a real image of its template.
+    await expect.poll(() => templates.locator("img").evaluateAll((imgs) => imgs.map((i) => (i as HTMLImageElement).naturalWidth > 0))).toEqual([true, true, true, true, true, true]);
+    expect((await names(page, "Recent designs")).slice(0, 3)).toEqual(["Landing 1.html", "Checkout 2.html", "Pricing 3.html"]);
+    expect(await names(page, "Local files")).toEqual(["file-1.html", "file-2.html", "file-3.html"]);
+    await page.screenshot({ path: join(tmpdir(), "plovik-home.png") });
+
+    await page.getByRole("searchbox", { name: "Search" }).fill("pricing");
+    await expect.poll(() => names(page, "Recent designs")).toEqual(["Pricing 3.html", "Pricing 8.html"]);
+    expect(await page.getByRole("region", { name: "Templates" }).count()).toBe(0);
+    await page.getByRole("button", { name: "List view" }).click();
+    await page.getByRole("button", { name: "Grid view" }).waitFor();
+    await page.screenshot({ path: join(tmpdir(), "plovik-home-list.png") });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
