@@ -13,7 +13,7 @@ import { storage } from "./actions";
 import { cardMenuAt, CARD_MENU_TEXTS } from "./cards";
 import { Designs } from "./designs";
 import { followListing, homeListing, refreshListing, type ListingDeps } from "./listing";
-import { MenuButton } from "./menu-button";
+import { MenuButton } from "../kit/menu-button";
 import { RecoveredDesigns } from "./recovered-designs";
 import { Sidebar } from "./sidebar";
 import { allMacProjects, hiddenTemplates, homeSearch, homeView, showArchived, toggleView } from "./state";
@@ -83,7 +83,7 @@ export function backgroundMenu(): ContextMenuEntry[] {
 }
 
 const menuButton = (label: string, items: () => PopupMenuItem[]) => (
-  <MenuButton label={label} items={items} className="size-7 justify-center rounded-md text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100">
+  <MenuButton label={label} items={items} align="end" className="size-7 justify-center rounded-md text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100">
     <Icon icon={SlidersHorizontal} size={14} />
   </MenuButton>
 );

@@ -10,7 +10,7 @@ import { Icon } from "../kit/icon";
 import { toasts } from "../kit/toasts";
 import { openSettings } from "../settings";
 import { notAvailable, service } from "../services";
-import { MenuButton } from "./menu-button";
+import { MenuButton } from "../kit/menu-button";
 import { homeSearch } from "./state";
 
 export const SIDEBAR_TEXTS = {
@@ -60,6 +60,7 @@ function AccountMenu() {
   // This build signs in to no account yet, so the menu is the signed-out one.
   return (
     <MenuButton
+      align="end"
       label={SIDEBAR_TEXTS.signIn}
       className="h-8 gap-2 rounded-md px-2 text-xs text-neutral-200 hover:bg-neutral-800"
       items={() => [

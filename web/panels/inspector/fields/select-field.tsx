@@ -8,7 +8,7 @@ import { Icon } from "../../../shell/kit/icon";
 import { cn } from "../../../shell/kit/cn";
 import { MIXED } from "../../kit/sections";
 import type { FieldProps } from "./dimension-field";
-import { MenuButton } from "./menu-button";
+import { MenuButton } from "../../../shell/kit/menu-button";
 
 export const DEFAULT_RESET = "Default";
 

@@ -2,10 +2,10 @@
 
 import type { ReactNode } from "react";
 import { Check } from "lucide-react";
-import { hasDesktopFacilities, menuPositionBelow, popupMenu, type PopupMenuItem } from "../../../shell/bridge";
-import { Icon } from "../../../shell/kit/icon";
-import { Menu } from "../../../shell/kit/primitives";
-import { cn } from "../../../shell/kit/cn";
+import { hasDesktopFacilities, menuPositionBelow, popupMenu, type PopupMenuItem } from "../bridge";
+import { Icon } from "./icon";
+import { Menu } from "./primitives";
+import { cn } from "./cn";
 
 const itemClass =
   "flex h-7 cursor-default items-center gap-2 rounded px-2 text-xs text-neutral-200 outline-none data-[highlighted]:bg-sky-600 data-[disabled]:text-neutral-500";
@@ -16,10 +16,12 @@ export interface MenuButtonProps {
   items: () => PopupMenuItem[];
   className?: string;
   disabled?: boolean;
+  /** Which edge of the button the page's own menu lines up with. */
+  align?: "start" | "end";
   children: ReactNode;
 }
 
-export function MenuButton({ label, items, className, disabled, children }: MenuButtonProps) {
+export function MenuButton({ label, items, className, disabled, align = "start", children }: MenuButtonProps) {
   const buttonClass = cn("flex items-center outline-none focus-visible:ring-1 focus-visible:ring-sky-500", className);
   if (hasDesktopFacilities) {
     return (
@@ -41,7 +43,7 @@ export function MenuButton({ label, items, className, disabled, children }: Menu
         {children}
       </Menu.Trigger>
       <Menu.Portal>
-        <Menu.Positioner className="z-50 outline-none" sideOffset={2} align="start">
+        <Menu.Positioner className="z-50 outline-none" sideOffset={2} align={align}>
           <Menu.Popup className="min-w-[10rem] rounded-md border border-neutral-700 bg-neutral-900 p-1 shadow-xl outline-none">
             <MenuItems items={items()} />
           </Menu.Popup>
