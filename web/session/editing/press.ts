@@ -29,7 +29,22 @@ export function pan(ctx: TabContext, event: PointerEvent): void {
 
 const DRAWING_TOOLS = new Set(["frame", "rectangle", "ellipse", "line", "arrow", "polygon", "star", "text", "image"]);
 
+/**
+ * A press on the canvas takes the keys back from a field or panel outside it (tools keep the
+ * page's focus where it was by cancelling the press), so the canvas keys such as "/" reach the
+ * canvas again. What is being edited inside the canvas itself keeps its focus.
+ */
+export function releaseOutsideFocus(event: Pick<PointerEvent, "target">): void {
+  const target = event.target instanceof Node ? event.target : null;
+  const doc = target?.ownerDocument;
+  const active = doc?.activeElement;
+  if (!doc || !active || active === doc.body || !(active instanceof HTMLElement)) return;
+  if (active.contains(target) || active.closest("[data-canvas-host]")) return;
+  active.blur();
+}
+
 export function pointerDownOnCanvas(ctx: TabContext, event: PointerEvent): void {
+  releaseOutsideFocus(event);
   const { ui } = ctx;
   const state = ui.getState();
   const handlers = editingHandlers(ui);
