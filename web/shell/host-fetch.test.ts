@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeInternals } from "./host/fake-internals";
 import { createHostFetch, hostFetch } from "./host-fetch";
 
@@ -24,8 +24,10 @@ beforeEach(() => {
 });
 afterEach(() => host.uninstall());
 
+// The first exchange loads the host bridge with a dynamic import, which a loaded machine takes
+// its time over: wait for the exchange itself, bounded, never for a count of ticks.
 async function started(n = 1) {
-  for (let i = 0; i < 50 && streams.length < n; i++) await new Promise((r) => setTimeout(r, 0));
+  await vi.waitFor(() => expect(streams.length).toBeGreaterThanOrEqual(n), { timeout: 10_000, interval: 5 });
   return streams[n - 1];
 }
 
@@ -96,8 +98,7 @@ describe("hostFetch", () => {
     waiting.abort("not an error");
     const refused = (await pending.catch((e: unknown) => e)) as DOMException;
     expect([refused.name, refused.message]).toEqual(["AbortError", "The operation was aborted"]);
-    await new Promise((r) => setTimeout(r, 0));
-    expect(cancels).toEqual([s.request.id]);
+    await vi.waitFor(() => expect(cancels).toEqual([s.request.id]), { timeout: 10_000, interval: 5 });
 
     const reading = new AbortController();
     const answer = hostFetch("https://example.com/", { signal: reading.signal });
@@ -115,7 +116,6 @@ describe("hostFetch", () => {
     const reader = (await pending).body!.getReader();
     await reader.read();
     await reader.cancel();
-    await new Promise((r) => setTimeout(r, 0));
-    expect(cancels).toEqual([s.request.id]);
+    await vi.waitFor(() => expect(cancels).toEqual([s.request.id]), { timeout: 10_000, interval: 5 });
   });
 });
