@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CHROMIUM } from "./lib/browser-and-host.mjs";
+import { styledPageBundle } from "./lib/page-bench.mjs";
 
 const web = new URL("../web/", import.meta.url);
 const DESIGNS = 500;
@@ -15,25 +16,6 @@ const RUNS = 21;
 if (!existsSync(CHROMIUM)) {
   console.error(`The home benchmark needs ${CHROMIUM}.`);
   process.exit(1);
-}
-
-/** The Home entry as one production script with the style sheet Tailwind makes of the page's sources. */
-async function bundle() {
-  const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
-  const tailwind = (await import(new URL("node_modules/@tailwindcss/vite/dist/index.mjs", web).href)).default;
-  const out = await build({
-    root: web.pathname,
-    configFile: false,
-    plugins: [tailwind()],
-    logLevel: "error",
-    mode: "production",
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: { write: false, minify: true, lib: { entry: new URL("shell/home/e2e/home-entry.tsx", web).pathname, formats: ["iife"], name: "plovikHomeBench", fileName: () => "home.js" } },
-  });
-  const output = (Array.isArray(out) ? out[0] : out).output;
-  const sheet = output.find((o) => o.type === "asset" && o.fileName.endsWith(".css"));
-  return { script: output.find((o) => o.type === "chunk").code, css: sheet ? String(sheet.source) : "" };
 }
 
 /** Runs in the page: each figure from the frame that starts the change to the message after the paint that shows it. */
@@ -99,7 +81,7 @@ async function measure({ designs, files, runs }) {
 
 const work = mkdtempSync(join(tmpdir(), "plovik-home-bench-"));
 try {
-  const { script, css } = await bundle();
+  const { script, css } = await styledPageBundle(web, "shell/home/e2e/home-entry.tsx", "plovikHomeBench");
   const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
   const profile = join(work, "chromium");
   mkdirSync(profile, { recursive: true });

@@ -6,6 +6,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { styledPageBundle } from "./lib/page-bench.mjs";
 import { importDesignModule, requireBenchTools, web, withHostDesign, withOfflinePage } from "./lib/canvas-pages.mjs";
 
 requireBenchTools("inspector");
@@ -147,30 +148,8 @@ async function measure(ctx, at, steps) {
   return { ...common(), ...scrubbed, drag: median(drag), dragEntries, colourBefore, colourAfter: canvasStyle().backgroundColor };
 }
 
-/**
- * The entry as one production script with the style sheet Tailwind makes of the page's sources: the colour area
- * and the panel's rows need their real sizes for pointer positions to mean what they do for a user.
- */
-async function pageBundle(entry, name) {
-  const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
-  const tailwind = (await import(new URL("node_modules/@tailwindcss/vite/dist/index.mjs", web).href)).default;
-  const out = await build({
-    root: web.pathname,
-    configFile: false,
-    plugins: [tailwind()],
-    logLevel: "error",
-    mode: "production",
-    oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: { write: false, minify: true, lib: { entry: new URL(entry, web).pathname, formats: ["iife"], name, fileName: () => "page.js" } },
-  });
-  const output = (Array.isArray(out) ? out[0] : out).output;
-  const sheet = output.find((o) => o.type === "asset" && o.fileName.endsWith(".css"));
-  return { script: output.find((o) => o.type === "chunk").code, css: sheet ? String(sheet.source) : "" };
-}
-
 async function inChromium(records, target) {
-  const { script, css } = await pageBundle("panels/inspector/e2e/inspector-entry.tsx", "plovikInspectorBench");
+  const { script, css } = await styledPageBundle(web, "panels/inspector/e2e/inspector-entry.tsx", "plovikInspectorBench");
   const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${css}</style></head><body style="margin:0">
 <div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/inspector.js"></script></body></html>`;
   return withOfflinePage(work, html, { "/inspector.js": script }, (page) => page.evaluate(async ({ records, source, target, steps }) => {

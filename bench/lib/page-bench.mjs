@@ -23,6 +23,28 @@ export async function pageScript(build, web, entry, global) {
   return (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
 }
 
+/**
+ * `entry` (a path under `web`) as one production script setting `window[global]`, with the style sheet
+ * Tailwind makes of the page's sources, for benchmarks whose pointer positions need the real sizes.
+ */
+export async function styledPageBundle(web, entry, global) {
+  const { build } = await import(new URL("node_modules/vite/dist/node/index.js", web).href);
+  const tailwind = (await import(new URL("node_modules/@tailwindcss/vite/dist/index.mjs", web).href)).default;
+  const out = await build({
+    root: web.pathname,
+    configFile: false,
+    plugins: [tailwind()],
+    logLevel: "error",
+    mode: "production",
+    oxc: { jsx: { runtime: "automatic", development: false } },
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    build: { write: false, minify: true, lib: { entry: new URL(entry, web).pathname, formats: ["iife"], name: global, fileName: () => "page.js" } },
+  });
+  const output = (Array.isArray(out) ? out[0] : out).output;
+  const sheet = output.find((o) => o.type === "asset" && o.fileName.endsWith(".css"));
+  return { script: output.find((o) => o.type === "chunk").code, css: sheet ? String(sheet.source) : "" };
+}
+
 /** A page of one full-window host element that loads `script` from the test origin. */
 export const pageHtml = (script) => `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
 <div id="host" style="position:absolute;inset:0"></div><script src="/${script}"></script></body></html>`;

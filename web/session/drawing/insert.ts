@@ -10,6 +10,7 @@ import type { TabContext } from "../design/context";
 import { classEngineOf, tryEdit } from "../editing/apply";
 import { findDropTarget, dropSpot } from "../editing/drop-target";
 import { documentIds } from "../editing/duplicate";
+import { worldBoxOf } from "../editing/measure";
 import { nextFreeComponentName, pageOf } from "../editing/queries";
 import type { BuildPlace } from "./templates";
 
@@ -77,9 +78,8 @@ function placeInContainer(ctx: TabContext, engine: ClassEngine, doc: DesignDocum
     if (!style || style.position === "static") {
       ops.push({ op: "patch", id: node.id, set: { className: { ...node.className, classes: engine.write(node.className.classes, { position: "relative" }) } } });
     }
-    const { viewport } = ctx.ui.getState();
-    const here = hostRectToWorld(viewport, ctx.surface.hostBox(element));
-    const box = hostRectToWorld(viewport, request.box);
+    const here = worldBoxOf(ctx, element);
+    const box = hostRectToWorld(ctx.ui.getState().viewport, request.box);
     const html = element as HTMLElement;
     const left = Math.round(box.x - here.x - (html.clientLeft ?? 0));
     const top = Math.round(box.y - here.y - (html.clientTop ?? 0));
@@ -94,10 +94,10 @@ function placeInContainer(ctx: TabContext, engine: ClassEngine, doc: DesignDocum
 }
 
 /** The operations of an insert and what it made; null when it cannot be placed. */
-export function insertOps(ctx: TabContext, request: InsertRequest): { ops: Operation[]; inserted: Inserted } | null {
-  const engine = classEngineOf(ctx);
+export function insertOps(
+  ctx: TabContext, request: InsertRequest, engine: ClassEngine | null = classEngineOf(ctx), doc: DesignDocument = ctx.session.store.document(),
+): { ops: Operation[]; inserted: Inserted } | null {
   if (!engine) return null;
-  const doc = ctx.session.store.document();
   const ids = documentIds(doc);
   const container = request.container === undefined ? containerAt(ctx, { x: request.box.x, y: request.box.y }) : request.container;
   const ops: Operation[] = [];

@@ -1,14 +1,14 @@
 // New vectors in a design: an `svg` with one `path` made from a path in canvas coordinates, placed into a
 // container (in its flow or at an absolute inset), on the page as a new frame, or in place of another layer.
 import type { ClassEngine } from "../../document/class-engine";
-import type { Attr, Component, DesignDocument, ElementNode, Item, Literal, NodeId, Operation } from "../../document/model";
-import { worldToHost, type Rect } from "../canvas/viewport";
+import type { Attr, DesignDocument, ElementNode, Literal, NodeId, Operation } from "../../document/model";
+import { worldRectToHost, type Rect } from "../canvas/viewport";
 import type { TabContext } from "../design/context";
-import { dropSpot } from "../editing/drop-target";
 import { documentIds } from "../editing/duplicate";
 import { worldBoxOf } from "../editing/measure";
 import { insetProps, offsetsOf } from "../editing/move";
-import { findItem, itemOfComponent, nextFreeComponentName, pageOf, positionInParent } from "../editing/queries";
+import { insertOps } from "../drawing/insert";
+import { findItem, itemOfComponent, positionInParent } from "../editing/queries";
 import { formatNumber, pathBounds, printPath, translatePath, type Path } from "./path";
 
 /** Presentation attributes for the new `path`, camel-cased as they are written. */
@@ -65,57 +65,26 @@ function vectorNodes(
 }
 
 const styleOf = (el: Element) => el.ownerDocument.defaultView!.getComputedStyle(el);
-const isFlex = (el: Element) => /^(inline-)?flex$/.test(styleOf(el).display);
-
-function relativePatch(engine: ClassEngine, container: ElementNode): Operation | null {
-  const classes = engine.write(container.className.classes, { position: "relative" });
-  if (classes.join(" ") === container.className.classes.join(" ")) return null;
-  return { op: "patch", id: container.id, set: { className: { ...container.className, classes } } };
-}
-
-/** A new frame on the current page whose root is the vector. */
-function newFrameOps(ctx: TabContext, engine: ClassEngine, doc: DesignDocument, spec: VectorSpec, bounds: Rect): PlacedVector {
-  const ids = documentIds(doc);
-  const name = nextFreeComponentName(doc, spec.name);
-  const [svg, path] = vectorNodes(ids, name, null, spec, bounds, engine);
-  const component: Component = { name, props: [], variantMaps: [], rootId: null };
-  const page = pageOf(doc, ctx.ui.getState().pageId);
-  const ops: Operation[] = [
-    { op: "component", name, set: component },
-    { op: "insert", component: name, parentId: null, index: 0, nodes: [svg, path] },
-    { op: "order", set: [...doc.order, { kind: "component", name }] },
-  ];
-  if (!page) return { ops, id: svg.id };
-  const item: Item = { id: ids.next(), component: name, props: {}, x: bounds.x, y: bounds.y, width: bounds.width, height: bounds.height };
-  ops.push({ op: "item", pageId: page.id, index: page.items.length, set: item });
-  return { ops, id: svg.id, itemId: item.id };
-}
-
-/** The operations that place the vector; the caller records them under its own label. Null for an empty path. */
+/**
+ * The operations that place the vector as any new layer is placed: in the container's flow, at an
+ * absolute inset inside it, or as a new frame on the page. The caller records them under its own
+ * label. Null for an empty path.
+ */
 export function placeVector(ctx: TabContext, engine: ClassEngine, doc: DesignDocument, spec: VectorSpec, container: VectorContainer): PlacedVector | null {
   const bounds = wholeBounds(spec.path);
   if (!bounds) return null;
   const target = container ? doc.nodes.get(container.id) : undefined;
   const element = container ? container.element ?? ctx.surface.elementFor(container.id) : null;
-  if (!target || target.kind !== "element" || !element) return newFrameOps(ctx, engine, doc, spec, bounds);
-  const ids = documentIds(doc);
-  if (isFlex(element)) {
-    const at = worldToHost(ctx.ui.getState().viewport, bounds);
-    const { index } = dropSpot(ctx, element, at, new Set());
-    const nodes = vectorNodes(ids, target.component, target.id, spec, bounds, engine);
-    return { ops: [{ op: "insert", component: target.component, parentId: target.id, index, nodes }], id: nodes[0].id };
-  }
-  const origin = worldBoxOf(ctx, element);
-  const left = Math.round(bounds.x - origin.x - element.clientLeft);
-  const top = Math.round(bounds.y - origin.y - element.clientTop);
-  const ops: Operation[] = [];
-  if (styleOf(element).position === "static") {
-    const patch = relativePatch(engine, target);
-    if (patch) ops.push(patch);
-  }
-  const nodes = vectorNodes(ids, target.component, target.id, spec, bounds, engine, { position: "absolute", inset: { left, top } });
-  ops.push({ op: "insert", component: target.component, parentId: target.id, index: target.childIds.length, nodes });
-  return { ops, id: nodes[0].id };
+  const made = insertOps(ctx, {
+    name: spec.name,
+    box: worldRectToHost(ctx.ui.getState().viewport, bounds),
+    size: { width: bounds.width, height: bounds.height },
+    container: container && target?.kind === "element" && element ? { id: container.id, element } : null,
+    build: (_size, place, engine) => vectorNodes(place.ids, place.component, place.parentId, spec, bounds, engine),
+  }, engine, doc);
+  if (!made) return null;
+  const { id, rootId } = made.inserted;
+  return { ops: made.ops, id: rootId, ...(id !== rootId ? { itemId: id } : {}) };
 }
 
 /** The operations that put the vector where the layer is, removing the layer; null for an empty path. */
