@@ -1,5 +1,5 @@
 import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 // What a page test in the real host window needs: the built host (PLOVIK_BINARY, else plovik in the
@@ -55,6 +55,29 @@ export async function hostWithDesignFolder(): Promise<{ harness: HostHarness; ho
   const folder = join(home.root, "designs");
   mkdirSync(folder);
   return { harness, home, folder };
+}
+
+/**
+ * The host started, with the test commands off, on one design written into a throwaway home's
+ * "designs" folder, once its tab shows `frames` frames on an uncovered canvas.
+ */
+export async function hostOnDesign(
+  name: string, text: string, frames: number,
+): Promise<{ session: HostSession; file: string; home: ReturnType<HostHarness["makeHome"]> }> {
+  const { harness, home, folder } = await hostWithDesignFolder();
+  const file = join(folder, name);
+  writeFileSync(file, text);
+  const session = await harness.startHost({ plovik: hostBinary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });
+  try {
+    await session.waitFor(`
+      const probe = window.__plovikCanvasProbe;
+      return !!probe && !!probe.current() && !probe.current().surface.covered.getState() && document.querySelectorAll("[data-frame-label]").length === ${frames};`, 90_000);
+  } catch (error) {
+    await session.stop();
+    home.remove();
+    throw error;
+  }
+  return { session, file, home };
 }
 
 const wmCloseTool = resolve(repo, process.env.BUILD ?? "build", "plovik_wm_close");

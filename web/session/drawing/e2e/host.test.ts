@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { existsSync, writeFileSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { clientOrigin, hostBinary as binary, missingForHost, hostWithDesignFolder, xdotool } from "../../../test-support/host";
+import { clientOrigin, hostOnDesign, missingForHost, xdotool } from "../../../test-support/host";
 import { twoFrameDesign } from "../../canvas/e2e/two-frames";
 
 // The real host window driven as a person would: P picks the pen, three clicks of the X pointer on empty canvas
@@ -11,14 +11,8 @@ const missing = missingForHost("the drawing tests in the host window", [[existsS
 
 describe.skipIf(missing.length > 0)("drawing in the host window", () => {
   it("a pen path drawn by three clicks and Enter becomes one open Vector", { timeout: 180_000 }, async () => {
-    const { harness, home, folder } = await hostWithDesignFolder();
-    const file = join(folder, "two-frames.html");
-    writeFileSync(file, twoFrameDesign());
-    const session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });
+    const { session, home } = await hostOnDesign("two-frames.html", twoFrameDesign(), 2);
     try {
-      await session.waitFor(`
-        const probe = window.__plovikCanvasProbe;
-        return !!probe && !!probe.current() && document.querySelectorAll("[data-frame-label]").length === 2 && !probe.current().surface.covered.getState();`, 90_000);
       const origin = await clientOrigin(session);
       // Empty canvas under the frames: the lower part of the canvas host, in window coordinates.
       const area = (await session.run(`

@@ -1,7 +1,7 @@
-import { existsSync, writeFileSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { hostBinary as binary, hostWithDesignFolder, missingForHost, xdotool } from "../../../test-support/host";
+import { hostOnDesign, missingForHost, xdotool } from "../../../test-support/host";
 import { lockToolServerPort } from "../../../test-support/tool-server-port";
 import { twoFrameDesign } from "../../canvas/e2e/two-frames";
 
@@ -21,19 +21,20 @@ const PARAGRAPH = `
 describe.skipIf(missing.length > 0)("inline text editing in the host window", () => {
   it("text typed with the keyboard, Ctrl+B on a word and Enter commit one Edit text", { timeout: 240_000 }, async () => {
     const release = await lockToolServerPort();
-    const { harness, home, folder } = await hostWithDesignFolder();
-    const file = join(folder, "two-frames.html");
-    writeFileSync(file, twoFrameDesign());
-    const session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });
+    let opened: Awaited<ReturnType<typeof hostOnDesign>>;
+    try {
+      opened = await hostOnDesign("two-frames.html", twoFrameDesign(), 2);
+    } catch (error) {
+      release();
+      throw error;
+    }
+    const { session, home } = opened;
     const keys = (...args: string[]) => {
       const [win] = xdotool(session.display, "search", "--onlyvisible", "--name", ".").split("\n");
       xdotool(session.display, "windowfocus", "--sync", win);
       xdotool(session.display, ...args);
     };
     try {
-      await session.waitFor(`
-        const probe = window.__plovikCanvasProbe;
-        return !!probe && !!probe.current() && !probe.current().surface.covered.getState() && document.querySelectorAll("[data-frame-label]").length === 2;`, 90_000);
       await session.run(`${PARAGRAPH}
         document.activeElement?.blur?.();
         ctx.ui.setState({ selection: [p.id] });
