@@ -27,7 +27,11 @@ async function measure({ designs, files, runs }) {
     ch.port2.postMessage(0);
   };
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-  const cards = (region) => document.querySelector(`[aria-label="${region}"]`)?.querySelectorAll('[role="listitem"]').length ?? 0;
+  // A long list mounts only the cards near the screen: its count is the list's, once a card shows.
+  const cards = (region) => {
+    const list = document.querySelector(`[aria-label="${region}"] [role="list"]`);
+    return list?.querySelector('[role="listitem"]') ? Number(list.getAttribute("data-count")) : 0;
+  };
   const timed = (start, shown) => new Promise((resolve, reject) => {
     const t0 = performance.now();
     requestAnimationFrame(() => {

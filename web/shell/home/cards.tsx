@@ -49,6 +49,9 @@ export interface CardProps {
   menu(): ContextMenuEntry[];
   renaming: boolean;
   finishRename(name: string | null): void;
+  /** The card's place (from 1) in a list of `total`: a windowed list mounts only some of them. */
+  position?: number;
+  total?: number;
 }
 
 export const editedDetail = (at: string, now: number) => CARD_MENU_TEXTS.edited(relativeTime(Date.parse(at) || 0, now));
@@ -135,7 +138,13 @@ export const HomeCard = memo(function HomeCard(props: CardProps) {
   const activate = () => {
     if (!props.renaming) props.open();
   };
-  const common = { role: "listitem", "aria-label": props.name, [CARD_KEY_ATTRIBUTE]: props.cardKey };
+  const common = {
+    role: "listitem",
+    "aria-label": props.name,
+    "aria-posinset": props.position,
+    "aria-setsize": props.total,
+    [CARD_KEY_ATTRIBUTE]: props.cardKey,
+  };
   if (props.view === "list") {
     const at = Date.parse(props.at);
     return (

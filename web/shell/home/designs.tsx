@@ -15,6 +15,7 @@ import { editedDetail, HomeCard, openedDetail, PlaceholderCards, CARD_MENU_TEXTS
 import { homeListing, type HomeDocument } from "./listing";
 import { fetchBytes, loadPreview } from "./preview";
 import { homeSearch, homeView, matchesSearch, showArchived, type HomeView } from "./state";
+import { CardList } from "./windowed-cards";
 
 export const DESIGNS_TEXTS = {
   recent: "Recent designs",
@@ -97,6 +98,8 @@ async function renameLocal(entry: Extract<RecentDesign, { kind: "local" }>, type
 
 interface DesignItemProps {
   doc: HomeDocument;
+  position: number;
+  total: number;
   view: HomeView;
   now: number;
   renaming: boolean;
@@ -105,9 +108,11 @@ interface DesignItemProps {
 }
 
 /** One design's card; drawn again only when its own design, the view or the minute changes. */
-const DesignItem = memo(function DesignItem({ doc, view, now, renaming, setRenaming, preview }: DesignItemProps) {
+const DesignItem = memo(function DesignItem({ doc, position, total, view, now, renaming, setRenaming, preview }: DesignItemProps) {
   return (
     <HomeCard
+      position={position}
+      total={total}
       cardKey={doc.id}
       view={view}
       kind="design"
@@ -135,14 +140,6 @@ function Section({ title, action, children }: { title: string; action?: React.Re
       </div>
       {children}
     </section>
-  );
-}
-
-function Cards({ view, children }: { view: HomeView; children: React.ReactNode }) {
-  return (
-    <div role="list" className={view === "grid" ? "grid grid-cols-[repeat(auto-fill,minmax(188px,1fr))] gap-x-3 gap-y-5" : "flex flex-col"}>
-      {children}
-    </div>
   );
 }
 
@@ -203,11 +200,23 @@ export function Designs({ retry }: { retry(): void }) {
             </div>
           ) : null
         ) : (
-          <Cards view={view}>
-            {designs.map((doc) => (
-              <DesignItem key={doc.id} doc={doc} view={view} now={now} renaming={renaming === doc.id} setRenaming={setRenaming} preview={previewOf(doc)} />
-            ))}
-          </Cards>
+          <CardList
+            view={view}
+            items={designs}
+            keyOf={(doc) => doc.id}
+            render={(doc, position) => (
+              <DesignItem
+                doc={doc}
+                position={position}
+                total={designs.length}
+                view={view}
+                now={now}
+                renaming={renaming === doc.id}
+                setRenaming={setRenaming}
+                preview={previewOf(doc)}
+              />
+            )}
+          />
         )}
       </Section>
       {files.length > 0 ? (
@@ -219,10 +228,14 @@ export function Designs({ retry }: { retry(): void }) {
             </button>
           }
         >
-          <Cards view={view}>
-            {files.map((entry) => (
+          <CardList
+            view={view}
+            items={files}
+            keyOf={(entry) => entry.id}
+            render={(entry, position) => (
               <HomeCard
-                key={entry.id}
+                position={position}
+                total={files.length}
                 cardKey={entry.id}
                 view={view}
                 kind="local"
@@ -243,8 +256,8 @@ export function Designs({ retry }: { retry(): void }) {
                   if (name) void renameLocal(entry, name, access);
                 }}
               />
-            ))}
-          </Cards>
+            )}
+          />
         </Section>
       ) : null}
     </>

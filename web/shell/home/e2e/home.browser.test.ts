@@ -65,4 +65,48 @@ describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+
+  it("mounts only the cards near the screen of a long list, in the columns of the short one, and reaches its end by scrolling", async () => {
+    const { page, errors } = await open(500, 12);
+    // The view is kept between pages: the test before leaves the list view on.
+    const toGrid = page.getByRole("button", { name: "Grid view" });
+    if (await toGrid.count()) await toGrid.click();
+    await page.getByRole("button", { name: "List view" }).waitFor();
+    const recent = page.getByRole("region", { name: "Recent designs" });
+    const mounted = await names(page, "Recent designs");
+    expect(mounted.length).toBeGreaterThan(3);
+    expect(mounted.length).toBeLessThan(120);
+    expect(mounted.slice(0, 3)).toEqual(["Landing 1.html", "Checkout 2.html", "Pricing 3.html"]);
+    expect(await recent.getByRole("list").getAttribute("data-count")).toBe("500");
+    expect(await recent.getByRole("listitem").first().getAttribute("aria-setsize")).toBe("500");
+    // The windowed grid has the columns and card width of the whole grid the CSS lays out.
+    const rowOf = (region: string) =>
+      page.getByRole("region", { name: region }).getByRole("listitem").evaluateAll((cards) => {
+        const top = Math.round(cards[0].getBoundingClientRect().top);
+        const row = cards.filter((c) => Math.round(c.getBoundingClientRect().top) === top);
+        return { columns: row.length, width: Math.round(row[0].getBoundingClientRect().width) };
+      });
+    const windowed = await rowOf("Recent designs");
+    await page.getByRole("searchbox", { name: "Search" }).fill("file-");
+    const whole = await rowOf("Local files");
+    expect(windowed.columns).toBeGreaterThan(1);
+    expect(windowed).toEqual(whole);
+    await page.getByRole("searchbox", { name: "Search" }).fill("");
+    // Scrolling Home's main area to the end brings the last design in; the first leave.
+    await recent.getByRole("listitem").first().waitFor();
+    await page.evaluate(() => {
+      const main = document.querySelector('[aria-label="Recent designs"]')!.closest("main, [class*=overflow-y-auto]") as HTMLElement;
+      main.scrollTop = main.scrollHeight;
+    });
+    await expect.poll(() => names(page, "Recent designs").then((n) => n.includes("Dashboard 500.html") && !n.includes("Landing 1.html"))).toBe(true);
+    const last = recent.getByRole("listitem", { name: "Dashboard 500.html" });
+    expect(await last.getAttribute("aria-posinset")).toBe("500");
+    expect(await last.isVisible()).toBe(true);
+    await page.screenshot({ path: join(tmpdir(), "plovik-home-long.png") });
+    // A search narrows the whole list, not only the mounted part.
+    await page.getByRole("searchbox", { name: "Search" }).fill("495");
+    await expect.poll(() => names(page, "Recent designs")).toEqual(["Dashboard 495.html"]);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
 });
