@@ -78,6 +78,51 @@ export interface ComponentPropertyReference {
   property: string;
 }
 
+/** A vertex of a vector network; its own stroke style overrides the node's at that vertex. */
+export interface NetworkVertex {
+  x: number;
+  y: number;
+  handleMirroring?: string;
+  strokeCap?: string;
+  strokeJoin?: string;
+  cornerRadius?: number;
+}
+
+/** A segment between two vertices; tangents are relative to their vertex, both zero for a straight line. */
+export interface NetworkSegment {
+  start: number;
+  end: number;
+  tangentStart: { x: number; y: number };
+  tangentEnd: { x: number; y: number };
+}
+
+export interface NetworkRegion {
+  windingRule: "NONZERO" | "EVENODD";
+  /** Loops of segment indices. */
+  loops: number[][];
+  fills?: Paint[];
+}
+
+export interface VectorNetwork {
+  vertices: NetworkVertex[];
+  segments: NetworkSegment[];
+  regions: NetworkRegion[];
+}
+
+/** A ready outline: a path command blob with its winding rule and, for some, fills of its own. */
+export interface PathGeometry {
+  windingRule: "NONZERO" | "EVENODD";
+  commandsBlob: Uint8Array;
+  fills?: Paint[];
+}
+
+/** An ellipse's arc: angles in radians, the inner radius as a share of the radius (0 for none). */
+export interface ArcData {
+  startingAngle: number;
+  endingAngle: number;
+  innerRadius: number;
+}
+
 export type Sizing = "FIXED" | "HUG" | "FILL";
 export type Constraint = "MIN" | "MAX" | "CENTER" | "STRETCH" | "SCALE";
 
@@ -111,6 +156,9 @@ export interface SceneNode {
   independentCorners: boolean;
   cornerSmoothing: number;
   dashPattern: number[];
+  strokeCap: string;
+  strokeJoin: string;
+  strokeMiterLimit: number;
   borderTopWeight: number;
   borderRightWeight: number;
   borderBottomWeight: number;
@@ -167,6 +215,13 @@ export interface SceneNode {
   minHeight: number | null;
   maxHeight: number | null;
   derivedLayout: { x: number; y: number; width: number; height: number } | null;
+  vectorNetwork: VectorNetwork | null;
+  handleMirroring: string;
+  fillGeometry: PathGeometry[];
+  strokeGeometry: PathGeometry[];
+  arcData: ArcData | null;
+  pointCount: number;
+  starInnerRadius: number;
   componentId: string | null;
   componentPropertyDefinitions: ComponentPropertyDefinition[];
   componentPropertyReferences: ComponentPropertyReference[];
@@ -215,7 +270,7 @@ function defaults(id: string, type: NodeType): SceneNode {
     fills: type === "TEXT" ? [{ type: "SOLID", color: { r: 0, g: 0, b: 0, a: 1 }, opacity: 1, visible: true }] : [],
     strokes: [], effects: [], opacity: 1, blendMode: "PASS_THROUGH", visible: true, clipsContent: false, isMask: false, maskType: "ALPHA",
     cornerRadius: 0, topLeftRadius: 0, topRightRadius: 0, bottomRightRadius: 0, bottomLeftRadius: 0, independentCorners: false, cornerSmoothing: 0,
-    dashPattern: [], borderTopWeight: 0, borderRightWeight: 0, borderBottomWeight: 0, borderLeftWeight: 0, independentStrokeWeights: false, strokesIncludedInLayout: false,
+    dashPattern: [], strokeCap: "NONE", strokeJoin: "MITER", strokeMiterLimit: 4, borderTopWeight: 0, borderRightWeight: 0, borderBottomWeight: 0, borderLeftWeight: 0, independentStrokeWeights: false, strokesIncludedInLayout: false,
     text: "", fontSize: 14, fontFamily: "Inter", fontWeight: 400, italic: false, textAlignHorizontal: "LEFT", textAlignVertical: "TOP", textDirection: "AUTO",
     lineHeight: null, letterSpacing: 0, textAutoResize: "NONE", textCase: "ORIGINAL", textDecoration: "NONE", textDecorationStyle: "SOLID",
     textDecorationThickness: null, textUnderlineOffset: null, maxLines: null, textTruncation: "DISABLED", styleRuns: [], fontVariations: [], fontFeatures: [],
@@ -224,6 +279,7 @@ function defaults(id: string, type: NodeType): SceneNode {
     gridTemplateColumns: [], gridTemplateRows: [], gridColumnGap: 0, gridRowGap: 0,
     layoutPositioning: "AUTO", layoutGrow: 0, layoutAlignSelf: "AUTO", gridPosition: null, horizontalConstraint: "MIN", verticalConstraint: "MIN",
     minWidth: null, maxWidth: null, minHeight: null, maxHeight: null, derivedLayout: null,
+    vectorNetwork: null, handleMirroring: "NONE", fillGeometry: [], strokeGeometry: [], arcData: null, pointCount: 5, starInnerRadius: 0.38,
     componentId: null, componentPropertyDefinitions: [], componentPropertyReferences: [], componentPropertyValues: {},
     boundVariables: {}, variableModes: {}, internalOnly: false,
   };
