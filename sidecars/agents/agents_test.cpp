@@ -184,6 +184,9 @@ while IFS= read -r line; do
       exit 3;;
     *hang*)
       exec sleep 60;;
+    *stubborn*)
+      trap '' TERM
+      while :; do sleep 1; done;;
     *permission*)
       echo '{"type":"control_request","request_id":"c1","request":{"subtype":"can_use_tool","tool_name":"mcp__plovik__execute","input":{"code":"x"},"tool_use_id":"t9"}}'
       IFS= read -r answer
@@ -207,6 +210,7 @@ echo 'Reading prompt from stdin...'
 echo '{"type":"item.completed","item":{"id":"i1","type":"agent_message","text":"Recoloured."}}'
 case "$FAKE_CODEX" in
   hang) exec sleep 60;;
+  stubborn) trap '' INT; while :; do sleep 1; done;;
   fail) exit 2;;
 esac
 echo '{"type":"turn.completed","usage":{"input_tokens":7,"cached_input_tokens":2,"output_tokens":3}}'
@@ -364,6 +368,17 @@ TEST_F(AgentSubcommands, ACancelledClaudeTurnEndsCancelledAndTheNextResumes) {
     EXPECT_EQ(resumed[8], "--resume");
 }
 
+TEST_F(AgentSubcommands, AClaudeThatIgnoresTheCancelIsKilled) {
+    Companion c({"claude-acp"}, env);
+    std::string sid = open_session(c);
+    c.send(prompt(3, sid, "stubborn"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(dir / "records" / "input.0"); }));
+    c.send(json{{"jsonrpc", "2.0"}, {"method", "session/cancel"}, {"params", {{"sessionId", sid}}}});
+    EXPECT_EQ(c.until_answer(3).back()["result"]["stopReason"], "cancelled");
+    c.close_input();
+    EXPECT_EQ(c.wait(), 0);
+}
+
 TEST_F(AgentSubcommands, ClaudeCrashingMidTurnEndsTheCompanion) {
     Companion c({"claude-acp"}, env);
     std::string sid = open_session(c);
@@ -409,6 +424,15 @@ TEST_F(AgentSubcommands, CancelStopsCodex) {
     EXPECT_EQ(json::parse(c.line().value_or("{}"))["type"], "item.completed");
     c.send(std::string("cancel"));
     EXPECT_EQ(c.wait(), 128 + SIGINT);
+}
+
+TEST_F(AgentSubcommands, ACodexThatIgnoresTheCancelIsKilled) {
+    env["FAKE_CODEX"] = "stubborn";
+    Companion c({"codex-turn", "exec", "-"}, env);
+    c.send(json{{"prompt", "x"}});
+    EXPECT_EQ(json::parse(c.line().value_or("{}"))["type"], "thread.started");
+    c.send(std::string("cancel"));
+    EXPECT_EQ(c.wait(), 128 + SIGKILL);
 }
 
 TEST_F(AgentSubcommands, CodexThatCannotStartOrAPromptThatIsNotOneFails) {

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,8 @@ using json = nlohmann::json;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
+// How long a cancelled Claude Code has to end by itself.
+constexpr auto kCancelGrace = std::chrono::milliseconds(3000);
 
 std::string new_uuid() {
     unsigned char b[16];
@@ -108,6 +112,8 @@ struct Session {
     LineReader reader;
     std::deque<json> prompts;  // request ids waiting for their turn's result
     bool stopping = false;     // we ended the process (a cancel), it did not crash
+    bool kill_pending = false;  // a cancelled process that has until `kill_at` to end by itself
+    std::chrono::steady_clock::time_point kill_at{};
     std::set<std::string> always_allowed;
 
     json config_options() const {
@@ -148,15 +154,16 @@ public:
                     fds.push_back({s.child->stdout_fd(), POLLIN, 0});
                     watched.push_back(&s);
                 }
-            if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (::poll(fds.data(), fds.size(), kill_timeout()) < 0) {
                 if (errno == EINTR) continue;
                 err_(std::string("claude-acp: poll failed: ") + std::strerror(errno) + "\n");
                 return 1;
             }
             for (std::size_t i = 0; i < watched.size(); ++i) {
-                if (!fds[i + 1].revents) continue;
+                if (!fds[i + 1].revents || !watched[i]->child) continue;
                 if (auto code = drain(*watched[i])) return *code;
             }
+            kill_overdue();
             if (fds[0].revents) {
                 input_open = input.fill(in_);
                 std::optional<std::string> line;
@@ -175,6 +182,28 @@ private:
     std::map<std::string, Session> sessions_;
     std::map<long long, PermissionWait> waits_;
     long long next_id_ = 1;
+
+    // Milliseconds until the first cancelled process must be killed; -1 when none waits.
+    int kill_timeout() const {
+        long long soonest = -1;
+        for (const auto& [id, s] : sessions_) {
+            if (!s.child || !s.kill_pending) continue;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(s.kill_at - std::chrono::steady_clock::now()).count();
+            left = std::max<long long>(0, left);
+            if (soonest < 0 || left < soonest) soonest = left;
+        }
+        return static_cast<int>(soonest);
+    }
+
+    // A cancelled Claude Code that did not end in time is killed; its turns end cancelled.
+    void kill_overdue() {
+        for (auto& [id, s] : sessions_) {
+            if (!s.child || !s.kill_pending || std::chrono::steady_clock::now() < s.kill_at) continue;
+            s.child->signal(SIGKILL);
+            s.child->wait();
+            end_process(s);
+        }
+    }
 
     void send(const json& message) { out_(message.dump(-1, ' ', false, json::error_handler_t::replace) + "\n"); }
     void reply(const json& id, json result) { send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}); }
@@ -268,6 +297,8 @@ private:
         // Claude Code's history is on disk; the next prompt resumes it in a new process.
         s->stopping = true;
         s->child->signal(SIGTERM);
+        s->kill_pending = true;
+        s->kill_at = std::chrono::steady_clock::now() + kCancelGrace;
         for (auto it = waits_.begin(); it != waits_.end();)
             it = it->second.session == s->id ? waits_.erase(it) : std::next(it);
     }
@@ -375,6 +406,7 @@ private:
         }
         s.child.reset();
         s.stopping = false;
+        s.kill_pending = false;
     }
 
     void event(Session& s, const std::string& line) {

@@ -52,11 +52,11 @@ int codex_turn(std::span<const std::string> args, int in, const Write& out, cons
     bool input_open = true, output_open = true;
     // Set once asked to stop; the program is killed when it outlives it.
     std::chrono::steady_clock::time_point kill_at{};
-    bool stopping = false, killed = false;
+    bool stopping = false;
     while (output_open) {
         pollfd fds[2] = {{child->stdout_fd(), POLLIN, 0}, {in, POLLIN, 0}};
         int timeout = -1;
-        if (stopping && !killed) {
+        if (stopping) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kill_at - std::chrono::steady_clock::now());
             timeout = static_cast<int>(std::max<long long>(0, left.count()));
         }
@@ -66,10 +66,10 @@ int codex_turn(std::span<const std::string> args, int in, const Write& out, cons
             break;
         }
         if (ready == 0) {
-            // Asked to stop and still running: it goes before the page's own deadline.
+            // Asked to stop and still running: it goes before the page's own deadline, and what it
+            // left behind holding its output is not waited for.
             child->signal(SIGKILL);
-            killed = true;
-            continue;
+            return child->wait();
         }
         if (fds[0].revents) {
             output_open = events.fill(child->stdout_fd());
