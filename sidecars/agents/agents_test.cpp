@@ -186,6 +186,7 @@ while IFS= read -r line; do
       exec sleep 60;;
     *stubborn*)
       trap '' TERM
+      : > "$FAKE_DIR/stubborn"
       while :; do sleep 1; done;;
     *permission*)
       echo '{"type":"control_request","request_id":"c1","request":{"subtype":"can_use_tool","tool_name":"mcp__plovik__execute","input":{"code":"x"},"tool_use_id":"t9"}}'
@@ -203,6 +204,8 @@ done
 
 // A fake `codex`: records its arguments and the prompt, then answers as FAKE_CODEX says.
 constexpr const char* kFakeCodex = R"(#!/bin/sh
+# Ignoring the interrupt comes before any output, so a test that saw output knows it is in place.
+[ "$FAKE_CODEX" = stubborn ] && trap '' INT
 printf '%s\n' "$@" > "$FAKE_DIR/codex-args"
 cat > "$FAKE_DIR/codex-prompt"
 echo '{"type":"thread.started","thread_id":"th-1"}'
@@ -210,7 +213,7 @@ echo 'Reading prompt from stdin...'
 echo '{"type":"item.completed","item":{"id":"i1","type":"agent_message","text":"Recoloured."}}'
 case "$FAKE_CODEX" in
   hang) exec sleep 60;;
-  stubborn) trap '' INT; while :; do sleep 1; done;;
+  stubborn) while :; do sleep 1; done;;
   fail) exit 2;;
 esac
 echo '{"type":"turn.completed","usage":{"input_tokens":7,"cached_input_tokens":2,"output_tokens":3}}'
@@ -372,7 +375,7 @@ TEST_F(AgentSubcommands, AClaudeThatIgnoresTheCancelIsKilled) {
     Companion c({"claude-acp"}, env);
     std::string sid = open_session(c);
     c.send(prompt(3, sid, "stubborn"));
-    ASSERT_TRUE(eventually([&] { return fs::exists(dir / "records" / "input.0"); }));
+    ASSERT_TRUE(eventually([&] { return fs::exists(dir / "records" / "stubborn"); }));
     c.send(json{{"jsonrpc", "2.0"}, {"method", "session/cancel"}, {"params", {{"sessionId", sid}}}});
     EXPECT_EQ(c.until_answer(3).back()["result"]["stopReason"], "cancelled");
     c.close_input();
