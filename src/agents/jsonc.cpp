@@ -128,143 +128,78 @@ private:
         return true;
     }
 
-    std::optional<unsigned> hex4() {
-        if (pos_ + 4 > text_.size()) return std::nullopt;
-        unsigned v = 0;
-        for (int i = 0; i < 4; ++i) {
-            char h = text_[pos_++];
-            v <<= 4;
-            if (h >= '0' && h <= '9') v |= h - '0';
-            else if (h >= 'a' && h <= 'f') v |= h - 'a' + 10;
-            else if (h >= 'A' && h <= 'F') v |= h - 'A' + 10;
-            else return std::nullopt;
-        }
-        return v;
-    }
-
-    static void put_utf8(std::string& out, char32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
+    // The token's escapes are JSON's own, so the JSON reader decodes it.
     std::optional<std::string> string() {
-        ++pos_;  // the opening quote
-        std::string out;
-        while (true) {
-            if (pos_ >= text_.size()) return fail("unterminated string"), std::nullopt;
-            char c = text_[pos_];
-            if (c == '"') {
-                ++pos_;
-                return out;
-            }
-            if (static_cast<unsigned char>(c) < 0x20) return fail("control character in a string"), std::nullopt;
-            if (c != '\\') {
-                out += c;
-                ++pos_;
-                continue;
-            }
-            ++pos_;
-            if (pos_ >= text_.size()) return fail("unterminated string"), std::nullopt;
-            char e = text_[pos_++];
-            switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    auto hi = hex4();
-                    if (!hi) return fail("invalid \\u escape"), std::nullopt;
-                    char32_t cp = *hi;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        if (text_.substr(pos_, 2) != "\\u") return fail("lone surrogate in a string"), std::nullopt;
-                        pos_ += 2;
-                        auto lo = hex4();
-                        if (!lo || *lo < 0xDC00 || *lo > 0xDFFF) return fail("lone surrogate in a string"), std::nullopt;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (*lo - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        return fail("lone surrogate in a string"), std::nullopt;
-                    }
-                    put_utf8(out, cp);
-                    break;
-                }
-                default: return fail("invalid escape in a string"), std::nullopt;
-            }
+        const std::size_t begin = pos_++;
+        while (pos_ < text_.size() && text_[pos_] != '"') pos_ += text_[pos_] == '\\' ? 2 : 1;
+        if (pos_ >= text_.size()) return fail("unterminated string"), std::nullopt;
+        ++pos_;
+        auto decoded = nlohmann::json::parse(text_.substr(begin, pos_ - begin), nullptr, false);
+        if (!decoded.is_string()) {
+            pos_ = begin;
+            return fail("invalid string"), std::nullopt;
         }
+        return decoded.get<std::string>();
     }
 
-    // `{` members with optional trailing comma `}`.
-    std::optional<std::size_t> object(Document& doc, int depth) {
-        Value v;
-        v.kind = Value::Kind::Object;
-        v.begin = pos_++;
+    // The members or items up to `close`, each read by `item`, with an optional trailing comma.
+    template <class Item>
+    bool entries(char close, Item item) {
         while (true) {
-            if (!skip_blanks()) return std::nullopt;
-            if (pos_ < text_.size() && text_[pos_] == '}') break;
-            if (pos_ >= text_.size() || text_[pos_] != '"') return fail("expected a key or '}'"), std::nullopt;
-            Member m;
-            m.key_begin = pos_;
-            auto key = string();
-            if (!key) return std::nullopt;
-            m.key = std::move(*key);
-            if (!skip_blanks()) return std::nullopt;
-            if (pos_ >= text_.size() || text_[pos_] != ':') return fail("expected ':'"), std::nullopt;
-            ++pos_;
-            if (!skip_blanks()) return std::nullopt;
-            auto item = value(doc, depth + 1);
-            if (!item) return std::nullopt;
-            m.value = *item;
-            v.members.push_back(std::move(m));
-            if (!skip_blanks()) return std::nullopt;
+            if (!skip_blanks()) return false;
+            if (pos_ < text_.size() && text_[pos_] == close) return true;
+            if (!item() || !skip_blanks()) return false;
             if (pos_ < text_.size() && text_[pos_] == ',') {
                 ++pos_;
                 continue;
             }
-            if (pos_ < text_.size() && text_[pos_] == '}') break;
-            return fail("expected ',' or '}'"), std::nullopt;
+            if (pos_ < text_.size() && text_[pos_] == close) return true;
+            return fail(close == '}' ? "expected ',' or '}'" : "expected ',' or ']'"), false;
         }
+    }
+
+    std::optional<std::size_t> finish(Document& doc, Value v) {
         v.end = ++pos_;
         doc.values.push_back(std::move(v));
         return doc.values.size() - 1;
+    }
+
+    std::optional<std::size_t> object(Document& doc, int depth) {
+        Value v;
+        v.kind = Value::Kind::Object;
+        v.begin = pos_++;
+        bool ok = entries('}', [&] {
+            if (pos_ >= text_.size() || text_[pos_] != '"') return fail("expected a key or '}'"), false;
+            Member m;
+            m.key_begin = pos_;
+            auto key = string();
+            if (!key) return false;
+            m.key = std::move(*key);
+            if (!skip_blanks()) return false;
+            if (pos_ >= text_.size() || text_[pos_] != ':') return fail("expected ':'"), false;
+            ++pos_;
+            if (!skip_blanks()) return false;
+            auto item = value(doc, depth + 1);
+            if (!item) return false;
+            m.value = *item;
+            v.members.push_back(std::move(m));
+            return true;
+        });
+        if (!ok) return std::nullopt;
+        return finish(doc, std::move(v));
     }
 
     std::optional<std::size_t> array(Document& doc, int depth) {
         Value v;
         v.kind = Value::Kind::Array;
         v.begin = pos_++;
-        while (true) {
-            if (!skip_blanks()) return std::nullopt;
-            if (pos_ < text_.size() && text_[pos_] == ']') break;
+        bool ok = entries(']', [&] {
             auto item = value(doc, depth + 1);
-            if (!item) return std::nullopt;
-            v.items.push_back(*item);
-            if (!skip_blanks()) return std::nullopt;
-            if (pos_ < text_.size() && text_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            if (pos_ < text_.size() && text_[pos_] == ']') break;
-            return fail("expected ',' or ']'"), std::nullopt;
-        }
-        v.end = ++pos_;
-        doc.values.push_back(std::move(v));
-        return doc.values.size() - 1;
+            if (item) v.items.push_back(*item);
+            return item.has_value();
+        });
+        if (!ok) return std::nullopt;
+        return finish(doc, std::move(v));
     }
 };
 

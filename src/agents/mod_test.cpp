@@ -41,6 +41,17 @@ FileState state_of(const fs::path& p) {
 
 // A home folder and PATH of the test's own; the system's install folders are not searched.
 class Agents : public ::testing::Test {
+public:
+    const fs::path& home_dir() const { return home; }
+    std::map<std::string, agents::AgentStatus> sync() {
+        auto result = agents::sync_with(command);
+        EXPECT_TRUE(result) << result.error();
+        std::map<std::string, agents::AgentStatus> by_id;
+        if (result)
+            for (auto& s : *result) by_id[s.id] = s;
+        return by_id;
+    }
+
 protected:
     fs::path home;
     fs::path bin;
@@ -65,15 +76,6 @@ protected:
 
     void program(const fs::path& dir, const std::string& name, mode_t mode = 0755) {
         write(dir / name, "#!/bin/sh\n", mode);
-    }
-
-    std::map<std::string, agents::AgentStatus> sync() {
-        auto result = agents::sync_with(command);
-        EXPECT_TRUE(result) << result.error();
-        std::map<std::string, agents::AgentStatus> by_id;
-        if (result)
-            for (auto& s : *result) by_id[s.id] = s;
-        return by_id;
     }
 };
 
@@ -213,12 +215,17 @@ void rewrite_contested(const fs::path&) {
     fs::rename(temp, g_contested);
 }
 
-TEST_F(Agents, AWriteBetweenReadAndRenameIsNotLost) {
-    g_contested = home / ".claude.json";
-    write(g_contested, "{\n  \"numStartups\": 1\n}\n", 0600);
-    g_rewrites_left = 1;
+// Registers with ~/.claude.json rewritten by "Claude Code" before each of the next `rewrites` renames.
+std::map<std::string, agents::AgentStatus> contested_sync(Agents& test, const std::string& first, int rewrites) {
+    g_contested = test.home_dir() / ".claude.json";
+    write(g_contested, first, 0600);
+    g_rewrites_left = rewrites;
     fsutil::testing::set_before_rename_hook(rewrite_contested);
-    auto by_id = sync();
+    return test.sync();
+}
+
+TEST_F(Agents, AWriteBetweenReadAndRenameIsNotLost) {
+    auto by_id = contested_sync(*this, "{\n  \"numStartups\": 1\n}\n", 1);
     EXPECT_TRUE(by_id["claude-code"].changed) << by_id["claude-code"].error.value_or("");
     std::string text = read(g_contested);
     EXPECT_NE(text.find("\"numStartups\": 10"), std::string::npos) << text;
@@ -229,11 +236,7 @@ TEST_F(Agents, AWriteBetweenReadAndRenameIsNotLost) {
 }
 
 TEST_F(Agents, AFileThatNeverSettlesIsReportedAndKeepsTheOtherWrite) {
-    g_contested = home / ".claude.json";
-    write(g_contested, "{}\n", 0600);
-    g_rewrites_left = 100;
-    fsutil::testing::set_before_rename_hook(rewrite_contested);
-    auto by_id = sync();
+    auto by_id = contested_sync(*this, "{}\n", 100);
     EXPECT_FALSE(by_id["claude-code"].registered);
     EXPECT_EQ(by_id["claude-code"].error, g_contested.string() + " kept changing while Plovik edited it; try again");
     EXPECT_EQ(g_rewrites_left, 97);
