@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+
 namespace {
 
 using nlohmann::ordered_json;
@@ -150,6 +153,65 @@ TEST(JsonEditor, ReadsWhatItWasGiven) {
               nlohmann::json::parse(R"({"s": "a\"\\é😀", "n": [-1500.0, 0, true, null], "o": {}})"));
     EXPECT_FALSE(agents::jsonc::parse(R"({"s": "\ud83d"})"));
     EXPECT_FALSE(agents::jsonc::parse("{\"s\": \"a\tb\"}"));
+}
+
+}  // namespace
+
+namespace {
+
+// Random documents in the layouts other programs write: whatever they hold, the edit reads back
+// as the same document with only the entry set, and a cut-off document is refused, never mangled.
+nlohmann::ordered_json random_value(std::mt19937& rng, int depth) {
+    switch (depth > 2 ? rng() % 4 : rng() % 6) {
+        case 0: return static_cast<int>(rng() % 1000) - 500;
+        case 1: return std::string(rng() % 5, static_cast<char>('a' + rng() % 26)) + "\"\\é";
+        case 2: return rng() % 2 == 0;
+        case 3: return nullptr;
+        case 4: {
+            auto list = nlohmann::ordered_json::array();
+            for (unsigned i = rng() % 4; i > 0; --i) list.push_back(random_value(rng, depth + 1));
+            return list;
+        }
+        default: {
+            auto object = nlohmann::ordered_json::object();
+            for (unsigned i = rng() % 4; i > 0; --i) object["k" + std::to_string(rng() % 10)] = random_value(rng, depth + 1);
+            return object;
+        }
+    }
+}
+
+TEST(JsonEditor, RandomDocumentsKeepEverythingButTheEntry) {
+    std::mt19937 rng(20261216);
+    const auto entry = claude_entry();
+    for (int round = 0; round < 400; ++round) {
+        auto doc = nlohmann::ordered_json::object();
+        for (unsigned i = rng() % 5; i > 0; --i) doc["r" + std::to_string(rng() % 20)] = random_value(rng, 1);
+        switch (rng() % 4) {
+            case 0: break;
+            case 1: doc["mcpServers"] = nlohmann::ordered_json::object(); break;
+            case 2: doc["mcpServers"] = {{"other", random_value(rng, 2)}}; break;
+            default: doc["mcpServers"] = {{"plovik", random_value(rng, 2)}, {"other", 1}}; break;
+        }
+        const int indent = std::array{-1, 2, 4, 1}[rng() % 4];
+        std::string text = doc.dump(indent, indent == 1 ? '\t' : ' ');
+        if (rng() % 3 == 0) text = "// settings\n" + text + "\n";
+
+        auto expected = nlohmann::json(doc);
+        expected["mcpServers"]["plovik"] = nlohmann::json(entry);
+        auto edited = agents::jsonc::set_entry(text, "mcpServers", "plovik", entry, "f.json");
+        ASSERT_TRUE(edited) << text << "\n" << edited.error();
+        const std::string result = edited->value_or(text);
+        auto reread = agents::jsonc::parse(result);
+        ASSERT_TRUE(reread) << result << "\n" << reread.error();
+        EXPECT_EQ(reread->to_json(reread->root), expected) << text << "\n---\n" << result;
+        // Everything before the servers' object is untouched.
+        auto at = text.find("\"mcpServers\"");
+        if (at != std::string::npos) EXPECT_EQ(result.substr(0, at), text.substr(0, at));
+
+        const std::string cut = text.substr(0, rng() % text.size());
+        auto refused = agents::jsonc::set_entry(cut, "mcpServers", "plovik", entry, "f.json");
+        if (refused && refused->has_value()) EXPECT_TRUE(agents::jsonc::parse(**refused)) << cut;
+    }
 }
 
 }  // namespace
