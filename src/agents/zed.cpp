@@ -6,7 +6,7 @@ namespace agents::zed {
 
 std::filesystem::path config_dir(const std::filesystem::path& home) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative value.
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as XDG says.
     if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "zed";
     return home / ".config" / "zed";
 }
