@@ -15,6 +15,9 @@ export const ALIGN_LABEL = "Align";
 export const DISTRIBUTE_LABEL = "Distribute";
 export const ONLY_FRAMES_MOVE = "Only frames and absolute layers move. Auto layout places the other layers.";
 
+/** Shifts smaller than this are rounding, not a move. */
+const PLACE_TOLERANCE = 1e-6;
+
 export type AlignEdge = "left" | "center" | "right" | "top" | "middle" | "bottom";
 export type Axis = "x" | "y";
 
@@ -61,13 +64,14 @@ export function distributeRequests(boxes: readonly Placed[], axis: Axis): MoveRe
   const last = sorted[sorted.length - 1].box;
   const total = sorted.reduce((sum, b) => sum + size(b.box), 0);
   const gap = (start(last) + size(last) - start(sorted[0].box) - total) / (sorted.length - 1);
-  let at = start(sorted[0].box);
+  // Each place from the first one's, so that rounding does not build up and move a layer that is in place.
+  let sizes = 0;
   const out: MoveRequest[] = [];
-  for (const { id, box } of sorted) {
-    const shift = at - start(box);
-    if (shift !== 0) out.push({ id, dx: axis === "x" ? shift : 0, dy: axis === "y" ? shift : 0 });
-    at += size(box) + gap;
-  }
+  sorted.forEach(({ id, box }, i) => {
+    const shift = start(sorted[0].box) + sizes + i * gap - start(box);
+    sizes += size(box);
+    if (Math.abs(shift) > PLACE_TOLERANCE) out.push({ id, dx: axis === "x" ? shift : 0, dy: axis === "y" ? shift : 0 });
+  });
   return out;
 }
 
