@@ -187,8 +187,8 @@ describe("layout grid, reset overrides, overrides handler, duplicate", () => {
     const start = design();
     const r = start.nodes.get("r") as ElementNode;
     const attr = (name: string, value: string) => ({ name, value: { kind: "literal" as const, value } });
-    start.nodes.set("r", { ...r, attrs: [attr("id", "x"), attr("data-layout-grid", "grid 4"), attr("title", "t")] });
-    const ctx = editorTab(start);
+    const nodes = new Map(start.nodes).set("r", { ...r, attrs: [attr("id", "x"), attr("data-layout-grid", "grid 4"), attr("title", "t")] });
+    const ctx = editorTab({ ...start, nodes });
     ctx.ui.setState({ selection: ["f1", "a"] });
     return ctx;
   };
