@@ -73,8 +73,7 @@ export function useLiveCanvasValue<T>(
       stop();
       live.stop();
     };
-    // The computation is fixed for the life of the component; the context is what matters.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // The computation is fixed for the life of the component; only a new context starts a new subscription.
   }, [ctx]);
   return value;
 }

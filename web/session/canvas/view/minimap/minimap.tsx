@@ -64,10 +64,11 @@ function MinimapBox({ ctx }: { ctx: TabContext }) {
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // `end` reads the drag through its ref, so the listener only has to follow whether a drag runs.
   }, [drag !== null]);
 
-  useEffect(() => () => end(false), []); // eslint-disable-line react-hooks/exhaustive-deps
+  // A minimap that goes away mid-drag (hidden, or the editor closing) leaves no gesture behind.
+  useEffect(() => () => end(false), []);
 
   if (!drag && allFramesInside(snapshot)) return null;
 
