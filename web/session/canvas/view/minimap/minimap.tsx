@@ -7,6 +7,7 @@ import { useStore } from "zustand";
 import { ContextMenuArea } from "../../../../shell/kit/context-menu-area";
 import { minimapShown, toggleMinimap } from "../../../../shell/preferences";
 import type { TabContext } from "../../../design/context";
+import type { UiState } from "../../ui-store";
 import type { Viewport } from "../../viewport";
 import { useLiveCanvasValue } from "../live-value";
 import {
@@ -30,6 +31,8 @@ interface Drag {
 const inside = (r: { x: number; y: number; width: number; height: number }, p: { x: number; y: number }) =>
   p.x >= r.x && p.y >= r.y && p.x <= r.x + r.width && p.y <= r.y + r.height;
 
+const viewOrPageChanged = (now: UiState, before: UiState) => now.viewport !== before.viewport || now.pageId !== before.pageId;
+
 export function Minimap({ ctx }: { ctx: TabContext }) {
   const shown = useStore(minimapShown);
   const preview = useStore(ctx.ui, (s) => s.mode === "preview");
@@ -38,7 +41,7 @@ export function Minimap({ ctx }: { ctx: TabContext }) {
 }
 
 function MinimapBox({ ctx }: { ctx: TabContext }) {
-  const snapshot = useLiveCanvasValue(ctx, EMPTY_SNAPSHOT, () => minimapSnapshot(ctx), sameSnapshot);
+  const snapshot = useLiveCanvasValue(ctx, EMPTY_SNAPSHOT, () => minimapSnapshot(ctx), sameSnapshot, { filter: viewOrPageChanged });
   const [drag, setDrag] = useState<Drag | null>(null);
   const dragRef = useRef<Drag | null>(null);
   dragRef.current = drag;
