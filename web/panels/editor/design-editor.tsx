@@ -12,6 +12,7 @@ import { QuickInsertDialog } from "../../session/quick-insert";
 import { menuActions } from "../../shell/menus/actions";
 import { ContextMenuArea } from "../../shell/kit/context-menu-area";
 import { cn } from "../../shell/kit/cn";
+import { CanvasCompanions } from "../selection-path";
 import { layoutVariables } from "./layout";
 import { Pending } from "./pending";
 import { PropertiesAside, type EditorSection } from "./properties-aside";
@@ -153,6 +154,7 @@ export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps)
           <CanvasView context={ctx} />
         </ContextMenuArea>
       )}
+      {extras.canvas ? null : <CanvasCompanions ctx={ctx} />}
       <LeftSidebar ctx={ctx} tabs={[LAYERS_TAB, ...(extras.leftTabs ?? [])]} />
       <ToolRail ctx={ctx} codeShown={codeShown} toggleCode={() => setCodeShown((shown) => !shown)} />
       {insertPanel === "components" || insertPanel === "icons" ? <InsertPanel key={insertPanel} ctx={ctx} panel={insertPanel} /> : null}

@@ -6,10 +6,17 @@ import { createUiStore, linkSelection, type UiStore } from "../canvas/ui-store";
 import { viewPreferences, type ViewPreferencesStore } from "../canvas/view/preferences";
 import type { DesignSession } from "./session";
 
+/** While an instance's overrides are edited: what takes over making components and detaching. */
+export interface OverridesHandler {
+  createComponent(ids: readonly string[]): boolean;
+  detach(ids: readonly string[]): boolean;
+}
+
 export interface TabContext {
   session: DesignSession;
   ui: UiStore;
   surface: CanvasSurface;
+  overrides?: OverridesHandler;
   /** Ends the link between the UI store's selection and the session's. */
   unlink(): void;
 }

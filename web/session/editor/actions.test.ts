@@ -32,11 +32,18 @@ const lastToast = () => toastStore.getState().toasts.at(-1)?.title;
 
 const REAL = [
   "edit.undo", "edit.redo", "selection.duplicate", "selection.delete", "selection.selectAll", "selection.selectInverse", "selection.rename",
-  "selection.toggleLock", "selection.toggleVisibility", "selection.moveToArchive", "selection.createComponent", "selection.detachInstance",
+  "selection.toggleLock", "selection.toggleVisibility", "selection.moveToArchive",
+  "selection.frameSelection", "selection.wrapInAutoLayout", "selection.group", "selection.ungroup",
+  "selection.createComponent", "selection.detachInstance",
   "selection.bringForward", "selection.bringToFront", "selection.sendBackward", "selection.sendToBack", "selection.flipHorizontal",
-  "selection.flipVertical", "view.zoom100", "view.zoomFit", "view.zoomSelection", "view.nextFrame", "view.previousFrame", "zoom-in", "zoom-out",
+  "selection.flipVertical",
+  "selection.distributeHorizontal", "selection.distributeVertical",
+  "arrange.align-left", "arrange.align-center", "arrange.align-right", "arrange.align-top", "arrange.align-middle", "arrange.align-bottom",
+  "layout-grid-columns", "layout-grid-square", "layout-grid-none",
+  "view.zoom100", "view.zoomFit", "view.zoomSelection", "view.nextFrame", "view.previousFrame", "zoom-in", "zoom-out",
   "toggle-preview", "toggle-ui", "toggle-sidebar", "toggle-inspector", "toggle-minimap", "panel-components", "panel-icons", "panel-tokens",
   "panel-export", "panel-proposals",
+  "selection.resetOverrides",
 ];
 
 describe("editor command handlers", () => {

@@ -15,9 +15,12 @@ import { applyEdit } from "../editing/apply";
 import { duplicateLayers } from "../editing/duplicate";
 import { DUPLICATE_LABEL } from "../editing/move";
 import { selectAll, selectFrame, selectInverse } from "../editing/selection";
+import { alignSelection, distributeSelection } from "./align";
 import {
-  createComponent, deleteSelection, detachSelection, flipSelection, moveToArchive, stackSelection, toggleLock, toggleVisibility,
+  createComponent, deleteSelection, detachSelection, flipSelection, moveToArchive, resetOverrides, stackSelection, toggleLock, toggleVisibility,
 } from "./arrange";
+import { BUILT_IN_GRIDS, setLayoutGrid } from "./layout-grid";
+import { frameSelection, groupSelection, ungroupSelection, wrapInAutoLayout } from "./structure";
 import { GUARDS, type GuardName } from "./guards";
 import { switchPreview, zoomBy, zoomTo, zoomToFit, zoomToSelection } from "./view";
 import { runInFocusedTextField } from "./text-field";
@@ -91,10 +94,10 @@ export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
   "selection.moveToArchive": { guard: "editable", run: moveToArchive },
   "selection.copyStyle": later("editable"),
   "selection.pasteStyle": later("editable"),
-  "selection.frameSelection": later("editable"),
-  "selection.wrapInAutoLayout": later("editable"),
-  "selection.group": later("editable"),
-  "selection.ungroup": later("editable"),
+  "selection.frameSelection": { guard: "editable", run: frameSelection },
+  "selection.wrapInAutoLayout": { guard: "editable", run: wrapInAutoLayout },
+  "selection.group": { guard: "editable", run: groupSelection },
+  "selection.ungroup": { guard: "editable", run: ungroupSelection },
   "selection.createComponent": { guard: "editable", run: createComponent },
   "selection.detachInstance": { guard: "editable", run: detachSelection },
   "selection.bringForward": { guard: "editable", run: (ctx) => stackSelection(ctx, "forward") },
@@ -103,17 +106,17 @@ export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
   "selection.sendToBack": { guard: "editable", run: (ctx) => stackSelection(ctx, "back") },
   "selection.flipHorizontal": { guard: "editable", run: (ctx) => flipSelection(ctx, "x") },
   "selection.flipVertical": { guard: "editable", run: (ctx) => flipSelection(ctx, "y") },
-  "selection.distributeHorizontal": later("editable"),
-  "selection.distributeVertical": later("editable"),
-  "arrange.align-left": later("editable"),
-  "arrange.align-center": later("editable"),
-  "arrange.align-right": later("editable"),
-  "arrange.align-top": later("editable"),
-  "arrange.align-middle": later("editable"),
-  "arrange.align-bottom": later("editable"),
-  "layout-grid-columns": later("editable"),
-  "layout-grid-square": later("editable"),
-  "layout-grid-none": later("editable"),
+  "selection.distributeHorizontal": { guard: "editable", run: (ctx) => distributeSelection(ctx, "x") },
+  "selection.distributeVertical": { guard: "editable", run: (ctx) => distributeSelection(ctx, "y") },
+  "arrange.align-left": { guard: "editable", run: (ctx) => alignSelection(ctx, "left") },
+  "arrange.align-center": { guard: "editable", run: (ctx) => alignSelection(ctx, "center") },
+  "arrange.align-right": { guard: "editable", run: (ctx) => alignSelection(ctx, "right") },
+  "arrange.align-top": { guard: "editable", run: (ctx) => alignSelection(ctx, "top") },
+  "arrange.align-middle": { guard: "editable", run: (ctx) => alignSelection(ctx, "middle") },
+  "arrange.align-bottom": { guard: "editable", run: (ctx) => alignSelection(ctx, "bottom") },
+  "layout-grid-columns": { guard: "editable", run: (ctx) => setLayoutGrid(ctx, BUILT_IN_GRIDS.columns) },
+  "layout-grid-square": { guard: "editable", run: (ctx) => setLayoutGrid(ctx, BUILT_IN_GRIDS.square) },
+  "layout-grid-none": { guard: "editable", run: (ctx) => setLayoutGrid(ctx, null) },
   "view.zoom100": { guard: "none", run: (ctx) => zoomTo(ctx, 1) },
   "view.zoomFit": { guard: "none", run: zoomToFit },
   "view.zoomSelection": { guard: "none", run: zoomToSelection },
@@ -133,7 +136,7 @@ export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
   "panel-proposals": { guard: "none", run: (ctx) => showInspectorSection(ctx, "proposals") },
   "view.problems": later("none"),
   "selection.goToMainComponent": later("can edit"),
-  "selection.resetOverrides": later("can edit"),
+  "selection.resetOverrides": { guard: "can edit", run: resetOverrides },
   "selection.makeColourToken": later("can edit"),
   "selection.booleanUnion": later("can edit"),
   "selection.booleanSubtract": later("can edit"),

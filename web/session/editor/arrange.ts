@@ -1,6 +1,6 @@
 // The structure actions on the selected layers that the keys and menus run: delete,
-// show or hide, lock, flip, opacity, stacking order, nudge, archive, and making or
-// detaching components. Each builds its operations from the current document and
+// show or hide, lock, flip, opacity, stacking order, nudge, archive, making or detaching
+// components and resetting overrides. Each builds its operations from the current document and
 // records them as one history entry.
 
 import { diffOps } from "../../document/diff";
@@ -12,7 +12,8 @@ import { selectLayers } from "../canvas/ui-store";
 import type { TabContext } from "../design/context";
 import { applyEdit, classEngineOf, stylePatch, tryEdit } from "../editing/apply";
 import { deleteOps } from "../editing/delete";
-import { insetProps, moveKind, offsetsOf, shiftInsets } from "../editing/move";
+import { moveKind } from "../editing/move";
+import { moveRequestOps } from "./align";
 import {
   findItem, isLockedForEditing, itemOfComponent, layerElementOf, nextFreeComponentName, positionInParent,
   selectableParent, topLevelOf, isVectorPart,
@@ -30,6 +31,7 @@ export const NUDGE_LABEL = "Nudge";
 export const ARCHIVE_LABEL = "Move to Archive";
 export const CREATE_COMPONENT_LABEL = "Create component";
 export const DETACH_LABEL = "Detach instance";
+export const RESET_OVERRIDES_LABEL = "Reset overrides";
 
 const HIDDEN_CLASS = "hidden";
 const LOCK_ATTR = "data-locked";
@@ -169,24 +171,14 @@ export function stackSelection(ctx: TabContext, direction: StackDirection): bool
  */
 export function nudgeSelection(ctx: TabContext, dx: number, dy: number): boolean {
   const doc = docOf(ctx);
-  const engine = classEngineOf(ctx);
   const ids = selected(ctx).filter((id) => !isLockedForEditing(doc, id));
   const nudgeParts = editingHandlers(ctx.ui).nudgeVectorParts;
   if (nudgeParts && ids.length > 0 && ids.every((id) => isVectorPart(doc, id))) return nudgeParts(ids, dx, dy);
   const ops: Operation[] = [];
   for (const id of ids) {
-    const element = ctx.surface.elementFor(id);
-    const kind = moveKind(ctx, id, element);
-    if (kind === "item") {
-      const found = findItem(doc, id)!;
-      ops.push({ op: "item", pageId: found.page.id, index: found.index, set: { ...found.item, x: found.item.x + dx, y: found.item.y + dy } });
-    } else if (kind === "absolute") {
-      const at = element ? offsetsOf(element) : null;
-      const own = layerElementOf(doc, id);
-      if (!at || !engine || !own) continue;
-      const patch = stylePatch(engine, doc, own.id, insetProps(engine.read(own.className.classes).props.inset, shiftInsets(at, dx, dy)));
-      if (patch) ops.push(patch);
-    } else if (ids.length === 1) {
+    const kind = moveKind(ctx, id, ctx.surface.elementFor(id));
+    if (kind !== "flow") ops.push(...moveRequestOps(ctx, [{ id, dx, dy }]));
+    else if (ids.length === 1) {
       const where = positionInParent(doc, id);
       const parent = where ? doc.nodes.get(where.parentId) : undefined;
       const to = where ? where.index + Math.sign(dx + dy) : -1;
@@ -216,8 +208,9 @@ export function moveToArchive(ctx: TabContext): boolean {
   return true;
 }
 
-/** The first selected layer becomes a component under the next free name from "Component". */
+/** The first selected layer becomes a component under the next free name from "Component"; while overrides are edited, their handler makes it. */
 export function createComponent(ctx: TabContext): boolean {
+  if (ctx.overrides) return ctx.overrides.createComponent(selected(ctx));
   const first = ctx.ui.getState().selection[0];
   if (first === undefined) return false;
   const doc = docOf(ctx);
@@ -227,6 +220,7 @@ export function createComponent(ctx: TabContext): boolean {
 
 /** Each selected instance is replaced by a copy of its component's tree, one after another. */
 export function detachSelection(ctx: TabContext): boolean {
+  if (ctx.overrides) return ctx.overrides.detach(selected(ctx));
   const doc = docOf(ctx);
   const instances = ctx.ui.getState().selection.filter((id) => doc.nodes.get(id)?.kind === "instance");
   if (instances.length === 0) return false;
@@ -240,4 +234,18 @@ export function detachSelection(ctx: TabContext): boolean {
     }
     return ops;
   });
+}
+
+/** The literal props of the selected instances go, so that they fall back to their component's defaults. */
+export function resetOverridesOps(doc: DesignDocument, ids: readonly string[]): Operation[] {
+  return ids.flatMap((id): Operation[] => {
+    const node = doc.nodes.get(id);
+    if (node?.kind !== "instance") return [];
+    const props = node.props.filter((p) => p.value.kind !== "literal");
+    return props.length === node.props.length ? [] : [{ op: "patch", id, set: { props } }];
+  });
+}
+
+export function resetOverrides(ctx: TabContext): boolean {
+  return applyEdit(ctx, RESET_OVERRIDES_LABEL, resetOverridesOps(docOf(ctx), ctx.ui.getState().selection));
 }
