@@ -48,10 +48,10 @@ function storage(): Storage | null {
 }
 
 /** A design is remembered under the key of where it is stored; an unsaved one is not remembered. */
-export const designKeyOf = (session: Pick<DesignSession, "base">) => identityKey(session.base);
+export const designKeyOf = (session: Partial<Pick<DesignSession, "base">>) => (session.base ? identityKey(session.base) : null);
 
 /** The expanded ids of this design from what was remembered; the first page alone when nothing matches. */
-export function restoreExpanded(session: Pick<DesignSession, "base">, doc: DesignDocument): Set<string> {
+export function restoreExpanded(session: Partial<Pick<DesignSession, "base">>, doc: DesignDocument): Set<string> {
   const design = designKeyOf(session);
   const saved = design ? readRemembered(storage()?.getItem(EXPANDED_STORAGE_KEY) ?? null)[design] : undefined;
   const out = new Set<string>();
@@ -69,7 +69,7 @@ export function restoreExpanded(session: Pick<DesignSession, "base">, doc: Desig
   return out;
 }
 
-export function saveExpanded(session: Pick<DesignSession, "base">, doc: DesignDocument, expanded: ReadonlySet<string>): void {
+export function saveExpanded(session: Partial<Pick<DesignSession, "base">>, doc: DesignDocument, expanded: ReadonlySet<string>): void {
   const design = designKeyOf(session);
   const store = storage();
   if (!design || !store) return;

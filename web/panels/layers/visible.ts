@@ -1,0 +1,66 @@
+// What the Layers panel lists: the expanded rows, or with a search or a filter the whole
+// tree cut down to the matching rows and their ancestors; and where a dragged row lands.
+
+import type { DesignDocument } from "../../document/model";
+import { allRowIds, dropOps, rows, type DropPosition, type LayerIcon, type LayerRow } from "../../session/layers";
+
+export type LayerFilter = "all" | "text" | "frames" | "components" | "images";
+
+export const FILTERS: readonly { value: LayerFilter; label: string; icons: readonly LayerIcon[] | null }[] = [
+  { value: "all", label: "All layers", icons: null },
+  { value: "text", label: "Text", icons: ["text"] },
+  { value: "frames", label: "Frames", icons: ["frame", "row", "column"] },
+  { value: "components", label: "Components", icons: ["component", "instance"] },
+  { value: "images", label: "Images", icons: ["image"] },
+];
+
+export const filterLabel = (filter: LayerFilter) => FILTERS.find((f) => f.value === filter)!.label;
+
+export const ROW_HEIGHT = 28;
+export const rowIndent = (depth: number) => 4 + 12 * depth;
+
+const fullRows = new WeakMap<DesignDocument, LayerRow[]>();
+
+/** Every row of the tree with everything expanded; one list per document. */
+export function expandedRows(doc: DesignDocument): LayerRow[] {
+  let list = fullRows.get(doc);
+  if (!list) fullRows.set(doc, (list = rows(doc, new Set(allRowIds(doc)))));
+  return list;
+}
+
+export function visibleRows(doc: DesignDocument, expanded: ReadonlySet<string>, search: string, filter: LayerFilter): LayerRow[] {
+  const text = search.trim().toLowerCase();
+  if (text === "" && filter === "all") return rows(doc, expanded);
+  const icons = FILTERS.find((f) => f.value === filter)?.icons ?? null;
+  const all = expandedRows(doc);
+  const keep = new Uint8Array(all.length);
+  // The row last seen at each depth: the ancestors of the current row.
+  const path: number[] = [];
+  all.forEach((row, i) => {
+    path.length = row.depth;
+    path.push(i);
+    const match = row.kind !== "page" && (icons === null || icons.includes(row.icon)) && row.label.toLowerCase().includes(text);
+    if (match) for (const at of path) keep[at] = 1;
+  });
+  return all.filter((_, i) => keep[i] === 1);
+}
+
+/** The position the pointer means over a row: halves, with the middle band of a container meaning inside. */
+export function pointerPosition(row: Pick<LayerRow, "container">, fraction: number): DropPosition {
+  if (row.container && fraction >= 0.25 && fraction <= 0.75) return "inside";
+  return fraction < 0.5 ? "before" : "after";
+}
+
+/** The drop the tree model can apply at that spot: the meant position, else inside, else the half's position. */
+export function resolveDrop(
+  doc: DesignDocument, dragged: string, row: Pick<LayerRow, "id" | "container">, fraction: number,
+): { position: DropPosition; ops: ReturnType<typeof dropOps> } | null {
+  const meant = pointerPosition(row, fraction);
+  const half: DropPosition = fraction < 0.5 ? "before" : "after";
+  const tries: DropPosition[] = meant === "inside" ? ["inside", half] : [meant, "inside"];
+  for (const position of tries) {
+    const ops = dropOps(doc, dragged, row.id, position);
+    if (ops.length > 0) return { position, ops };
+  }
+  return null;
+}
