@@ -1,7 +1,7 @@
 // One row of the Layers panel: the expand toggle, the icon, the label (or the rename field),
 // and the lock and hide toggles, which show on hover and stay while they are on.
 
-import { memo, useLayoutEffect, useRef, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { memo, useLayoutEffect, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import {
   ChevronDown, ChevronRight, Columns3, Component, Diamond, EyeOff, Eye, File, Frame, Group, Image, Lock, LockOpen, PenTool, Rows3, Type,
   type LucideIcon,
@@ -90,7 +90,7 @@ function RowToggle({ label, on, icon, offIcon, onClick }: { label: string; on: b
         onClick();
       }}
       onDoubleClick={(e) => e.stopPropagation()}
-      className={cn("grid size-5 place-items-center rounded text-neutral-400 hover:text-neutral-100", on ? "visible" : "invisible group-hover:visible")}
+      className="grid size-5 place-items-center rounded text-neutral-400 hover:text-neutral-100"
     >
       <Icon icon={on ? icon : offIcon} size={12} />
     </button>
@@ -99,6 +99,8 @@ function RowToggle({ label, on, icon, offIcon, onClick }: { label: string; on: b
 
 export const LayerRowView = memo(function LayerRowView({ row, index, top, selected, active, renaming, dropAt, handlers }: LayerRowProps) {
   const isPage = row.kind === "page";
+  // The toggles are drawn only while the pointer is over the row or while they are on: most rows draw none.
+  const [pointer, setPointer] = useState(false);
   return (
     <div
       id={rowDomId(index)}
@@ -114,8 +116,14 @@ export const LayerRowView = memo(function LayerRowView({ row, index, top, select
       draggable={!isPage && !renaming}
       onClick={(e) => handlers.click(row, e)}
       onDoubleClick={() => handlers.doubleClick(row)}
-      onMouseEnter={() => handlers.hover(row, true)}
-      onMouseLeave={() => handlers.hover(row, false)}
+      onMouseEnter={() => {
+        setPointer(true);
+        handlers.hover(row, true);
+      }}
+      onMouseLeave={() => {
+        setPointer(false);
+        handlers.hover(row, false);
+      }}
       onContextMenu={() => handlers.contextMenu(row)}
       onDragStart={(e) => handlers.dragStart(row, e)}
       onDragOver={(e) => handlers.dragOver(row, e)}
@@ -170,12 +178,12 @@ export const LayerRowView = memo(function LayerRowView({ row, index, top, select
           {row.label}
         </span>
       )}
-      {isPage ? null : (
-        <>
-          <RowToggle label={LAYERS_TEXTS.lock} on={row.locked} icon={Lock} offIcon={LockOpen} onClick={() => handlers.lock(row)} />
-          <RowToggle label={LAYERS_TEXTS.hide} on={row.hidden} icon={EyeOff} offIcon={Eye} onClick={() => handlers.hide(row)} />
-        </>
-      )}
+      {!isPage && (pointer || row.locked) ? (
+        <RowToggle label={LAYERS_TEXTS.lock} on={row.locked} icon={Lock} offIcon={LockOpen} onClick={() => handlers.lock(row)} />
+      ) : null}
+      {!isPage && (pointer || row.hidden) ? (
+        <RowToggle label={LAYERS_TEXTS.hide} on={row.hidden} icon={EyeOff} offIcon={Eye} onClick={() => handlers.hide(row)} />
+      ) : null}
     </div>
   );
 });

@@ -24,7 +24,7 @@ import { clickRow, commitRename, dropRow, toggleRowHidden, toggleRowLock } from 
 import { BulkRenameDialog } from "./bulk-rename-dialog";
 import { LayerRowView, rowDomId, type RowHandlers } from "./layer-row";
 import { LAYERS_TEXTS } from "./texts";
-import { FILTERS, filterLabel, resolveDrop, ROW_HEIGHT, visibleRows, type LayerFilter } from "./visible";
+import { FILTERS, filterLabel, keepUnchanged, resolveDrop, ROW_HEIGHT, visibleRows, type LayerFilter } from "./visible";
 
 export const LAYER_MIME = "application/x-plovik-layer";
 export const TYPE_AHEAD_MS = 1000;
@@ -80,7 +80,8 @@ export function LayersPanel({ ctx }: { ctx: TabContext }) {
   const tree = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ top: 0, height: 600 });
 
-  const list = useMemo(() => visibleRows(doc, expanded, search, filter), [doc, expanded, search, filter]);
+  const previous = useRef<LayerRow[]>([]);
+  const list = useMemo(() => (previous.current = keepUnchanged(previous.current, visibleRows(doc, expanded, search, filter))), [doc, expanded, search, filter]);
   const selected = useMemo(() => new Set(selection), [selection]);
   const latest = useRef({ list, doc, expanded });
   latest.current = { list, doc, expanded };

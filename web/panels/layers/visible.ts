@@ -64,3 +64,22 @@ export function resolveDrop(
   }
   return null;
 }
+
+const sameLayout = (a: LayerRow["layout"], b: LayerRow["layout"]) => a === b || (!!a && !!b && a.direction === b.direction && a.gap === b.gap);
+
+function sameRow(a: LayerRow, b: LayerRow): boolean {
+  return a.id === b.id && a.kind === b.kind && a.depth === b.depth && a.label === b.label && a.type === b.type && a.icon === b.icon
+    && a.hidden === b.hidden && a.locked === b.locked && a.container === b.container && a.expandable === b.expandable
+    && a.expanded === b.expanded && a.position === b.position && a.siblings === b.siblings && sameLayout(a.layout, b.layout);
+}
+
+/** The new list with each row that did not change replaced by the earlier object, so that its drawing is kept. */
+export function keepUnchanged(before: readonly LayerRow[], now: LayerRow[]): LayerRow[] {
+  if (before.length === 0) return now;
+  const old = new Map<string, LayerRow>();
+  for (const row of before) if (!old.has(row.id)) old.set(row.id, row);
+  return now.map((row) => {
+    const was = old.get(row.id);
+    return was && sameRow(was, row) ? was : row;
+  });
+}

@@ -112,22 +112,88 @@ function nodeIcon(doc: DesignDocument, node: Node, type: LayerType): LayerIcon {
 const hasLock = (el: ElementNode | undefined) => !!el && el.attrs.some((a) => a.name === "data-locked");
 const hasHidden = (el: ElementNode | undefined) => !!el && el.className.classes.includes("hidden");
 
+/** What a node's row shows, whatever its place in the tree. */
+interface NodeFacts {
+  label: string;
+  type: LayerType;
+  icon: LayerIcon;
+  layout: RowLayout | null;
+  hidden: boolean;
+  locked: boolean;
+  container: boolean;
+  children: NodeId[];
+}
+
+interface CachedFacts {
+  facts: NodeFacts;
+  /** Every node the facts were read from (the node, its ancestors, the children it looked at), as they were. */
+  reads: Map<NodeId, Node | undefined>;
+}
+
+// Documents share unchanged nodes, so facts are kept per node object and reused while every node
+// they were read from is still the same object: a patch of one layer recomputes only that row.
+const factsCache = new WeakMap<Node, CachedFacts>();
+
+function computeFacts(doc: DesignDocument, id: NodeId): CachedFacts {
+  const reads = new Map<NodeId, Node | undefined>();
+  const nodes = doc.nodes;
+  const tracked = {
+    get(key: NodeId) {
+      const n = nodes.get(key);
+      reads.set(key, n);
+      return n;
+    },
+    has: (key: NodeId) => nodes.has(key),
+    get size() {
+      return nodes.size;
+    },
+  } as unknown as DesignDocument["nodes"];
+  const view: DesignDocument = { ...doc, nodes: tracked };
+  const node = tracked.get(id)!;
+  const type = layerType(view, id);
+  const el = node.kind === "element" ? node : undefined;
+  const facts: NodeFacts = {
+    label: layerLabel(view, id), type, icon: nodeIcon(view, node, type), layout: el ? layoutOf(el.className.classes) : null,
+    hidden: hasHidden(el), locked: hasLock(el), container: canHoldChildren(view, id),
+    children: node.kind === "instance" ? [] : shownChildren(view, node),
+  };
+  return { facts, reads };
+}
+
+function stillRead(doc: DesignDocument, reads: Map<NodeId, Node | undefined>): boolean {
+  for (const [key, n] of reads) if (doc.nodes.get(key) !== n) return false;
+  return true;
+}
+
+// The instances of a design change far less often than its nodes are patched.
+const usedCache = new WeakMap<DesignDocument["nodes"], Set<string>>();
+function usedOf(doc: DesignDocument): Set<string> {
+  let used = usedCache.get(doc.nodes);
+  if (!used) usedCache.set(doc.nodes, (used = usedComponents(doc)));
+  return used;
+}
+
+function factsOf(doc: DesignDocument, id: NodeId, node: Node): NodeFacts {
+  const cached = factsCache.get(node);
+  if (cached && stillRead(doc, cached.reads)) return cached.facts;
+  const fresh = computeFacts(doc, id);
+  factsCache.set(node, fresh);
+  return fresh.facts;
+}
+
 /** The rows of the expanded part of the tree, in order. */
 export function rows(doc: DesignDocument, expanded: ReadonlySet<string>): LayerRow[] {
   const out: LayerRow[] = [];
-  const used = usedComponents(doc);
+  const used = usedOf(doc);
   const pages = pagesInOrder(doc);
   const emitNodes = (ids: readonly NodeId[], depth: number) => {
     ids.forEach((id, i) => {
-      const node = doc.nodes.get(id)!;
-      const type = layerType(doc, id);
-      const el = node.kind === "element" ? node : undefined;
-      const children = node.kind === "instance" ? [] : shownChildren(doc, node);
+      const f = factsOf(doc, id, doc.nodes.get(id)!);
+      const children = f.children;
       const open = children.length > 0 && expanded.has(id);
       out.push({
-        id, kind: "node", depth, label: layerLabel(doc, id), type, icon: nodeIcon(doc, node, type),
-        layout: el ? layoutOf(el.className.classes) : null, hidden: hasHidden(el), locked: hasLock(el),
-        container: canHoldChildren(doc, id), expandable: children.length > 0, expanded: open, position: i + 1, siblings: ids.length,
+        id, kind: "node", depth, label: f.label, type: f.type, icon: f.icon, layout: f.layout, hidden: f.hidden, locked: f.locked,
+        container: f.container, expandable: children.length > 0, expanded: open, position: i + 1, siblings: ids.length,
       });
       if (open) emitNodes(children, depth + 1);
     });

@@ -87,6 +87,7 @@ describe.skipIf(!haveChromium)("the Layers panel in headless Chromium", () => {
     await row("Frame Card C").click();
     await row("Frame Card A").click({ modifiers: ["Shift"] });
     expect((await state(page)).selection).toEqual(["c", "a"]);
+    await row("Frame Card A").hover();
     await row("Frame Card A").getByRole("button", { name: "Lock layer" }).click();
     await row("Frame Card C, locked").waitFor();
     await row("Frame Card A, locked").waitFor();
