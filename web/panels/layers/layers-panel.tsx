@@ -24,7 +24,7 @@ import { clickRow, commitRename, dropRow, toggleRowHidden, toggleRowLock } from 
 import { BulkRenameDialog } from "./bulk-rename-dialog";
 import { LayerRowView, rowDomId, type RowHandlers } from "./layer-row";
 import { LAYERS_TEXTS } from "./texts";
-import { FILTERS, filterLabel, keepUnchanged, resolveDrop, ROW_HEIGHT, visibleRows, type LayerFilter } from "./visible";
+import { feedTypeAhead, FILTERS, filterLabel, keepUnchanged, resolveDrop, ROW_HEIGHT, visibleRows, type LayerFilter } from "./visible";
 
 export const LAYER_MIME = "application/x-plovik-layer";
 export const TYPE_AHEAD_MS = 1000;
@@ -212,11 +212,10 @@ export function LayersPanel({ ctx }: { ctx: TabContext }) {
       return;
     }
     if (event.key.length !== 1 || event.altKey) return;
-    const now = Date.now();
-    const continues = now - typed.current.time <= TYPE_AHEAD_MS && typed.current.text !== "";
-    if (event.key === " " && !continues) return;
+    const next = feedTypeAhead(typed.current, event.key, Date.now(), TYPE_AHEAD_MS);
+    if (!next) return;
     event.preventDefault();
-    typed.current = { text: continues ? typed.current.text + event.key : event.key, time: now };
+    typed.current = next;
     const found = typeAhead(list, current, typed.current.text);
     if (found >= 0) selectRowAt(found);
   };

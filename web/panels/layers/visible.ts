@@ -83,3 +83,15 @@ export function keepUnchanged(before: readonly LayerRow[], now: LayerRow[]): Lay
     return was && sameRow(was, row) ? was : row;
   });
 }
+
+export interface TypedBuffer {
+  text: string;
+  time: number;
+}
+
+/** The type-ahead buffer after a typed character: appended within the time, else started again; null ignores it. */
+export function feedTypeAhead(buffer: TypedBuffer, key: string, now: number, within: number): TypedBuffer | null {
+  const continues = buffer.text !== "" && now - buffer.time <= within;
+  if (key === " " && !continues) return null;
+  return { text: continues ? buffer.text + key : key, time: now };
+}
