@@ -19,6 +19,7 @@ import { cn } from "../../shell/kit/cn";
 import { Icon } from "../../shell/kit/icon";
 import { MenuButton } from "../../shell/kit/menu-button";
 import { menuActions } from "../../shell/menus/actions";
+import { markKeyHandled } from "../../shell/menus/keys";
 import { notAvailable } from "../../shell/services";
 import { clickRow, commitRename, dropRow, toggleRowHidden, toggleRowLock } from "./actions";
 import { BulkRenameDialog } from "./bulk-rename-dialog";
@@ -202,7 +203,9 @@ export function LayersPanel({ ctx }: { ctx: TabContext }) {
     const current = activeIndex >= 0 && activeIndex < list.length && list[activeIndex] ? activeIndex : list.findIndex((r) => r.id === selection[selection.length - 1]);
     const step = keyStep(list, current, event.key, event.altKey);
     if (step) {
+      // The tree's keys are its own: the canvas would nudge the selection with the same arrows.
       event.preventDefault();
+      markKeyHandled(event.nativeEvent);
       if (step.kind === "open") {
         const row = list.find((r) => r.id === step.id);
         if (row) toggleRow(row, step.open, step.deep);
@@ -215,6 +218,7 @@ export function LayersPanel({ ctx }: { ctx: TabContext }) {
     const next = feedTypeAhead(typed.current, event.key, Date.now(), TYPE_AHEAD_MS);
     if (!next) return;
     event.preventDefault();
+    markKeyHandled(event.nativeEvent);
     typed.current = next;
     const found = typeAhead(list, current, typed.current.text);
     if (found >= 0) selectRowAt(found);

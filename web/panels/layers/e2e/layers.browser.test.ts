@@ -116,4 +116,27 @@ describe.skipIf(!haveChromium)("the Layers panel in headless Chromium", () => {
     ]);
     await page.getByRole("button", { name: "Filter layers: Text" }).waitFor();
   }, 60_000);
+
+  it("moves through rows with the arrow keys and by typing", async () => {
+    const { page } = await open();
+    const tree = page.getByRole("tree", { name: "Layers" });
+    const selection = () => page.evaluate(() => (window as any).plovikLayers.context.ui.getState().selection);
+    await tree.getByRole("treeitem", { name: "Page Canvas", exact: true }).click();
+    await tree.press("ArrowDown");
+    await expect.poll(selection).toEqual(["f1"]);
+    await tree.press("ArrowRight");
+    await tree.getByRole("treeitem", { name: "Text Welcome", exact: true }).waitFor();
+    await tree.press("ArrowDown");
+    await expect.poll(selection).toEqual(["title"]);
+    expect(await tree.getAttribute("aria-activedescendant")).toBe(await tree.getByRole("treeitem", { name: "Text Welcome", exact: true }).getAttribute("id"));
+    await tree.press("c");
+    await expect.poll(selection).toEqual(["cards"]);
+    await tree.press("ArrowLeft");
+    await expect.poll(selection).toEqual(["f1"]);
+    await tree.press("ArrowLeft");
+    await expect.poll(() => tree.getByRole("treeitem").count()).toBe(2);
+    // The tree's keys stay in the tree: the canvas moved nothing.
+    expect((await state(page)).rootChildren).toEqual(["title", "cards"]);
+    expect(await page.evaluate(() => (window as any).plovikLayers.context.session.history.steps().done.length)).toBe(0);
+  }, 60_000);
 });
