@@ -1,11 +1,11 @@
 // Times the Layers panel over 5,000 layers, every row expanded: from the frame that applies one patch
 // (a layer hidden or shown again), one selection change, or one keystroke in the search field, to the
 // message after the paint that shows it. The peer in the same run is a frame that changes nothing.
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { CHROMIUM } from "./lib/browser-and-host.mjs";
-import { styledPageBundle } from "./lib/page-bench.mjs";
+import { offlinePage, styledPageBundle } from "./lib/page-bench.mjs";
 
 const web = new URL("../web/", import.meta.url);
 const RUNS = 21;
@@ -84,30 +84,8 @@ const work = mkdtempSync(join(tmpdir(), "plovik-layers-bench-"));
 try {
   const { script, css } = await styledPageBundle(web, "panels/layers/e2e/layers-bench-entry.tsx", "plovikLayersBench");
   const { chromium } = await import(new URL("node_modules/playwright-core/index.mjs", web).href);
-  const profile = join(work, "chromium");
-  mkdirSync(profile, { recursive: true });
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    viewport: { width: 1280, height: 900 },
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  let f;
-  try {
-    const page = await browser.newPage();
-    page.on("pageerror", (e) => console.error(String(e)));
-    const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${css}</style></head><body style="margin:0"><div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/layers.js"></script></body></html>`;
-    await page.route("**/*", (route) => {
-      const url = route.request().url();
-      if (url === "https://plovik.test/") return route.fulfill({ body: html, contentType: "text/html" });
-      if (url === "https://plovik.test/layers.js") return route.fulfill({ body: script, contentType: "text/javascript" });
-      return route.abort();
-    });
-    await page.goto("https://plovik.test/");
-    f = await page.evaluate(measure, { runs: RUNS });
-  } finally {
-    await browser.close();
-  }
+  const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${css}</style></head><body style="margin:0"><div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/layers.js"></script></body></html>`;
+  const f = await offlinePage(chromium, work, html, { "/layers.js": script }, (page) => page.evaluate(measure, { runs: RUNS }));
   const round = (n) => Math.round(n * 100) / 100;
   console.log(`headless Chromium: ${f.rows} rows expanded (pages, frames and 5,000 layers)`);
   console.log(`a frame that changes nothing, to its painted frame (median of ${RUNS}): ${round(f.idle)} ms`);
