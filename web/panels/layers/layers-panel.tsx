@@ -314,7 +314,7 @@ function Header({ search, setSearch, filter, setFilter, collapseAll, expandAll }
           items={() => FILTERS.map((f) => ({ label: f.label, checked: f.value === filter, run: () => setFilter(f.value) }))}
           className={cn("size-6 justify-center rounded hover:bg-neutral-800", filtered ? "bg-sky-600/30 text-sky-300" : "text-neutral-400")}
         >
-          <Icon icon={ListFilter} size={13} aria-pressed={filtered} />
+          <Icon icon={ListFilter} size={13} />
         </MenuButton>
         <MenuButton
           label={LAYERS_TEXTS.actions}
