@@ -36,7 +36,9 @@ describe("the design editor frame", () => {
     expect([root.dataset.left, root.dataset.right]).toEqual(["open", "open"]);
     const kids = [...root.children];
     expect(kids[0].querySelector('[data-testid="canvas"]') ?? kids[0]).toBeTruthy();
-    expect(kids.indexOf(screen.getByRole("toolbar", { name: "Tools" }))).toBeGreaterThan(kids.findIndex((k) => k.textContent?.includes("Layers is not available yet.")));
+    const sidebar = kids.findIndex((k) => k.querySelector('[role="tree"][aria-label="Layers"]'));
+    expect(sidebar).toBeGreaterThanOrEqual(0);
+    expect(kids.indexOf(screen.getByRole("toolbar", { name: "Tools" }))).toBeGreaterThan(sidebar);
     expect(kids[kids.length - 1]).toBe(screen.getByRole("complementary", { name: "Design properties" }));
     for (const cover of [screen.getByRole("toolbar", { name: "Tools" }), screen.getByRole("complementary", { name: "Design properties" })]) {
       expect(cover.hasAttribute("data-canvas-cover")).toBe(true);
@@ -50,7 +52,7 @@ describe("the design editor frame", () => {
     expect(root.style.getPropertyValue("--right-slot")).toBe("var(--edge)");
     expect(screen.queryByRole("complementary", { name: "Design properties" })).toBeNull();
     // The sidebar is only hidden: its content stays mounted.
-    expect(screen.getByText("Layers is not available yet.", { selector: "p" }).closest("[hidden]")).not.toBeNull();
+    expect(screen.getByRole("tree", { name: "Layers", hidden: true }).closest("[hidden]")).not.toBeNull();
   });
 
   it("lists the rail's buttons in order, the tools named by their commands", () => {
@@ -229,7 +231,7 @@ describe("the frame's extensions", () => {
     expect(screen.getByText("Versions is not available yet.")).toBeTruthy();
     const code = screen.getByRole("complementary", { name: "Code" });
     expect([code.style.top, code.hasAttribute("data-locked"), code.hasAttribute("inert")]).toEqual(["var(--below-bar)", true, true]);
-    expect(screen.getByText("Layers is not available yet.").closest("[inert]")).not.toBeNull();
+    expect(screen.getByRole("tree", { name: "Layers", hidden: true }).closest("[inert]")).not.toBeNull();
   });
 });
 

@@ -19,6 +19,7 @@ import { PropertiesAside, type EditorSection } from "./properties-aside";
 import { usePropertiesWidth } from "./properties-width";
 import { EDITOR_TEXTS } from "./texts";
 import { InsertPanel } from "./insert-panel";
+import { LayersPanel } from "../layers";
 import { ToolRail } from "./tool-rail";
 
 export type EditorTab = EditorSection;
@@ -125,7 +126,7 @@ function CodeAside({ ctx }: { ctx: TabContext }) {
   );
 }
 
-const LAYERS_TAB: EditorTab = { value: "layers", label: EDITOR_TEXTS.layers, content: <Pending title={EDITOR_TEXTS.layers} /> };
+const layersTab = (ctx: TabContext): EditorTab => ({ value: "layers", label: EDITOR_TEXTS.layers, content: <LayersPanel ctx={ctx} /> });
 
 export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps) {
   const { ui } = ctx;
@@ -155,7 +156,7 @@ export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps)
         </ContextMenuArea>
       )}
       {extras.canvas ? null : <CanvasCompanions ctx={ctx} />}
-      <LeftSidebar ctx={ctx} tabs={[LAYERS_TAB, ...(extras.leftTabs ?? [])]} />
+      <LeftSidebar ctx={ctx} tabs={[layersTab(ctx), ...(extras.leftTabs ?? [])]} />
       <ToolRail ctx={ctx} codeShown={codeShown} toggleCode={() => setCodeShown((shown) => !shown)} />
       {insertPanel === "components" || insertPanel === "icons" ? <InsertPanel key={insertPanel} ctx={ctx} panel={insertPanel} /> : null}
       <TopSlot ctx={ctx} top={extras.top} />
