@@ -218,3 +218,22 @@ export interface AgentActivity {
   /** The last user text. */
   request: string | null;
 }
+
+/** A chat as the panel drives it; `state` is an observable store of its state. */
+export interface Chat {
+  readonly id: string;
+  readonly state: {
+    getState(): ChatState;
+    subscribe(listener: (state: ChatState, previous: ChatState) => void): () => void;
+  };
+  send(text: string, images?: ChatImage[], effort?: Effort, label?: string): Promise<void>;
+  score(score: ChatScore): void;
+  unqueue(id: string): void;
+  cancel(): Promise<void>;
+  respond(requestId: string, optionId: string): void;
+  connect(): Promise<void>;
+  /** Starts the connection in the background. */
+  warm(): void;
+  restart(factory: ConnectionFactory): Promise<void>;
+  close(): Promise<void>;
+}
