@@ -141,7 +141,7 @@ function StatusIcon({ status }: { status: ToolCall["status"] }) {
 
 function ToolRow({ call, names }: { call: ToolCall; names?: LayerNamer }) {
   const input = (call.input ?? {}) as Record<string, unknown>;
-  const code = call.kind === "execute" || call.name.endsWith("__execute") ? shown(input.code ?? input.command) : "";
+  const code = call.kind === "execute" || call.name.endsWith("__execute") ? shown(input.input ?? input.code ?? input.command) : "";
   const failed = call.status === "failed";
   const output = call.text || shown(call.output);
   return (
