@@ -5,9 +5,7 @@ import "../../../shell/index.css";
 import { createRoot } from "react-dom/client";
 import { createStore } from "zustand/vanilla";
 import { createHistory } from "../../../document/history";
-import type { DesignDocument } from "../../../document/model";
 import { createStore as createDocumentStore } from "../../../document/store";
-import { comp, el, item, makeDoc, page, text } from "../../../document/test-docs";
 import type { TabContext } from "../../../session/design/context";
 import type { DesignSession } from "../../../session/design/session";
 import { createCanvasSurface } from "../../../session/canvas/surface";
@@ -15,30 +13,7 @@ import { createUiStore, linkSelection } from "../../../session/canvas/ui-store";
 import { toastStore } from "../../../shell/kit/toasts";
 import type { Chat, ChatState } from "../../sessions/types";
 import { ChatView, type ChatControls } from "../chat-view";
-
-const named = (id: string, parent: string | null, name: string, children: string[] = []) => ({
-  ...el(id, "Home", parent, children),
-  attrs: [{ name: "data-name", value: { kind: "literal" as const, value: name } }],
-});
-
-export function chatDesign(): DesignDocument {
-  return makeDoc(
-    [comp("Home", "root")],
-    [named("root", null, "Page", ["hero", "cta"]), named("hero", "root", "Hero", ["title"]), text("title", "Home", "hero", "Welcome"), named("cta", "root", "Hero button")],
-    [page("p1", [item("i1", "Home", 0, 0, { name: "Home" })])],
-  );
-}
-
-export function emptyChatState(): ChatState {
-  return {
-    transcript: { messages: [], tools: {}, nextId: 1, turnStartedAt: null, ratings: {} },
-    status: "idle",
-    permissions: [],
-    acpSessionId: null,
-    queued: [],
-    traced: false,
-  };
-}
+import { chatDesign, emptyChatState } from "./chat-fixtures";
 
 export interface ScriptedChat {
   chat: Chat;
