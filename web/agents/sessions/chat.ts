@@ -340,7 +340,7 @@ export function createChat(options: ChatOptions): ChatEngine {
     warm() {
       connectionNow().catch(() => undefined);
     },
-    async restart(next) {
+    async restart(next, how = {}) {
       const old = connection;
       generation++;
       connection = null;
@@ -349,7 +349,7 @@ export function createChat(options: ChatOptions): ChatEngine {
       turnId = null;
       sends = 0;
       factory = next;
-      resumed = false;
+      resumed = how.resumed ?? false;
       watcher?.end();
       store.setState(initialState(), true);
       if (old) await Promise.resolve(old.close()).catch(() => undefined);

@@ -234,6 +234,7 @@ export interface Chat {
   connect(): Promise<void>;
   /** Starts the connection in the background. */
   warm(): void;
-  restart(factory: ConnectionFactory): Promise<void>;
+  /** Closes the connection, takes the new factory and starts over; `resumed` when it continues a session. */
+  restart(factory: ConnectionFactory, how?: { resumed?: boolean }): Promise<void>;
   close(): Promise<void>;
 }

@@ -36,7 +36,7 @@ const REAL = [
   "selection.bringForward", "selection.bringToFront", "selection.sendBackward", "selection.sendToBack", "selection.flipHorizontal",
   "selection.flipVertical", "view.zoom100", "view.zoomFit", "view.zoomSelection", "view.nextFrame", "view.previousFrame", "zoom-in", "zoom-out",
   "toggle-preview", "toggle-ui", "toggle-sidebar", "toggle-inspector", "toggle-minimap", "panel-components", "panel-icons", "panel-tokens",
-  "panel-export", "panel-proposals",
+  "panel-export", "panel-proposals", "copy-as-prompt",
 ];
 
 describe("editor command handlers", () => {
