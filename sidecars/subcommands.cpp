@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "agents/turns.h"
 #include "mcp/server.h"
 #include "mcp/stdio_relay.h"
 
@@ -24,6 +25,17 @@ int mcp_stdio(std::span<const std::string>, Io& io) {
                           [&io](std::string_view text) { io.err(text); });
 }
 
+// The coding agents' subcommands read the companion's own standard input.
+int claude_acp(std::span<const std::string> args, Io& io) {
+    return agents::claude_acp(args, 0, [&io](std::string_view t) { io.out(t); }, [&io](std::string_view t) { io.err(t); });
+}
+int codex_turn(std::span<const std::string> args, Io& io) {
+    return agents::codex_turn(args, 0, [&io](std::string_view t) { io.out(t); }, [&io](std::string_view t) { io.err(t); });
+}
+int agent_trace(std::span<const std::string> args, Io& io) {
+    return agents::agent_trace(args, 0, [&io](std::string_view t) { io.err(t); });
+}
+
 constexpr std::string_view kDaemon = "daemon";
 constexpr std::string_view kCli = "cli";
 constexpr std::string_view kMcpStdio = "mcp-stdio";
@@ -43,9 +55,9 @@ constexpr std::array<Subcommand, 13> kTable = {{
     {kCli, "cli [ARGS...]", not_available<kCli>},
     {kMcpStdio, "mcp-stdio", mcp_stdio},
     {kMcpHttp, "mcp-http", mcp_http},
-    {kClaudeAcp, "claude-acp", not_available<kClaudeAcp>},
-    {kCodexTurn, "codex-turn [OPTIONS]", not_available<kCodexTurn>},
-    {kAgentTrace, "agent-trace --environment ENV", not_available<kAgentTrace>},
+    {kClaudeAcp, "claude-acp", claude_acp},
+    {kCodexTurn, "codex-turn [OPTIONS]", codex_turn},
+    {kAgentTrace, "agent-trace --environment ENV", agent_trace},
     {kProject, "project", not_available<kProject>},
     {kCapture, "capture URL [OPTIONS]", not_available<kCapture>},
     {kSimulator, "simulator devices | simulator capture [--device UDID]", not_available<kSimulator>},

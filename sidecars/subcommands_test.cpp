@@ -71,7 +71,6 @@ TEST(Companion, SubcommandsNotBuiltYetFailWithTheirSentence) {
         {{"project"}, "project is not available yet."},
         {{"simulator", "devices"}, "simulator is not available yet."},
         {{"imaging", "trace", "--bytes", "10", "--type", "image/png"}, "imaging is not available yet."},
-        {{"agent-trace", "--environment", "production"}, "agent-trace is not available yet."},
     };
     for (const auto& c : cases) {
         RunResult r = run_companion(c.args);

@@ -79,7 +79,9 @@ fs::path temporary_sibling(const fs::path& target) {
     return sibling;
 }
 
-Result atomic_write(const fs::path& path, std::span<const std::byte> contents) {
+namespace {
+std::expected<bool, std::string> write_replacing(const fs::path& path, std::span<const std::byte> contents,
+                                                 const std::function<bool()>* unchanged) {
     if (!path.has_filename() || path == path.root_path())
         return std::unexpected(path.string() + " has no parent directory");
     const fs::path target = write_destination(path);
@@ -108,6 +110,10 @@ Result atomic_write(const fs::path& path, std::span<const std::byte> contents) {
     if (!ok) return std::unexpected("failed to write " + sibling.string() + ": " + os_error(err));
 
     if (before_rename_hook) before_rename_hook(sibling);
+    if (unchanged && !(*unchanged)()) {
+        ::unlink(sibling.c_str());
+        return false;
+    }
 
     if (::rename(sibling.c_str(), target.c_str()) != 0) {
         int rename_err = errno;
@@ -120,7 +126,19 @@ Result atomic_write(const fs::path& path, std::span<const std::byte> contents) {
         (void)::fsync(dir);
         ::close(dir);
     }
+    return true;
+}
+}  // namespace
+
+Result atomic_write(const fs::path& path, std::span<const std::byte> contents) {
+    auto written = write_replacing(path, contents, nullptr);
+    if (!written) return std::unexpected(written.error());
     return {};
+}
+
+std::expected<bool, std::string> atomic_write_if(const fs::path& path, std::string_view contents,
+                                                 const std::function<bool()>& unchanged) {
+    return write_replacing(path, std::as_bytes(std::span(contents.data(), contents.size())), &unchanged);
 }
 
 Result atomic_write(const fs::path& path, std::string_view contents) {

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,10 @@ using Result = std::expected<void, std::string>;
 Result atomic_write(const std::filesystem::path& path, std::span<const std::byte> contents);
 Result atomic_write(const std::filesystem::path& path, std::string_view contents);
 Result atomic_write(const std::filesystem::path& path, const std::vector<unsigned char>& contents);
+// As atomic_write, with `unchanged` asked right before the rename: when it answers false the target
+// is left as it is and the answer is false (another program wrote it meanwhile).
+std::expected<bool, std::string> atomic_write_if(const std::filesystem::path& path, std::string_view contents,
+                                                 const std::function<bool()>& unchanged);
 inline Result atomic_write(const std::filesystem::path& path, const std::string& contents) {
     return atomic_write(path, std::string_view(contents));
 }

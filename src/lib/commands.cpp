@@ -1,6 +1,7 @@
 // The command table: one row per command the page may call, in one place.
 #include "lib/commands.h"
 
+#include "agents/mod.h"
 #include "background/mod.h"
 #include "fonts/mod.h"
 #include "framework/state.h"
@@ -237,6 +238,25 @@ framework::Reply popup_text_menu(const Call& call) {
     return nlohmann::json(nullptr);
 }
 
+// The agents in their fixed order; only a missing home folder or companion fails the whole answer.
+framework::Reply agent_statuses(const std::expected<std::vector<agents::AgentStatus>, std::string>& statuses) {
+    if (!statuses) return framework::Rejection{nlohmann::json(statuses.error())};
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto& status : *statuses) out.push_back(status.to_json());
+    return nlohmann::json::parse(out.dump());
+}
+framework::Reply detect_coding_agents(const Call&) {
+    return agent_statuses(agents::detect_coding_agents());
+}
+framework::Reply sync_agent_mcp_configs(const Call&) {
+    return agent_statuses(agents::sync_agent_mcp_configs());
+}
+framework::Reply mcp_stdio_command(const Call&) {
+    auto command = agents::mcp_stdio_command();
+    if (!command) return framework::Rejection{nlohmann::json(command.error())};
+    return nlohmann::json::parse(command->to_json().dump());
+}
+
 // Rows: name, thread, JSON arguments in reading order, host-supplied parameters, answer, failure, handler.
 const std::vector<Command> kTable = {
     {"take_pending_open", M, {}, kPending, J, T, take_pending_open},
@@ -273,9 +293,9 @@ const std::vector<Command> kTable = {
     {"render_frames_to_files", A, {{"request", RenderRequest}, {"names", TextList}}, kApp, J, T, render_frames_to_files},
     {"share_files", A, {{"paths", TextList}, {"anchor", Anchor, opt}}, kWindow, J, T, not_available},
     {"drag_files_out", A, {{"paths", TextList}}, kWindow, J, T, drag_files_out},
-    {"detect_coding_agents", M, {}, kNone, J, T, not_available},
-    {"sync_agent_mcp_configs", M, {}, kNone, J, T, not_available},
-    {"mcp_stdio_command", M, {}, kNone, J, T, not_available},
+    {"detect_coding_agents", M, {}, kNone, J, T, detect_coding_agents},
+    {"sync_agent_mcp_configs", M, {}, kNone, J, T, sync_agent_mcp_configs},
+    {"mcp_stdio_command", M, {}, kNone, J, T, mcp_stdio_command},
     {"stop_orphan_mcp_server", A, {{"port", U16}}, kNone, J, T, stop_orphan_mcp_server},
     {"safari_tabs", A, {}, kNone, J, T, not_available},
     {"safari_page", A, {{"index", U32}}, kNone, J, T, not_available},
