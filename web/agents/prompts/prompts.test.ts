@@ -1,12 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { emptyDocument, type DesignDocument } from "../../document/model";
-import { readSource } from "../../document/tsx";
-
-function cleanDocument(source: string): DesignDocument {
-  const read = readSource(source);
-  if (read.diagnostics.length) throw new Error(JSON.stringify(read.diagnostics));
-  return { ...emptyDocument(), components: read.components, order: read.order, pages: read.pages, nodes: read.nodes };
-}
+import type { DesignDocument } from "../../document/model";
+import { docFrom as cleanDocument } from "../sessions/design.testing";
 import { contextBlock, parseContext, selectionContext, SELECTION_CONTEXT_LEAD, mentionText, mentionMatches } from "./context";
 import { brief, designState, screenInView, update } from "./design";
 import { fillPlaceholders, cheatSheet } from "./texts";

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { createHistory } from "../../document/history";
-import { emptyDocument, type DesignDocument, type ElementNode } from "../../document/model";
+import type { ElementNode } from "../../document/model";
 import { createStore } from "../../document/store";
-import { readSource } from "../../document/tsx";
+import { heroDoc } from "./design.testing";
 import { createChat, TURN_END_TEXTS, type ChatOptions } from "./chat";
 import { fakeAgent } from "./fake-connection.testing";
 import type { ChatFailureError } from "./failures";
@@ -234,22 +234,6 @@ describe("chat updates and permissions", () => {
   });
 });
 
-function heroDoc(): DesignDocument {
-  const read = readSource(`export function Hero() {
-  return (
-    <main data-name="Hero">
-      <h1 data-name="Title">Hi</h1>
-      <p data-name="Lead">Text</p>
-      <a>Link</a>
-    </main>
-  )
-}
-
-export const canvas = { pages: [{ name: 'Web', items: [{ render: Hero, x: 0, y: 0 }] }] }
-`);
-  return { ...emptyDocument(), components: read.components, order: read.order, pages: read.pages, nodes: read.nodes };
-}
-
 describe("watching the agent's edits", () => {
   function designChat(flags = { midTurn: true }) {
     const doc = heroDoc();
@@ -273,11 +257,11 @@ describe("watching the agent's edits", () => {
     await chat.send("recolour");
     recolour("Title", "text-red-500");
     recolour("Lead", "text-blue-500");
-    recolour("a", "text-green-500");
+    recolour("Link", "text-green-500");
     // Another agent's edit and the user's own are not this chat's.
     recolour("Title", "underline", "chat-other");
     const parts = changeParts(state(chat).transcript.messages);
-    expect(parts.map((p) => p.summary.changed.map((c) => c.name))).toEqual([["Title"], ["Lead"], ["Layer"]]);
+    expect(parts.map((p) => p.summary.changed.map((c) => c.name))).toEqual([["Title"], ["Lead"], ["Link"]]);
     history.undo();
     fake.agent().turnEnd("end_turn");
     const before = history.steps().done.length;

@@ -1,6 +1,7 @@
 // How a chat tells of its failures: one error kind with tags the crash reports group by.
 
 import { isExpectedError } from "../../shell/errors";
+import { errorClass } from "../connections/options";
 
 export type ChatFailureKind = "tool" | "turn" | "agent" | "send" | "connect";
 
@@ -26,12 +27,7 @@ export class ChatFailureError extends Error {
   }
 }
 
-/** An error's name without non-word characters (at most 40, "Error" when empty), and ":" with its numeric code. */
-export function errorClass(error: unknown): string {
-  const raw = typeof error === "object" && error !== null ? (error as { name?: unknown; code?: unknown }) : {};
-  const name = (typeof raw.name === "string" ? raw.name : "").replace(/\W/g, "").slice(0, 40) || "Error";
-  return typeof raw.code === "number" ? `${name}:${raw.code}` : name;
-}
+export { errorClass };
 
 /** A failure the user is told about and that needs no report. */
 export function expectedFailure(error: unknown): boolean {

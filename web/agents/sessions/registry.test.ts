@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { emptyDocument, type DesignDocument, type ElementNode } from "../../document/model";
-import { readSource } from "../../document/tsx";
+import type { ElementNode } from "../../document/model";
+import { heroDoc } from "./design.testing";
 import { createSession, type DesignSession } from "../../session/design/session";
 import { registerMenuActions } from "../../shell/menus/actions";
 import { resetQuitForTests, workingAgents } from "../../shell/quit";
@@ -13,22 +13,6 @@ import {
 } from "./registry";
 import type { MessagePart } from "./types";
 import { UNDO_LABEL } from "./watch";
-
-function heroDoc(): DesignDocument {
-  const read = readSource(`export function Hero() {
-  return (
-    <main data-name="Hero">
-      <h1 data-name="Title">Hi</h1>
-      <p data-name="Lead">Text</p>
-      <a data-name="Link">Link</a>
-    </main>
-  )
-}
-
-export const canvas = { pages: [{ name: 'Web', items: [{ render: Hero, x: 0, y: 0 }] }] }
-`);
-  return { ...emptyDocument(), components: read.components, order: read.order, pages: read.pages, nodes: read.nodes };
-}
 
 const sessions: DesignSession[] = [];
 let uninstall: () => void;
