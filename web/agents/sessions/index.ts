@@ -2,7 +2,8 @@
 
 export {
   chatFor, chatTarget, chatAgent, chatAgentId, chatRunsHere, lastSessionOf, localFactory, switchLocalAgent, runOnMac, stopAndUndo, showLayers,
-  restartChat, closeChat, agentActivity, activityLabel, designKey, rememberSession, AGENT_NAMES, SESSION_TEXTS,
+  restartChat, closeChat, agentActivity, activityLabel, designKey, rememberSession, AGENT_NAMES, SESSION_TEXTS, newChat, resumeLastChat,
+  askChat, takePendingQuestion, codexInstalled, checkCodexInstalled, type PendingQuestion,
 } from "./registry";
 export { createChat, TURN_END_TEXTS, type ChatEngine, type ChatOptions } from "./chat";
 export { ChatFailureError, errorClass, FAILURE_MESSAGES } from "./failures";

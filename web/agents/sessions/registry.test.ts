@@ -9,7 +9,8 @@ import { allowEverything } from "../../shell/settings/stores";
 import { fakeAgent } from "./fake-connection.testing";
 import { installAgentSessions } from "./install";
 import {
-  agentActivity, chatAgentId, chatFor, lastSessionOf, rememberSession, restartChat, SESSION_TEXTS, SESSIONS_KEPT, showLayers, stopAndUndo,
+  agentActivity, askChat, chatAgentId, chatFor, checkCodexInstalled, codexInstalled, lastSessionOf, rememberSession, restartChat, resumeLastChat,
+  SESSION_TEXTS, SESSIONS_KEPT, showLayers, stopAndUndo, takePendingQuestion,
 } from "./registry";
 import type { MessagePart } from "./types";
 import { UNDO_LABEL } from "./watch";
@@ -148,5 +149,30 @@ describe("the chat of a design session", () => {
     showLayers(session, ["gone0000"]);
     expect(zoom).toHaveBeenCalledTimes(1);
     stop();
+  });
+
+  it("hands the ask box's question to the chat once", () => {
+    const session = newSession();
+    askChat(session, { text: "bigger?", ids: ["a"] });
+    expect(takePendingQuestion(session)).toEqual({ text: "bigger?", ids: ["a"] });
+    expect(takePendingQuestion(session)).toBeNull();
+  });
+
+  it("resumes nothing without a stored session or outside the host", async () => {
+    const session = newSession();
+    expect(await resumeLastChat(session)).toBe(false);
+    session.updateBase({ path: "/d/x.html" });
+    rememberSession("/d/x.html", "s1");
+    expect(await resumeLastChat(session)).toBe(false);
+  });
+});
+
+describe("Codex on this computer", () => {
+  it("asks the host once and reads whether Codex was detected", async () => {
+    const detect = vi.fn(async () => [{ id: "claude-code", detected: true }, { id: "codex", detected: true }]);
+    expect(await checkCodexInstalled(detect)).toBe(true);
+    expect(await checkCodexInstalled(detect)).toBe(true);
+    expect(detect).toHaveBeenCalledTimes(1);
+    expect(codexInstalled.getState()).toBe(true);
   });
 });

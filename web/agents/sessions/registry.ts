@@ -232,6 +232,62 @@ export async function switchLocalAgent(session: DesignSession, agent: LocalAgent
   if (chatRunsHere(session)) chat.warm();
 }
 
+/** A new chat with the same agent and no session to continue. */
+export async function newChat(session: DesignSession): Promise<void> {
+  await restartChat(chatFor(session), chatRunsHere(session) ? localFactory(session) : browserFactory);
+}
+
+/** Continues the design's last agent session: restarts the chat on it and connects. */
+export async function resumeLastChat(session: DesignSession): Promise<boolean> {
+  const last = lastSessionOf(session);
+  if (!last || !chatRunsHere(session)) return false;
+  const chat = chatFor(session);
+  await restartChat(chat, localFactory(session, last));
+  await chat.connect();
+  return true;
+}
+
+export interface PendingQuestion {
+  text: string;
+  ids: string[];
+}
+const pendingQuestions = new Map<string, PendingQuestion>();
+
+/** The ask box hands its question on; the chat takes it once, when it opens. */
+export function askChat(session: DesignSession, question: PendingQuestion): void {
+  pendingQuestions.set(session.id, { text: question.text, ids: [...question.ids] });
+}
+
+export function takePendingQuestion(session: DesignSession): PendingQuestion | null {
+  const question = pendingQuestions.get(session.id) ?? null;
+  pendingQuestions.delete(session.id);
+  return question;
+}
+
+/** Whether Codex is installed on this computer: asked of the host once per page, null until known. */
+export const codexInstalled = createStore<boolean | null>(() => null);
+let codexCheck: Promise<boolean> | null = null;
+
+export function checkCodexInstalled(detect: () => Promise<unknown> = hostDetect): Promise<boolean> {
+  codexCheck ??= detect().then(
+    (answer) => Array.isArray(answer) && answer.some((a) => typeof a === "object" && a !== null && (a as { id?: unknown }).id === "codex" && (a as { detected?: unknown }).detected === true),
+    (error: unknown) => {
+      log.warn("Could not look for Codex:", error);
+      return false;
+    },
+  ).then((installed) => {
+    codexInstalled.setState(installed, true);
+    return installed;
+  });
+  return codexCheck;
+}
+
+async function hostDetect(): Promise<unknown> {
+  if (!hostPresent) return [];
+  const [{ invokeHost }, { HOST_COMMANDS }] = await Promise.all([import("../../shell/bridge"), import("../../shell/host-commands")]);
+  return invokeHost(HOST_COMMANDS.detectCodingAgents);
+}
+
 /** Remote runs need the hosted backend, a Plovik account and Remote, which this build does not have. */
 export async function runOnMac(_session: DesignSession, _target?: RemoteTarget | null): Promise<void> {
   const { notAvailable } = await import("../../shell/services");
@@ -244,6 +300,7 @@ export function closeChat(sessionId: string): void {
   chats.delete(sessionId);
   targets.delete(sessionId);
   chatIds.delete(sessionId);
+  pendingQuestions.delete(sessionId);
   stops.get(sessionId)?.();
   stops.delete(sessionId);
   setAgentTurn(sessionId, false);
