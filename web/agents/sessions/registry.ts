@@ -67,8 +67,8 @@ export function tracer(): TraceSink {
   sink ??= createTraceSink(
     hostPresent
       ? async (args, onEvent) => {
-          const { spawn } = await import("../../shell/host/shell");
-          return spawn("binaries/plovik-sidecars", args, onEvent);
+          const [{ spawn }, { SIDECAR_PROGRAM }] = await Promise.all([import("../../shell/host/shell"), import("../connections/process")]);
+          return spawn(SIDECAR_PROGRAM, args, onEvent);
         }
       : null,
   );
