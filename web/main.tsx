@@ -4,8 +4,10 @@ import { boot } from "./shell/boot";
 import { installTabs } from "./session/tabs/install";
 import { installHome } from "./shell/home/install";
 import { installDesignApi } from "./design-api/install";
+import { installAgentSessions } from "./agents/sessions/install";
 
 installTabs();
 installHome();
 installDesignApi();
+installAgentSessions();
 boot();

@@ -8,6 +8,7 @@ import { JobsPanel } from "./jobs/panel";
 import { Button } from "./kit/button";
 import { EmptyState } from "./kit/empty-state";
 import { Toaster } from "./kit/toaster";
+import { AgentGlow } from "./agent-glow";
 import { toasts } from "./kit/toasts";
 import { parsePlace } from "./places";
 import { notAvailable, onServicesChange, service, type ShellServices } from "./services";
@@ -34,6 +35,7 @@ function RootLayout() {
       {hostPresent ? null : <SettingsDialog />}
       <JobsPanel />
       <Toaster />
+      <AgentGlow />
     </div>
   );
 }

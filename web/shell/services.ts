@@ -1,5 +1,5 @@
 import type { ComponentType } from "react";
-import type { HeadFont } from "../document/model";
+import type { DesignDocument, HeadFont } from "../document/model";
 import type { SyncEngine } from "../document/storage";
 import { toasts } from "./kit/toasts";
 import type { Tab } from "./tabs";
@@ -73,6 +73,8 @@ export interface ShellServices {
   loadResetPasswordRoute: () => Promise<{ default: ComponentType }>;
   HomeScreen: ComponentType;
   DesignView: ComponentType<{ tabId: string }>;
+  /** The selected layers of a design as a prompt for an outside agent ("" without a selection). */
+  selectionPrompt(doc: DesignDocument, ids: readonly string[]): string;
   /** The groups a feature shows in a Settings section, keyed by the section's id. */
   settingsGroups: Partial<Record<string, ComponentType>>;
 }

@@ -10,6 +10,7 @@ import { activateTab, showHomeTab, tabStore, type Tab } from "./tabs";
 import { WithTooltip } from "./kit/tooltip";
 import { preferences } from "./preferences";
 import { AutosaveSwitch, useFullScreen, WindowControls } from "./top-bar-controls";
+import { AgentTabRim } from "./agent-glow";
 import { renameAfterMenus, renameState, renameTab, RenameField } from "./top-bar-rename";
 
 export { finishRename, renameTab } from "./top-bar-rename";
@@ -178,7 +179,7 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
     );
   }
   return (
-    <div role="presentation" className="group flex h-7 max-w-56 items-center rounded-md text-xs text-neutral-300 has-[[aria-selected=true]]:bg-neutral-800 has-[[aria-selected=true]]:text-neutral-100">
+    <div role="presentation" className="group relative flex h-7 max-w-56 items-center rounded-md text-xs text-neutral-300 has-[[aria-selected=true]]:bg-neutral-800 has-[[aria-selected=true]]:text-neutral-100">
       <div
         role="tab"
         aria-selected={active}
@@ -193,6 +194,7 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
         onDoubleClick={onDoubleClick}
         className="flex h-full min-w-0 cursor-default items-center gap-1.5 rounded-md pl-2.5 pr-1 outline-none focus-visible:ring-1 focus-visible:ring-sky-500"
       >
+        {agent ? <AgentTabRim /> : null}
         {agent && !active ? <span role="img" aria-label={TOP_BAR_TEXTS.agent} className="size-1.5 shrink-0 animate-pulse rounded-full bg-violet-400" /> : null}
         <Icon icon={tab.kind === "design" ? PenTool : Code2} className="shrink-0 text-neutral-500" />
         {renaming ? <RenameField tabId={tab.id} name={name} /> : <span className="truncate">{name}</span>}

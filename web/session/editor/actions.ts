@@ -24,6 +24,7 @@ import { frameSelection, groupSelection, ungroupSelection, wrapInAutoLayout } fr
 import { GUARDS, type GuardName } from "./guards";
 import { switchPreview, zoomBy, zoomTo, zoomToFit, zoomToSelection } from "./view";
 import { runInFocusedTextField } from "./text-field";
+import { copyAsPrompt } from "./copy-prompt";
 
 /** One command of the tab: its guard, and what it does (nothing yet for a feature still to come). */
 export interface EditorAction {
@@ -146,7 +147,7 @@ export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
   "selection.outlineStroke": later("can edit"),
   "selection.flattenTransform": later("can edit"),
   "copy-as-tailwind": later("none"),
-  "copy-as-prompt": later("none"),
+  "copy-as-prompt": { guard: "none", run: (ctx) => copyAsPrompt(ctx, labelOf("copy-as-prompt")) },
   "copy-as-expo": later("none"),
   "copy-as-svg": later("none"),
   // The host clipboard commands: the clipboard of the canvas registers them, so until then

@@ -64,7 +64,6 @@ describe("Settings outside the host", () => {
 
   it.each<[string, string]>([
     ["account", "Accounts are not available yet."],
-    ["ai", "Agents are not available yet."],
     ["partners", "Partners are not available yet."],
   ])("the %s section shows its rows switched off with %j", async (section, sentence) => {
     render(<SettingsDialog />);

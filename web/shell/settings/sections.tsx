@@ -13,6 +13,7 @@ import { service } from "../services";
 import { findKey } from "./keys";
 import { startSettingsFile, settingsFileLocation } from "./host-file";
 import { storageProvider } from "./stores";
+import { AgentRows, BrowserAgents, SpeedGroup } from "./agents";
 
 const log = createLogger("Settings");
 const describe = (key: string) => findKey("general", key)?.description;
@@ -36,7 +37,6 @@ export const SECTION_TEXTS = {
   versionText: (version: string) => `Plovik ${version}`,
   accountUnavailable: "Accounts are not available yet.",
   devicesUnavailable: "Devices and connections are not available yet.",
-  agentsUnavailable: "Agents are not available yet.",
   partnersUnavailable: "Partners are not available yet.",
 } as const;
 
@@ -149,9 +149,8 @@ function AgentsSection() {
   const McpTools = service("settingsGroups")?.ai;
   return (
     <>
-      <SettingSection title="Chat">
-        <UnavailableRow label="Agents" sentence={SECTION_TEXTS.agentsUnavailable} />
-      </SettingSection>
+      <SpeedGroup />
+      {hostPresent ? <AgentRows /> : <BrowserAgents />}
       {McpTools ? <McpTools /> : null}
     </>
   );

@@ -1,0 +1,73 @@
+// The light that turns around the window's edge while the active tab's agent edits its design,
+// and the same rim inside a tab whose chat is working. Both are drawn by one conic gradient whose
+// angle is a registered custom property, so the browser can animate it.
+
+import { useCallback, useEffect, useState, useSyncExternalStore, type CSSProperties } from "react";
+import { useStore } from "zustand";
+import { preferences } from "./preferences";
+import { onServicesChange, service } from "./services";
+import { activeTab, tabStore } from "./tabs";
+
+const DIM = "color-mix(in srgb, #8b5cf6 35%, transparent)";
+const STOPS = `var(--agent-dim) 0deg, var(--agent-dim) 40deg, #6366f1 80deg, #7dd3fc 108deg, #a855f7 136deg, var(--agent-dim) 176deg, var(--agent-dim) 220deg, #6366f1 260deg, #7dd3fc 288deg, #a855f7 316deg, var(--agent-dim) 356deg`;
+
+export const AGENT_RIM_CSS = `
+@property --agent-angle { syntax: "<angle>"; inherits: false; initial-value: 0deg; }
+.agent-rim { --agent-dim: #8b5cf659; --rim: 1.5px; position: absolute; pointer-events: none; padding: var(--rim);
+  background: conic-gradient(from var(--agent-angle), ${STOPS});
+  -webkit-mask: linear-gradient(#000 0 0) content-box exclude, linear-gradient(#000 0 0);
+  mask: linear-gradient(#000 0 0) content-box exclude, linear-gradient(#000 0 0); }
+@supports (color: color-mix(in srgb, red 50%, transparent)) { .agent-rim { --agent-dim: ${DIM}; } }
+@media (prefers-contrast: more) { .agent-rim { --rim: 2.5px; } }
+.agent-rim-window { position: fixed; inset: 0; z-index: 1000; opacity: 0; transition: opacity 0.9s ease;
+  animation: agent-turn 6s steps(360) infinite; animation-play-state: paused; }
+.agent-rim-window[data-shown] { opacity: 1; transition-duration: 0.6s; animation-play-state: running; }
+.agent-rim-tab { inset: 4px 3px; border-radius: 6px; animation: agent-turn 4s steps(240) infinite; }
+.agent-rim-canvas { animation: agent-turn 4s steps(240) infinite; }
+@keyframes agent-turn { to { --agent-angle: 360deg; } }
+@media (prefers-reduced-motion: reduce) { .agent-rim { animation: none !important; } }
+`;
+
+let styleAdded = false;
+/** Adds the rim's style sheet once, when a rim is first drawn. */
+export function useAgentRimStyle(): void {
+  useEffect(() => {
+    if (styleAdded || typeof document === "undefined") return;
+    styleAdded = true;
+    const sheet = document.createElement("style");
+    sheet.dataset.agentRim = "";
+    sheet.textContent = AGENT_RIM_CSS;
+    document.head.append(sheet);
+  }, []);
+}
+
+/** The rim inside a tab whose chat is working; the tab strip places it over the tab. */
+export function AgentTabRim() {
+  useAgentRimStyle();
+  return <span aria-hidden="true" data-agent-rim="tab" className="agent-rim agent-rim-tab" />;
+}
+
+function useActiveTabWorking(): boolean {
+  const tab = useStore(tabStore, activeTab);
+  const agentWorking = useSyncExternalStore(onServicesChange, () => service("agentWorking"));
+  const store = tab.kind === "home" ? null : (agentWorking?.(tab) ?? null);
+  const subscribe = useCallback((listener: () => void) => (store ? store.subscribe(listener) : () => {}), [store]);
+  return useSyncExternalStore(subscribe, () => store?.getState() === true);
+}
+
+/** The window's rim, shown while the active tab's agent works and the setting is on. */
+export function AgentGlow() {
+  const working = useActiveTabWorking();
+  const enabled = useStore(preferences, (p) => p.agentGlow.enabled);
+  const shown = working && enabled;
+  const [mounted, setMounted] = useState(shown);
+  useAgentRimStyle();
+  // Kept in the page after it hides, so the fade-out can run; it is drawn first when it is shown.
+  useEffect(() => {
+    if (shown) setMounted(true);
+  }, [shown]);
+  if (!mounted) return null;
+  // Square corners: a Linux window frame is square.
+  const style: CSSProperties = { borderRadius: 0 };
+  return <div aria-hidden="true" data-agent-rim="window" data-shown={shown ? "" : undefined} className="agent-rim agent-rim-window" style={style} />;
+}
