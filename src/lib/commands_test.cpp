@@ -218,6 +218,9 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
             row.name == "set_window_frame" || row.name == "window_frame" || row.name == "open_restored_window" ||
             row.name == "take_window_restore" || row.name == "save_window_restore" || row.name == "show_restored_window")
             continue;
+        // Built: it writes the configuration files of the coding agents it finds, so it runs only under the temporary
+        // home of agents/mod_test.cpp, never the runner's own.
+        if (row.name == "sync_agent_mcp_configs") continue;
         json args = json::object();
         for (const auto& a : row.args) args[std::string(a.key)] = sample(a.type);
         Outcome o = invoke(std::string(row.name), args);
@@ -229,6 +232,17 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         if (row.name == "take_pending_open" || row.name == "take_pending_deep_links") {
             ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
             EXPECT_TRUE(std::get<json>(*o.reply).is_array());
+            continue;
+        }
+        // Built: one status per coding agent, found or not (agents/mod_test.cpp checks them under a temporary home).
+        if (row.name == "detect_coding_agents") {
+            ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
+            EXPECT_EQ(std::get<json>(*o.reply).size(), 7u);
+            continue;
+        }
+        // Built: the companion's tool-server command line.
+        if (row.name == "mcp_stdio_command") {
+            EXPECT_TRUE(std::holds_alternative<json>(*o.reply));
             continue;
         }
         if (row.name == "remote_status") {

@@ -132,8 +132,8 @@ describe("claudeFactory", () => {
     const connection = await t.factory(t.handlers);
     await connection.send("Hi", [], "medium", "turn-1");
     await until(() => t.prompts.length === 1, "the prompt");
-    t.process().emit("this is not JSON");
-    t.process().emit("[1, 2]");
+    t.process().say("this is not JSON");
+    t.process().say("[1, 2]");
     t.agent().reply(t.prompts[0], { stopReason: "end_turn" });
     await until(() => t.handlers.turnEnd.mock.calls.length === 1, "the turn end");
     expect(t.deps.log!.warn).toHaveBeenCalledWith("Skipped a malformed Claude Code line:", "this is not JSON");
@@ -169,7 +169,7 @@ describe("claudeFactory", () => {
     const connection = await t.factory(t.handlers);
     await connection.send("Hi", [], "medium", "turn-1");
     await until(() => t.prompts.length === 1, "the prompt");
-    t.process().emit(JSON.stringify({ jsonrpc: "2.0", id: t.prompts[0], error: { code: -32603, message: "boom" } }));
+    t.process().say(JSON.stringify({ jsonrpc: "2.0", id: t.prompts[0], error: { code: -32603, message: "boom" } }));
     await until(() => t.handlers.turnEnd.mock.calls.length === 1, "the turn end");
     expect(t.handlers.turnEnd.mock.calls[0][0]).toBe("error");
     expect(t.handlers.turnEnd.mock.calls[0][1]).toMatch(/^\w+:-32603$/);

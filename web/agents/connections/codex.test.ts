@@ -21,7 +21,7 @@ function setup(depsOverrides = {}, model: string | null = null) {
   return { factory, handlers, events, spawner, timers, traced, deps };
 }
 
-const emitAll = (lines: unknown[], emit: (line: string) => void) => lines.forEach((line) => emit(typeof line === "string" ? line : JSON.stringify(line)));
+const sayAll = (lines: unknown[], say: (line: string) => void) => lines.forEach((line) => say(typeof line === "string" ? line : JSON.stringify(line)));
 
 describe("codexTurnArgs", () => {
   it("passes every option in order, with the tool server and a thread to resume", () => {
@@ -62,7 +62,7 @@ describe("codexFactory", () => {
     expect(first.request.cwd).toBe("/home/mira/Designs");
     expect(first.request.args).not.toContain("resume");
     expect(first.written).toEqual([JSON.stringify({ prompt: "Make it blue" })]);
-    emitAll([{ type: "thread.started", thread_id: "th-1" }, { type: "turn.completed", usage: { input_tokens: 100, cached_input_tokens: 30, output_tokens: 7 } }], first.emit);
+    sayAll([{ type: "thread.started", thread_id: "th-1" }, { type: "turn.completed", usage: { input_tokens: 100, cached_input_tokens: 30, output_tokens: 7 } }], first.say);
     first.exit(0);
     expect(t.events).toEqual([
       ["session", "th-1"],
@@ -80,7 +80,7 @@ describe("codexFactory", () => {
     const connection = await t.factory(t.handlers);
     await connection.send("Go", [], "medium", "turn-1");
     const process = t.spawner.processes[0];
-    emitAll(
+    sayAll(
       [
         { type: "item.completed", item: { id: "r1", type: "reasoning", text: "Looking" } },
         { type: "item.completed", item: { id: "a1", type: "agent_message", text: "First" } },
@@ -93,7 +93,7 @@ describe("codexFactory", () => {
         { type: "item.started", item: { id: "w1", type: "web_search", query: "blue" } },
         { type: "item.updated", item: { id: "p1", type: "todo_list", items: [{ text: "One", completed: true }, { text: "Two", completed: false }, { text: "Three", completed: false }] } },
       ],
-      process.emit,
+      process.say,
     );
     const updates = t.events.filter(([name]) => name === "update").map(([, update]) => update);
     expect(updates).toEqual([
@@ -119,7 +119,7 @@ describe("codexFactory", () => {
     const t = setup();
     const connection = await t.factory(t.handlers);
     await connection.send("Go", [], "medium", "turn-1");
-    emitAll(lines, t.spawner.processes[0].emit);
+    sayAll(lines, t.spawner.processes[0].say);
     t.spawner.processes[0].exit(code);
     expect(t.events.filter(([name]) => name !== "update").map(([name, first]) => [name, first])).toEqual([
       ["error", message],

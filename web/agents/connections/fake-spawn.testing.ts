@@ -1,5 +1,5 @@
 // A scripted stand-in for the shell plugin's `spawn`: each started process records what it was
-// given and written, and the test speaks for the program through `emit` and `exit`.
+// given and written, and the test speaks for the program through `say` and `exit`.
 
 import { vi } from "vitest";
 import type { ShellEvent } from "../../shell/host/shell";
@@ -9,7 +9,7 @@ export interface FakeProcess {
   request: SpawnRequest;
   written: string[];
   killed: boolean;
-  emit(line: string): void;
+  say(line: string): void;
   exit(code: number | null): void;
   /** Called with each written line, so a script can answer it. */
   onWrite: (line: string) => void;
@@ -29,7 +29,7 @@ export function fakeSpawn(onStart: (process: FakeProcess) => void = () => {}) {
       request,
       written: [],
       killed: false,
-      emit: (line) => {
+      say: (line) => {
         if (!ended) onEvent({ event: "stdout", data: line });
       },
       exit: (code) => {
@@ -99,11 +99,11 @@ export function recordingHandlers() {
   };
 }
 
-/** Waits, bounded, for a condition that the connection reaches through promises. */
-export async function until(check: () => boolean, what: string) {
+/** Waits, bounded, for a condition that the connection reaches through promises (real processes need a longer bound). */
+export async function until(check: () => boolean, what: string, timeout = 5000) {
   await vi.waitFor(() => {
     if (!check()) throw new Error(`still waiting for ${what}`);
-  }, { timeout: 5000, interval: 5 });
+  }, { timeout, interval: 5 });
 }
 
 /** Timers the test fires itself, so a ten-minute wait takes no time and no clock. */
@@ -142,14 +142,14 @@ export function scriptAcpAgent(process: FakeProcess, answer: (method: string, pa
       received.push({ method: message.method, params: (message.params ?? {}) as Json, id: message.id });
       if (message.id === undefined) return;
       const result = answer(message.method, (message.params ?? {}) as Json, message.id);
-      if (result !== undefined) queueMicrotask(() => process.emit(JSON.stringify({ jsonrpc: "2.0", id: message.id, result })));
+      if (result !== undefined) queueMicrotask(() => process.say(JSON.stringify({ jsonrpc: "2.0", id: message.id, result })));
     } else responses.push(message);
   };
   return {
     received,
     responses,
-    reply: (id: unknown, result: unknown) => process.emit(JSON.stringify({ jsonrpc: "2.0", id, result })),
-    notify: (method: string, params: unknown) => process.emit(JSON.stringify({ jsonrpc: "2.0", method, params })),
-    request: (id: number, method: string, params: unknown) => process.emit(JSON.stringify({ jsonrpc: "2.0", id, method, params })),
+    reply: (id: unknown, result: unknown) => process.say(JSON.stringify({ jsonrpc: "2.0", id, result })),
+    notify: (method: string, params: unknown) => process.say(JSON.stringify({ jsonrpc: "2.0", method, params })),
+    request: (id: number, method: string, params: unknown) => process.say(JSON.stringify({ jsonrpc: "2.0", id, method, params })),
   };
 }

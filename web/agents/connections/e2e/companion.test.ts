@@ -19,6 +19,9 @@ const standIn = resolve(repo, "tests/stand-in-agent/bin");
 const ready = existsSync(companion) && existsSync(join(standIn, "claude"));
 if (!ready) console.warn(`Skipping the companion tests of the agent connections: ${companion} or the stand-in agent is missing.`);
 
+// Real programs start slowly on a loaded machine (a bare Node start has taken 8 s), so waits are bounded generously.
+const PROCESS_WAIT = 60_000;
+
 let work = "";
 afterEach(() => {
   if (work) rmSync(work, { recursive: true, force: true });
@@ -74,14 +77,14 @@ describe.skipIf(!ready)("connections through the built companion", () => {
     try {
       expect(handlers.session).toHaveBeenCalledTimes(1);
       await connection.send("Make the hero darker", [], "medium", "turn-1");
-      await until(() => handlers.turnEnd.mock.calls.length === 1, "the turn end");
+      await until(() => handlers.turnEnd.mock.calls.length === 1, "the turn end", PROCESS_WAIT);
       expect(handlers.turnEnd).toHaveBeenCalledWith("end_turn");
       expect(texts(events)).toContain("The hero is darker now.");
       expect(runs().map((r) => [r.agent, r.prompt])).toEqual([["claude", "Make the hero darker"]]);
     } finally {
       await connection.close();
     }
-  });
+  }, 180_000);
 
   it("Claude Code: an agent that crashes mid-turn ends the turn with an error", async () => {
     const { env } = scenario([{ steps: [{ say: "Starting" }, { crash: true }] }]);
@@ -89,29 +92,29 @@ describe.skipIf(!ready)("connections through the built companion", () => {
     const connection = await claudeFactory({ chatId: "chat-e2e", folder: work, preamble: "You edit a design.", deps: deps(env) })(handlers);
     try {
       await connection.send("Go", [], "medium", "turn-1");
-      await until(() => handlers.turnEnd.mock.calls.length === 1, "the turn end");
+      await until(() => handlers.turnEnd.mock.calls.length === 1, "the turn end", PROCESS_WAIT);
       expect(handlers.turnEnd.mock.calls[0][0]).toBe("error");
     } finally {
       await connection.close();
     }
-  });
+  }, 180_000);
 
   it("Codex: one codex-turn per message, the thread continued, and an exit without completion fails with its code", async () => {
     const { env, runs } = scenario([{ steps: [{ say: "First reply" }] }, { steps: [{ exit: 2 }] }]);
     const { events, handlers } = recordingHandlers();
     const connection = await codexFactory({ chatId: "chat-e2e", folder: work, preamble: "You edit a design.", deps: deps(env) })(handlers);
     await connection.send("One", [], "low", "turn-1");
-    await until(() => handlers.turnEnd.mock.calls.length === 1, "the first turn end");
+    await until(() => handlers.turnEnd.mock.calls.length === 1, "the first turn end", PROCESS_WAIT);
     expect(handlers.turnEnd).toHaveBeenLastCalledWith("end_turn");
     expect(texts(events)).toBe("First reply");
     const thread = handlers.session.mock.calls[0]?.[0] as string;
     expect(thread).toBeTruthy();
 
     await connection.send("Two", [], "low", "turn-2");
-    await until(() => handlers.turnEnd.mock.calls.length === 2, "the second turn end");
+    await until(() => handlers.turnEnd.mock.calls.length === 2, "the second turn end", PROCESS_WAIT);
     expect(handlers.error).toHaveBeenLastCalledWith(CODEX_TEXTS.stoppedEarly(2));
     const [first, second] = runs();
     expect(first.prompt).toBe("One");
     expect(second.argv.slice(-3)).toEqual(["resume", thread, "-"]);
-  });
+  }, 180_000);
 });
