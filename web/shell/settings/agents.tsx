@@ -8,6 +8,7 @@ import { Button } from "../kit/button";
 import { SettingRow, SettingSection } from "../kit/setting";
 import { createLogger } from "../log";
 import { AGENT_SPEEDS, agentSpeed, type AgentSpeed } from "./stores";
+import { settingsWindowStore } from "./window-state";
 
 const log = createLogger("Settings");
 
@@ -85,9 +86,9 @@ const hostAgents: AgentHost = {
     const { openExternalLink } = await import("../bridge");
     await openExternalLink(url);
   },
+  // These rows show only in the Settings view, so Remote is a section of the same view.
   async openRemote() {
-    const { openSettings } = await import("./index");
-    await openSettings("remote");
+    settingsWindowStore.setState({ section: "remote", accountForm: null });
   },
 };
 
