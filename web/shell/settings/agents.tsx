@@ -86,9 +86,9 @@ const hostAgents: AgentHost = {
     const { openExternalLink } = await import("../bridge");
     await openExternalLink(url);
   },
-  // These rows show only in the Settings view, so Remote is a section of the same view.
+  // These rows show only in the Settings view, so Remote (under Devices) is a section of the same view.
   async openRemote() {
-    settingsWindowStore.setState({ section: "remote", accountForm: null });
+    settingsWindowStore.setState({ section: "devices", accountForm: null });
   },
 };
 
