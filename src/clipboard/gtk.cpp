@@ -13,6 +13,9 @@ namespace {
 constexpr const char* kUriList = "text/uri-list";
 constexpr const char* kGnomeFiles = "x-special/gnome-copied-files";
 constexpr const char* kHtml = "text/html";
+// The UTF-8 text targets, asked for directly: GTK's own text request never asks for the second,
+// which bridged Wayland clipboards may offer alone.
+constexpr const char* kTextTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8"};
 
 // One reading under way; each answered request takes the next step until the record is whole.
 struct Reading {
@@ -24,6 +27,7 @@ struct Reading {
     bool gnome_files = false;
     bool html = false;
     bool text = false;
+    const char* text_target = nullptr;
     bool image = false;
     std::vector<std::string> paths;
     Contents contents;
@@ -44,7 +48,7 @@ std::string_view bytes_of(GtkSelectionData* data) {
     return {reinterpret_cast<const char*>(gtk_selection_data_get_data(data)), static_cast<std::size_t>(length)};
 }
 
-// Asks for one target; `use` reads its answer (nothing when the owner gave none).
+// Asks for one target; `use` reads its answer (null or of length -1 when the owner gave none).
 template <class Use>
 void request(std::unique_ptr<Reading> reading, const char* target, Use use) {
     struct Job {
@@ -56,7 +60,7 @@ void request(std::unique_ptr<Reading> reading, const char* target, Use use) {
         board, gdk_atom_intern_static_string(target),
         [](GtkClipboard*, GtkSelectionData* data, gpointer pointer) {
             std::unique_ptr<Job> job(static_cast<Job*>(pointer));
-            job->use(*job->reading, bytes_of(data));
+            job->use(*job->reading, data);
             step(std::move(job->reading));
         },
         new Job{std::move(reading), std::move(use)});
@@ -84,11 +88,11 @@ void step(std::unique_ptr<Reading> reading) {
     Reading& r = *reading;
     if (r.uri_list) {
         r.uri_list = false;
-        return request(std::move(reading), kUriList, [](Reading& r, std::string_view bytes) { add_paths(r, bytes); });
+        return request(std::move(reading), kUriList, [](Reading& r, GtkSelectionData* data) { add_paths(r, bytes_of(data)); });
     }
     if (r.gnome_files) {
         r.gnome_files = false;
-        return request(std::move(reading), kGnomeFiles, [](Reading& r, std::string_view bytes) { add_paths(r, bytes); });
+        return request(std::move(reading), kGnomeFiles, [](Reading& r, GtkSelectionData* data) { add_paths(r, bytes_of(data)); });
     }
     if (!r.paths.empty()) {
         for (const auto& path : r.paths)
@@ -97,7 +101,17 @@ void step(std::unique_ptr<Reading> reading) {
     }
     if (r.html) {
         r.html = false;
-        return request(std::move(reading), kHtml, [](Reading& r, std::string_view bytes) { r.contents.html = html_text(bytes); });
+        return request(std::move(reading), kHtml, [](Reading& r, GtkSelectionData* data) { r.contents.html = html_text(bytes_of(data)); });
+    }
+    if (r.text_target) {
+        const char* target = r.text_target;
+        r.text_target = nullptr;
+        r.text = false;
+        return request(std::move(reading), target, [](Reading& r, GtkSelectionData* data) {
+            guchar* text = data ? gtk_selection_data_get_text(data) : nullptr;
+            if (text && *text) r.contents.text = reinterpret_cast<const char*>(text);
+            g_free(text);
+        });
     }
     if (r.text) {
         r.text = false;
@@ -146,6 +160,8 @@ void read(framework::Responder responder) {
             reading->gnome_files = offers(targets, count, kGnomeFiles);
             reading->html = offers(targets, count, kHtml);
             reading->text = targets && gtk_targets_include_text(targets, count);
+            for (const char* target : kTextTargets)
+                if (!reading->text_target && offers(targets, count, target)) reading->text_target = target;
             reading->image = targets && gtk_targets_include_image(targets, count, FALSE);
             step(std::move(reading));
         },

@@ -42,7 +42,10 @@ std::string take(gchar* text) {
     return out;
 }
 
-std::string valid_utf8(std::string_view bytes) { return take(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()))); }
+std::string valid_utf8(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    return take(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
+}
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -151,6 +154,7 @@ std::optional<std::string> html_text(std::string_view bytes) {
         if (!utf16("UTF-16BE")) return std::nullopt;
     } else {
         if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
         text = valid_utf8(bytes);
     }
     while (!text.empty() && text.back() == '\0') text.pop_back();

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,7 +56,7 @@ int own_clipboard(int argc, char** argv) {
     std::vector<GtkTargetEntry> targets;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        auto eq = arg.find('=');
+        auto eq = arg.rfind('=');  // targets may hold "=", the files never do
         offers.push_back({arg.substr(0, eq), arg.substr(eq + 1)});
     }
     for (guint i = 0; i < offers.size(); ++i) targets.push_back({const_cast<gchar*>(offers[i].target.c_str()), 0, i});
@@ -90,11 +92,6 @@ bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = 
         g_usleep(1000);
     }
     return true;
-}
-
-std::string bytes_of_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::string decode(const std::string& base64) {
@@ -261,6 +258,9 @@ TEST(ClipboardReader, ReadsWhatAnotherProcessCopied) {
         {"HTML in UTF-16 with its byte-order mark",
          {{"text/html", utf16le_with_bom("<p>Grüße 🎨</p>")}, {"text/plain;charset=utf-8", "Grüße 🎨"}},
          {{"html", "<p>Grüße 🎨</p>"}, {"text", "Grüße 🎨"}, {"imagePng", nullptr}, {"files", json::array()}}},
+        {"text offered only in the old STRING form",
+         {{"STRING", "Old words"}},
+         {{"html", nullptr}, {"text", "Old words"}, {"imagePng", nullptr}, {"files", json::array()}}},
         {"HTML in UTF-8",
          {{"text/html", "<b>bold</b>"}},
          {{"html", "<b>bold</b>"}, {"text", nullptr}, {"imagePng", nullptr}, {"files", json::array()}}},
@@ -362,7 +362,7 @@ TEST(ClipboardHtml, EncodingsAndEmptiness) {
 }
 
 TEST(ClipboardImage, AShortBufferOrOversizedSidesAreLeftOut) {
-    std::vector<std::uint8_t> pixels(2 * 16 + 8, 200);  // two rows 16 bytes apart of two pixels
+    std::vector<std::uint8_t> pixels(16 + 8, 200);  // two rows of two pixels, 16 bytes apart
     EXPECT_TRUE(clipboard::png_base64({2, 2, 16, pixels.data(), pixels.size()}).has_value());
     EXPECT_FALSE(clipboard::png_base64({2, 2, 16, pixels.data(), pixels.size() - 1}).has_value());
     EXPECT_FALSE(clipboard::png_base64({2, 2, 4, pixels.data(), pixels.size()}).has_value());
