@@ -1,8 +1,7 @@
 // The clipboard read while another process owns it, the way a copy in another application leaves it.
 #include "clipboard/mod.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,50 +25,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 std::string self_path;
-
-// ---- the owner: this binary started with --offer TARGET=FILE … ----
-
-struct Offer {
-    std::string target;
-    std::string file;
-};
-std::vector<Offer> offers;
-
-void give(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer) {
-    gchar* bytes = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(offers.at(info).file.c_str(), &bytes, &length, nullptr)) return;
-    gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8, reinterpret_cast<const guchar*>(bytes),
-                           static_cast<gint>(length));
-    g_free(bytes);
-}
-
-gboolean on_stdin(GIOChannel*, GIOCondition, gpointer) {
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-}
-
-// Owns the clipboard with the offered targets, says "ready" once the display knows, and gives them
-// until its standard input closes.
-int own_clipboard(int argc, char** argv) {
-    if (!gtk_init_check(nullptr, nullptr)) return 2;
-    std::vector<GtkTargetEntry> targets;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto eq = arg.rfind('=');  // targets may hold "=", the files never do
-        offers.push_back({arg.substr(0, eq), arg.substr(eq + 1)});
-    }
-    for (guint i = 0; i < offers.size(); ++i) targets.push_back({const_cast<gchar*>(offers[i].target.c_str()), 0, i});
-    GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    if (!gtk_clipboard_set_with_data(board, targets.data(), static_cast<guint>(targets.size()), give, nullptr, nullptr)) return 3;
-    gdk_display_sync(gdk_display_get_default());
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-    GIOChannel* in = g_io_channel_unix_new(STDIN_FILENO);
-    g_io_add_watch(in, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), on_stdin, nullptr);
-    gtk_main();
-    return 0;
-}
 
 // Reads the clipboard in a process that never opened a display.
 int read_without_display() {
@@ -126,7 +81,7 @@ struct Folder {
 class Owner {
 public:
     Owner(const Folder& folder, const std::vector<std::pair<std::string, std::string>>& targets) {
-        std::vector<std::string> args{self_path, "--offer"};
+        std::vector<std::string> args{PLOVIK_CLIPBOARD_OWNER};
         int n = 0;
         for (const auto& [target, bytes] : targets)
             args.push_back(target + "=" + folder.write("offer-" + std::to_string(n++), bytes).string());
@@ -373,7 +328,6 @@ TEST(ClipboardImage, AShortBufferOrOversizedSidesAreLeftOut) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "--offer") return own_clipboard(argc, argv);
     if (argc == 2 && std::string(argv[1]) == "--read-without-display") return read_without_display();
     self_path = fs::read_symlink("/proc/self/exe").string();
     ::testing::InitGoogleTest(&argc, argv);
