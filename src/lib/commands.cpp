@@ -3,6 +3,7 @@
 
 #include "agents/mod.h"
 #include "background/mod.h"
+#include "clipboard/mod.h"
 #include "fonts/mod.h"
 #include "framework/state.h"
 #include "framework/window.h"
@@ -103,6 +104,12 @@ framework::Reply proxy_http_stream(const Call& call) {
     channel.close();
     if (!done) return framework::Rejection{nlohmann::json(done.error())};
     return nlohmann::json(nullptr);
+}
+
+// The clipboard's requests end on the main loop, which runs on meanwhile; the record answers then.
+framework::Reply read_clipboard(const Call& call) {
+    clipboard::read(call.answer_later());
+    return answered_later();
 }
 
 // Computed once per process on the blocking pool; a failed listing is an empty list, never a rejection.
@@ -301,7 +308,7 @@ const std::vector<Command> kTable = {
     {"safari_page", A, {{"index", U32}}, kNone, J, T, not_available},
     {"proxy_http_stream", A, {{"request", ProxyHttpRequest}, {"onEvent", Channel}}, kNone, J, T, proxy_http_stream},
     {"proxy_http_cancel", M, {{"id", Text}}, kNone, J, T, proxy_http_cancel},
-    {"read_clipboard", M, {}, kNone, J, T, not_available},
+    {"read_clipboard", M, {}, kNone, J, T, read_clipboard},
     {"credential_read", A, {{"reference", CredentialRef}}, kNone, J, C, not_available},
     {"credential_write", A, {{"reference", CredentialRef}, {"value", Text}}, kNone, J, C, not_available},
     {"credential_remove", A, {{"reference", CredentialRef}}, kNone, J, C, not_available},

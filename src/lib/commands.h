@@ -41,6 +41,15 @@ struct Call {
     std::vector<Value> args;  // in the order of `specs`
     std::string window_label;
     std::uint64_t view_id = 0;
+    const framework::Responder* responder = nullptr;  // the invocation's
+    mutable bool later = false;                       // set by answer_later
+
+    // For a handler whose work ends later (a main-thread row waiting on the main loop): the
+    // invocation's responder, which the dispatcher then leaves to the handler to answer.
+    framework::Responder answer_later() const {
+        later = true;
+        return *responder;
+    }
 
     // The argument `key`; a key the row does not declare is a fault of the handler and stops the process.
     template <class T>
@@ -80,8 +89,12 @@ bool dispatch(framework::Invocation& invocation);
 // table. Main thread, before `run`.
 void install_commands();
 
-// Runs one row to its reply on the calling thread (arguments read first).
-framework::Reply run_command(const Command& command, const framework::Invocation& invocation);
+// Runs one row on the calling thread (arguments read first) and answers the invocation with its
+// reply, unless the handler took the responder to answer later.
+void answer_command(const Command& command, const framework::Invocation& invocation);
+
+// What a handler that took the responder (`Call::answer_later`) returns; it is never sent.
+inline framework::Reply answered_later() { return nlohmann::json(nullptr); }
 
 // The rejection of a command whose feature is not built in this version.
 framework::Reply not_available(const Call& call);

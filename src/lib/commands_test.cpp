@@ -210,6 +210,8 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         if (row.name == "render_frames") continue;
         // Built: it builds the Settings window (the second launch test opens it in the real host).
         if (row.name == "open_settings_window") continue;
+        // Built: it answers once the display's clipboard answered (clipboard/mod_test.cpp, with another process owning it).
+        if (row.name == "read_clipboard") continue;
         // Built: it makes a request (http/mod_test.cpp, against loopback servers only).
         if (row.name == "proxy_http_stream") continue;
         // Built: they reach the app's windows or its configuration folder (restore_test.cpp, fullscreen_test.cpp

@@ -70,28 +70,32 @@ framework::Reply not_available(const Call& call) {
     return text_rejection(std::move(message));
 }
 
-framework::Reply run_command(const Command& command, const framework::Invocation& invocation) {
+void answer_command(const Command& command, const framework::Invocation& invocation) {
     auto values = read_arguments(command, invocation.args, invocation.view_id);
-    if (!values) return text_rejection(values.error());
-    Call call{command.name, command.args, std::move(*values), invocation.window_label, invocation.view_id};
+    if (!values) {
+        invocation.responder.answer(text_rejection(values.error()));
+        return;
+    }
+    Call call{command.name, command.args, std::move(*values), invocation.window_label, invocation.view_id, &invocation.responder};
     framework::Reply reply = handler_of(command)(call);
+    if (call.later) return;
     // A success of the wrong kind is a fault of the handler; the page gets a sentence, not a stray value.
     const bool bytes = std::holds_alternative<framework::Bytes>(reply);
     const bool json = std::holds_alternative<nlohmann::json>(reply);
     if ((command.answer == Answer::Bytes && json) || (command.answer == Answer::Json && bytes))
-        return text_rejection(std::string(command.name) + " gave an answer of the wrong kind.");
-    return reply;
+        reply = text_rejection(std::string(command.name) + " gave an answer of the wrong kind.");
+    invocation.responder.answer(std::move(reply));
 }
 
 bool dispatch(framework::Invocation& invocation) {
     const Command* command = find_command(invocation.command);
     if (!command) return false;
     if (command->runs == Runs::Main) {
-        invocation.responder.answer(run_command(*command, invocation));
+        answer_command(*command, invocation);
         return true;
     }
     // The task takes the invocation over; an answer for a page that went away is dropped by the responder.
-    auto task = [command, invocation = std::move(invocation)]() { invocation.responder.answer(run_command(*command, invocation)); };
+    auto task = [command, invocation = std::move(invocation)]() { answer_command(*command, invocation); };
     if (command->runs == Runs::Blocking)
         framework::spawn_blocking(std::move(task));
     else
