@@ -69,12 +69,15 @@ export function pasteTarget(doc: DesignDocument, selection: readonly string[], p
 /** Reads TSX in a component; logs why it is not a fragment. */
 function readFragment(doc: DesignDocument, text: string, component: string, parentId: string | null): FragmentResult | null {
   if (!text.startsWith("<")) return null;
-  const read = parseFragment(text, { doc, component, parentId });
+  // What the reader can leave out (handlers, script addresses) it leaves out; what it cannot, refuses the text.
+  const read = parseFragment(text, { doc, component, parentId, autofix: true });
   const errors = read.diagnostics.filter((d) => d.severity === "error");
   if (read.rootId === null || errors.length > 0) {
     log.warn("Not a TSX fragment:", (errors.length > 0 ? errors : read.diagnostics).map((d) => d.message).join("; "));
     return null;
   }
+  const fixed = read.diagnostics.filter((d) => d.severity === "info");
+  if (fixed.length > 0) log.info("Pasted TSX changed:", fixed.map((d) => d.message).join("; "));
   return read;
 }
 
