@@ -75,6 +75,22 @@ export interface ShellServices {
   DesignView: ComponentType<{ tabId: string }>;
   /** The selected layers of a design as a prompt for an outside agent ("" without a selection). */
   selectionPrompt(doc: DesignDocument, ids: readonly string[]): string;
+  /** Converts pasted HTML or SVG markup into a TSX fragment; nothing when it cannot. */
+  htmlFragmentTSX(html: string, options: { colorScheme: "light" | "dark" }): Promise<string | null>;
+  /**
+   * Offers clipboard HTML that carries an import marker (layers copied from another design tool, a
+   * captured web page) to the importers, which place it in the design tab `tab` (its tab context) and
+   * show their own notice; true when one of them placed it.
+   */
+  placeClipboardImport(tab: unknown, html: string): Promise<boolean>;
+  /** Runs a design-API snippet on the current page of the design tab `tab` (its tab context) as one user edit under `label`. */
+  runDesignSnippet(tab: unknown, label: string, snippet: string): Promise<{ changed: boolean }>;
+  /** The Expo UI files of a component's screen, and the names of the layers that had no match. */
+  expoSwiftUI(doc: DesignDocument, component: string): { files: { path: string; code: string }[]; unmatched: string[] } | null;
+  /** The SVG text of layers that are vectors; nothing otherwise. */
+  designSVG(doc: DesignDocument, ids: readonly string[]): string | null;
+  /** The SVG export of one canvas item's frame, captured from its rendering. */
+  frameSVG(doc: DesignDocument, itemId: string): Promise<string | null>;
   /** The groups a feature shows in a Settings section, keyed by the section's id. */
   settingsGroups: Partial<Record<string, ComponentType>>;
 }

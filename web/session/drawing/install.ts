@@ -6,7 +6,7 @@ import type { Point } from "../canvas/viewport";
 import type { TabContext } from "../design/context";
 import { lendEditingHandlers } from "../editing/handlers";
 import { drawBox, drawLine, insertArrow, insertBox, insertLine, lineEnd } from "./draw";
-import { addImageFiles, chooseImageSource } from "./images";
+import { chooseImageSource } from "./images";
 import { containerAt, type Inserted } from "./insert";
 import { finishPen, penHover, penKey, penPress } from "./pen";
 import { pencilPress } from "./pencil";
@@ -37,11 +37,6 @@ export function installDrawing(ctx: TabContext, win: Window = window): () => voi
     pencilPress: (event) => pencilPress(ctx, event),
     finishPen: () => void finishPen(ctx),
     penKey: (event) => penKey(ctx, event),
-    // Image files dropped on the canvas; copied layers, HTML and text are the clipboard's to take.
-    drop: (event, point) => {
-      const files = [...(event.dataTransfer?.files ?? [])];
-      if (files.length > 0) void addImageFiles(ctx, files, point);
-    },
   });
   const stopAsking = lendImageSourceAsker(ctx.ui, () => void chooseImageSource(ctx));
   const onMove = (event: PointerEvent) => penHover(ctx, event);

@@ -38,8 +38,12 @@ export interface EditingHandlers {
   editText?(id: string): void;
   /** Opens the editor of an SVG text element. */
   editSvgText?(id: string): void;
-  /** Takes a drop of copied layers, image files, HTML or text at a point in host coordinates. */
+  /** Whether a drag carrying this data may drop on the canvas. */
+  acceptsDrop?(transfer: DataTransfer): boolean;
+  /** Takes a drop of a component, image files, HTML or text at a point in host coordinates. */
   drop?(event: DragEvent, point: Point): void;
+  /** Inserts an instance of a component at a host point and selects it; throws when it cannot. */
+  insertComponentAt?(component: string, point: Point): void;
 }
 
 const lent = new WeakMap<UiStore, EditingHandlers>();

@@ -17,8 +17,6 @@ import { pick } from "./pick";
 import { contextMenuOnCanvas, doubleClickOnCanvas, hoverOnCanvas, leaveCanvas, pickChain, pruneSelection, rehover } from "./selection";
 import { installSmartZoom, type SmartZoomPick } from "./smart-zoom";
 
-/** What a drop on the canvas may carry: copied layers, files, HTML or text. */
-export const DROP_TYPES = ["Files", "text/html", "text/plain", "application/x-plovik-layers"];
 
 const within = (e: Event, selector: string) => {
   const t = e.target as Element | null;
@@ -34,6 +32,9 @@ export function clickPickOf(ctx: TabContext): SmartZoomPick {
     return pick(doc, pickChain(doc, chain), selection, "click") ?? null;
   };
 }
+
+/** What a drop on the canvas may carry when the drop handler does not say. */
+export const DROP_TYPES = ["Files", "text/html", "text/plain", "application/x-plovik-layers"];
 
 /** Installs the tools on the tab's canvas; `view`, the element around the canvas, also gets smart zoom. */
 export function installCanvasEditing(ctx: TabContext, view?: HTMLElement | null): () => void {
@@ -63,7 +64,10 @@ export function installCanvasEditing(ctx: TabContext, view?: HTMLElement | null)
       doubleClickOnCanvas(ctx, event);
     },
     contextMenu: (event) => contextMenuOnCanvas(ctx, event),
-    acceptsDrop: (event) => canEdit(ctx) && editingHandlers(ui).drop !== undefined && [...(event.dataTransfer?.types ?? [])].some((t) => DROP_TYPES.includes(t)),
+    acceptsDrop: (event) => {
+      const { drop, acceptsDrop } = editingHandlers(ui);
+      return canEdit(ctx) && drop !== undefined && !!event.dataTransfer && (acceptsDrop ? acceptsDrop(event.dataTransfer) : [...event.dataTransfer.types].some((t) => DROP_TYPES.includes(t)));
+    },
     drop: (event) => editingHandlers(ui).drop?.(event, hostPointOf(ctx, event)),
   });
   const stopKeys = installHeldKeys(ctx, window, (e) => {

@@ -32,7 +32,7 @@ const lastToast = () => toastStore.getState().toasts.at(-1)?.title;
 
 const REAL = [
   "edit.undo", "edit.redo", "selection.duplicate", "selection.delete", "selection.selectAll", "selection.selectInverse", "selection.rename",
-  "selection.toggleLock", "selection.toggleVisibility", "selection.moveToArchive",
+  "selection.toggleLock", "selection.toggleVisibility", "selection.moveToArchive", "selection.copyStyle", "selection.pasteStyle",
   "selection.frameSelection", "selection.wrapInAutoLayout", "selection.group", "selection.ungroup",
   "selection.createComponent", "selection.detachInstance",
   "selection.bringForward", "selection.bringToFront", "selection.sendBackward", "selection.sendToBack", "selection.flipHorizontal",
@@ -42,7 +42,8 @@ const REAL = [
   "layout-grid-columns", "layout-grid-square", "layout-grid-none",
   "view.zoom100", "view.zoomFit", "view.zoomSelection", "view.nextFrame", "view.previousFrame", "zoom-in", "zoom-out",
   "toggle-preview", "toggle-ui", "toggle-sidebar", "toggle-inspector", "toggle-minimap", "panel-components", "panel-icons", "panel-tokens",
-  "panel-export", "panel-proposals", "selection.resetOverrides", "copy-as-prompt",
+  "panel-export", "panel-proposals", "selection.resetOverrides",
+  "copy-as-tailwind", "copy-as-prompt", "copy-as-expo", "copy-as-svg", "copy", "cut", "paste",
 ];
 
 describe("editor command handlers", () => {

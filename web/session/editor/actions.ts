@@ -25,6 +25,7 @@ import { GUARDS, type GuardName } from "./guards";
 import { switchPreview, zoomBy, zoomTo, zoomToFit, zoomToSelection } from "./view";
 import { runInFocusedTextField } from "./text-field";
 import { copyAsPrompt } from "./copy-prompt";
+import { copyStyle, hostCopy, hostPaste, pasteStyle, runCopyAs } from "../clipboard";
 
 /** One command of the tab: its guard, and what it does (nothing yet for a feature still to come). */
 export interface EditorAction {
@@ -93,8 +94,8 @@ export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
   "selection.toggleLock": { guard: "editable", run: toggleLock },
   "selection.toggleVisibility": { guard: "editable", run: toggleVisibility },
   "selection.moveToArchive": { guard: "editable", run: moveToArchive },
-  "selection.copyStyle": later("editable"),
-  "selection.pasteStyle": later("editable"),
+  "selection.copyStyle": { guard: "editable", run: copyStyle },
+  "selection.pasteStyle": { guard: "editable", run: (ctx) => pasteStyle(ctx, labelOf("selection.pasteStyle")) },
   "selection.frameSelection": { guard: "editable", run: frameSelection },
   "selection.wrapInAutoLayout": { guard: "editable", run: wrapInAutoLayout },
   "selection.group": { guard: "editable", run: groupSelection },
@@ -146,22 +147,21 @@ export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
   "selection.flatten": later("can edit"),
   "selection.outlineStroke": later("can edit"),
   "selection.flattenTransform": later("can edit"),
-  "copy-as-tailwind": later("none"),
+  "copy-as-tailwind": { guard: "none", run: (ctx) => runCopyAs(ctx, "tailwind", labelOf("copy-as-tailwind")) },
   "copy-as-prompt": { guard: "none", run: (ctx) => copyAsPrompt(ctx, labelOf("copy-as-prompt")) },
-  "copy-as-expo": later("none"),
-  "copy-as-svg": later("none"),
-  // The host clipboard commands: the clipboard of the canvas registers them, so until then
-  // the shell's stay in charge and text fields keep copying and pasting.
-  copy: later("none"),
-  cut: later("none"),
-  paste: later("none"),
+  "copy-as-expo": { guard: "none", run: (ctx) => runCopyAs(ctx, "expo", labelOf("copy-as-expo")) },
+  "copy-as-svg": { guard: "none", run: (ctx) => runCopyAs(ctx, "svg", labelOf("copy-as-svg")) },
+  // The desktop host's Edit commands; a focused text field is served first.
+  copy: { guard: "none", run: (ctx) => hostCopy(ctx, false) },
+  cut: { guard: "none", run: (ctx) => hostCopy(ctx, true) },
+  paste: { guard: "none", run: (ctx) => hostPaste(ctx) },
   "export-react": later("none"),
   "push-to-project": later("none"),
   "hand-off-to-agent": later("none"),
 };
 
-/** Ids the editor leaves to others until the feature that owns them is here. */
-export const UNREGISTERED: ReadonlySet<string> = new Set(["copy", "cut", "paste"]);
+/** Ids the editor leaves to others: outside the desktop host the browser's own Edit actions copy and paste. */
+export const UNREGISTERED: ReadonlySet<string> = hostPresent ? new Set() : new Set(["copy", "cut", "paste"]);
 
 /** Runs one command under its guard; true when it ran (or said that it is not available). */
 export function runEditorAction(ctx: TabContext, id: string): boolean {

@@ -11,6 +11,7 @@ import { installDrawing } from "../drawing";
 import { installShapeOperations } from "../geometry/commands";
 import { installVectorEditing } from "../vector-edit";
 import { installTextEditing } from "../text";
+import { installClipboard } from "../clipboard";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
 
@@ -44,6 +45,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     installShapeOperations(ctx),
     installVectorEditing(ctx),
     installTextEditing(ctx),
+    installClipboard(ctx),
   ];
   return () => {
     for (const remove of removals.reverse()) remove();

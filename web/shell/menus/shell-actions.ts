@@ -12,9 +12,15 @@ async function hostClipboard(): Promise<typeof import("../host/clipboard")> {
   return import("../host/clipboard");
 }
 
-const clipboardThroughHost: Clipboard = {
+/** The system clipboard as the desktop host reads and writes it. */
+export const clipboardThroughHost: Clipboard = {
   writeText: async (text) => (await hostClipboard()).writeText(text),
   readText: async () => (await hostClipboard()).readText(),
+  read: async () => {
+    const host = await hostClipboard();
+    const reading = await host.readClipboard();
+    return { text: reading.text, html: reading.html, files: host.imagesOf(reading) };
+  },
 };
 
 /** Registers the application's menu ids; on the desktop also sets the native check marks once. */

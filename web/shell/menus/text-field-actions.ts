@@ -9,6 +9,15 @@ import type { MenuHandlers } from "./actions";
 export interface Clipboard {
   writeText(text: string): Promise<void>;
   readText(): Promise<string>;
+  /** The whole reading (HTML and images too); without it a paste gets the text alone. */
+  read?(): Promise<FieldPaste>;
+}
+
+/** What a paste hands a text field. */
+export interface FieldPaste {
+  text: string | null;
+  html: string | null;
+  files: File[];
 }
 
 /** The focused element, followed into focused frames whose documents this page may reach. */
@@ -58,6 +67,28 @@ function edit(field: HTMLElement, command: string, value?: string): void {
   field.ownerDocument.execCommand(command, false, value);
 }
 
+/**
+ * Pastes into a field as the browser would: a paste event carrying the text, HTML and files goes to the
+ * field first, so its own handlers may take pictures or rich text; unless one of them cancels it, the text
+ * is typed in.
+ */
+export function pasteIntoField(field: HTMLElement, content: FieldPaste): void {
+  const win = field.ownerDocument.defaultView ?? window;
+  let event: Event | null = null;
+  try {
+    const transfer = new win.DataTransfer();
+    if (content.text) transfer.setData("text/plain", content.text);
+    if (content.html) transfer.setData("text/html", content.html);
+    for (const file of content.files) transfer.items.add(file);
+    event = new win.ClipboardEvent("paste", { bubbles: true, cancelable: true, clipboardData: transfer });
+  } catch {
+    // A web view without constructible clipboard events still gets the text typed in.
+    event = null;
+  }
+  if (event && !field.dispatchEvent(event)) return;
+  if (content.text) edit(field, "insertText", content.text);
+}
+
 /** The handlers of the text-field commands, acting on the focused field of `root`. */
 export function textFieldActions(clipboard: Clipboard, root: () => Document = () => document): MenuHandlers {
   const withField = (run: (field: HTMLElement) => unknown) => () => {
@@ -90,12 +121,8 @@ export function textFieldActions(clipboard: Clipboard, root: () => Document = ()
     paste: () => {
       const field = focusedTextField(root());
       if (!field) return undefined;
-      return clipboard
-        .readText()
-        .then((text) => {
-          if (text) edit(field, "insertText", text);
-        })
-        .catch(failed);
+      const reading = clipboard.read ? clipboard.read() : clipboard.readText().then((text): FieldPaste => ({ text, html: null, files: [] }));
+      return reading.then((content) => pasteIntoField(field, content)).catch(failed);
     },
   };
 }

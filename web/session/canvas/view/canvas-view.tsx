@@ -49,7 +49,9 @@ function InputLayer({ context, tracker, preferences }: { context: TabContext; tr
       onDrop={(e) => {
         const drop = tools().drop;
         if (!drop || !tools().acceptsDrop?.(e.nativeEvent)) return;
+        // Taken here, so the window's own drop (opening files as designs) must not see it too.
         e.preventDefault();
+        e.stopPropagation();
         drop(e.nativeEvent);
       }}
       style={{

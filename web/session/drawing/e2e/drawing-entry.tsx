@@ -9,6 +9,7 @@ import { installCanvasKeys } from "../../editor/canvas-keys";
 import { lendEditingHandlers } from "../../editing/handlers";
 import { toastStore } from "../../../shell/kit/toasts";
 import { installDrawing } from "../install";
+import { lendClipboardDrop } from "../../clipboard";
 import { addImageFiles } from "../images";
 
 function showEditor(doc: ReturnType<typeof makeDoc>, where: HTMLElement): TabContext {
@@ -17,6 +18,7 @@ function showEditor(doc: ReturnType<typeof makeDoc>, where: HTMLElement): TabCon
     Object.assign(context.session, { assets: createAssets() });
     installCanvasEditing(context);
     installDrawing(context);
+    lendClipboardDrop(context);
     installCanvasKeys(context);
   });
 }
