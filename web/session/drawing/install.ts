@@ -1,6 +1,7 @@
 // Puts the drawing tools on one tab: the presses of the drawing tools, the pen's keys,
 // hover and finish, and the image tool's question.
 
+import { COMPONENT_MIME, insertInstanceAtPoint } from "./instance";
 import type { Tool } from "../canvas/ui-store";
 import type { Point } from "../canvas/viewport";
 import type { TabContext } from "../design/context";
@@ -37,8 +38,13 @@ export function installDrawing(ctx: TabContext, win: Window = window): () => voi
     pencilPress: (event) => pencilPress(ctx, event),
     finishPen: () => void finishPen(ctx),
     penKey: (event) => penKey(ctx, event),
-    // Image files dropped on the canvas; copied layers, HTML and text are the clipboard's to take.
+    // Components and image files dropped on the canvas; copied layers, HTML and text are the clipboard's to take.
     drop: (event, point) => {
+      const component = event.dataTransfer?.getData(COMPONENT_MIME);
+      if (component) {
+        insertInstanceAtPoint(ctx, component, point);
+        return;
+      }
       const files = [...(event.dataTransfer?.files ?? [])];
       if (files.length > 0) void addImageFiles(ctx, files, point);
     },

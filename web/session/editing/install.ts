@@ -18,7 +18,7 @@ import { contextMenuOnCanvas, doubleClickOnCanvas, hoverOnCanvas, leaveCanvas, p
 import { installSmartZoom, type SmartZoomPick } from "./smart-zoom";
 
 /** What a drop on the canvas may carry: copied layers, files, HTML or text. */
-export const DROP_TYPES = ["Files", "text/html", "text/plain", "application/x-plovik-layers"];
+export const DROP_TYPES = ["Files", "text/html", "text/plain", "application/x-plovik-layers", "application/x-plovik-component"];
 
 const within = (e: Event, selector: string) => {
   const t = e.target as Element | null;

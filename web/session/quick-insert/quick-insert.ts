@@ -12,7 +12,7 @@ import { placeIconAt } from "./place-icon";
 import { placeShaderAt } from "./place-shader";
 import { insertableComponents } from "../../document/components";
 import { SHADER_KINDS } from "../../document/shaders/specs";
-import { insertInstanceAtPoint } from "../editor/components";
+import { insertInstanceAtPoint } from "../drawing/instance";
 
 export interface QuickInsertPlacement {
   ctx: TabContext;
