@@ -8,6 +8,7 @@ import { toastStore } from "../../shell/kit/toasts";
 import { goToMainComponent, goToMainComponentOfSelection, insertInstanceAtPoint } from "./components";
 import { makeToken } from "./make-token";
 import { editorTab } from "./tab.test-support";
+import { placeShaderAt } from "../quick-insert/place-shader";
 
 const styled = (node: ElementNode, classes: string[]): ElementNode => ({ ...node, className: { classes, parts: [] } });
 const design = () =>
@@ -46,6 +47,17 @@ describe("components on the canvas", () => {
     expect(ctx.session.history.peekUndo()?.label).toBe("Add Frame");
     insertInstanceAtPoint(ctx, "Button", { x: 0, y: 0 });
     expect(ctx.session.store.document().components.has("Frame2")).toBe(true);
+  });
+
+  it("places a shader from quick insert as a new frame holding a shader layer of that kind", () => {
+    const ctx = tab();
+    const made = placeShaderAt(ctx, "perlin-noise", { x: 40, y: 40 })!;
+    const doc = ctx.session.store.document();
+    const shader = doc.nodes.get(made.rootId) as ElementNode;
+    expect(shader).toMatchObject({ tag: "plovik-shader", className: { classes: ["h-60", "w-80"] } });
+    expect(shader.attrs.map((a) => a.name)).toEqual(["data-name", "shader", "colorBack", "colorFront", "speed"]);
+    expect(ctx.session.history.peekUndo()?.label).toBe("Add Perlin noise");
+    expect(() => placeShaderAt(ctx, "plasma", { x: 0, y: 0 })).toThrow("There is no shader named plasma.");
   });
 
   it("tells why a component cannot be inserted", () => {
