@@ -2,7 +2,7 @@
 // and classes that follow the window instead of the canvas frame.
 import { tailwindNames, type ClassEngine } from "../class-engine";
 import type { Diagnostic, Severity } from "../model";
-import { suggest } from "./suggest";
+import { Suggester } from "./suggest";
 
 export interface ClassFinding {
   severity: Severity;
@@ -55,9 +55,12 @@ type Candidate = {
 };
 
 /** Class checks over one engine, each class judged once. */
+/** Rules about the window that only matter for elements inside a frame. */
+const FRAME_ONLY = new Set(["lint/screen-unit", "lint/fixed"]);
+
 export class ClassChecker {
   private verdicts = new Map<string, ClassFinding[]>();
-  private names?: Promise<{ classes: string[]; variants: string[] }>;
+  private names?: Promise<{ classes: Suggester; variants: Suggester }>;
   private declared: Set<string>;
 
   constructor(private engine: ClassEngine, private themeText: string) {
@@ -65,17 +68,34 @@ export class ClassChecker {
   }
 
   private knownNames() {
-    this.names ??= tailwindNames(this.themeText);
+    this.names ??= tailwindNames(this.themeText).then((n) => ({ classes: new Suggester(n.classes), variants: new Suggester(n.variants) }));
     return this.names;
   }
 
-  async check(cls: string): Promise<ClassFinding[]> {
-    let hit = this.verdicts.get(cls);
+  /** The findings of one class; the window-size rules only hold for classes inside a frame. */
+  async check(cls: string, inFrame = true): Promise<ClassFinding[]> {
+    const key = `${inFrame ? "frame" : "free"}:${cls}`;
+    let hit = this.verdicts.get(key);
     if (!hit) {
-      hit = await this.judge(cls);
-      this.verdicts.set(cls, hit);
+      const all = await this.judge(cls);
+      hit = inFrame ? all : all.filter((f) => !FRAME_ONLY.has(f.code));
+      this.verdicts.set(key, hit);
     }
     return hit;
+  }
+
+  /** The diagnostics of a class list, in order, without a place (the document check places them). */
+  async lint(classes: readonly string[], options: { inFrame: boolean }): Promise<Diagnostic[]> {
+    const out: Diagnostic[] = [];
+    for (const cls of classes) {
+      if (cls.trim() === "") continue;
+      for (const f of await this.check(cls, options.inFrame)) {
+        const d: Diagnostic = { severity: f.severity, code: f.code, message: f.message, line: 0, column: 0, endLine: 0, endColumn: 0 };
+        if (f.fix !== undefined) d.fix = f.fix;
+        out.push(d);
+      }
+    }
+    return out;
   }
 
   private isVariant(variant: string): boolean {
@@ -117,7 +137,7 @@ export class ClassChecker {
     if (candidate && candidate.kind === "functional" && candidate.value?.kind === "named" && candidate.value.value) {
       const value = candidate.value.value;
       let message = `\`${cls}\` names \`${value}\`, which is not in the theme.`;
-      const close = suggest(base, names.classes);
+      const close = names.classes.suggest(base);
       if (close) {
         const fix = withVariants(variants, close);
         return { severity: "warning", code: "lint/unknown-token", message: `${message} Did you mean \`${fix}\`?`, fix };
@@ -131,7 +151,7 @@ export class ClassChecker {
     const badVariant = variants.find((v) => !this.isVariant(v));
     if (badVariant !== undefined) {
       const message = `\`${cls}\` uses \`${badVariant}:\`, which is not a Tailwind variant.`;
-      const close = suggest(badVariant, names.variants);
+      const close = names.variants.suggest(badVariant);
       if (close) {
         const fix = withVariants(variants.map((v) => (v === badVariant ? close : v)), base);
         return { severity: "info", code: "lint/unknown-class", message: `${message} Did you mean \`${fix}\`?`, fix };
@@ -139,7 +159,7 @@ export class ClassChecker {
       return { severity: "info", code: "lint/unknown-class", message };
     }
     const message = `\`${cls}\` is not a Tailwind class, so it does nothing on the canvas.`;
-    const close = suggest(base, names.classes);
+    const close = names.classes.suggest(base);
     if (close) {
       const fix = withVariants(variants, close);
       return { severity: "info", code: "lint/unknown-class", message: `${message} Did you mean \`${fix}\`?`, fix };

@@ -26,9 +26,31 @@ export function osaDistance(a: string, b: string, limit = Infinity): number {
 
 const head = (s: string) => s.split("-")[0];
 
+/** Known names by length, so that a lookup compares only names near enough in length. */
+export class Suggester {
+  private byLength = new Map<number, string[]>();
+  constructor(known: readonly string[]) {
+    for (const name of known) {
+      let bucket = this.byLength.get(name.length);
+      if (!bucket) this.byLength.set(name.length, (bucket = []));
+      bucket.push(name);
+    }
+  }
+
+  /** The best known name for an unknown one, or undefined when none is close enough. */
+  suggest(unknown: string): string | undefined {
+    const bound = boundOf(unknown);
+    const near: string[] = [];
+    for (let n = unknown.length - bound; n <= unknown.length + bound; n++) near.push(...(this.byLength.get(n) ?? []));
+    return suggest(unknown, near);
+  }
+}
+
+const boundOf = (word: string) => (word.length <= 4 ? 1 : 2);
+
 /** The best known name for an unknown one, or undefined when none is close enough. */
 export function suggest(unknown: string, known: readonly string[]): string | undefined {
-  const bound = unknown.length <= 4 ? 1 : 2;
+  const bound = boundOf(unknown);
   let best: { name: string; score: number } | undefined;
   for (const name of known) {
     if (Math.abs(name.length - unknown.length) > bound || name === unknown) continue;

@@ -8,7 +8,7 @@ export const PINS = {
   react: "19.3.0",
   sucrase: "3.35.1",
   tailwindBrowser: "4.3.3",
-  paperShaders: "0.0.82",
+  paperShaders: "0.0.80",
 } as const;
 
 const MODULE_CDN = "https://esm.sh";

@@ -160,12 +160,13 @@ describe("the design editor frame", () => {
     expect(ctx.ui.getState().viewport.scale).toBe(0.5);
   });
 
-  it("toggles the insert panel from the rail and closes it by its button or an Escape nothing inside took", () => {
+  it("toggles the insert panel from the rail and closes it by its button or an Escape nothing inside took", { timeout: 30_000 }, async () => {
     show();
     fireEvent.click(rail().getByRole("button", { name: "Components" }));
     const panel = screen.getByRole("complementary", { name: "Components" });
     expect(panel.hasAttribute("data-canvas-cover")).toBe(true);
-    expect(panel.textContent).toContain("Components is not available yet.");
+    // A design whose one component is a screen has none to insert.
+    expect(await within(panel).findByText("No components yet. Select a layer and make it a component.", {}, { timeout: 15_000 })).toBeTruthy();
     expect(rail().getByRole("button", { name: "Components" }).getAttribute("aria-pressed")).toBe("true");
 
     const inner = document.createElement("button");

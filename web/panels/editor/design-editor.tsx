@@ -9,6 +9,7 @@ import type { TabContext } from "../../session/design/context";
 import { canvasMenuEntries } from "../../session/editor/canvas-menu";
 import { ImageSourceDialog } from "../../session/drawing/image-dialog";
 import { QuickInsertDialog } from "../../session/quick-insert";
+import { TokenNameDialog } from "../tokens";
 import { menuActions } from "../../shell/menus/actions";
 import { ContextMenuArea } from "../../shell/kit/context-menu-area";
 import { cn } from "../../shell/kit/cn";
@@ -164,6 +165,7 @@ export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps)
       {codeShown ? <CodeAside ctx={ctx} /> : null}
       <ImageSourceDialog />
       <QuickInsertDialog ctx={ctx} />
+      <TokenNameDialog />
     </section>
   );
 }

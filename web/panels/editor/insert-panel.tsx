@@ -4,12 +4,12 @@ import { lazy, Suspense, type KeyboardEvent } from "react";
 import { X } from "lucide-react";
 import type { TabContext } from "../../session/design/context";
 import { Icon } from "../../shell/kit/icon";
-import { Pending } from "./pending";
 import { closeLabel, EDITOR_TEXTS } from "./texts";
 import type { InsertPanel as Panel } from "./tool-rail";
 
 // The icon set and its panel load when Icons first opens.
 const IconsPanel = lazy(() => import("../icons").then((m) => ({ default: m.IconsPanel })));
+const ComponentsPanel = lazy(() => import("../components").then((m) => ({ default: m.ComponentsPanel })));
 
 export function InsertPanel({ ctx, panel }: { ctx: TabContext; panel: Panel }) {
   const title = panel === "components" ? EDITOR_TEXTS.components : EDITOR_TEXTS.icons;
@@ -45,7 +45,9 @@ export function InsertPanel({ ctx, panel }: { ctx: TabContext; panel: Panel }) {
             <IconsPanel ctx={ctx} />
           </Suspense>
         ) : (
-          <Pending title={title} />
+          <Suspense fallback={null}>
+            <ComponentsPanel ctx={ctx} />
+          </Suspense>
         )}
       </div>
     </aside>

@@ -13,6 +13,7 @@ import { hostPresent } from "../../shell/env";
 import { createLogger } from "../../shell/log";
 import { renderItem, storeNodeReader, type NodeReader } from "./render-item";
 import { createAssetImages, type AssetImages } from "./assets";
+import { followShaderPause } from "./shaders";
 import { createCanvasFonts, createCanvasStyles, type CanvasFonts, type CanvasStyles } from "./styles";
 import type { CanvasInputEvent } from "./gestures";
 import { CANVAS_INPUT_EVENTS } from "./gestures";
@@ -263,6 +264,7 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
     doc.head.appendChild(base);
     styles.attach(doc);
     fonts.attach(doc);
+    cleanups.push(followShaderPause(win));
     cleanups.push(styles.subscribe(notify));
     const onFontsDone = () => notify();
     doc.fonts?.addEventListener("loadingdone", onFontsDone);

@@ -9,9 +9,10 @@ import type { Point } from "../canvas/viewport";
 import type { TabContext } from "../design/context";
 import { editingHandlers } from "../editing/handlers";
 import { paste } from "./paste";
+import { COMPONENT_MIME } from "../drawing/instance";
 
 /** The drag type of a component dragged from the Components panel; its data is the component's name. */
-export const COMPONENT_DRAG_TYPE = "application/x-plovik-component";
+export { COMPONENT_MIME as COMPONENT_DRAG_TYPE };
 export const DROP_NOTHING_PLACED = "Drop TSX, HTML, SVG, text or an image on the canvas";
 export const couldNotInsert = (name: string) => `Could not insert ${name}`;
 
@@ -21,7 +22,7 @@ type Transfer = Pick<DataTransfer, "types" | "items" | "files" | "getData">;
 export function acceptsDrag(transfer: Pick<DataTransfer, "types" | "items"> | null): boolean {
   if (!transfer) return false;
   const types = [...transfer.types];
-  if (types.includes(COMPONENT_DRAG_TYPE)) return true;
+  if (types.includes(COMPONENT_MIME)) return true;
   if (types.includes("Files")) return [...transfer.items].some((item) => item.kind === "file" && item.type.startsWith("image/"));
   return types.includes("text/html") || types.includes("text/plain");
 }
@@ -29,8 +30,8 @@ export function acceptsDrag(transfer: Pick<DataTransfer, "types" | "items"> | nu
 /** Takes a drop at a host point; false when it is left to others (files without an image among them). */
 export async function drop(ctx: TabContext, transfer: Transfer, point: Point): Promise<boolean> {
   const types = [...transfer.types];
-  if (types.includes(COMPONENT_DRAG_TYPE)) {
-    const name = transfer.getData(COMPONENT_DRAG_TYPE);
+  if (types.includes(COMPONENT_MIME)) {
+    const name = transfer.getData(COMPONENT_MIME);
     const place = editingHandlers(ctx.ui).insertComponentAt;
     if (!place) notAvailable("Inserting components");
     else {

@@ -6,3 +6,4 @@ export { addImageFiles, chooseImageSource, imageSourceQuestion, askImageSource }
 export { ImageSourceDialog } from "./image-dialog";
 export { placeVectorLayer } from "./vector";
 export { finishPen } from "./pen";
+export { COMPONENT_MIME, insertInstanceAtPoint, insertInstanceAtCentre } from "./instance";

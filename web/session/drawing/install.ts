@@ -1,6 +1,7 @@
 // Puts the drawing tools on one tab: the presses of the drawing tools, the pen's keys,
 // hover and finish, and the image tool's question.
 
+import { insertInstanceAtPoint } from "./instance";
 import type { Tool } from "../canvas/ui-store";
 import type { Point } from "../canvas/viewport";
 import type { TabContext } from "../design/context";
@@ -37,6 +38,8 @@ export function installDrawing(ctx: TabContext, win: Window = window): () => voi
     pencilPress: (event) => pencilPress(ctx, event),
     finishPen: () => void finishPen(ctx),
     penKey: (event) => penKey(ctx, event),
+    // A component dropped from the Components panel; the clipboard's drop handler asks for it.
+    insertComponentAt: (component, point) => void insertInstanceAtPoint(ctx, component, point),
   });
   const stopAsking = lendImageSourceAsker(ctx.ui, () => void chooseImageSource(ctx));
   const onMove = (event: PointerEvent) => penHover(ctx, event);

@@ -34,7 +34,7 @@ export function clickPickOf(ctx: TabContext): SmartZoomPick {
 }
 
 /** What a drop on the canvas may carry when the drop handler does not say. */
-export const DROP_TYPES = ["Files", "text/html", "text/plain", "application/x-plovik-layers"];
+export const DROP_TYPES = ["Files", "text/html", "text/plain", "application/x-plovik-layers", "application/x-plovik-component"];
 
 /** Installs the tools on the tab's canvas; `view`, the element around the canvas, also gets smart zoom. */
 export function installCanvasEditing(ctx: TabContext, view?: HTMLElement | null): () => void {

@@ -26,6 +26,8 @@ import { switchPreview, zoomBy, zoomTo, zoomToFit, zoomToSelection } from "./vie
 import { runInFocusedTextField } from "./text-field";
 import { copyAsPrompt } from "./copy-prompt";
 import { copyStyle, hostCopy, hostPaste, pasteStyle, runCopyAs } from "../clipboard";
+import { goToMainComponentOfSelection } from "./components";
+import { makeTokenOfSelection } from "./make-token";
 
 /** One command of the tab: its guard, and what it does (nothing yet for a feature still to come). */
 export interface EditorAction {
@@ -137,9 +139,9 @@ export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
   "panel-export": { guard: "none", run: (ctx) => showInspectorSection(ctx, "export") },
   "panel-proposals": { guard: "none", run: (ctx) => showInspectorSection(ctx, "proposals") },
   "view.problems": later("none"),
-  "selection.goToMainComponent": later("can edit"),
+  "selection.goToMainComponent": { guard: "can edit", run: goToMainComponentOfSelection },
   "selection.resetOverrides": { guard: "can edit", run: resetOverrides },
-  "selection.makeColourToken": later("can edit"),
+  "selection.makeColourToken": { guard: "can edit", run: makeTokenOfSelection },
   "selection.booleanUnion": later("can edit"),
   "selection.booleanSubtract": later("can edit"),
   "selection.booleanIntersect": later("can edit"),

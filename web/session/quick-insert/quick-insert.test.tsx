@@ -94,7 +94,19 @@ describe("the quick insert list", () => {
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path d=\"M2 2\"/></svg>",
     );
     expect(found[0].entries[2].detail).toBe("arrow-move");
-    expect(quickInsertSections(placement(), null)[1].entries).toEqual([]);
+    expect(quickInsertSections(placement(), null).find((s) => s.title === "Icons")!.entries).toEqual([]);
+  });
+
+  it("lists the insertable components and the shader kinds", () => {
+    const at = placement();
+    at.ctx.session.history.apply({ label: "Add", origin: "user", ops: [
+      { op: "component", name: "Badge", set: { name: "Badge", props: [], variantMaps: [], rootId: null } },
+    ] });
+    const sections = quickInsertSections(at, null);
+    expect(rankSections(sections, "").map((s) => [s.title, s.entries.map((e) => e.label)])).toEqual([
+      ["Layers", ["Text", "Frame", "Image"]], ["Components", ["Badge"]],
+    ]);
+    expect(rankSections(sections, "noise").flatMap((s) => s.entries.map((e) => e.id)).sort()).toEqual(["shader:perlin-noise", "shader:simplex-noise"]);
   });
 
   it("says it could not add an entry that places nothing", async () => {

@@ -9,6 +9,10 @@ import type { TabContext } from "../design/context";
 import { chooseImageSource, insertAtPoint } from "../drawing";
 import { iconPicture, PICTURE_COLOUR, type IconSet } from "./icons";
 import { placeIconAt } from "./place-icon";
+import { placeShaderAt } from "./place-shader";
+import { insertableComponents } from "../../document/components";
+import { SHADER_KINDS } from "../../document/shaders/specs";
+import { insertInstanceAtPoint } from "../drawing/instance";
 
 export interface QuickInsertPlacement {
   ctx: TabContext;
@@ -27,6 +31,8 @@ export const QUICK_INSERT_TEXTS = {
   placeholder: "Insert text, a frame, an image, a component or an icon",
   layers: "Layers",
   icons: "Icons",
+  components: "Components",
+  shaders: "Shaders",
   text: "Text",
   frame: "Frame",
   image: "Image",
@@ -92,8 +98,18 @@ export function quickInsertSections(placement: QuickInsertPlacement, set: IconSe
     },
     run: adding(icon.name, () => placeIconAt(ctx, set!, icon, host)),
   }));
+  // An instance reports its own failure ("Could not insert {}").
+  const components: PaletteEntry[] = insertableComponents(ctx.session.store.document()).map((entry) => ({
+    id: `component:${entry.name}`,
+    label: entry.label,
+    detail: entry.folder || undefined,
+    run: () => void insertInstanceAtPoint(ctx, entry.name, host),
+  }));
+  const shaders: PaletteEntry[] = SHADER_KINDS.map((spec) => layer(`shader:${spec.kind}`, spec.label, () => placeShaderAt(ctx, spec.kind, host)));
   return [
     { title: T.layers, entries: layers, limit: 3, idle: true },
+    { title: T.components, entries: components, limit: 6, idle: true },
+    { title: T.shaders, entries: shaders, limit: 4, idle: false },
     { title: T.icons, entries: icons, limit: 8, idle: false },
   ];
 }

@@ -83,21 +83,22 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
       const frame = document.querySelector("#host iframe") as HTMLIFrameElement;
       const doc = w.surface.document as Document;
       const world = doc.getElementById("plovik-world")!;
-      const head = [...doc.head.children].map((c) => `${c.tagName}${c.id ? `#${c.id}` : ""}`);
+      const head = [...doc.head.children].map((c) => `${c.tagName}${c.id ? `#${c.id}` : ""}${c.hasAttribute("data-plovik-shader") ? "[data-plovik-shader]" : ""}`);
       const before = world.style.transform;
       w.ui.setState({ viewport: { x: 12, y: -7, scale: 2 } });
       const moving = world.hasAttribute("data-moving");
       await new Promise((r) => setTimeout(r, 400));
       return {
         events: w.events, title: frame.title, sandbox: frame.getAttribute("sandbox"), pointer: frame.style.pointerEvents,
-        head, base: doc.head.querySelector("style")!.textContent!.split("\n")[0], before, after: world.style.transform, moving,
+        head, base: doc.head.querySelector("style:not([data-plovik-shader])")!.textContent!.split("\n")[0], before, after: world.style.transform, moving,
         movingLater: world.hasAttribute("data-moving"), item: world.querySelector("[data-pv-item=i1]")!.getAttribute("style"),
       };
     });
     await page.screenshot({ path: join(tmpdir(), "plovik-canvas-surface.png") });
     expect(facts.events).toEqual(["mounted:true", "loaded", "callback:true", "covered:false"]);
     expect(facts).toMatchObject({ title: "Design canvas", sandbox: "allow-same-origin allow-scripts", pointer: "none", before: "translate(0px, 0px) scale(1)", after: "translate(12px, -7px) scale(2)", moving: true, movingLater: false });
-    expect(facts.head).toEqual(["META", "STYLE", "STYLE#plovik-generated", "LINK", "STYLE"]);
+    // The shader element's base style goes first, so that every rule of the design comes after it.
+    expect(facts.head).toEqual(["STYLE[data-plovik-shader]", "META", "STYLE", "STYLE#plovik-generated", "LINK", "STYLE"]);
     expect(facts.base).toBe("html,body{margin:0;overflow:hidden;width:100%;height:100%}");
     expect(facts.item).toContain("left: 100px; top: 50px; width: 400px");
     expect(errors).toEqual([]);

@@ -1,0 +1,1 @@
+export { ComponentsPanel, componentDragData } from "./components-panel";

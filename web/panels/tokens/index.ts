@@ -1,0 +1,1 @@
+export { TokenNameDialog, tokenDialogTitle, TOKEN_NAME_TEXTS } from "./token-name-dialog";
