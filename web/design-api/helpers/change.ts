@@ -5,7 +5,8 @@ import type { Attr, Item, Literal, Operation, Theme } from "../../document/model
 import { newId } from "../../document/ids";
 import { HelperError } from "../execute/errors";
 import { apply, describeNode, record, resolveTarget, type Resolved, type RunState } from "../execute/state";
-import { optionsOf } from "./shared";
+import { isAttributeRendered } from "../../document/safety";
+import { checkAddress, optionsOf } from "./shared";
 
 const THEME_GROUPS = new Set(["animate", "aspect", "blur", "breakpoint", "color", "container", "drop-shadow", "ease", "font-weight", "font", "inset-shadow", "leading", "perspective", "radius", "shadow", "spacing", "text", "text-shadow", "tracking"]);
 
@@ -105,6 +106,8 @@ export function update(state: RunState, target: unknown, changes: unknown): void
           if (!c.attrs || typeof c.attrs !== "object" || Array.isArray(c.attrs)) throw new HelperError('Update: attrs is an object of attribute names and values, such as {attrs: {href: "/pricing"}}');
           for (const [name, value] of Object.entries(c.attrs as Record<string, unknown>)) {
             if (REFUSED_ATTRS.has(name) || /^on/i.test(name)) throw new HelperError(`Update: the attribute ${name} cannot be set with attrs${name === "className" || name === "class" ? '; use {classes: "…"} or {className: "…"}' : ""}`);
+            if (!isAttributeRendered(name, "#")) throw new HelperError(`Update: the attribute ${name} cannot be set with attrs: a design never renders it`);
+            checkAddress("Update", name, value);
             if (value === null) attrs = attrs.filter((a) => a.name !== name);
             else if (typeof value === "string" || typeof value === "number" || typeof value === "boolean") {
               const attr: Attr = { name, value: { kind: "literal", value: value as Literal } };
