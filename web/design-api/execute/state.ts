@@ -208,6 +208,13 @@ function labelOf(doc: DesignDocument, r: Resolved): string {
   }
 }
 
+/** A component given where a screen is meant stands for its first screen. */
+export function asScreen(state: RunState, r: Resolved): Resolved {
+  if (r.kind !== "component") return r;
+  for (const page of state.doc.pages) for (const item of page.items) if (item.component === r.component.name) return { kind: "screen", item, page };
+  return r;
+}
+
 /** The layer a helper works on: a screen or component stands for its root layer. */
 export function resolveLayer(state: RunState, helper: string, target: unknown): Node {
   const r = resolveTarget(state, helper, target);

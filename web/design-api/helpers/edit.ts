@@ -5,7 +5,7 @@ import { hasChildren } from "../../document/model";
 import { propValueIds, subtreeNodes } from "../../document/walk";
 import { makeRef, type Ref } from "../execute/boundary";
 import { HelperError } from "../execute/errors";
-import { apply, describeNode, findItem, record, resolveLayer, resolveTarget, warn, type RunState } from "../execute/state";
+import { apply, asScreen, describeNode, findItem, record, resolveLayer, resolveTarget, warn, type RunState } from "../execute/state";
 import { assumedHeight, findEmptySpace, freeName, freshId, optionsOf, readTsx } from "./shared";
 
 const VOID_TAGS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
@@ -87,7 +87,7 @@ function holder(state: RunState, helper: string, parent: unknown): Node {
 }
 
 export function move(state: RunState, target: unknown, parent: unknown = undefined, index: unknown = undefined): void {
-  const r = resolveTarget(state, "Move", target);
+  const r = asScreen(state, resolveTarget(state, "Move", target));
   if (r.kind === "component") throw new HelperError(`Move: ${r.component.name} is a component; move its screens or its layers instead`);
   if (r.kind === "page") {
     const to = parent ?? index;
@@ -141,7 +141,7 @@ export function copy(state: RunState, target: unknown, parent: unknown = undefin
     parent = undefined;
   }
   const opts = optionsOf("Copy", options);
-  const r = resolveTarget(state, "Copy", target);
+  const r = asScreen(state, resolveTarget(state, "Copy", target));
   if (r.kind === "page") throw new HelperError("Copy works on layers and screens; a page cannot be copied");
   if (r.kind === "screen") return copyScreen(state, r.item, r.page.id, parent);
   const node = layerTarget(state, "Copy", target);

@@ -5,7 +5,7 @@ import { ARCHIVE_PAGE, archivePage, isComponentsPage } from "../../document/page
 import { PAPER_SIZES } from "../../document/paper";
 import { makeRef, type Ref } from "../execute/boundary";
 import { HelperError } from "../execute/errors";
-import { apply, findItem, note, record, resolveTarget, type RunState } from "../execute/state";
+import { apply, asScreen, findItem, note, record, resolveTarget, type RunState } from "../execute/state";
 import { addScreen } from "./make";
 import { assumedHeight, findEmptySpace, freshId, optionsOf, type Direction } from "./shared";
 
@@ -45,7 +45,7 @@ export function findSpace(state: RunState, options: unknown = undefined): { x: n
   if (direction !== undefined && !DIRECTIONS.includes(direction as Direction)) throw new HelperError(`FindEmptySpace: direction is ${DIRECTIONS.map((d) => `"${d}"`).join(", ")}`);
   let near: Item | undefined;
   if (opts.near !== undefined) {
-    const r = resolveTarget(state, "FindEmptySpace", opts.near);
+    const r = asScreen(state, resolveTarget(state, "FindEmptySpace", opts.near));
     if (r.kind !== "screen") throw new HelperError("FindEmptySpace: near is a screen, such as the value AddScreen returned");
     near = r.item;
   }
@@ -128,7 +128,7 @@ export function archive(state: RunState, targets: unknown): { page: string; scre
   const list = Array.isArray(targets) ? targets : [targets];
   if (list.length === 0) throw new HelperError("Archive takes a screen or a list of screens, such as Archive(oldHome)");
   const found = list.map((t) => {
-    const r = resolveTarget(state, "Archive", t);
+    const r = asScreen(state, resolveTarget(state, "Archive", t));
     if (r.kind !== "screen") throw new HelperError("Archive works on screens: pass a screen's id or the value AddScreen returned");
     return r.item.id;
   });
