@@ -10,6 +10,7 @@ import { find } from "./find";
 import { addScreen, insert } from "./make";
 import { addPage, addScreens, archive, findSpace, place } from "./place";
 import { getThing, treeText } from "./read";
+import { copyStyle, matchStyle } from "./style";
 import { getTokens, setTokens } from "./tokens";
 
 type Helper = (...args: never[]) => unknown;
@@ -32,6 +33,8 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Copy: (target: unknown, parent?: unknown, options?: unknown) => copy(state, target, parent, options),
     Delete: (targets: unknown, options?: unknown) => remove(state, targets, options),
     Archive: (targets: unknown) => archive(state, targets),
+    CopyStyle: (from: unknown, to: unknown, options?: unknown) => copyStyle(state, from, to, options),
+    MatchStyle: (targets: unknown, options?: unknown) => matchStyle(state, targets, options),
     GetTokens: () => getTokens(state),
     SetTokens: (values: unknown, options?: unknown) => setTokens(state, values, options),
     Select: (targets: unknown, options?: unknown) => select(state, targets, options),

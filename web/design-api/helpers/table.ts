@@ -18,6 +18,7 @@ type Target = string | Ref;
 /** Keeps the result for later calls under this name. */
 interface Named { as?: string }
 interface TsxOptions { autofix?: boolean }
+type Part = "fill" | "border" | "radius" | "effects" | "text" | "layout" | "padding" | "size";
 interface ScreenshotOptions { scale?: number; widths?: number[]; compare?: boolean; state?: "hover" | "focus" | "active" | "disabled" }
 
 /** The id of the current page. */
@@ -49,7 +50,9 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "Copy", forms: ["Copy(target: Target, parent?: Target, options?: { index?: number } & Named): Ref"], doc: "Copies a layer (with new ids) after itself or into a parent, or a screen to a free spot on its page or another page." },
   { name: "Delete", forms: ["Delete(targets: Target | Target[], options?: { force?: boolean }): void"], doc: "Removes layers, screens, pages or unused components; `force: true` allows a large change." },
   { name: "Archive", forms: ["Archive(targets: Target | Target[]): { page: string; screens: string[] }"], doc: "Moves screens to the Archive page, made when missing." },
-  // Tokens
+  // Styles and tokens
+  { name: "CopyStyle", forms: ["CopyStyle(from: Target, to: Target | Target[], options?: { parts?: Part | Part[] }): Promise<string[]>"], doc: "Writes the source's style of the chosen parts (default fill, border, radius, effects, text) into each target's classes; answers the changed ids." },
+  { name: "MatchStyle", forms: ["MatchStyle(targets: Target[], options?: { parts?: Part | Part[] }): Promise<Record<string, { from: string; changed: string[] }>>"], doc: "Per part, the style most of the layers share is written into the others." },
   { name: "GetTokens", forms: ["GetTokens(): { tokens: Record<string, string>; modes: Record<string, Record<string, Record<string, string>>>; fonts: string[] }"], doc: "The theme: its tokens, the tokens of each mode and the font families." },
   { name: "SetTokens", forms: ["SetTokens(values: Record<string, string | null>, options?: { mode?: string }): void"], doc: "Sets tokens (\"--color-accent\": \"#2563eb\") or removes them (null), for the base or a mode such as \"dark\"." },
   // The editor
