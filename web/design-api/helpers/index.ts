@@ -5,6 +5,7 @@ import { printLine } from "../execute/shorten";
 import type { RunState } from "../execute/state";
 import { appState, readSkill, select, unavailable, UNAVAILABLE, type AppHost } from "./app";
 import { remove, update } from "./change";
+import { applyFix, checkAccessibility, lint } from "./checks";
 import { copy, move, replace } from "./edit";
 import { find } from "./find";
 import { addScreen, insert } from "./make";
@@ -35,6 +36,9 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Archive: (targets: unknown) => archive(state, targets),
     CopyStyle: (from: unknown, to: unknown, options?: unknown) => copyStyle(state, from, to, options),
     MatchStyle: (targets: unknown, options?: unknown) => matchStyle(state, targets, options),
+    Lint: (targets?: unknown, options?: unknown) => lint(state, targets, options),
+    CheckAccessibility: (targets?: unknown, options?: unknown) => checkAccessibility(state, targets, options),
+    ApplyFix: (findings: unknown) => applyFix(state, findings),
     GetTokens: () => getTokens(state),
     SetTokens: (values: unknown, options?: unknown) => setTokens(state, values, options),
     Select: (targets: unknown, options?: unknown) => select(state, targets, options),

@@ -18,6 +18,8 @@ type Target = string | Ref;
 /** Keeps the result for later calls under this name. */
 interface Named { as?: string }
 interface TsxOptions { autofix?: boolean }
+interface Fix { layer: string; replace?: string; add: string }
+interface Finding { findingId: string; id?: string; severity: "error" | "warning" | "info"; code: string; message: string; fix?: Fix }
 type Part = "fill" | "border" | "radius" | "effects" | "text" | "layout" | "padding" | "size";
 interface ScreenshotOptions { scale?: number; widths?: number[]; compare?: boolean; state?: "hover" | "focus" | "active" | "disabled" }
 
@@ -50,6 +52,10 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "Copy", forms: ["Copy(target: Target, parent?: Target, options?: { index?: number } & Named): Ref"], doc: "Copies a layer (with new ids) after itself or into a parent, or a screen to a free spot on its page or another page." },
   { name: "Delete", forms: ["Delete(targets: Target | Target[], options?: { force?: boolean }): void"], doc: "Removes layers, screens, pages or unused components; `force: true` allows a large change." },
   { name: "Archive", forms: ["Archive(targets: Target | Target[]): { page: string; screens: string[] }"], doc: "Moves screens to the Archive page, made when missing." },
+  // Checks
+  { name: "Lint", forms: ["Lint(targets?: Target | Target[] | { layout?: boolean }, options?: { layout?: boolean }): Promise<Finding[]>"], doc: "The design lint for the layers under the targets (else the whole design) and an external-image check; findings carry ids and fixes." },
+  { name: "CheckAccessibility", forms: ["CheckAccessibility(targets?: Target | Target[], options?: { level?: \"AA\" | \"AAA\" }): Promise<Finding[]>"], doc: "Text contrast, missing alt text and tap target sizes, for the current page's screens by default." },
+  { name: "ApplyFix", forms: ["ApplyFix(findings: string | Finding | Fix | Array<string | Finding | Fix>): Promise<string[]>"], doc: "Applies the class change of findings of this call, or of findings found again by id." },
   // Styles and tokens
   { name: "CopyStyle", forms: ["CopyStyle(from: Target, to: Target | Target[], options?: { parts?: Part | Part[] }): Promise<string[]>"], doc: "Writes the source's style of the chosen parts (default fill, border, radius, effects, text) into each target's classes; answers the changed ids." },
   { name: "MatchStyle", forms: ["MatchStyle(targets: Target[], options?: { parts?: Part | Part[] }): Promise<Record<string, { from: string; changed: string[] }>>"], doc: "Per part, the style most of the layers share is written into the others." },
