@@ -191,7 +191,7 @@ function themeVars(engine: ClassEngine, doc: DesignDocument, classes: string[], 
   return vars;
 }
 
-function readColour(text: string): Rgba | null {
+export function readColour(text: string): Rgba | null {
   const mix = /^color-mix\(in \w+,\s*(.+?)\s+([\d.]+)%,\s*transparent\)$/.exec(text);
   if (mix) {
     const base = readColour(mix[1]);

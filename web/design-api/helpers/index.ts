@@ -5,6 +5,7 @@ import { printLine } from "../execute/shorten";
 import type { RunState } from "../execute/state";
 import { appState, readSkill, select, unavailable, UNAVAILABLE, type AppHost } from "./app";
 import { remove, update } from "./change";
+import { auditTokens } from "./audit";
 import { applyFix, checkAccessibility, lint } from "./checks";
 import { copy, move, replace } from "./edit";
 import { find } from "./find";
@@ -39,6 +40,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Lint: (targets?: unknown, options?: unknown) => lint(state, targets, options),
     CheckAccessibility: (targets?: unknown, options?: unknown) => checkAccessibility(state, targets, options),
     ApplyFix: (findings: unknown) => applyFix(state, findings),
+    AuditTokens: (scope?: unknown, options?: unknown) => auditTokens(state, scope, options),
     GetTokens: () => getTokens(state),
     SetTokens: (values: unknown, options?: unknown) => setTokens(state, values, options),
     Select: (targets: unknown, options?: unknown) => select(state, targets, options),
