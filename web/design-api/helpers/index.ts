@@ -7,6 +7,7 @@ import { appState, readSkill, select, unavailable, UNAVAILABLE, type AppHost } f
 import { remove, update } from "./change";
 import { auditTokens } from "./audit";
 import { applyFix, checkAccessibility, lint } from "./checks";
+import { define, makeComponent } from "./define";
 import { copy, move, replace } from "./edit";
 import { find } from "./find";
 import { addScreen, insert } from "./make";
@@ -28,6 +29,8 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Place: (component: unknown, options?: unknown) => place(state, component, options),
     AddPage: (name: unknown, options?: unknown) => addPage(state, name, options),
     FindEmptySpace: (options?: unknown) => findSpace(state, options),
+    Define: (source: unknown, options?: unknown) => define(state, source, options),
+    MakeComponent: (target: unknown, name: unknown) => makeComponent(state, target, name),
     Insert: (parent: unknown, tsx: unknown, options?: unknown) => insert(state, parent, tsx, options),
     Replace: (target: unknown, tsx: unknown, options?: unknown) => replace(state, target, tsx, options),
     Update: (target: unknown, changes: unknown) => update(state, target, changes),

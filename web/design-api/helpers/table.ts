@@ -44,6 +44,8 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "Place", forms: ["Place(component: string, options?: { page?: string; x?: number; y?: number; width?: number; height?: number; props?: Record<string, string | number | boolean> } & Named): Ref & { component: string; item: string }"], doc: "Places another screen of an existing component." },
   { name: "AddPage", forms: ["AddPage(name: string, options?: { kind?: \"canvas\" | \"components\" } & Named): Ref"], doc: "Adds a canvas page, or the design's one components page." },
   { name: "FindEmptySpace", forms: ["FindEmptySpace(options?: { page?: string; width?: number; height?: number; near?: Target; direction?: \"right\" | \"left\" | \"down\" | \"up\"; gap?: number }): { x: number; y: number }"], doc: "A free spot on a page for a box of that size." },
+  { name: "Define", forms: ["Define(source: string, options?: Named & TsxOptions): string[]"], doc: "Defines or redefines every `export function` component of the TSX source." },
+  { name: "MakeComponent", forms: ["MakeComponent(target: Target, name: string, options?: Named): Ref & { instance: string }"], doc: "Turns a layer into a new component and leaves an instance of it in its place." },
   // Changing layers
   { name: "Insert", forms: ["Insert(parent: Target, tsx: string, options?: { index?: number; screenshot?: boolean | ScreenshotOptions } & Named & TsxOptions): Ref & { parent: string }"], doc: "Inserts TSX into a layer (at `index`, else at the end)." },
   { name: "Replace", forms: ["Replace(target: Target, tsx: string, options?: { force?: boolean } & Named & TsxOptions): Ref"], doc: "Replaces a layer (or a screen's or component's root) by new TSX, keeping its id." },

@@ -1,0 +1,38 @@
+import { describe, expect, it } from "vitest";
+import { helperSession } from "./test-session";
+
+const BADGE = 'export function Badge({ label = "New" }: { label?: string }) { return <span className="rounded px-2">{label}</span> }';
+
+describe("components", () => {
+  it("Define adds a component, redefines it in place, and instances of it show in Tree", async () => {
+    const s = helperSession();
+    const first = await s.run(`Define(${JSON.stringify(BADGE)})`);
+    expect(first.value).toEqual(["Badge"]);
+    expect(first.activity).toEqual(["Defined component Badge"]);
+    await s.run('AddScreen("Home", "<main><Badge label=\\"Hot\\" /></main>")');
+    const again = await s.run(`Define(${JSON.stringify(BADGE.replace("rounded px-2", "rounded-full px-3"))})`);
+    expect(again.activity).toEqual(["Redefined component Badge"]);
+    expect((await s.run('Find("Badge", "span.rounded-full").length')).value).toBe(1);
+    expect((await s.run('Find("Home", "Badge")[0].name')).value).toBe("Badge “Hot”");
+  });
+
+  it.each([
+    ['Define(3)', "Define takes TSX source as a string"],
+    ['Define("const x = 1")', "Define: the source has no `export function` component"],
+    ['Define("export function A() { return <a href=\\"javascript:x\\">x</a> }")', "Define: the TSX has an error."],
+    ['Define("export function A() { return <a href=\\"vbscript:x\\">x</a> }")', "Define: a design runs no code and loads no page of its own, so href cannot hold a vbscript: address"],
+  ])("%s fails", async (source, message) => {
+    expect(await helperSession().failure(source)).toContain(message);
+  });
+
+  it("MakeComponent turns a layer into a component and leaves an instance where it was", async () => {
+    const s = helperSession();
+    await s.run('AddScreen("Home", \'<main><div data-name="Card" className="p-4"><p>Hi</p></div><footer /></main>\')');
+    const r = await s.run('const c = MakeComponent("Card", "PriceCard"); [c.id, Get(c.instance).parent === Get("Home").root]');
+    expect(r.value).toEqual(["PriceCard", false]);
+    expect((await s.run('Tree("Home")')).value).toMatch(/^component Home\(className\) root \[\w+\]\n {2}main \[\w+\]\n {4}PriceCard \[\w+\]\n {4}footer \[\w+\]$/);
+    expect((await s.run('Find("PriceCard", "p").length')).value).toBe(1);
+    expect(await s.failure('MakeComponent("PriceCard", "Other")')).toContain("is the root of PriceCard, which is a component already");
+    expect(await s.failure('MakeComponent(Find("footer")[0], "PriceCard")')).toContain("MakeComponent: the name PriceCard is taken by another component");
+  });
+});
