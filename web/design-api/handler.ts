@@ -61,6 +61,8 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
   };
   const state: HandlerState = { globals: {}, queue: Promise.resolve(), server: "local", runtime: createExecuteRuntime(host) };
 
+  let calls = 0;
+
   async function work(command: string, args: Record<string, unknown>): Promise<{ ok: true; result: unknown }> {
     const doc = session.store.document();
     const wanted = [typeof args.page_id === "string" ? args.page_id : null, options.pageId()];
@@ -79,7 +81,8 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
         for (const [k, v] of Object.entries(result.globals)) if (!extra || !(k in extra.helpers)) kept[k] = v;
         state.globals = kept;
         if (result.ops.length > 0) {
-          session.history.apply({ label: result.label || "Agent edit", origin: "agent", ...(agent ? { agent } : {}), ops: result.ops });
+          // A key of its own, so that quick calls that patch the same fields are never merged into one step.
+          session.history.apply({ label: result.label || "Agent edit", origin: "agent", ...(agent ? { agent } : {}), ops: result.ops }, { key: `agent-call:${++calls}` });
         }
         if (result.selection && options.select) options.select(result.selection.ids, { zoom: result.selection.zoom });
         const output = extra?.output?.() ?? {};
