@@ -35,4 +35,15 @@ describe("components", () => {
     expect(await s.failure('MakeComponent("PriceCard", "Other")')).toContain("is the root of PriceCard, which is a component already");
     expect(await s.failure('MakeComponent(Find("footer")[0], "PriceCard")')).toContain("MakeComponent: the name PriceCard is taken by another component");
   });
+
+  it("DefineProp adds props typed by their default, keeps the type of an existing one, and TSX can then read them", async () => {
+    const s = helperSession();
+    await s.run('AddScreen("Card", "<div />"); DefineProp("Card", "title", "Pro"); DefineProp("Card", "size", "md", {options: ["sm", "md"]})');
+    await s.run('DefineProp("Card", "title", "Basic"); Insert("Card", "<h2>{title}</h2>")');
+    const props = s.doc.components.get("Card")!.props;
+    expect(props.map((p) => [p.name, p.type, p.default])).toEqual([["className", { kind: "string" }, undefined], ["title", { kind: "string" }, "Basic"], ["size", { kind: "variant", options: ["sm", "md"] }, "md"]]);
+    expect(await s.failure('DefineProp("Card", "title", 3)')).toContain("DefineProp: Card.title is a string, so its default is one too");
+    expect(await s.failure('DefineProp("Card", "size", "xl")')).toContain('DefineProp: Card.size is one of "sm", "md"');
+    expect(await s.failure('DefineProp("Card", "children", "x")')).toContain("DefineProp: the prop name is a JavaScript identifier other than children, key and ref");
+  });
 });

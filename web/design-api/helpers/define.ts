@@ -1,13 +1,13 @@
 // Define and MakeComponent: components from a TSX source, and from a layer of the design.
 
-import type { Component, InstanceNode, Node, Operation } from "../../document/model";
+import type { Component, InstanceNode, Node, Operation, Prop } from "../../document/model";
 import { hasChildren } from "../../document/model";
 import { createIdSource } from "../../document/ids";
 import { readSource } from "../../document/tsx";
 import { subtreeNodes, topNodes } from "../../document/walk";
 import { makeRef, type Ref } from "../execute/boundary";
 import { codeFrame, HelperError } from "../execute/errors";
-import { apply, describeNode, record, resolveLayer, warn, type RunState } from "../execute/state";
+import { apply, describeNode, record, resolveLayer, resolveTarget, warn, type RunState } from "../execute/state";
 import { checkAddress, freshId, optionsOf } from "./shared";
 
 export function define(state: RunState, source: unknown, options: unknown = undefined): string[] {
@@ -72,4 +72,30 @@ export function makeComponent(state: RunState, target: unknown, name: unknown): 
   ]);
   record(state, `Made component ${name} from ${label}`, name);
   return makeRef({ id: name, kind: "component", name, instance: instance.id, root: nodes[0].id });
+}
+
+const IDENT = /^[A-Za-z_$][\w$]*$/;
+
+export function defineProp(state: RunState, component: unknown, prop: unknown, value: unknown, options: unknown = undefined): void {
+  const opts = optionsOf("DefineProp", options);
+  const r = resolveTarget(state, "DefineProp", component);
+  const c = r.kind === "component" ? r.component : r.kind === "screen" ? state.doc.components.get(r.item.component) : undefined;
+  if (!c) throw new HelperError('DefineProp works on components, such as DefineProp("PricingCard", "title", "Pro")');
+  if (c.locked) throw new HelperError(`${c.name} uses code outside the TSX subset, so it is read-only: ${c.locked.diagnostics.map((d) => d.message).join(" ")}`);
+  if (typeof prop !== "string" || !IDENT.test(prop) || prop === "children" || prop === "key" || prop === "ref") throw new HelperError('DefineProp: the prop name is a JavaScript identifier other than children, key and ref, such as "title"');
+  if (typeof value !== "string" && typeof value !== "number" && typeof value !== "boolean") throw new HelperError("DefineProp: the default is text, a number or a boolean");
+  let options_: string[] | undefined;
+  if (opts.options !== undefined) {
+    if (!Array.isArray(opts.options) || opts.options.length === 0 || opts.options.some((o) => typeof o !== "string")) throw new HelperError('DefineProp: options is a list of the variant\'s values, such as {options: ["sm", "md", "lg"]}');
+    options_ = [...new Set(opts.options as string[])];
+    if (!options_.includes(String(value))) throw new HelperError(`DefineProp: the default ${JSON.stringify(value)} is not one of the options ${options_.map((o) => `"${o}"`).join(", ")}`);
+  }
+  const existing = c.props.find((p) => p.name === prop);
+  const type: Prop["type"] = existing ? existing.type : options_ ? { kind: "variant", options: options_ } : { kind: typeof value as "string" | "number" | "boolean" };
+  if (existing && existing.type.kind !== "variant" && existing.type.kind !== typeof value) throw new HelperError(`DefineProp: ${c.name}.${prop} is a ${existing.type.kind}, so its default is one too`);
+  if (existing && existing.type.kind === "variant" && !existing.type.options.includes(String(value))) throw new HelperError(`DefineProp: ${c.name}.${prop} is one of ${existing.type.options.map((o) => `"${o}"`).join(", ")}`);
+  const next: Prop = { ...(existing ?? { optional: true }), name: prop, type, default: value } as Prop;
+  const props = existing ? c.props.map((p) => (p === existing ? next : p)) : [...c.props, next];
+  apply(state, [{ op: "component", name: c.name, set: { ...c, props } }]);
+  record(state, `${existing ? "Changed" : "Added"} the prop ${prop} of ${c.name}`, c.name);
 }

@@ -7,7 +7,7 @@ import { appState, readSkill, select, unavailable, UNAVAILABLE, type AppHost } f
 import { remove, update } from "./change";
 import { auditTokens } from "./audit";
 import { applyFix, checkAccessibility, lint } from "./checks";
-import { define, makeComponent } from "./define";
+import { define, defineProp, makeComponent } from "./define";
 import { copy, move, replace } from "./edit";
 import { find } from "./find";
 import { addScreen, insert } from "./make";
@@ -31,6 +31,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     FindEmptySpace: (options?: unknown) => findSpace(state, options),
     Define: (source: unknown, options?: unknown) => define(state, source, options),
     MakeComponent: (target: unknown, name: unknown) => makeComponent(state, target, name),
+    DefineProp: (component: unknown, prop: unknown, value: unknown, options?: unknown) => defineProp(state, component, prop, value, options),
     Insert: (parent: unknown, tsx: unknown, options?: unknown) => insert(state, parent, tsx, options),
     Replace: (target: unknown, tsx: unknown, options?: unknown) => replace(state, target, tsx, options),
     Update: (target: unknown, changes: unknown) => update(state, target, changes),

@@ -46,6 +46,7 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "FindEmptySpace", forms: ["FindEmptySpace(options?: { page?: string; width?: number; height?: number; near?: Target; direction?: \"right\" | \"left\" | \"down\" | \"up\"; gap?: number }): { x: number; y: number }"], doc: "A free spot on a page for a box of that size." },
   { name: "Define", forms: ["Define(source: string, options?: Named & TsxOptions): string[]"], doc: "Defines or redefines every `export function` component of the TSX source." },
   { name: "MakeComponent", forms: ["MakeComponent(target: Target, name: string, options?: Named): Ref & { instance: string }"], doc: "Turns a layer into a new component and leaves an instance of it in its place." },
+  { name: "DefineProp", forms: ["DefineProp(component: Target, prop: string, value: string | number | boolean, options?: { options?: string[] }): void"], doc: "Adds or changes a prop with its type taken from the default (a variant when `options` are given); an existing prop keeps its type." },
   // Changing layers
   { name: "Insert", forms: ["Insert(parent: Target, tsx: string, options?: { index?: number; screenshot?: boolean | ScreenshotOptions } & Named & TsxOptions): Ref & { parent: string }"], doc: "Inserts TSX into a layer (at `index`, else at the end)." },
   { name: "Replace", forms: ["Replace(target: Target, tsx: string, options?: { force?: boolean } & Named & TsxOptions): Ref"], doc: "Replaces a layer (or a screen's or component's root) by new TSX, keeping its id." },
