@@ -6,7 +6,8 @@ import { propValueIds, subtreeNodes } from "../../document/walk";
 import { makeRef, type Ref } from "../execute/boundary";
 import { HelperError } from "../execute/errors";
 import { apply, asScreen, describeNode, findItem, record, resolveLayer, resolveTarget, warn, type RunState } from "../execute/state";
-import { assumedHeight, findEmptySpace, freeName, freshId, optionsOf, readTsx } from "./shared";
+import { update } from "./change";
+import { assumedHeight, componentName, findEmptySpace, freeName, freshId, optionsOf, readTsx } from "./shared";
 
 const VOID_TAGS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
 
@@ -164,7 +165,7 @@ export function copy(state: RunState, target: unknown, parent: unknown = undefin
   return makeRef({ id: root.id, kind: root.kind, name: describeNode(state.doc, root), parent: into.id });
 }
 
-function copyScreen(state: RunState, item: Item, pageId: string, to: unknown): Ref {
+function copyScreen(state: RunState, item: Item, pageId: string, to: unknown, named?: string): Ref {
   let page = state.doc.pages.find((p) => p.id === pageId)!;
   if (to !== undefined && to !== null) {
     const p = resolveTarget(state, "Copy", to);
@@ -173,7 +174,7 @@ function copyScreen(state: RunState, item: Item, pageId: string, to: unknown): R
   }
   const source = state.doc.components.get(item.component);
   if (!source?.rootId) throw new HelperError(`${item.component} has no root element yet`);
-  const name = freeName(item.component, (n) => state.doc.components.has(n));
+  const name = named ?? freeName(item.component, (n) => state.doc.components.has(n));
   const record0: Component = { ...source, name, rootId: null };
   const nodes = cloneSubtree(state, source.rootId, name, null);
   const spot = findEmptySpace(page, { width: item.width ?? 400, height: item.height ?? assumedHeight(item.width) }, item.id && page.items.includes(item) ? { near: item } : {});
@@ -183,7 +184,26 @@ function copyScreen(state: RunState, item: Item, pageId: string, to: unknown): R
     { op: "insert", component: name, parentId: null, index: 0, nodes },
     { op: "item", pageId: page.id, index: page.items.length, set: copyItem },
   ]);
-  record(state, `Copied screen ${item.component} as ${name}`, name);
+  if (!named) record(state, `Copied screen ${item.component} as ${name}`, name);
   void findItem;
   return makeRef({ id: copyItem.id, kind: "screen", name, component: name, item: copyItem.id, root: nodes[0].id, page: page.id });
+}
+
+export function addState(state: RunState, screen: unknown, stateName: unknown, changes: unknown = undefined): Ref {
+  const r = asScreen(state, resolveTarget(state, "AddState", screen));
+  if (r.kind !== "screen") throw new HelperError("AddState works on a screen: pass its id or the value AddScreen returned");
+  const suffix = componentName("AddState", stateName);
+  const name = `${r.item.component}${suffix}`;
+  if (state.doc.components.has(name)) throw new HelperError(`AddState: the design already has ${name}. Change it with Update, or pick another state name.`);
+  if (changes !== undefined && (!changes || typeof changes !== "object" || Array.isArray(changes))) throw new HelperError('AddState: changes map layer names to Update changes, such as {"Submit": {classes: "opacity-50"}}');
+  const ref = copyScreen(state, r.item, r.page.id, undefined, name);
+  const root = state.doc.components.get(name)!.rootId!;
+  const inCopy = subtreeNodes(state.doc.nodes, root);
+  for (const [layer, change] of Object.entries((changes ?? {}) as Record<string, unknown>)) {
+    const hit = inCopy.find((n) => n.kind === "element" && n.attrs.some((a) => a.name === "data-name" && a.value.kind === "literal" && a.value.value === layer));
+    if (!hit) throw new HelperError(`AddState: ${r.item.component} has no layer named "${layer}"; the changes are keyed by data-name`);
+    update(state, hit.id, change);
+  }
+  record(state, `Made the ${String(stateName)} state of ${r.item.component} as ${name}`, name);
+  return ref;
 }

@@ -75,6 +75,18 @@ describe("screens and pages", () => {
     expect(archived.value).toEqual({ page: s.doc.pages[1].id, screens: [s.doc.pages[1].items[0].id] });
   });
 
+  it("AddState copies a screen beside it with changes by layer name", async () => {
+    const s = helperSession();
+    await s.run(HOME);
+    const r = await s.run('AddState("Home", "empty", {Hero: {classes: "p-8 opacity-50"}}).component');
+    expect(r.value).toBe("HomeEmpty");
+    expect(r.activity.at(-1)).toBe("Made the empty state of Home as HomeEmpty");
+    expect((await s.run('[Find("HomeEmpty", "section.p-8.opacity-50").length, Find("Home", "section.p-4").length]')).value).toEqual([1, 1]);
+    expect(s.doc.pages[0].items.map((i) => [i.component, i.x])).toEqual([["Home", 0], ["HomeEmpty", 1540]]);
+    expect(await s.failure('AddState("Home", "empty")')).toContain("AddState: the design already has HomeEmpty.");
+    expect(await s.failure('AddState("Home", "busy", {Nope: {classes: "p-1"}})')).toContain('AddState: Home has no layer named "Nope"');
+  });
+
   it("AddPage makes canvas pages and refuses a second components page", async () => {
     const s = helperSession();
     await s.run('AddPage("Mobile"); AddPage("Parts", {kind: "components"})');

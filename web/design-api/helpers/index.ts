@@ -8,7 +8,7 @@ import { remove, update } from "./change";
 import { auditTokens } from "./audit";
 import { applyFix, checkAccessibility, lint } from "./checks";
 import { define, defineProp, makeComponent } from "./define";
-import { copy, move, replace } from "./edit";
+import { addState, copy, move, replace } from "./edit";
 import { find } from "./find";
 import { addScreen, insert } from "./make";
 import { addPage, addScreens, archive, findSpace, place } from "./place";
@@ -37,6 +37,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Update: (target: unknown, changes: unknown) => update(state, target, changes),
     Move: (target: unknown, parent?: unknown, index?: unknown) => move(state, target, parent, index),
     Copy: (target: unknown, parent?: unknown, options?: unknown) => copy(state, target, parent, options),
+    AddState: (screen: unknown, name: unknown, changes?: unknown) => addState(state, screen, name, changes),
     Delete: (targets: unknown, options?: unknown) => remove(state, targets, options),
     Archive: (targets: unknown) => archive(state, targets),
     CopyStyle: (from: unknown, to: unknown, options?: unknown) => copyStyle(state, from, to, options),

@@ -53,6 +53,7 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "Update", forms: ["Update(target: Target, changes: object): void"], doc: "Changes a layer, a screen, a page or a component: classes (merged), className (exact), attrs, text, name, tag, props, x, y, width, height, modes." },
   { name: "Move", forms: ["Move(target: Target, parent?: Target, index?: number): void"], doc: "Moves a layer into another parent, a screen to another page, or a page to another position." },
   { name: "Copy", forms: ["Copy(target: Target, parent?: Target, options?: { index?: number } & Named): Ref"], doc: "Copies a layer (with new ids) after itself or into a parent, or a screen to a free spot on its page or another page." },
+  { name: "AddState", forms: ["AddState(screen: Target, state: string, changes?: Record<string, object>, options?: Named): Ref"], doc: "Copies a screen beside it as the component {Screen}{State} and applies Update changes to its layers by data-name." },
   { name: "Delete", forms: ["Delete(targets: Target | Target[], options?: { force?: boolean }): void"], doc: "Removes layers, screens, pages or unused components; `force: true` allows a large change." },
   { name: "Archive", forms: ["Archive(targets: Target | Target[]): { page: string; screens: string[] }"], doc: "Moves screens to the Archive page, made when missing." },
   // Checks
