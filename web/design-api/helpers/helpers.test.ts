@@ -41,6 +41,32 @@ describe("changing layers", () => {
   });
 });
 
+describe("Update", () => {
+  it("sets an instance's classes and checked props, and a screen's props and modes", async () => {
+    const s = helperSession();
+    await s.run('AddScreen("Chip", "<span />"); DefineProp("Chip", "size", "md", {options: ["sm", "md"]}); DefineProp("Chip", "count", 1)');
+    await s.run('AddScreen("Home", "<main><Chip className=\\"p-2 bg-white\\" /></main>")');
+    await s.run('Update(Find("Chip")[0], {classes: "p-4", props: {size: "sm", count: 3}})');
+    const chip = [...s.doc.nodes.values()].find((n) => n.kind === "instance");
+    expect(chip && chip.kind === "instance" ? chip.props.map((p) => [p.name, p.value.kind === "literal" ? p.value.value : null]) : []).toEqual([["className", "bg-white p-4"], ["size", "sm"], ["count", 3]]);
+    const warned = await s.run('Update(Get("Chip").screens[0], {props: {size: "sm"}, modes: {theme: "dusk"}})');
+    expect(warned.warnings).toContain('Update: the theme defines no theme mode "dusk", so the screen looks the same; SetTokens({...}, {mode: "dusk"}) defines it.');
+  });
+
+  it.each([
+    ['Update(Find("Chip")[0], {props: {size: "mdd"}})', 'Update: Chip.size is one of "sm", "md"; did you mean "md"?'],
+    ['Update(Find("Chip")[0], {props: {count: "3"}})', "Update: Chip.count takes a number"],
+    ['Update(Find("Chip")[0], {props: {colour: "red"}})', "Update: Chip has no prop colour. Its props: className, size, count."],
+    ['Update(Get("Chip").screens[0], {props: {size: {}}})', "Update: the prop size takes text, a number or a boolean"],
+    ['Update(Find("Chip")[0], {fill: "red"})', 'Update: "fill" is not something an instance takes. It takes classes, className, props: colours are classes'],
+  ])("%s fails", async (source, message) => {
+    const s = helperSession();
+    await s.run('AddScreen("Chip", "<span />"); DefineProp("Chip", "size", "md", {options: ["sm", "md"]}); DefineProp("Chip", "count", 1)');
+    await s.run('AddScreen("Home", "<main><Chip /></main>")');
+    expect(await s.failure(source)).toContain(message);
+  });
+});
+
 describe("screens and pages", () => {
   it("AddScreens puts screens in one row 100 px apart, past the screens already there", async () => {
     const s = helperSession();
