@@ -103,6 +103,15 @@ describe("Lint", () => {
     expect(r.notes).toEqual(expect.arrayContaining(["Lint checked classes and tokens, viewport variants, screen units, fixed, alt text and image sources.", "Lint skipped layers past the bottom of a fixed-height screen: Lint was called with {layout: false}."]));
   });
 
+  it("a screen without a set height gets only the note of what was checked", async () => {
+    const s = helperSession();
+    await s.run('AddScreen("Home", "<main><p>x</p></main>")');
+    const r = await s.run('await Lint("Home", {layout: false})');
+    expect(r.notes.filter((n) => n.startsWith("Lint"))).toEqual(["Lint checked classes and tokens, viewport variants, screen units, fixed, alt text and image sources."]);
+    const fixed = await s.run('Update(Get("Home").screens[0], {height: 600}); await Lint()');
+    expect(fixed.warnings).toContain("Lint: the layout check (layers past the bottom of a fixed-height screen) needs a renderer and did not run, because this host does not lay out designs yet");
+  });
+
   it("a misspelt class carries the fix that replaces it", async () => {
     const s = helperSession();
     await s.run('AddScreen("Home", \'<main className="flex flx-col"><p>x</p></main>\')');
