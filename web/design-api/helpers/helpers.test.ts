@@ -132,6 +132,16 @@ describe("tokens", () => {
     expect((r.value as { tokens: Record<string, string> }).tokens["--radius-card"]).toBeUndefined();
   });
 
+  it("ImportTokens reads the base and dark custom properties of a style sheet", async () => {
+    const s = helperSession();
+    const css = ":root { --color-ink: #111; --color-paper: #fff; --bad_name: 1px; } @media (prefers-color-scheme: dark) { :root { --color-paper: #000; } } @theme { --radius-card: 12px; }";
+    const r = await s.run(`ImportTokens(${JSON.stringify(css)})`);
+    expect(r.value).toEqual({ tokens: 3, dark: 1 });
+    expect(r.warnings.join(" ")).toContain("ImportTokens: --bad_name was left out");
+    expect((await s.run("GetTokens()")).value).toMatchObject({ tokens: { "--color-ink": "#111", "--color-paper": "#fff", "--radius-card": "12px" }, modes: { theme: { dark: { "--color-paper": "#000" } } } });
+    expect(await s.failure('ImportTokens(":root { --x: 1")')).toContain("ImportTokens: The CSS could not be read");
+  });
+
   it.each([
     ['SetTokens({"accent": "red"})', 'SetTokens: "accent" is not a token name; token names look like "--color-accent"'],
     ['SetTokens({"--color-x": "red; } body { display: none"})', 'SetTokens: the value of --color-x is one CSS value without ";", "{" or "}"'],

@@ -14,7 +14,7 @@ import { addScreen, insert } from "./make";
 import { addPage, addScreens, archive, findSpace, place } from "./place";
 import { getThing, treeText } from "./read";
 import { copyStyle, matchStyle } from "./style";
-import { getTokens, setTokens } from "./tokens";
+import { getTokens, importTokens, setTokens } from "./tokens";
 
 type Helper = (...args: never[]) => unknown;
 
@@ -48,6 +48,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     AuditTokens: (scope?: unknown, options?: unknown) => auditTokens(state, scope, options),
     GetTokens: () => getTokens(state),
     SetTokens: (values: unknown, options?: unknown) => setTokens(state, values, options),
+    ImportTokens: (css: unknown, options?: unknown) => importTokens(state, css, options),
     Select: (targets: unknown, options?: unknown) => select(state, targets, options),
     GetAppState: () => appState(state, host),
     ReadSkill: (path?: unknown) => readSkill(host, path),

@@ -1,9 +1,9 @@
 // GetTokens and SetTokens: the theme's tokens, for the base and for each mode.
 
 import type { Theme, Token } from "../../document/model";
-import { isTokenName } from "../../document/theme";
+import { isTokenName, readCSSTokens } from "../../document/theme";
 import { HelperError } from "../execute/errors";
-import { apply, look, record, type RunState } from "../execute/state";
+import { apply, look, record, warn, type RunState } from "../execute/state";
 import { optionsOf } from "./shared";
 
 export function getTokens(state: RunState): { tokens: Record<string, string>; modes: Record<string, Record<string, Record<string, string>>>; fonts: string[] } {
@@ -56,4 +56,32 @@ export function setTokens(state: RunState, values: unknown, options: unknown = u
   }
   apply(state, [{ op: "theme", set: next }]);
   record(state, `Set ${entries.length} token${entries.length === 1 ? "" : "s"}${mode !== undefined ? ` for ${String(mode)}` : ""}`, "");
+}
+
+const MAX_CSS = 2 * 1024 * 1024;
+
+/** The custom properties of a style sheet as tokens: :root, html and @theme to the base, dark rules to a mode. */
+export function importTokens(state: RunState, css: unknown, options: unknown = undefined): { tokens: number; dark: number } {
+  const opts = optionsOf("ImportTokens", options);
+  if (typeof css !== "string") throw new HelperError('ImportTokens takes CSS text, such as ImportTokens(":root { --color-accent: #2563eb; }")');
+  if (css.length > MAX_CSS) throw new HelperError("ImportTokens: the CSS is over 2 MB. Import the part with the custom properties.");
+  const mode = opts.darkMode ?? "dark";
+  if (typeof mode !== "string" || !mode) throw new HelperError('ImportTokens: darkMode is the name of the mode dark tokens go to, such as {darkMode: "dark"}');
+  let read: ReturnType<typeof readCSSTokens>;
+  try {
+    read = readCSSTokens(css);
+  } catch (error) {
+    throw new HelperError(`ImportTokens: ${error instanceof Error ? error.message : String(error)}`);
+  }
+  const usable = (list: Array<{ name: string; value: string }>) =>
+    list.filter((t) => {
+      if (isTokenName(t.name) && !/[;{}\r\n]/.test(t.value)) return true;
+      warn(state, `ImportTokens: ${t.name} was left out: a token name is letters, digits and "-" after "--", with one CSS value.`);
+      return false;
+    });
+  const base = usable(read.base);
+  const dark = usable(read.dark);
+  if (base.length) setTokens(state, Object.fromEntries(base.map((t) => [t.name, t.value])));
+  if (dark.length) setTokens(state, Object.fromEntries(dark.map((t) => [t.name, t.value])), { mode });
+  return { tokens: base.length, dark: dark.length };
 }
