@@ -39,7 +39,6 @@ interface HandlerState {
   globals: Record<string, unknown>;
   queue: Promise<unknown>;
   server: "local" | "hosted";
-  selection: { ids: string[]; options?: { zoom?: boolean } } | null;
   runtime: ReturnType<typeof createExecuteRuntime>;
 }
 
@@ -54,8 +53,15 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
     kind: "app",
     capabilities: { layout: false, screenshot: false, export: [], browser: false, simulator: false },
     onFailure: (error) => options.report?.(error),
+    appState: () => options.appState(),
+    onPlovik: () => {
+      const source = designSource(session);
+      return source !== null && "clientId" in source;
+    },
   };
-  const state: HandlerState = { globals: {}, queue: Promise.resolve(), server: "local", selection: null, runtime: createExecuteRuntime(host) };
+  const state: HandlerState = { globals: {}, queue: Promise.resolve(), server: "local", runtime: createExecuteRuntime(host) };
+
+  let calls = 0;
 
   async function work(command: string, args: Record<string, unknown>): Promise<{ ok: true; result: unknown }> {
     const doc = session.store.document();
@@ -67,7 +73,6 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
         state.server = clientIdOf(args) ? "hosted" : "local";
         const source = typeof args.input === "string" ? args.input : typeof args.source === "string" ? args.source : "";
         if (!source.trim()) throw new ExpectedError("Pass an execute snippet in `input`.");
-        state.selection = null;
         const agent = typeof args.agent === "string" && args.agent ? args.agent : undefined;
         const extra = options.helpers?.(agent) ?? null;
         const result = await state.runtime.run({ source, doc, pageId: page.id, globals: { ...state.globals, ...(extra?.helpers ?? {}) } });
@@ -76,14 +81,15 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
         for (const [k, v] of Object.entries(result.globals)) if (!extra || !(k in extra.helpers)) kept[k] = v;
         state.globals = kept;
         if (result.ops.length > 0) {
-          session.history.apply({ label: result.label || "Agent edit", origin: "agent", ...(agent ? { agent } : {}), ops: result.ops });
+          // A key of its own, so that quick calls that patch the same fields are never merged into one step.
+          session.history.apply({ label: result.label || "Agent edit", origin: "agent", ...(agent ? { agent } : {}), ops: result.ops }, { key: `agent-call:${++calls}` });
         }
-        const selection = state.selection as HandlerState["selection"];
-        if (selection && options.select) options.select(selection.ids, selection.options);
+        if (result.selection && options.select) options.select(result.selection.ids, { zoom: result.selection.zoom });
         const output = extra?.output?.() ?? {};
-        const { globals: _globals, ops: _ops, ...answer } = result;
+        const { globals: _globals, ops: _ops, selection: _selection, ...answer } = result;
         void _globals;
         void _ops;
+        void _selection;
         return {
           ok: true,
           result: {

@@ -76,4 +76,22 @@ describe("agent command router", () => {
     await expect(routeAgentCommand("paint", {})).rejects.toThrow("Unsupported local design command: paint");
     expect((await routeAgentCommand("read_skill", { path: "api.d.ts" })).result).toContain("declare function AddScreen(");
   });
+
+  it("builds, restyles and fixes a screen in three calls, each one undo step, and selects what Select names", async () => {
+    const tab = addDesignTab();
+    const steps = () => tab.session.history.steps().done.length;
+    const before = steps();
+    await routeAgentCommand("execute", { input: 'AddScreen("Shop", \'<main className="bg-white p-4"><button data-name="Buy" className="h-8 px-2 text-white">Buy</button></main>\')' });
+    await routeAgentCommand("execute", { input: 'Update("Buy", {classes: "bg-blue-700 px-4"}); await CopyStyle(Find("main")[0], "Buy", {parts: "padding"})' });
+    const fixed = await result("execute", { input: 'const found = await CheckAccessibility(); await ApplyFix(found.filter((f) => f.fix)); Select("Buy"); found.map((f) => f.code)' });
+    expect(fixed.value).toEqual(["a11y/tap-target"]);
+    expect(tab.session.history.steps().done.slice(before).map((s) => s.label)).toEqual(["Agent: Made screen Shop (a button, 1440 wide) on “Web”", "Agent edit", "Agent edit"]);
+    const doc = tab.session.store.document();
+    const buy = [...doc.nodes.values()].find((n) => n.kind === "element" && n.tag === "button");
+    expect(buy && buy.kind === "element" ? buy.className.classes : []).toEqual(["h-8", "bg-blue-700", "p-4", "text-white", "min-h-11"]);
+    expect(tab.ctx.ui.getState().selection).toEqual([buy!.id]);
+    tab.session.history.undo();
+    const undone = [...tab.session.store.document().nodes.values()].find((n) => n.kind === "element" && n.tag === "button");
+    expect(undone && undone.kind === "element" ? undone.className.classes : []).toEqual(["h-8", "bg-blue-700", "p-4", "text-white"]);
+  });
 });

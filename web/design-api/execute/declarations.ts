@@ -1,6 +1,8 @@
 // The helpers' argument counts, read from the declarations that agents read too.
 
-import apiText from "../skills/api.d.ts?raw";
+import { printApi } from "../helpers/table";
+
+const apiText = printApi();
 
 export interface Arity {
   min: number;

@@ -4,12 +4,11 @@
 import type { DesignDocument, Operation } from "../../document/model";
 import { lintDocument } from "../../document/lint";
 import { parseExpression } from "@babel/parser";
-import { addScreen, insert } from "../helpers/make";
-import { remove, update } from "../helpers/change";
-import { getThing, treeText } from "../helpers/read";
+import { helperFunctions } from "../helpers/index";
 import { componentName } from "../helpers/shared";
 import { checkSnippet } from "./check";
-import { checkpointHelpers, HISTORY_KEY, HISTORY_SYMBOL, readHistory, REDO_KEY, REDO_SYMBOL, rollBack, writeHistory } from "./checkpoints";
+import { API_TEXT } from "./declarations";
+import { HISTORY_KEY, HISTORY_SYMBOL, readHistory, REDO_KEY, REDO_SYMBOL, rollBack, writeHistory } from "./checkpoints";
 import { guardedFetch, type ResolveHost } from "./download";
 import { errorClassOf, ExecuteFailureError, HelperError, isSnippetError, SnippetError } from "./errors";
 import { DEFAULT_TIME_LIMIT_MS, runSandboxedSnippet } from "./sandbox";
@@ -22,6 +21,10 @@ export interface ExecuteHost {
   capabilities: { layout: boolean; screenshot: boolean; export: string[]; browser: boolean; simulator: boolean };
   onFailure?(error: ExecuteFailureError): void;
   onActivity?(line: string): void;
+  /** What GetAppState adds about the app. */
+  appState?(): Record<string, unknown>;
+  /** Whether the design is stored on Plovik. */
+  onPlovik?(): boolean;
   /** The fetch helpers use for outside files; the page's own by default. */
   fetch?: typeof fetch;
   [operation: string]: unknown;
@@ -56,6 +59,8 @@ export interface RunResult {
   notes: string[];
   stats: { ms: number; timeLimitMs: number; ops: number; dryRun: boolean };
   saved: string[];
+  /** What the call asked to select on the canvas. */
+  selection: { ids: string[]; zoom: boolean } | null;
 }
 
 /** The helpers that make something, which take `{as: "name"}` last. */
@@ -63,22 +68,6 @@ const MAKERS = new Set(["AddScreen", "AddScreens", "Insert", "Replace", "Copy", 
 const FOLDED = ["Changed", "Added", "Moved", "Copied", "Deleted"];
 const LARGE_CHANGE = 200;
 const KEPT_OUT = new Set([HISTORY_KEY, REDO_KEY]);
-
-function helperTable(state: RunState): Record<string, (...args: unknown[]) => unknown> {
-  const print = (prefix: string) => (...values: unknown[]) => void state.prints.push(prefix + printLine(values));
-  const table: Record<string, (...args: unknown[]) => unknown> = {
-    Tree: (target?: unknown, options?: unknown) => treeText(state, target, options),
-    Get: (target: unknown, options?: unknown) => getThing(state, target, options),
-    AddScreen: (name: unknown, tsx: unknown, options?: unknown) => addScreen(state, name, tsx, options),
-    Insert: (parent: unknown, tsx: unknown, options?: unknown) => insert(state, parent, tsx, options),
-    Update: (target: unknown, changes: unknown) => update(state, target, changes),
-    Delete: (targets: unknown, options?: unknown) => remove(state, targets, options),
-    Print: print(""),
-    ...(checkpointHelpers(state) as Record<string, (...args: unknown[]) => unknown>),
-  };
-  void print;
-  return table;
-}
 
 /** Wraps a helper: `{as}` names its result, and promises it starts are tracked until they settle. */
 function tracked(state: RunState, name: string, helper: (...args: unknown[]) => unknown): (...args: unknown[]) => unknown {
@@ -239,7 +228,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
     state.redo = kept.redo;
     const split = splitSource(input.source);
     state.dryRun = split.dryRun || input.dryRun === true;
-    const helpers = helperTable(state);
+    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, api: API_TEXT, onPlovik: host.onPlovik?.() === true });
     const api: Record<string, unknown> = { page: pageId };
     for (const [name, fn] of Object.entries(helpers)) api[name] = tracked(state, name, fn);
     api.console = {
@@ -314,7 +303,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
       return {
         value: shortened, prints: state.prints,
         warnings: [`Dry run: nothing was applied. This call ${changeSummary(state)} (${state.ops.length} ops). The Did lines say what it would do; run it again without DryRun() to apply it.`, ...state.warnings],
-        created: [], activity, ops: [], label: "", images: state.images, exports: state.exports, globals: input.globals, notes, stats, saved: [],
+        created: [], activity, ops: [], label: "", images: state.images, exports: state.exports, globals: input.globals, notes, stats, saved: [], selection: null,
       };
     }
     writeHistory(state, label);
@@ -324,7 +313,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
       if (!(k in input.globals) || input.globals[k] !== globals[k]) saved.push(k);
     }
     if (saved.length) notes.push(`Saved for later calls: ${saved.join(", ")}.`);
-    return { value: shortened, prints: state.prints, warnings: state.warnings, created: state.created, activity, ops: state.ops, label, images: state.images, exports: state.exports, globals, notes, stats, saved };
+    return { value: shortened, prints: state.prints, warnings: state.warnings, created: state.created, activity, ops: state.ops, label, images: state.images, exports: state.exports, globals, notes, stats, saved, selection: state.selection };
   }
   return { run };
 }

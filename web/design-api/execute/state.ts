@@ -76,6 +76,8 @@ export interface RunState {
   revised: { index: number; entry: HistoryEntry } | null;
   saved: string[];
   download: typeof fetch;
+  /** What Select asked to select after the call. */
+  selection: { ids: string[]; zoom: boolean } | null;
 }
 
 export function createRunState(doc: DesignDocument, pageId: string, globals: Record<string, unknown>, download: typeof fetch): RunState {
@@ -83,7 +85,7 @@ export function createRunState(doc: DesignDocument, pageId: string, globals: Rec
     start: doc, doc, pageId, globals, ops: [], inverses: [], prints: [], warnings: [], notes: [], entries: [], looked: [],
     created: [], images: [], exports: [], touched: new Set(), deferred: [], pending: new Map(), failures: [], checkpoints: [],
     checkpoint: null, largeChangeAllowed: false, dryRun: false, history: [], undone: [], redo: [], redone: [], undoneEntries: [],
-    replayed: 0, revised: null, saved: [], download,
+    replayed: 0, revised: null, saved: [], download, selection: null,
   };
 }
 
@@ -204,6 +206,13 @@ function labelOf(doc: DesignDocument, r: Resolved): string {
     case "component":
       return `component ${r.component.name}`;
   }
+}
+
+/** A component given where a screen is meant stands for its first screen. */
+export function asScreen(state: RunState, r: Resolved): Resolved {
+  if (r.kind !== "component") return r;
+  for (const page of state.doc.pages) for (const item of page.items) if (item.component === r.component.name) return { kind: "screen", item, page };
+  return r;
 }
 
 /** The layer a helper works on: a screen or component stands for its root layer. */

@@ -4,8 +4,10 @@ import { extendTailwindMerge } from "tailwind-merge";
 import type { Attr, Item, Literal, Operation, Theme } from "../../document/model";
 import { newId } from "../../document/ids";
 import { HelperError } from "../execute/errors";
-import { apply, describeNode, record, resolveTarget, type Resolved, type RunState } from "../execute/state";
-import { optionsOf } from "./shared";
+import { closeNames } from "../execute/check";
+import { apply, describeNode, record, resolveTarget, warn, type Resolved, type RunState } from "../execute/state";
+import { isAttributeRendered } from "../../document/safety";
+import { checkAddress, optionsOf } from "./shared";
 
 const THEME_GROUPS = new Set(["animate", "aspect", "blur", "breakpoint", "color", "container", "drop-shadow", "ease", "font-weight", "font", "inset-shadow", "leading", "perspective", "radius", "shadow", "spacing", "text", "text-shadow", "tracking"]);
 
@@ -90,7 +92,8 @@ export function update(state: RunState, target: unknown, changes: unknown): void
     label = describeNode(state.doc, node);
     if (node.kind === "element" || node.kind === "instance") {
       let classes: string[] | null = null;
-      const current = node.kind === "element" ? node.className.classes : null;
+      const literalClass = node.kind === "instance" ? node.props.find((p) => p.name === "className" && p.value.kind === "literal") : undefined;
+      const current = node.kind === "element" ? node.className.classes : literalClass && literalClass.value.kind === "literal" ? String(literalClass.value.value).split(/\s+/).filter(Boolean) : null;
       const c = changes as Record<string, unknown>;
       if (c.className !== undefined) classes = splitClasses(c.className, "className");
       if (c.classes !== undefined) {
@@ -105,6 +108,8 @@ export function update(state: RunState, target: unknown, changes: unknown): void
           if (!c.attrs || typeof c.attrs !== "object" || Array.isArray(c.attrs)) throw new HelperError('Update: attrs is an object of attribute names and values, such as {attrs: {href: "/pricing"}}');
           for (const [name, value] of Object.entries(c.attrs as Record<string, unknown>)) {
             if (REFUSED_ATTRS.has(name) || /^on/i.test(name)) throw new HelperError(`Update: the attribute ${name} cannot be set with attrs${name === "className" || name === "class" ? '; use {classes: "…"} or {className: "…"}' : ""}`);
+            if (!isAttributeRendered(name, "#")) throw new HelperError(`Update: the attribute ${name} cannot be set with attrs: a design never renders it`);
+            checkAddress("Update", name, value);
             if (value === null) attrs = attrs.filter((a) => a.name !== name);
             else if (typeof value === "string" || typeof value === "number" || typeof value === "boolean") {
               const attr: Attr = { name, value: { kind: "literal", value: value as Literal } };
@@ -127,17 +132,19 @@ export function update(state: RunState, target: unknown, changes: unknown): void
         }
         if (Object.keys(set).length) ops.push({ op: "patch", id: node.id, set });
         if (c.text !== undefined) ops.push(...textOps(state, node.id, c.text));
-      } else if (classes) {
-        throw new HelperError(`Update: ${node.of} is an instance; its classes come from ${node.of}. Pass the classes as a prop, or update a layer of ${node.of}.`);
-      } else if (c.props !== undefined) {
-        if (!c.props || typeof c.props !== "object") throw new HelperError('Update: props is an object of prop names and values, such as {props: {label: "Buy"}}');
+      } else {
         let props = node.props;
-        for (const [name, value] of Object.entries(c.props as Record<string, unknown>)) {
-          if (typeof value !== "string" && typeof value !== "number" && typeof value !== "boolean") throw new HelperError(`Update: the prop ${name} takes text, a number or a boolean; TSX props cannot be set this way`);
-          const prop = { name, value: { kind: "literal" as const, value } };
-          props = props.some((p) => p.name === name) ? props.map((p) => (p.name === name ? prop : p)) : [...props, prop];
+        if (classes) {
+          const prop = { name: "className", value: { kind: "literal" as const, value: classes.join(" ") } };
+          props = classes.length === 0 ? props.filter((p) => p.name !== "className") : props.some((p) => p.name === "className") ? props.map((p) => (p.name === "className" ? prop : p)) : [...props, prop];
         }
-        ops.push({ op: "patch", id: node.id, set: { props } });
+        if (c.props !== undefined) {
+          for (const [name, value] of Object.entries(checkedProps(state, node.of, c.props))) {
+            const prop = { name, value: { kind: "literal" as const, value } };
+            props = props.some((p) => p.name === name) ? props.map((p) => (p.name === name ? prop : p)) : [...props, prop];
+          }
+        }
+        if (props !== node.props) ops.push({ op: "patch", id: node.id, set: { props } });
       }
     } else if (node.kind === "text") {
       const value = (changes as Record<string, unknown>).text;
@@ -158,8 +165,17 @@ export function update(state: RunState, target: unknown, changes: unknown): void
       else if (typeof c[key] !== "number" || !((c[key] as number) > 0)) throw new HelperError(`Update: ${key} is a positive number, or null to hug the content`);
       else item[key] = c[key] as number;
     }
-    if (c.props !== undefined) item.props = { ...item.props, ...(c.props as Record<string, Literal>) };
-    if (c.modes !== undefined) item.modes = { ...(item.modes ?? {}), ...(c.modes as Record<string, string>) };
+    if (c.props !== undefined) item.props = { ...item.props, ...checkedProps(state, r.item.component, c.props) };
+    if (c.modes !== undefined) {
+      if (!c.modes || typeof c.modes !== "object" || Array.isArray(c.modes)) throw new HelperError('Update: modes is an object of mode names and values, such as {modes: {theme: "dark"}}');
+      const modes = Object.entries(c.modes as Record<string, unknown>).map(([k, v]): [string, string] => {
+        if (typeof v !== "string") throw new HelperError(`Update: the mode ${k} takes a value such as "dark"`);
+        const set = state.doc.theme.modes.find((m) => m.attribute === k);
+        if (!set || !set.modes.some((m) => m.value === v)) warn(state, `Update: the theme defines no ${k} mode "${v}", so the screen looks the same; SetTokens({...}, {mode: "${v}"}) defines it.`);
+        return [k, v];
+      });
+      item.modes = { ...(item.modes ?? {}), ...Object.fromEntries(modes) };
+    }
     const index = r.page.items.indexOf(r.item);
     ops.push({ op: "item", pageId: r.page.id, index, set: item });
     if (c.name !== undefined) ops.push(renameOp(state, r.item.component, c.name));
@@ -175,6 +191,26 @@ export function update(state: RunState, target: unknown, changes: unknown): void
   }
   apply(state, ops);
   record(state, `Changed ${entries.map(([k]) => k).join(", ")} on ${label}`, scope);
+}
+
+/** Literal prop values checked against the component's props: known names, variant options, types. */
+function checkedProps(state: RunState, component: string, given: unknown): Record<string, Literal> {
+  if (!given || typeof given !== "object" || Array.isArray(given)) throw new HelperError('Update: props is an object of prop names and values, such as {props: {label: "Buy"}}');
+  const c = state.doc.components.get(component);
+  const out: Record<string, Literal> = {};
+  for (const [name, value] of Object.entries(given as Record<string, unknown>)) {
+    if (typeof value !== "string" && typeof value !== "number" && typeof value !== "boolean") throw new HelperError(`Update: the prop ${name} takes text, a number or a boolean; TSX props cannot be set this way`);
+    const prop = c?.props.find((p) => p.name === name);
+    if (c && !prop) throw new HelperError(`Update: ${component} has no prop ${name}. Its props: ${c.props.map((p) => p.name).join(", ") || "none"}.`);
+    if (prop?.type.kind === "variant" && !prop.type.options.includes(String(value))) {
+      const close = closeNames(String(value), prop.type.options);
+      throw new HelperError(`Update: ${component}.${name} is one of ${prop.type.options.map((o) => `"${o}"`).join(", ")}${close.length ? `; did you mean "${close[0]}"?` : ""}`);
+    }
+    if (prop && (prop.type.kind === "number" || prop.type.kind === "boolean" || prop.type.kind === "string") && typeof value !== prop.type.kind) throw new HelperError(`Update: ${component}.${name} takes a ${prop.type.kind}`);
+    if (prop?.type.kind === "node") throw new HelperError(`Update: ${component}.${name} takes TSX, which cannot be set this way; Replace the instance instead`);
+    out[name] = value;
+  }
+  return out;
 }
 
 function renameOp(state: RunState, from: string, to: unknown): Operation {

@@ -1,7 +1,9 @@
 // What several helpers share: component names from text, placement of new screens, reading TSX.
 
 import type { DesignDocument, Item, Node, NodeId, Page, VariantMap } from "../../document/model";
+import { newId } from "../../document/ids";
 import { parseFragment } from "../../document/tsx";
+import { srcsetUrls, URL_ATTRS } from "../../document/safety";
 import { HelperError } from "../execute/errors";
 import { codeFrame } from "../execute/errors";
 import { note, warn, type RunState } from "../execute/state";
@@ -33,23 +35,69 @@ interface Box {
 const boxOf = (item: Item): Box => ({ x: item.x, y: item.y, width: item.width ?? 400, height: item.height ?? assumedHeight(item.width) });
 const overlaps = (a: Box, b: Box) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
-/** A free spot for a box on a page: beyond the screens to the right, pushed past any it overlaps. */
-export function findEmptySpace(page: Page, size: { width: number; height: number }, options: { x?: number; y?: number; gap?: number } = {}): { x: number; y: number } {
+export type Direction = "right" | "left" | "down" | "up";
+
+/**
+ * A free spot for a box on a page: `gap` beyond the screen `near` (else all screens) in `direction`,
+ * then pushed past every screen it overlaps, grown by the gap, at most 200 times.
+ */
+export function findEmptySpace(page: Page, size: { width: number; height: number }, options: { x?: number; y?: number; gap?: number; near?: Item; direction?: Direction } = {}): { x: number; y: number } {
   const gap = options.gap ?? 100;
+  const direction = options.direction ?? "right";
   if (page.items.length === 0) return { x: Math.round(options.x ?? 0), y: Math.round(options.y ?? 0) };
   const boxes = page.items.map(boxOf);
-  const left = Math.min(...boxes.map((b) => b.x));
-  const top = Math.min(...boxes.map((b) => b.y));
-  const right = Math.max(...boxes.map((b) => b.x + b.width));
-  const box: Box = { x: right + gap, y: top, ...size };
-  void left;
+  const from: Box = options.near
+    ? boxOf(options.near)
+    : (() => {
+        const left = Math.min(...boxes.map((b) => b.x));
+        const top = Math.min(...boxes.map((b) => b.y));
+        return { x: left, y: top, width: Math.max(...boxes.map((b) => b.x + b.width)) - left, height: Math.max(...boxes.map((b) => b.y + b.height)) - top };
+      })();
+  const box: Box = { x: from.x, y: from.y, ...size };
+  if (direction === "right") box.x = from.x + from.width + gap;
+  else if (direction === "left") box.x = from.x - gap - size.width;
+  else if (direction === "down") box.y = from.y + from.height + gap;
+  else box.y = from.y - gap - size.height;
   for (let i = 0; i < 200; i++) {
     const grown = { x: box.x - gap, y: box.y - gap, width: box.width + 2 * gap, height: box.height + 2 * gap };
     const hit = boxes.find((b) => overlaps(grown, b));
     if (!hit) break;
-    box.x = Math.max(box.x + 1, hit.x + hit.width + gap);
+    if (direction === "right") box.x = Math.max(box.x + 1, hit.x + hit.width + gap);
+    else if (direction === "left") box.x = Math.min(box.x - 1, hit.x - gap - box.width);
+    else if (direction === "down") box.y = Math.max(box.y + 1, hit.y + hit.height + gap);
+    else box.y = Math.min(box.y - 1, hit.y - gap - box.height);
   }
   return { x: Math.round(options.x ?? box.x), y: Math.round(options.y ?? box.y) };
+}
+
+/** A fresh id that no node, page or canvas item of the document uses. */
+export function freshId(doc: DesignDocument, also: Set<string> = new Set()): string {
+  const id = newId((x) => also.has(x) || doc.nodes.has(x) || doc.pages.some((p) => p.id === x || p.items.some((i) => i.id === x)));
+  also.add(id);
+  return id;
+}
+
+/** A name not taken: the name itself, else with the lowest free number from 2 appended. */
+export function freeName(name: string, taken: (name: string) => boolean): string {
+  if (!taken(name)) return name;
+  for (let n = 2; ; n++) if (!taken(`${name}${n}`)) return `${name}${n}`;
+}
+
+/** Whether an address would run script or load a page: javascript:, vbscript:, or data: that is not an image. */
+export function isRefusedAddress(value: string): boolean {
+  // eslint-disable-next-line no-control-regex
+  const cleaned = value.replace(/[\t\n\r]/g, "").replace(/^[\u0000-\u0020]+/, "").toLowerCase();
+  return cleaned.startsWith("javascript:") || cleaned.startsWith("vbscript:") || (cleaned.startsWith("data:") && !cleaned.startsWith("data:image/"));
+}
+
+/** Fails when a URL attribute's value is an address a design may not hold. */
+export function checkAddress(helper: string, name: string, value: unknown): void {
+  if (typeof value !== "string" || !URL_ATTRS.has(name.toLowerCase())) return;
+  const addresses = name.toLowerCase() === "srcset" ? srcsetUrls(value) : [value];
+  const bad = addresses.find(isRefusedAddress);
+  if (bad === undefined) return;
+  const scheme = bad.trim().split(":")[0].toLowerCase();
+  throw new HelperError(`${helper}: a design runs no code and loads no page of its own, so ${name} cannot hold a ${scheme}: address${scheme === "data" ? " other than an image" : ""}. Use a web address or a # link, such as {attrs: {${name}: "https://example.com"}}`);
 }
 
 /** Reads TSX as new nodes of a component under `parentId`; failures name the helper and each diagnostic. */
@@ -71,6 +119,10 @@ export function readTsx(state: RunState, helper: string, tsx: unknown, component
     else if (d.severity === "info") note(state, `${helper}: ${d.message} (line ${d.line})`);
   }
   if (!result.rootId) throw new HelperError(`${helper}: the TSX has no root element`);
+  for (const node of result.nodes) {
+    if (node.kind !== "element") continue;
+    for (const a of node.attrs) if (a.value.kind === "literal") checkAddress(helper, a.name, a.value.value);
+  }
   return { rootId: result.rootId, nodes: result.nodes, maps: result.maps };
 }
 

@@ -1,0 +1,60 @@
+// The implementations of the helpers, one for each row of the helper table.
+
+import { checkpointHelpers } from "../execute/checkpoints";
+import { printLine } from "../execute/shorten";
+import type { RunState } from "../execute/state";
+import { appState, readSkill, select, unavailable, UNAVAILABLE, type AppHost } from "./app";
+import { remove, update } from "./change";
+import { auditTokens } from "./audit";
+import { applyFix, checkAccessibility, lint } from "./checks";
+import { define, defineProp, makeComponent } from "./define";
+import { addState, copy, move, replace } from "./edit";
+import { find } from "./find";
+import { addScreen, insert } from "./make";
+import { addPage, addScreens, archive, findSpace, place } from "./place";
+import { getThing, treeText } from "./read";
+import { copyStyle, matchStyle } from "./style";
+import { getTokens, importTokens, setTokens } from "./tokens";
+
+type Helper = (...args: never[]) => unknown;
+
+/** The snippet's helpers for one call, by name. */
+export function helperFunctions(state: RunState, host: AppHost): Record<string, (...args: unknown[]) => unknown> {
+  const fns: Record<string, Helper> = {
+    Tree: (target?: unknown, options?: unknown) => treeText(state, target, options),
+    Get: (target: unknown, options?: unknown) => getThing(state, target, options),
+    Find: (a: unknown, b?: unknown) => find(state, a, b),
+    AddScreen: (name: unknown, tsx: unknown, options?: unknown) => addScreen(state, name, tsx, options),
+    AddScreens: (screens: unknown, options?: unknown) => addScreens(state, screens, options),
+    Place: (component: unknown, options?: unknown) => place(state, component, options),
+    AddPage: (name: unknown, options?: unknown) => addPage(state, name, options),
+    FindEmptySpace: (options?: unknown) => findSpace(state, options),
+    Define: (source: unknown, options?: unknown) => define(state, source, options),
+    MakeComponent: (target: unknown, name: unknown) => makeComponent(state, target, name),
+    DefineProp: (component: unknown, prop: unknown, value: unknown, options?: unknown) => defineProp(state, component, prop, value, options),
+    Insert: (parent: unknown, tsx: unknown, options?: unknown) => insert(state, parent, tsx, options),
+    Replace: (target: unknown, tsx: unknown, options?: unknown) => replace(state, target, tsx, options),
+    Update: (target: unknown, changes: unknown) => update(state, target, changes),
+    Move: (target: unknown, parent?: unknown, index?: unknown) => move(state, target, parent, index),
+    Copy: (target: unknown, parent?: unknown, options?: unknown) => copy(state, target, parent, options),
+    AddState: (screen: unknown, name: unknown, changes?: unknown) => addState(state, screen, name, changes),
+    Delete: (targets: unknown, options?: unknown) => remove(state, targets, options),
+    Archive: (targets: unknown) => archive(state, targets),
+    CopyStyle: (from: unknown, to: unknown, options?: unknown) => copyStyle(state, from, to, options),
+    MatchStyle: (targets: unknown, options?: unknown) => matchStyle(state, targets, options),
+    Lint: (targets?: unknown, options?: unknown) => lint(state, targets, options),
+    CheckAccessibility: (targets?: unknown, options?: unknown) => checkAccessibility(state, targets, options),
+    ApplyFix: (findings: unknown) => applyFix(state, findings),
+    AuditTokens: (scope?: unknown, options?: unknown) => auditTokens(state, scope, options),
+    GetTokens: () => getTokens(state),
+    SetTokens: (values: unknown, options?: unknown) => setTokens(state, values, options),
+    ImportTokens: (css: unknown, options?: unknown) => importTokens(state, css, options),
+    Select: (targets: unknown, options?: unknown) => select(state, targets, options),
+    GetAppState: () => appState(state, host),
+    ReadSkill: (path?: unknown) => readSkill(host, path),
+    Print: (...values: unknown[]) => void state.prints.push(printLine(values)),
+    ...(checkpointHelpers(state) as Record<string, Helper>),
+  };
+  for (const name of Object.keys(UNAVAILABLE)) fns[name] = unavailable(name, host);
+  return fns as Record<string, (...args: unknown[]) => unknown>;
+}
