@@ -6,6 +6,7 @@ import { comp, el, inst, item, makeDoc, page, text } from "../../document/test-d
 import { editorTab } from "../../session/editor/tab.test-support";
 import { editingHandlers } from "../../session/editing/handlers";
 import { installDrawing } from "../../session/drawing";
+import { lendClipboardDrop } from "../../session/clipboard";
 import { toastStore } from "../../shell/kit/toasts";
 import { ComponentsPanel, componentDragData } from ".";
 
@@ -78,16 +79,21 @@ describe("the Components panel", () => {
     expect(ctx.session.store.document().components.has("Cta")).toBe(true);
   });
 
-  it("a component dropped on the canvas goes in where it lands", () => {
+  it("a component dropped on the canvas goes in where it lands", async () => {
     const ctx = show();
-    const stop = installDrawing(ctx);
+    const stopDrawing = installDrawing(ctx);
+    const stopDrop = lendClipboardDrop(ctx);
     const data = componentDragData("Chip");
-    const drop = { dataTransfer: { getData: (type: string) => data[type] ?? "", files: [] } } as unknown as DragEvent;
-    editingHandlers(ctx.ui).drop!(drop, { x: 200, y: 100 });
+    const transfer = { types: Object.keys(data), items: [], files: [], getData: (type: string) => data[type] ?? "" } as unknown as DataTransfer;
+    expect(editingHandlers(ctx.ui).acceptsDrop!(transfer)).toBe(true);
+    editingHandlers(ctx.ui).drop!({ dataTransfer: transfer } as unknown as DragEvent, { x: 200, y: 100 });
+    await vi.waitFor(() => expect(ctx.ui.getState().selection).toHaveLength(1));
     const [id] = ctx.ui.getState().selection;
     const node = ctx.session.store.document().nodes.get(id) as InstanceNode;
     expect(node).toMatchObject({ kind: "instance", of: "Chip", component: "Frame" });
     expect(ctx.session.history.peekUndo()?.label).toBe("Add Frame");
-    stop();
+    stopDrop();
+    stopDrawing();
   });
+
 });
