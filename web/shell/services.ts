@@ -75,6 +75,8 @@ export interface ShellServices {
   DesignView: ComponentType<{ tabId: string }>;
   /** The selected layers of a design as a prompt for an outside agent ("" without a selection). */
   selectionPrompt(doc: DesignDocument, ids: readonly string[]): string;
+  /** Exports a frame of the active design, by its component name, into the Downloads folder. */
+  exportFrameToDownloads(request: { frame: string; format: "png" | "jpg" | "webp" | "pdf"; scale: 1 | 2 | 3 }): Promise<unknown>;
   /** The groups a feature shows in a Settings section, keyed by the section's id. */
   settingsGroups: Partial<Record<string, ComponentType>>;
 }

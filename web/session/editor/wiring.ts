@@ -13,6 +13,7 @@ import { installVectorEditing } from "../vector-edit";
 import { installTextEditing } from "../text";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
+import { registerExportCommands } from "../../render/export/commands";
 
 export const SIDEBAR_LABELS = { shown: "Hide Sidebar", hidden: "Show Sidebar" } as const;
 export const INSPECTOR_LABELS = { shown: "Hide Inspector", hidden: "Show Inspector" } as const;
@@ -37,6 +38,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
   const removals = [
     installCanvasKeys(ctx),
     registerMenuActions(editorMenuHandlers(ctx)),
+    registerExportCommands(ctx.session),
     installPanelToggleLabels(ctx),
     installCanvasEditing(ctx, view),
     installQuickInsert(ctx),
