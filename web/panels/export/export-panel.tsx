@@ -3,7 +3,7 @@
 
 import { useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import { Minus, Plus } from "lucide-react";
+import { Minus, Plus, Upload } from "lucide-react";
 import type { TabContext } from "../../session/design/context";
 import { Icon } from "../../shell/kit/icon";
 import { MenuButton } from "../../shell/kit/menu-button";
@@ -154,9 +154,9 @@ export function ExportSection({ ctx }: { ctx: TabContext }) {
         aria-label={exportLabel}
         disabled={running !== null || chosen.length === 0 || clash}
         onClick={exportNow}
-        className="flex h-6 items-center rounded bg-sky-600 px-2 text-[11px] font-medium text-white hover:bg-sky-500 disabled:cursor-default disabled:opacity-50"
+        className="flex size-6 items-center justify-center rounded bg-sky-600 text-white hover:bg-sky-500 disabled:cursor-default disabled:opacity-50"
       >
-        {EXPORT_PANEL_TEXTS.title}
+        <Icon icon={Upload} size={12} />
       </button>
     </div>
   );
