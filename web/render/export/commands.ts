@@ -1,6 +1,7 @@
 // The File menu's export commands: they export what is selected, or every frame.
 
 import { registerMenuActions } from "../../shell/menus/actions";
+import { shareDesign } from "../share-job";
 import type { DesignSession } from "../../session/design/session";
 import { framesOfSelection } from "./frames";
 import { exportFrames, exportLayers } from "./run";
@@ -20,4 +21,9 @@ export function registerExportCommands(session: DesignSession): () => void {
     "export-fig": layers("fig"),
     "export-pen": layers("pen"),
   });
+}
+
+/** The editor's "share" action: the design file, or a PNG of the selected frame. */
+export function registerShareCommand(session: DesignSession): () => void {
+  return registerMenuActions({ share: () => void shareDesign(session) });
 }

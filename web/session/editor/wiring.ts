@@ -13,7 +13,7 @@ import { installVectorEditing } from "../vector-edit";
 import { installTextEditing } from "../text";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
-import { registerExportCommands } from "../../render/export/commands";
+import { registerExportCommands, registerShareCommand } from "../../render/export/commands";
 
 export const SIDEBAR_LABELS = { shown: "Hide Sidebar", hidden: "Show Sidebar" } as const;
 export const INSPECTOR_LABELS = { shown: "Hide Inspector", hidden: "Show Inspector" } as const;
@@ -39,6 +39,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     installCanvasKeys(ctx),
     registerMenuActions(editorMenuHandlers(ctx)),
     registerExportCommands(ctx.session),
+    registerShareCommand(ctx.session),
     installPanelToggleLabels(ctx),
     installCanvasEditing(ctx, view),
     installQuickInsert(ctx),
