@@ -56,6 +56,7 @@ framework::Reply render_frames_to_files(const Call& call) {
 // Shows the files to share selected in the file manager; the anchor only places a picker, which
 // this desktop has none of.
 framework::Reply share_files(const Call& call) {
+    (void)call.optional_arg<lib::Anchor>("anchor");
     auto shared = share::share_files(call.window_label, call.arg<std::vector<std::string>>("paths"));
     if (!shared) return framework::Rejection{nlohmann::json(shared.error())};
     return nlohmann::json(nullptr);
