@@ -104,7 +104,7 @@ function useDocument(ctx: TabContext) {
 
 export function ExportSection({ ctx }: { ctx: TabContext }) {
   const doc = useDocument(ctx);
-  const selectedIds = useStore(ctx.session.selected, (s) => s.ids);
+  const selectedIds = useStore(ctx.ui, (s) => s.selection);
   const frames = useMemo(() => listFrames(doc), [doc]);
   const [settings, setSettings] = useState<ExportSetting[]>([DEFAULT_SETTING]);
   const [page, setPage] = useState<PageChoice>("screen");

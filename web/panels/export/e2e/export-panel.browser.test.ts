@@ -63,7 +63,7 @@ describe.skipIf(!haveChromium)("the export section in headless Chromium", () => 
     await page.screenshot({ path: resolve(__dirname, "../../../../build/export-panel.png") });
 
     // A new selection picks the frames it belongs to and drops the ticks.
-    await page.evaluate(() => (window as any).plovikExport.context.session.selected.setState({ id: "ct", ids: ["ct"] }));
+    await page.evaluate(() => (window as any).plovikExport.context.ui.setState({ selection: ["ct"] }));
     await section.getByRole("button", { name: "Export 1 frame in 2 settings" }).waitFor();
     expect(await frames.getByRole("checkbox").evaluateAll((boxes) => boxes.map((b) => (b as HTMLInputElement).checked))).toEqual([false, true, false]);
     expect(errors).toEqual([]);
