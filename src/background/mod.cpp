@@ -15,6 +15,8 @@
 #include "framework/state.h"
 #include "fsutil.h"
 #include "reporting.h"
+#include "share/mod.h"
+#include "share/render_files.h"
 
 namespace background {
 namespace {
@@ -140,6 +142,8 @@ bool apply_settings() {
 }  // namespace
 
 void setup(bool background) {
+    // Render jobs' files are kept a day for the devices that fetch them.
+    if (auto render_folder = share::private_temp_folder(share::kRenderFolder)) snapshot::prune_render_dir(*render_folder);
     if (!apply_settings() && background) setup_exit()(0);
 }
 

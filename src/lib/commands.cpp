@@ -54,6 +54,15 @@ framework::Reply render_frames_to_files(const Call& call) {
     return nlohmann::json(*paths);
 }
 
+// Shows the files to share selected in the file manager; the anchor only places a picker, which
+// this desktop has none of.
+framework::Reply share_files(const Call& call) {
+    (void)call.optional_arg<lib::Anchor>("anchor");
+    auto shared = share::share_files(call.window_label, call.arg<std::vector<std::string>>("paths"));
+    if (!shared) return framework::Rejection{nlohmann::json(shared.error())};
+    return nlohmann::json(nullptr);
+}
+
 // True when a drag of the files began; false when no mouse button was down.
 framework::Reply drag_files_out(const Call& call) {
     auto started = share::drag_files_out(call.window_label, call.arg<std::vector<std::string>>("paths"));
@@ -298,7 +307,7 @@ const std::vector<Command> kTable = {
     {"perform_alignment_haptic", M, {}, kApp, J, T, perform_alignment_haptic},
     {"render_frames", A, {{"request", RenderRequest}}, kApp, Answer::Bytes, T, render_frames},
     {"render_frames_to_files", A, {{"request", RenderRequest}, {"names", TextList}}, kApp, J, T, render_frames_to_files},
-    {"share_files", A, {{"paths", TextList}, {"anchor", Anchor, opt}}, kWindow, J, T, not_available},
+    {"share_files", A, {{"paths", TextList}, {"anchor", Anchor, opt}}, kWindow, J, T, share_files},
     {"drag_files_out", A, {{"paths", TextList}}, kWindow, J, T, drag_files_out},
     {"detect_coding_agents", M, {}, kNone, J, T, detect_coding_agents},
     {"sync_agent_mcp_configs", M, {}, kNone, J, T, sync_agent_mcp_configs},

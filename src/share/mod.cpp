@@ -12,6 +12,7 @@
 #include "framework/dirs.h"
 #include "framework/drag.h"
 #include "framework/main_thread.h"
+#include "framework/plugins/opener.h"
 
 namespace share {
 namespace fs = std::filesystem;
@@ -149,6 +150,19 @@ std::expected<std::vector<std::string>, std::string> render_frames_to_files(cons
     auto folder = share_dir();
     if (!folder) return std::unexpected(folder.error());
     return write_frames(*folder, *files, request.frames, names);
+}
+
+std::expected<void, std::string> share_files(const std::string& window_label, const std::vector<std::string>& paths) {
+    if (auto ok = check_files(paths); !ok) return std::unexpected(ok.error());
+    auto ready = framework::run_on_main([&]() -> std::expected<void, std::string> {
+        if (!framework::get_window(window_label)) return std::unexpected(std::string("The window is not ready."));
+        return {};
+    });
+    if (!ready) return std::unexpected(std::string("The window closed."));
+    if (!*ready) return std::unexpected(ready->error());
+    std::vector<std::string> absolute;
+    for (const auto& p : paths) absolute.push_back(fs::absolute(p).lexically_normal().string());
+    return framework::plugins::opener::show_in_file_manager(absolute);
 }
 
 std::expected<bool, std::string> drag_files_out(const std::string& window_label, const std::vector<std::string>& paths) {

@@ -51,6 +51,10 @@ std::expected<std::vector<std::string>, std::string> write_frames(const std::fil
 std::expected<std::vector<std::string>, std::string> render_frames_to_files(const snapshot::RenderRequest& request,
                                                                             const std::vector<std::string>& names);
 
+// The command: checks the paths, makes sure the window with this label is there, and shows the
+// files selected in the file manager (its folder when no file manager answers on the session bus).
+std::expected<void, std::string> share_files(const std::string& window_label, const std::vector<std::string>& paths);
+
 // The command: checks the paths, then on the main thread starts a drag of them out of the window
 // with this label; false when no mouse button is down.
 std::expected<bool, std::string> drag_files_out(const std::string& window_label, const std::vector<std::string>& paths);

@@ -78,7 +78,10 @@ export function appLinkPerformers({ openFile }: Pick<LinkPerformers, "openFile">
     },
     openProject: () => Promise.reject(new Error(PERFORMER_TEXTS.projectsUnavailable)),
     hasOpenDesign: () => activeTab().kind === "design",
-    exportFrame: () => Promise.reject(new Error(PERFORMER_TEXTS.exportUnavailable)),
+    exportFrame: (request) => {
+      const run = service("exportFrameToDownloads");
+      return run ? run(request) : Promise.reject(new Error(PERFORMER_TEXTS.exportUnavailable));
+    },
     confirm: askFirst,
     error: (message, cause) => void toasts.error(message, cause),
     warn: (message) => void toasts.warning(message),

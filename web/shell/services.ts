@@ -91,6 +91,8 @@ export interface ShellServices {
   designSVG(doc: DesignDocument, ids: readonly string[]): string | null;
   /** The SVG export of one canvas item's frame, captured from its rendering. */
   frameSVG(doc: DesignDocument, itemId: string): Promise<string | null>;
+  /** Exports a frame of the active design, by its component name, into the Downloads folder. */
+  exportFrameToDownloads(request: { frame: string; format: "png" | "jpg" | "webp" | "pdf"; scale: 1 | 2 | 3 }): Promise<unknown>;
   /** The groups a feature shows in a Settings section, keyed by the section's id. */
   settingsGroups: Partial<Record<string, ComponentType>>;
 }

@@ -50,6 +50,18 @@ bool show_items(const std::vector<std::string>& uris, std::string& why) {
 
 }  // namespace
 
+std::expected<void, std::string> show_in_file_manager(const std::vector<std::string>& paths) {
+    if (paths.empty()) return std::unexpected(std::string("There is nothing to show."));
+    std::vector<std::string> uris;
+    for (const auto& p : paths) uris.push_back(file_uri(p));
+    std::string why;
+    if (show_items(uris, why)) return {};
+    // No file manager offers ShowItems: open the folder that holds the first item instead.
+    const std::string& first = paths.front();
+    std::string folder = first == "/" ? "/" : first.substr(0, std::max<std::size_t>(1, first.rfind('/')));
+    return launch_uri(file_uri(folder), folder);
+}
+
 Result Plugin::open_url(const json& args, const UrlCheck& check) {
     auto url = string_arg(args, "url");
     if (!url) return std::unexpected(url.error());
@@ -80,21 +92,15 @@ Result Plugin::reveal_item_in_dir(const json& args) {
         raw.push_back(*p);
     }
     if (raw.empty()) return std::unexpected("The argument \"paths\" names no file to show.");
-    std::vector<std::string> uris;
-    std::string first;
+    std::vector<std::string> paths;
     for (const auto& r : raw) {
         auto path = fs::normalize(r);
         if (!path) return std::unexpected(path.error());
         struct stat st {};
         if (::lstat(path->c_str(), &st) != 0) return std::unexpected("Could not show " + framework::quote_input(*path) + ": it does not exist.");
-        if (first.empty()) first = *path;
-        uris.push_back(file_uri(*path));
+        paths.push_back(*path);
     }
-    std::string why;
-    if (show_items(uris, why)) return Reply(json(nullptr));
-    // No file manager offers ShowItems: open the folder that holds the first item instead.
-    std::string folder = first == "/" ? "/" : first.substr(0, std::max<std::size_t>(1, first.rfind('/')));
-    if (auto r = launch_uri(file_uri(folder), folder); !r) return std::unexpected(r.error());
+    if (auto shown = show_in_file_manager(paths); !shown) return std::unexpected(shown.error());
     return Reply(json(nullptr));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common.h"
 #include "fs.h"
@@ -10,6 +11,10 @@ namespace framework::plugins::opener {
 
 // Tells whether a link is covered by the opener's scopes for this call.
 using UrlCheck = std::function<std::expected<void, std::string>(const std::string& url)>;
+
+// Shows these existing paths selected in the file manager (its ShowItems on the session bus);
+// without one, opens the folder of the first path.
+std::expected<void, std::string> show_in_file_manager(const std::vector<std::string>& paths);
 
 class Plugin {
 public:

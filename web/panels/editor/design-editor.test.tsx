@@ -218,7 +218,7 @@ describe("the frame's extensions", () => {
     fireEvent.click(tabs[1]);
     expect(screen.getByText("file list").closest("[hidden]")).toBeNull();
     const aside = within(screen.getByRole("complementary", { name: "Design properties" }));
-    expect(aside.getAllByRole("button", { expanded: false }).map((b) => b.textContent)).toEqual(["Tokens", "Export", "Proposals", "Notes"]);
+    expect(aside.getAllByRole("button", { expanded: false }).map((b) => b.textContent)).toEqual(["Tokens", "Export", "PNG▾", "2x▾", "Proposals", "Notes"]);
     fireEvent.click(aside.getByRole("button", { name: "Proposals" }));
     expect(screen.getByText("project rounds")).toBeTruthy();
     expect(screen.getByText("project bar")).toBeTruthy();

@@ -10,6 +10,7 @@ import { TabSelectionColours } from "../inspector/colour";
 import { draggedWidth, keyedWidth, PROPERTIES_INITIAL_WIDTH, PROPERTIES_MAX_WIDTH, PROPERTIES_MIN_WIDTH } from "./layout";
 import { currentPropertiesWidth, setPropertiesWidth, usePropertiesWidth } from "./properties-width";
 import { Pending } from "./pending";
+import { ExportSection } from "../export/export-panel";
 import { EDITOR_TEXTS } from "./texts";
 
 export interface EditorSection {
@@ -85,9 +86,7 @@ export function PropertiesAside({ ctx, sections = [], top }: { ctx: TabContext; 
         <InspectorSection id="tokens" title={EDITOR_TEXTS.tokens}>
           <Pending title={EDITOR_TEXTS.tokens} />
         </InspectorSection>
-        <InspectorSection id="export" title={EDITOR_TEXTS.export}>
-          <Pending title={EDITOR_TEXTS.export} />
-        </InspectorSection>
+        <ExportSection ctx={ctx} />
         {ownProposals ? null : (
           <InspectorSection id="proposals" title={EDITOR_TEXTS.proposals}>
             <Pending title={EDITOR_TEXTS.proposals} />

@@ -160,7 +160,7 @@ describe("editor wiring", () => {
     expect(menuText.getState()).toMatchObject({ "toggle-sidebar": "Show Sidebar", "toggle-inspector": "Hide Inspector" });
     ctx.ui.setState({ inspectorHidden: true });
     expect(menuText.getState()["toggle-inspector"]).toBe("Show Inspector");
-    expect(Object.keys(menuActions.getState())).toHaveLength(70);
+    expect(Object.keys(menuActions.getState())).toHaveLength(76);
     remove();
     expect(Object.keys(menuActions.getState())).toHaveLength(0);
   });

@@ -14,6 +14,7 @@ import { installTextEditing } from "../text";
 import { installClipboard } from "../clipboard";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
+import { registerExportCommands, registerShareCommand } from "../../render/export/commands";
 
 export const SIDEBAR_LABELS = { shown: "Hide Sidebar", hidden: "Show Sidebar" } as const;
 export const INSPECTOR_LABELS = { shown: "Hide Inspector", hidden: "Show Inspector" } as const;
@@ -38,6 +39,8 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
   const removals = [
     installCanvasKeys(ctx),
     registerMenuActions(editorMenuHandlers(ctx)),
+    registerExportCommands(ctx.session),
+    registerShareCommand(ctx.session),
     installPanelToggleLabels(ctx),
     installCanvasEditing(ctx, view),
     installQuickInsert(ctx),

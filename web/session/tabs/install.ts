@@ -72,6 +72,12 @@ export function installTabs(): void {
       return printCopy(session, title);
     },
     openDesignPage: (design) => openDesign({ kind: "design", design }),
+    exportFrameToDownloads: async (request) => {
+      const tab = activeTab();
+      if (tab.kind !== "design") throw new Error("Open a design to export a frame from it");
+      const { exportFrameToDownloads } = await import("../../render/export/run");
+      return exportFrameToDownloads(tab.session, request);
+    },
     renameTabDesign,
     renameRefusal: tabRenameRefusal,
     duplicateTabDesign: (tabId) => {
