@@ -2,7 +2,6 @@
 // window's page in the host and as a dialog elsewhere; the section asked for at opening and later.
 
 import { useEffect, useState } from "react";
-import { createStore } from "zustand/vanilla";
 import { useStore } from "zustand";
 import { SETTINGS_SECTIONS, type SettingsSection } from "./deep-links";
 import { EVENTS } from "./events";
@@ -11,6 +10,7 @@ import { listenHere } from "./windows";
 import { service } from "./services";
 import { textFieldActions, type Clipboard } from "./menus/text-field-actions";
 import { SECTION_VIEWS } from "./settings/sections";
+import { settingsWindowStore, type AccountForm } from "./settings-window-store";
 
 const log = createLogger("Settings");
 
@@ -43,7 +43,6 @@ export function sectionTitle(section: SettingsSection): string {
   return SECTION_TITLES.find(([id]) => id === section)?.[1] ?? SETTINGS_TEXTS.fallbackTitle;
 }
 
-type AccountForm = "sign-in" | "sign-up" | null;
 const accountFormOf = (value: unknown): AccountForm => (value === "sign-in" || value === "sign-up" ? value : null);
 
 interface Request {
@@ -59,8 +58,7 @@ function storedSection(): SettingsSection | null {
   }
 }
 
-/** What the shell shows: whether it is open (as a dialog), the section and the account form asked for. */
-export const settingsWindowStore = createStore<{ open: boolean; section: SettingsSection; accountForm: AccountForm }>(() => ({ open: false, section: "general", accountForm: null }));
+export { settingsWindowStore };
 
 /** The section to start at: the host's request, else the last one shown, else general. */
 export function startSettingsWindow(request: Request | undefined): void {

@@ -12,23 +12,12 @@ import { allowEverything } from "../../shell/settings/stores";
 import { findLayer, layerLabel, type LayerNamer } from "../prompts";
 import type { Chat, ChatState, LocalAgent, PermissionRequest, PlanEntry, QueuedMessage } from "../sessions/types";
 import { Composer } from "./composer-view";
+import type { ChatControls } from "./controls";
+
+export type { ChatControls };
 import { MessageView, PlanList } from "./message-view";
 import { activityLabel, elapsedText, statusLine } from "./status";
 import { AGENT_NAMES, CHAT_TEXTS } from "./texts";
-
-/** What the panel asks of the session's chat beyond the chat itself. */
-export interface ChatControls {
-  chat: Chat;
-  agent: LocalAgent;
-  codexInstalled: boolean;
-  stopAndUndo(): void;
-  showLayers(ids: string[]): void;
-  /** Restarts the chat with no session to resume. */
-  newChat(): void;
-  /** Continues the design's stored session; null when there is none other than the current one. */
-  resume: (() => void) | null;
-  switchAgent(agent: LocalAgent): void;
-}
 
 export function useChatState(chat: Chat): ChatState {
   return useSyncExternalStore(

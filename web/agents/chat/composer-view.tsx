@@ -13,7 +13,7 @@ import { createLogger } from "../../shell/log";
 import { agentSpeed, claudeModel, codexModel, type AgentSpeed } from "../../shell/settings/stores";
 import { mentionMatches, type ContextLayer } from "../prompts";
 import type { ChatState, LocalAgent } from "../sessions/types";
-import type { ChatControls } from "./chat-view";
+import type { ChatControls } from "./controls";
 import { insertSelection, makeDesignRequest, mentionQuery, outgoing, pickMention, pictureProblem, webAddress, type EffortTable, type Mention, type Outgoing, type Picture } from "./composer";
 import { AGENT_NAMES, CHAT_TEXTS, MODELS } from "./texts";
 

@@ -7,6 +7,7 @@ import { HOST_COMMANDS } from "../host-commands";
 import { Button } from "../kit/button";
 import { SettingRow, SettingSection } from "../kit/setting";
 import { createLogger } from "../log";
+import { settingsWindowStore } from "../settings-window-store";
 import { AGENT_SPEEDS, agentSpeed, type AgentSpeed } from "./stores";
 
 const log = createLogger("Settings");
@@ -86,8 +87,8 @@ const hostAgents: AgentHost = {
     await openExternalLink(url);
   },
   async openRemote() {
-    const { openSettings } = await import("./index");
-    await openSettings("remote");
+    // In a browser Settings is a dialog of this page: Remote is its Devices & Connections section.
+    settingsWindowStore.setState({ open: true, section: "devices", accountForm: null });
   },
 };
 
