@@ -40,7 +40,7 @@ describe("the chat panel of a design tab", () => {
   });
 
   it("offers the Ask button only with a selection, the select tool, and no gesture, text editing or preview", () => {
-    const base = { selection: ["a"], gesture: false, editingText: null, readOnly: null, tool: "select", mode: "design" } as const;
+    const base: Parameters<typeof mayAsk>[0] = { selection: ["a"], gesture: false, editingText: null, readOnly: null, tool: "select", mode: "design" };
     const cases: Array<[Partial<Parameters<typeof mayAsk>[0]>, boolean]> = [
       [{}, true],
       [{ selection: [] }, false],
