@@ -42,8 +42,8 @@ const REAL = [
   "layout-grid-columns", "layout-grid-square", "layout-grid-none",
   "view.zoom100", "view.zoomFit", "view.zoomSelection", "view.nextFrame", "view.previousFrame", "zoom-in", "zoom-out",
   "toggle-preview", "toggle-ui", "toggle-sidebar", "toggle-inspector", "toggle-minimap", "panel-components", "panel-icons", "panel-tokens",
-  "panel-export", "panel-proposals", "copy-as-prompt",
-  "selection.resetOverrides",
+  "panel-export", "panel-proposals",
+  "selection.resetOverrides", "copy-as-prompt",
 ];
 
 describe("editor command handlers", () => {
