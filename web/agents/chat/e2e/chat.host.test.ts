@@ -94,4 +94,47 @@ describe.skipIf(missing.length > 0)("the chat in the host window", () => {
       release();
     }
   });
+
+  it("sends two Codex messages one turn at a time, the second when the first turn ends", { timeout: 300_000 }, async () => {
+    const release = await lockToolServerPort();
+    const { harness, home, folder } = await hostWithDesignFolder();
+    const scenario = join(home.root, "scenario.json");
+    writeFileSync(scenario, JSON.stringify({ turns: [{ steps: [{ say: "First reply." }] }, { steps: [{ say: "Second reply." }] }] }));
+    const profile = `export PATH="${standIn}:$PATH"\n`;
+    writeFileSync(join(home.root, ".bash_profile"), profile);
+    writeFileSync(join(home.root, ".profile"), profile);
+    const file = join(folder, "two-frames.html");
+    writeFileSync(file, twoFrameDesign());
+    let session: Awaited<ReturnType<typeof harness.startHost>> | null = null;
+    try {
+      session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0", PLOVIK_STAND_IN_SCENARIO: scenario, SHELL: "/bin/bash" } });
+      await session.waitFor(`return !!window.__plovikToolServer && !!document.querySelector('select[aria-label="Agent and model"]');`, 120_000);
+      expect((await session.run("return await window.__plovikToolServer.start();")).value).toEqual({ ok: true });
+      // Codex is offered once the page knows it is installed.
+      const picked = await session.waitFor(`
+        const select = document.querySelector('select[aria-label="Agent and model"]');
+        const option = [...select.options].find((o) => o.value === "codex:default");
+        if (!option || option.disabled) return null;
+        const set = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set;
+        set.call(select, "codex:default");
+        select.dispatchEvent(new Event("change", { bubbles: true }));
+        return true;`, 60_000);
+      expect(picked).toBe(true);
+      await session.waitFor(`return document.querySelector('select[aria-label="Agent and model"]').value === "codex:default" || null;`, 30_000);
+      await send(session, "First message");
+      await send(session, "Second message");
+      const log = (await session.waitFor(`
+        const l = [...document.querySelectorAll('[role="log"] [data-role]')].map((m) => m.getAttribute("data-role") + ": " + m.textContent);
+        return l.length === 4 && document.querySelector('[data-chat-status="idle"]') ? l : null;`, 120_000)) as string[];
+      expect(log.map((l) => l.split(":")[0])).toEqual(["user", "agent", "user", "agent"]);
+      expect([log[1], log[3]]).toEqual([expect.stringContaining("First reply."), expect.stringContaining("Second reply.")]);
+      const runs = readFileSync(`${scenario}.log`, "utf8").trim().split("\n").map((l) => JSON.parse(l) as { agent: string; prompt: string });
+      expect(runs.map((r) => r.agent)).toEqual(["codex", "codex"]);
+      expect([runs[0].prompt, runs[1].prompt]).toEqual([expect.stringContaining("First message"), expect.stringContaining("Second message")]);
+    } finally {
+      await session?.stop();
+      home.remove();
+      release();
+    }
+  });
 });
