@@ -13,6 +13,7 @@
 //   { "ask": true }              ask permission for the next execute even when it is allowed
 //   { "crash": true }            exit 1 in the middle of the turn
 //   { "exit": code }             exit with the code, without finishing the turn
+//   { "hold": true }             keep the turn open until the process is stopped
 // Every run appends {agent, argv, prompt} lines to "{scenario}.log", which the tests read.
 
 import { randomUUID } from 'node:crypto';
@@ -82,6 +83,9 @@ function toolServer(agent, argv) {
   });
   return server.command ? server : undefined;
 }
+
+// Never settles; the timer keeps the process alive once its input has ended.
+const hold = () => new Promise(() => setInterval(() => {}, 1 << 30));
 
 let connected;
 async function callExecute(server, args) {
@@ -154,6 +158,7 @@ async function claude(argv) {
       if (step.ask) ask = true;
       if (step.crash) process.exit(1);
       if (step.exit !== undefined) process.exit(step.exit);
+      if (step.hold) await hold();
       if (step.execute !== undefined) {
         const id = `toolu_${++serial}`;
         const tool = 'mcp__plovik__execute';
@@ -193,6 +198,7 @@ async function codex(argv) {
     if (step.think !== undefined) write({ type: 'item.completed', item: { id, type: 'reasoning', text: step.think } });
     if (step.crash) process.exit(1);
     if (step.exit !== undefined) process.exit(step.exit);
+    if (step.hold) await hold();
     if (step.execute !== undefined) {
       const item = { id, type: 'mcp_tool_call', server: 'plovik', tool: 'execute', arguments: step.execute, status: 'in_progress' };
       write({ type: 'item.started', item });

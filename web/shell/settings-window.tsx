@@ -10,9 +10,7 @@ import { listenHere } from "./windows";
 import { service } from "./services";
 import { textFieldActions, type Clipboard } from "./menus/text-field-actions";
 import { SECTION_VIEWS } from "./settings/sections";
-import { settingsWindowStore, type AccountForm } from "./settings/window-state";
-
-export { settingsWindowStore };
+import { settingsWindowStore, type AccountForm } from "./settings-window-store";
 
 const log = createLogger("Settings");
 
@@ -60,6 +58,7 @@ function storedSection(): SettingsSection | null {
   }
 }
 
+export { settingsWindowStore };
 
 /** The section to start at: the host's request, else the last one shown, else general. */
 export function startSettingsWindow(request: Request | undefined): void {

@@ -11,13 +11,13 @@ import { toasts } from "../../shell/kit/toasts";
 import { allowEverything } from "../../shell/settings/stores";
 import { findLayer, layerLabel, type LayerNamer } from "../prompts";
 import type { Chat, ChatState, LocalAgent, PermissionRequest, PlanEntry, QueuedMessage } from "../sessions/types";
-import type { ChatControls } from "./controls";
 import { Composer } from "./composer-view";
+import type { ChatControls } from "./controls";
+
+export type { ChatControls };
 import { MessageView, PlanList } from "./message-view";
 import { activityLabel, elapsedText, statusLine } from "./status";
 import { AGENT_NAMES, CHAT_TEXTS } from "./texts";
-
-export type { ChatControls };
 
 export function useChatState(chat: Chat): ChatState {
   return useSyncExternalStore(

@@ -1,4 +1,5 @@
-// The controls the chat panel is handed by its design session.
+// What the chat panel asks of a design session's chat beyond the chat itself.
+
 import type { Chat, LocalAgent } from "../sessions/types";
 
 /** What the panel asks of the session's chat beyond the chat itself. */

@@ -61,6 +61,10 @@ export const CHAT_TEXTS = {
   chooseAgent: "Agent and model",
   editing: "Claude Code is editing…",
   cursor: "Claude",
+  ask: "Ask",
+  askTooltip: "Ask Claude",
+  askPlaceholder: "Ask Claude about this…",
+  askLabel: "Ask Claude about the selection",
 } as const;
 
 export const MODELS = {

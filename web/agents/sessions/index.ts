@@ -3,7 +3,7 @@
 export {
   chatFor, chatTarget, chatAgent, chatAgentId, chatRunsHere, lastSessionOf, localFactory, switchLocalAgent, runOnMac, stopAndUndo, showLayers,
   restartChat, closeChat, agentActivity, activityLabel, designKey, rememberSession, AGENT_NAMES, SESSION_TEXTS, newChat, resumeLastChat,
-  askChat, takePendingQuestion, codexInstalled, checkCodexInstalled, type PendingQuestion,
+  askChat, takePendingQuestion, pendingQuestions, codexInstalled, checkCodexInstalled, type PendingQuestion,
 } from "./registry";
 export { createChat, TURN_END_TEXTS, type ChatEngine, type ChatOptions } from "./chat";
 export { ChatFailureError, errorClass, FAILURE_MESSAGES } from "./failures";

@@ -251,17 +251,25 @@ export interface PendingQuestion {
   text: string;
   ids: string[];
 }
-const pendingQuestions = new Map<string, PendingQuestion>();
+/** Per design session: the ask box's question waiting for the chat to open. */
+export const pendingQuestions = createStore<Record<string, PendingQuestion>>(() => ({}));
 
 /** The ask box hands its question on; the chat takes it once, when it opens. */
 export function askChat(session: DesignSession, question: PendingQuestion): void {
-  pendingQuestions.set(session.id, { text: question.text, ids: [...question.ids] });
+  pendingQuestions.setState({ [session.id]: { text: question.text, ids: [...question.ids] } });
 }
 
 export function takePendingQuestion(session: DesignSession): PendingQuestion | null {
-  const question = pendingQuestions.get(session.id) ?? null;
-  pendingQuestions.delete(session.id);
+  const question = pendingQuestions.getState()[session.id] ?? null;
+  if (question) dropPendingQuestion(session.id);
   return question;
+}
+
+function dropPendingQuestion(sessionId: string): void {
+  if (!(sessionId in pendingQuestions.getState())) return;
+  const rest = { ...pendingQuestions.getState() };
+  delete rest[sessionId];
+  pendingQuestions.setState(rest, true);
 }
 
 /** Whether Codex is installed on this computer: asked of the host once per page, null until known. */
@@ -300,7 +308,7 @@ export function closeChat(sessionId: string): void {
   chats.delete(sessionId);
   targets.delete(sessionId);
   chatIds.delete(sessionId);
-  pendingQuestions.delete(sessionId);
+  dropPendingQuestion(sessionId);
   stops.get(sessionId)?.();
   stops.delete(sessionId);
   setAgentTurn(sessionId, false);

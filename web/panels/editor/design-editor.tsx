@@ -2,7 +2,7 @@
 // panel, the top slot, the properties aside and the code aside, all floating over the
 // canvas, which fills the frame underneath.
 
-import { useState, type CSSProperties, type ReactNode, type Ref } from "react";
+import { lazy, Suspense, useState, type CSSProperties, type ReactNode, type Ref } from "react";
 import { useStore } from "zustand";
 import { CanvasView } from "../../session/canvas/view/canvas-view";
 import type { TabContext } from "../../session/design/context";
@@ -22,8 +22,13 @@ import { EDITOR_TEXTS } from "./texts";
 import { InsertPanel } from "./insert-panel";
 import { LayersPanel } from "../layers";
 import { ToolRail } from "./tool-rail";
+import { AgentMarks } from "../../agents/chat/agent-marks";
+import { AskBox } from "../../agents/chat/ask-box";
 
 export type EditorTab = EditorSection;
+
+// The chat under the layers, loaded the first time a design editor shows.
+const ChatPanel = lazy(() => import("../../agents/chat/chat-panel"));
 
 export interface EditorExtras {
   /** More tabs after "Layers". */
@@ -90,8 +95,10 @@ function LeftSidebar({ ctx, tabs }: { ctx: TabContext; tabs: EditorTab[] }) {
           {t.content}
         </div>
       ))}
-      <div className="shrink-0 border-t border-neutral-800">
-        <Pending title={EDITOR_TEXTS.chat} />
+      <div className="flex h-1/2 min-h-0 shrink-0 flex-col border-t border-neutral-800">
+        <Suspense fallback={null}>
+          <ChatPanel ctx={ctx} />
+        </Suspense>
       </div>
     </div>
   );
@@ -157,6 +164,8 @@ export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps)
         </ContextMenuArea>
       )}
       {extras.canvas ? null : <CanvasCompanions ctx={ctx} />}
+      {extras.canvas ? null : <AgentMarks ctx={ctx} />}
+      {extras.canvas ? null : <AskBox ctx={ctx} />}
       <LeftSidebar ctx={ctx} tabs={[layersTab(ctx), ...(extras.leftTabs ?? [])]} />
       <ToolRail ctx={ctx} codeShown={codeShown} toggleCode={() => setCodeShown((shown) => !shown)} />
       {insertPanel === "components" || insertPanel === "icons" ? <InsertPanel key={insertPanel} ctx={ctx} panel={insertPanel} /> : null}

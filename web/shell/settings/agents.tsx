@@ -7,8 +7,8 @@ import { HOST_COMMANDS } from "../host-commands";
 import { Button } from "../kit/button";
 import { SettingRow, SettingSection } from "../kit/setting";
 import { createLogger } from "../log";
+import { settingsWindowStore } from "../settings-window-store";
 import { AGENT_SPEEDS, agentSpeed, type AgentSpeed } from "./stores";
-import { settingsWindowStore } from "./window-state";
 
 const log = createLogger("Settings");
 
@@ -86,9 +86,9 @@ const hostAgents: AgentHost = {
     const { openExternalLink } = await import("../bridge");
     await openExternalLink(url);
   },
-  // These rows show only in the Settings view, so Remote (under Devices) is a section of the same view.
   async openRemote() {
-    settingsWindowStore.setState({ section: "devices", accountForm: null });
+    // In a browser Settings is a dialog of this page: Remote is its Devices & Connections section.
+    settingsWindowStore.setState({ open: true, section: "devices", accountForm: null });
   },
 };
 

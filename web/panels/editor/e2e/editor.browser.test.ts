@@ -119,8 +119,8 @@ describe.skipIf(!haveChromium)("the design editor frame in headless Chromium", (
     const menu = page.getByRole("menu");
     await menu.waitFor();
     expect((await ui(page)).selection).toEqual(["i2"]);
-    expect(await menu.getByRole("menuitem").allTextContents()).toEqual([expect.stringContaining("Copy"), expect.stringContaining("Delete")]);
-    expect(await menu.getByRole("separator").count()).toBe(1);
+    expect(await menu.getByRole("menuitem").allTextContents()).toEqual([expect.stringContaining("Copy"), expect.stringContaining("Ask Claude"), expect.stringContaining("Delete")]);
+    expect(await menu.getByRole("separator").count()).toBe(2);
     expect((await menu.boundingBox())!.width).toBeGreaterThanOrEqual(13 * 16);
     if (process.env.PLOVIK_E2E_SHOTS) await page.screenshot({ path: resolve(process.env.PLOVIK_E2E_SHOTS, "editor-frame.png") });
     await menu.getByRole("menuitem", { name: /Delete/ }).click();

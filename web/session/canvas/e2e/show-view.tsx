@@ -18,7 +18,7 @@ import { CanvasView } from "../view/canvas-view";
  */
 export function showView(doc: DesignDocument, where: HTMLElement, prepare?: (context: TabContext) => void, view?: (context: TabContext) => ReactNode): TabContext {
   const store = createDocumentStore(doc);
-  const session = { store, history: createHistory(store), selected: createObservable(() => ({ id: null as string | null, ids: [] as string[] })) } as unknown as DesignSession;
+  const session = { id: "show-view", base: { path: null, storage: null }, store, history: createHistory(store), selected: createObservable(() => ({ id: null as string | null, ids: [] as string[] })) } as unknown as DesignSession;
   const ui = createUiStore(session);
   const unlink = linkSelection(ui, session);
   const surface = createCanvasSurface(session, ui);

@@ -1,6 +1,8 @@
-// What the Settings view shows, kept apart from the view so that its sections can move it without importing it.
+// Which Settings section shows and whether the Settings dialog is open: one store that the
+// Settings interface and its sections read, kept apart so a section can switch to another.
+
 import { createStore } from "zustand/vanilla";
-import type { SettingsSection } from "../deep-links";
+import type { SettingsSection } from "./deep-links";
 
 export type AccountForm = "sign-in" | "sign-up" | null;
 
