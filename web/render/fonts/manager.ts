@@ -11,6 +11,7 @@ import { axesOf, googleFamilies } from "./catalogue";
 import { FEATURE_NAMES } from "./feature-names";
 import { fetchOnlineFace, subsetsForText, type OnlineProvider } from "./online";
 import { fallbackCandidates, packsForText, type FallbackPack } from "./fallbacks";
+import { installHostFontLoader } from "./host-loader";
 
 const log = createLogger("Text");
 
@@ -555,5 +556,6 @@ export class FontManager {
   textCase = applyTextCase;
 }
 
-/** The page's font manager. */
+/** The page's font manager; in the desktop host it reads the machine's fonts through the host. */
 export const fonts = new FontManager();
+installHostFontLoader(fonts);
