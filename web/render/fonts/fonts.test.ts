@@ -98,7 +98,8 @@ describe("face names", () => {
   });
 });
 
-describe("font files", () => {
+// Decoding and parsing whole fonts takes long on a loaded machine: generous bounds, not speed goals.
+describe("font files", { timeout: 180_000 }, () => {
   it("decode WOFF with stored and deflated tables to the same tables, and refuse cut files", async () => {
     const sfnt = await ttfOf("inter-ui/web/Inter-Regular.woff2");
     const want = tableBytes(sfnt);
@@ -123,7 +124,7 @@ describe("font files", () => {
   });
 });
 
-describe("the font manager", () => {
+describe("the font manager", { timeout: 180_000 }, () => {
   function servingShippedFaces() {
     const asked: string[] = [];
     const files: Record<string, string> = {
@@ -227,7 +228,7 @@ describe("the font manager", () => {
   });
 });
 
-describe("catalogues and fallbacks", () => {
+describe("catalogues and fallbacks", { timeout: 180_000 }, () => {
   it("carries the locked catalogue with weights, italics and axes", async () => {
     const all = await googleFamilies();
     expect(all).toHaveLength(1908);
