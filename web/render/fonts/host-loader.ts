@@ -4,7 +4,9 @@
 import { invokeHost } from "../../shell/bridge";
 import { hostPresent } from "../../shell/env";
 import { HOST_COMMANDS } from "../../shell/host-commands";
-import type { FontManager, HostFontLoader } from "./manager";
+
+/** Reads the machine's file of a family and style; null when there is none. */
+export type HostFontLoader = (family: string, style: string) => Promise<Uint8Array | null>;
 
 export const hostFontLoader: HostFontLoader = async (family, style) => {
   const reply = await invokeHost<ArrayBuffer>(HOST_COMMANDS.readSystemFont, { family, style });
@@ -13,6 +15,6 @@ export const hostFontLoader: HostFontLoader = async (family, style) => {
 };
 
 /** Gives the manager the host's fonts when the page runs in the host. */
-export function installHostFontLoader(manager: FontManager): void {
+export function installHostFontLoader(manager: { setHostFontLoader(loader: HostFontLoader | null): void }): void {
   if (hostPresent) manager.setHostFontLoader(hostFontLoader);
 }

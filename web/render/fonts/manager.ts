@@ -11,7 +11,9 @@ import { axesOf, googleFamilies } from "./catalogue";
 import { FEATURE_NAMES } from "./feature-names";
 import { fetchOnlineFace, subsetsForText, type OnlineProvider } from "./online";
 import { fallbackCandidates, packsForText, type FallbackPack } from "./fallbacks";
-import { installHostFontLoader } from "./host-loader";
+import { installHostFontLoader, type HostFontLoader } from "./host-loader";
+
+export type { HostFontLoader };
 
 const log = createLogger("Text");
 
@@ -26,7 +28,6 @@ export interface DownloadedFontCache {
   write(key: string, bytes: Uint8Array): Promise<void>;
 }
 
-export type HostFontLoader = (family: string, style: string) => Promise<Uint8Array | null>;
 
 /** The shipped faces: family → style → site path. */
 const SHIPPED: Record<string, Record<string, string>> = {
