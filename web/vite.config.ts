@@ -3,9 +3,10 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { vendorPack } from "./document/runtime/vendor-pack.mjs";
+import { fontAssets } from "./render/fonts/assets.mjs";
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), vendorPack()],
+  plugins: [react(), tailwindcss(), vendorPack(), fontAssets()],
   base: "/",
   build: {
     outDir: "dist",

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -229,6 +232,51 @@ std::vector<FontFamily> FontCache::list(const Enumerate& enumerate) {
     std::lock_guard lock(mutex_);
     if (!families_) families_ = computed;
     return computed;
+}
+
+std::optional<std::vector<std::uint8_t>> read_system_font(const std::string& family, const std::string& style) {
+    if (family.empty() || style.empty()) return std::nullopt;
+    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+    if (!config) return std::nullopt;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
+        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr), FcObjectSetDestroy);
+    if (!pattern || !objects) return std::nullopt;
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    // Listing, unlike matching, never substitutes another family.
+    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(FcFontList(config.get(), pattern.get(), objects.get()),
+                                                                FcFontSetDestroy);
+    if (!set) return std::nullopt;
+    FaceReader reader;
+    if (!reader.ok()) return std::nullopt;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        bool same_family = false;
+        FcChar8* name = nullptr;
+        for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &name) == FcResultMatch; ++n)
+            same_family = same_family || family == reinterpret_cast<const char*>(name);
+        FcChar8* file = nullptr;
+        if (!same_family || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        if ((index & 0xFFFF) != 0) continue;  // a later font of a collection: the page reads single fonts only
+        const std::string path = reinterpret_cast<const char*>(file);
+        const FaceTables& tables = reader.tables(path, index);
+        if (!tables.loaded) continue;
+        const Reported reported = reported_of(font);
+        const bool named_instance = (index >> 16) != 0;
+        const std::string found = named_instance ? style_name(reported.weight, reported.italic) : font_style(tables.os2, reported);
+        if (found != style) continue;
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (error || size > kMaxFontFileBytes) return std::nullopt;
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!in.good() && !in.eof()) return std::nullopt;
+        if (bytes.size() >= 4 && bytes[0] == 't' && bytes[1] == 't' && bytes[2] == 'c' && bytes[3] == 'f') continue;
+        return bytes;
+    }
+    return std::nullopt;
 }
 
 std::vector<FontFamily> list_system_fonts() {

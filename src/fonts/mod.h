@@ -66,4 +66,12 @@ private:
 // The process's list, computed on first use; never fails (an empty list instead).
 std::vector<FontFamily> list_system_fonts();
 
+// The largest font file handed to the page.
+inline constexpr std::uintmax_t kMaxFontFileBytes = 64u << 20;
+
+// The file of the installed font whose family is exactly `family` and whose style (as `style_name`
+// names it) is `style`; nothing when fontconfig lists no such font (no substitutes), the font sits
+// in a collection, or its file is missing or larger than `kMaxFontFileBytes`.
+std::optional<std::vector<std::uint8_t>> read_system_font(const std::string& family, const std::string& style);
+
 }  // namespace fonts

@@ -245,4 +245,24 @@ TEST_F(ThrowawayFonts, EmptyCollectionIsAnEmptyList) {
     EXPECT_TRUE(families->empty());
 }
 
+TEST_F(ThrowawayFonts, ReadsOnlyTheFontOfExactlyThatFamilyAndStyle) {
+    const fs::path dejavu(PLOVIK_DEJAVU_DIR);
+    add(dejavu / "DejaVuSans.ttf");
+    add(dejavu / "DejaVuSans-Bold.ttf");
+    add(fs::path(PLOVIK_INTER_VARIABLE_DIR) / "InterVariable-Italic.woff2");
+    add_bytes("DejaVuPair.ttc", collection_of({dejavu / "DejaVuSans-Bold.ttf", dejavu / "DejaVuSans-Oblique.ttf"}));
+    EXPECT_EQ(fonts::read_system_font("DejaVu Sans", "Bold"), read_bytes(dejavu / "DejaVuSans-Bold.ttf"));
+    EXPECT_EQ(fonts::read_system_font("DejaVu Sans", "Regular"), read_bytes(dejavu / "DejaVuSans.ttf"));
+    EXPECT_EQ(fonts::read_system_font("Inter Variable", "SemiBold Italic"),
+              read_bytes(fs::path(PLOVIK_INTER_VARIABLE_DIR) / "InterVariable-Italic.woff2"));
+    // What fontconfig would substitute or synthesise answers nothing: another family, another
+    // spelling, a style the family lacks, a face inside a collection.
+    const struct {
+        const char* family;
+        const char* style;
+    } none[] = {{"Arial", "Regular"}, {"sans-serif", "Regular"}, {"dejavu sans", "Regular"}, {"DejaVu", "Bold"},
+                {"DejaVu Sans", "Bold Italic"}, {"DejaVu Sans", "Regular Italic"}, {"", "Regular"}, {"DejaVu Sans", ""}};
+    for (const auto& c : none) EXPECT_FALSE(fonts::read_system_font(c.family, c.style)) << c.family << " / " << c.style;
+}
+
 }  // namespace

@@ -125,6 +125,11 @@ framework::Reply read_clipboard(const Call& call) {
 framework::Reply list_system_fonts(const Call&) {
     return nlohmann::json(fonts::list_system_fonts());
 }
+// The installed file of exactly that family and style; no bytes when there is none.
+framework::Reply read_system_font(const Call& call) {
+    auto bytes = fonts::read_system_font(call.arg<std::string>("family"), call.arg<std::string>("style"));
+    return framework::Bytes{bytes ? std::move(*bytes) : std::vector<std::uint8_t>{}};
+}
 
 // Linux trackpads have no tap to give; the page's alignment taps land here and do nothing.
 framework::Reply perform_alignment_haptic(const Call&) {
@@ -289,6 +294,7 @@ const std::vector<Command> kTable = {
     {"show_font_panel", M, {{"family", Text}, {"size", Number}}, kApp | kWindow, J, T, show_font_panel},
     {"show_color_panel", M, {{"red", Number}, {"green", Number}, {"blue", Number}, {"alpha", Number}}, kApp | kWindow, J, T, show_color_panel},
     {"list_system_fonts", A, {}, kNone, J, T, list_system_fonts},
+    {"read_system_font", A, {{"family", Text}, {"style", Text}}, kNone, Answer::Bytes, T, read_system_font},
     {"title_bar_double_click", M, {}, kWindow, J, T, title_bar_double_click},
     {"title_bar_height", M, {}, kNone, J, T, title_bar_height},
     {"is_full_screen", M, {}, kWindow, J, T, is_full_screen},

@@ -42,6 +42,7 @@ const Row kExpected[] = {
     {"show_font_panel", "main", "family:text size:number", "app window"},
     {"show_color_panel", "main", "red:number green:number blue:number alpha:number", "app window"},
     {"list_system_fonts", "async", "", ""},
+    {"read_system_font", "async", "family:text style:text", ""},
     {"title_bar_double_click", "main", "", "window"},
     {"title_bar_height", "main", "", ""},
     {"is_full_screen", "main", "", "window"},
@@ -172,8 +173,8 @@ json sample(lib::ArgType type) {
 
 TEST(CommandTable, EveryRowAsThePageKnowsIt) {
     auto table = lib::command_table();
-    ASSERT_EQ(table.size(), 65u);
-    ASSERT_EQ(std::size(kExpected), 65u);
+    ASSERT_EQ(table.size(), 66u);
+    ASSERT_EQ(std::size(kExpected), 66u);
     for (size_t i = 0; i < table.size(); ++i) {
         const auto& row = table[i];
         SCOPED_TRACE(kExpected[i].name);
@@ -189,16 +190,16 @@ TEST(CommandTable, EveryRowAsThePageKnowsIt) {
         names.insert(row.name);
     }
     EXPECT_EQ(main, 42u);
-    EXPECT_EQ(table.size() - main, 23u);
-    EXPECT_EQ(names.size(), 65u);
+    EXPECT_EQ(table.size() - main, 24u);
+    EXPECT_EQ(names.size(), 66u);
 }
 
-TEST(CommandTable, OnlyRenderFramesAnswersBytesAndOnlyCredentialCommandsFailWithARecord) {
+TEST(CommandTable, OnlyRenderFramesAndFontFilesAnswerBytesAndOnlyCredentialCommandsFailWithARecord) {
     std::set<std::string_view> credential = {"credential_read", "credential_write", "credential_remove",
                                              "credential_status", "credential_store_availability",
                                              "device_key_exists", "device_key_store", "device_key_remove"};
     for (const auto& row : lib::command_table()) {
-        EXPECT_EQ(row.answer == lib::Answer::Bytes, row.name == "render_frames") << row.name;
+        EXPECT_EQ(row.answer == lib::Answer::Bytes, row.name == "render_frames" || row.name == "read_system_font") << row.name;
         EXPECT_EQ(row.failure == lib::Failure::Credential, credential.contains(row.name)) << row.name;
     }
 }
@@ -306,6 +307,11 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         if (row.name == "list_system_fonts") {
             ASSERT_TRUE(std::holds_alternative<json>(*o.reply));
             EXPECT_TRUE(std::get<json>(*o.reply).is_array());
+            continue;
+        }
+        // Built: the file of exactly that family and style (fonts/mod_test.cpp); bytes, none for a family not installed.
+        if (row.name == "read_system_font") {
+            EXPECT_TRUE(std::holds_alternative<framework::Bytes>(*o.reply));
             continue;
         }
         // Built: the text menu is posted to the main loop and the command always succeeds.

@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import { emptyStyle, type Capture, type CaptureNode } from "../import/capture/types";
 import { captureToScene } from "./capture-scene";
 import { gradientPaint } from "./gradients";
+import { createScene } from "../render/scene";
+import { imageContentHash } from "../render/content-hash";
 
 const box = (name: string, style: Partial<CaptureNode["style"]>, children: CaptureNode[] = [], rect = { x: 10, y: 10, width: 100, height: 50 }): CaptureNode => ({
   kind: "box", tag: "div", name, rect, style: { ...emptyStyle(), ...style }, children,
@@ -55,5 +57,24 @@ describe("capture to scene", () => {
     });
     const { kids } = await sceneOf([text(["system-ui"]), text(["monospace"]), text(["Nowhere Sans", "serif"])]);
     expect(kids.map((k) => k.fontFamily)).toEqual(["Inter", "Menlo", "Georgia"]);
+  });
+  it("stores each image once under its content hash and can add the frame to a given scene", async () => {
+    const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 1, 2, 3]);
+    const img = (name: string): CaptureNode => ({ kind: "image", tag: "img", name, rect: { x: 0, y: 0, width: 40, height: 40 }, style: emptyStyle(), children: [], image: { url: "https://x.test/a.png", objectFit: "fill", naturalWidth: 40, naturalHeight: 40 } });
+    const target = createScene();
+    const page = target.getPages()[0];
+    const { graph, frame } = await captureToScene(captureOf([img("a"), img("b")]), { "https://x.test/a.png": { bytes: png, mimeType: "image/png" } }, { into: { graph: target, parentId: page.id, x: 500, y: 20 } });
+    expect(graph).toBe(target);
+    expect([frame.parentId, frame.x, frame.y, page.name]).toEqual([page.id, 500, 20, "Page 1"]);
+    expect([...graph.images.keys()]).toEqual([imageContentHash(png)]);
+    expect(frame.childIds.map((id) => graph.getNode(id)!.fills[0].imageHash)).toEqual([imageContentHash(png), imageContentHash(png)]);
+  });
+
+  it("hashes image bytes by five interleaved accumulators and their length", () => {
+    const cases: Array<[number[], number[]]> = [[[], [0]], [[1, 2, 3, 4, 5, 6], [1, 2, 3, 4, 5, 7]], [[0], [0, 0]], [[1, 2], [2, 1]]];
+    for (const [a, b] of cases) expect(imageContentHash(new Uint8Array(a))).not.toBe(imageContentHash(new Uint8Array(b)));
+    expect(imageContentHash(new Uint8Array([7, 7]))).toMatch(/^[0-9a-f]{40}$/);
+    // An empty file leaves the first four accumulators at the offset basis.
+    expect(imageContentHash(new Uint8Array()).slice(0, 32)).toBe("811c9dc5".repeat(4));
   });
 });

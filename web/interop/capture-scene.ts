@@ -5,6 +5,7 @@ import { addNode, createScene, getPages, type Colour, type Effect, type Paint, t
 import { isGenericFamily } from "../import/capture/fonts";
 import { emptyStyle, type BoxStyle, type Capture, type CaptureNode, type TextStyle } from "../import/capture/types";
 import { cssColour, gradientPaint } from "./gradients";
+import { imageContentHash } from "../render/content-hash";
 
 export interface CaptureResource {
   bytes: Uint8Array;
@@ -16,6 +17,8 @@ export interface CaptureSceneOptions {
   transparent?: boolean;
   systemFontFamily?: string;
   isFamilyAvailable?: (family: string) => boolean;
+  /** An existing scene to add the frame to, under the parent at x, y. */
+  into?: { graph: SceneGraph; parentId: string; x?: number; y?: number };
 }
 
 export interface CaptureSceneResult {
@@ -30,10 +33,6 @@ function solid(colour: Colour): Paint {
   return { type: "SOLID", color: { ...colour, a: 1 }, opacity: colour.a, visible: true };
 }
 
-export async function sha256Hex(bytes: Uint8Array): Promise<string> {
-  const digest = await crypto.subtle.digest("SHA-256", bytes as BufferSource);
-  return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
-}
 
 function dataUrlBytes(url: string): CaptureResource | null {
   const m = /^data:([^;,]*)(;base64)?,(.*)$/s.exec(url);
@@ -68,7 +67,7 @@ async function imageHash(ctx: Ctx, url: string): Promise<string | null> {
     if (resource) ctx.resources.set(url, resource);
   }
   if (!resource) return null;
-  const hash = await sha256Hex(resource.bytes);
+  const hash = imageContentHash(resource.bytes);
   ctx.scene.images.set(hash, resource.bytes);
   ctx.hashes.set(url, hash);
   return hash;
@@ -339,11 +338,16 @@ function restack(ctx: Ctx, n: CaptureNode, isRoot: boolean): { node: CaptureNode
   return { node: { ...n, children }, lifted: up };
 }
 
-/** Turns a capture into a frame of a new scene whose first page is named after the capture. */
+/** Turns a capture into a frame: of a new scene whose first page is named after the capture, or into a given one. */
 export async function captureToScene(capture: Capture, resources: Record<string, CaptureResource> | Map<string, CaptureResource>, options: CaptureSceneOptions = {}): Promise<CaptureSceneResult> {
-  const scene = createScene();
-  const page = getPages(scene)[0];
-  page.name = capture.title || "Web page";
+  const scene = options.into?.graph ?? createScene();
+  let parentId: string;
+  if (options.into && scene.getNode(options.into.parentId)) parentId = options.into.parentId;
+  else {
+    const page = getPages(scene)[0] ?? scene.addPage("Web page");
+    if (!options.into) page.name = capture.title || "Web page";
+    parentId = page.id;
+  }
   const ctx: Ctx = {
     scene,
     capture,
@@ -361,7 +365,7 @@ export async function captureToScene(capture: Capture, resources: Record<string,
   };
   number(capture.root);
   const root = restack(ctx, capture.root, true).node;
-  const frame = addNode(scene, "FRAME", page.id, { name: options.name ?? capture.root.name, x: 0, y: 0, width: capture.width, height: capture.height, clipsContent: true });
+  const frame = addNode(scene, "FRAME", parentId, { name: options.name ?? capture.root.name, x: options.into?.x ?? 0, y: options.into?.y ?? 0, width: capture.width, height: capture.height, clipsContent: true });
   if (!options.transparent) frame.fills = [solid(cssColour(capture.backgroundColor) ?? { r: 1, g: 1, b: 1, a: 1 })];
   for (const child of root.children) await convert(ctx, child, frame.id, capture.root.rect.x, capture.root.rect.y);
   return { graph: scene, frame, fontSmoothing: ctx.smoothing };

@@ -31,6 +31,8 @@ export const HOST_COMMANDS = {
   showColorPanel: "show_color_panel",
   /** Off the main thread, no arguments. */
   listSystemFonts: "list_system_fonts",
+  /** Off the main thread, arguments family, style; answers bytes. */
+  readSystemFont: "read_system_font",
   /** Main thread, no arguments. */
   titleBarDoubleClick: "title_bar_double_click",
   /** Main thread, no arguments. */

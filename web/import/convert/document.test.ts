@@ -59,8 +59,8 @@ describe("scene to document", () => {
 
   it("turns a bound colour variable into a token with a dark mode rule", async () => {
     const { scene: s, page } = scene();
-    s.variableCollections.set("c1", { id: "c1", name: "Theme", modes: [{ id: "m1", name: "Light" }, { id: "m2", name: "Dark" }], defaultModeId: "m1" });
-    s.variables.set("v1", { id: "v1", name: "colors/brand/primary", type: "COLOR", collectionId: "c1", values: { m1: { r: 0, g: 0, b: 1, a: 1 }, m2: { r: 1, g: 1, b: 1, a: 1 } } });
+    s.variableCollections.set("c1", { id: "c1", name: "Theme", modes: [{ modeId: "m1", name: "Light" }, { modeId: "m2", name: "Dark" }], defaultModeId: "m1", variableIds: ["v1"] });
+    s.variables.set("v1", { id: "v1", name: "colors/brand/primary", type: "COLOR", collectionId: "c1", description: "", hiddenFromPublishing: false, valuesByMode: { m1: { r: 0, g: 0, b: 1, a: 1 }, m2: { r: 1, g: 1, b: 1, a: 1 } } });
     addNode(s, "FRAME", page.id, { name: "Card", width: 100, height: 100, fills: [solid({ r: 0, g: 0, b: 1, a: 1 })], boundVariables: { "fills/0/color": "v1" } });
     const { doc } = await sceneGraphToDocument(s);
     expect(doc.theme.tokens.filter((t) => t.name.startsWith("--color"))).toEqual([{ name: "--color-brand-primary", value: "#0000ff" }]);

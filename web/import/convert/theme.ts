@@ -90,17 +90,17 @@ export function buildTheme(scene: SceneGraph, report: ReportBuilder, mainFamily:
     const kept = segments.filter((s, i) => i === segments.length - 1 || !COLLECTION_WORDS[kind].test(s.trim()));
     let id = identifier(kept.join("-"), kind).replace(new RegExp(`^${kind}-`), "");
     const collection = scene.variableCollections.get(v.collectionId);
-    const defaultValue = collection ? v.values[collection.defaultModeId] : Object.values(v.values)[0];
+    const defaultValue = collection ? v.valuesByMode[collection.defaultModeId] : Object.values(v.valuesByMode)[0];
     if (kind === "font" && defaultValue === mainFamily) id = "sans";
     else id = unique(id, set);
     byVariable.set(v.id, `--${kind}-${id}`);
   }
   const valueIn = (v: Variable, modeId: string | undefined, depth = 0): string => {
     const collection = scene.variableCollections.get(v.collectionId);
-    const raw = (modeId ? v.values[modeId] : undefined) ?? (collection ? v.values[collection.defaultModeId] : undefined) ?? Object.values(v.values)[0];
+    const raw = (modeId ? v.valuesByMode[modeId] : undefined) ?? (collection ? v.valuesByMode[collection.defaultModeId] : undefined) ?? Object.values(v.valuesByMode)[0];
     const kind = kinds.get(v.id)!;
-    if (typeof raw === "object" && raw !== null && "alias" in raw) {
-      const target = scene.variables.get(raw.alias);
+    if (typeof raw === "object" && raw !== null && "aliasId" in raw) {
+      const target = scene.variables.get(raw.aliasId);
       if (target && kinds.get(target.id) === kind && byVariable.has(target.id)) return `var(${byVariable.get(target.id)})`;
       if (target && depth < 8) return valueIn(target, modeId, depth + 1);
       return "";
@@ -124,14 +124,14 @@ export function buildTheme(scene: SceneGraph, report: ReportBuilder, mainFamily:
     attribute = unique(attribute, attributes);
     const values = new Set<string>();
     const modeValues = c.modes.map((m) => unique(identifier(m.name, "mode"), values));
-    const defaultIndex = Math.max(0, c.modes.findIndex((m) => m.id === c.defaultModeId));
+    const defaultIndex = Math.max(0, c.modes.findIndex((m) => m.modeId === c.defaultModeId));
     const set: ModeSet = { attribute, defaultValue: modeValues[defaultIndex], modes: [] };
     c.modes.forEach((m, i) => {
       if (i === defaultIndex) return;
       const overrides: Token[] = [];
       for (const v of scene.variables.values()) {
         if (v.collectionId !== c.id || !byVariable.has(v.id)) continue;
-        const value = valueIn(v, m.id);
+        const value = valueIn(v, m.modeId);
         if (value !== valueIn(v, c.defaultModeId)) overrides.push({ name: byVariable.get(v.id)!, value });
       }
       set.modes.push({ value: modeValues[i], overrides });
@@ -167,7 +167,7 @@ export async function buildFonts(
   const named = new Map<string, string>();
   for (const v of scene.variables.values()) {
     const token = byVariable.get(v.id);
-    const value = Object.values(v.values)[0];
+    const value = Object.values(v.valuesByMode)[0];
     if (token?.startsWith("--font-") && typeof value === "string") named.set(value, token);
   }
   for (const [i, use] of sorted.entries()) {

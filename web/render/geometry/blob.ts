@@ -2,7 +2,7 @@
 // each an opcode byte (0 close, 1 move, 2 line, 3 quadratic, 4 cubic) followed by its points
 // as pairs of little-endian 32-bit floats.
 
-import type { NetworkRegion, NetworkSegment, VectorNetwork } from "../scene";
+import type { NetworkRegion, NetworkSegment, VectorNetwork } from "../scene-types";
 
 export type PathCommand =
   | { op: "Z" }

@@ -1,7 +1,7 @@
 // Where a scene node draws: its matrices and its visual bounds (the box grown by strokes,
 // shadows, blurs, outlines and text decorations, with its children), for exports and thumbnails.
 
-import type { SceneGraph, SceneNode } from "../scene";
+import type { SceneNodes as SceneGraph, SceneNode } from "../scene-types";
 import { readCommandsBlob } from "./blob";
 
 /** An affine matrix [a, b, c, d, e, f]: x' = a·x + c·y + e, y' = b·x + d·y + f. */
@@ -29,8 +29,8 @@ export const apply = (m: Affine, x: number, y: number): [number, number] => [m[0
 const finite = (v: number, fallback = 0) => (Number.isFinite(v) ? v : fallback);
 
 /**
- * A node's matrix in its parent: translate(x, y), then the rotation about the box's centre and the flips
- * about it, as the SVG writer writes them (rotate, then flip).
+ * A node's matrix in its parent: translate(x, y) · translate(centre) · scale(flips) · rotate · translate(−centre),
+ * so x and y place the unrotated box and rotation and flips turn it about its centre.
  */
 export function localMatrix(node: SceneNode): Affine {
   const w = finite(node.width);
@@ -40,8 +40,8 @@ export function localMatrix(node: SceneNode): Affine {
   const sin = Math.sin(r);
   const sx = node.flipX ? -1 : 1;
   const sy = node.flipY ? -1 : 1;
-  // T(x, y) · T(c) · R · S · T(−c)
-  const linear: Affine = [cos * sx, sin * sx, -sin * sy, cos * sy, 0, 0];
+  // S · R
+  const linear: Affine = [sx * cos, sy * sin, -sx * sin, sy * cos, 0, 0];
   const [cx, cy] = apply(linear, w / 2, h / 2);
   return [linear[0], linear[1], linear[2], linear[3], finite(node.x) + w / 2 - cx, finite(node.y) + h / 2 - cy];
 }

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { addNode, createScene, getPages, type Paint, type SceneGraph, type SceneNode } from "../scene";
 import { blobToPathData, loopCommands, readCommandsBlob, writeCommandsBlob } from "../geometry/blob";
-import { visualBounds } from "../geometry/bounds";
+import { localMatrix, multiply, visualBounds, type Affine } from "../geometry/bounds";
 import { outlinePoints, renderNodesToSVG, textDirection } from "./writer";
 
 const red = { r: 1, g: 0, b: 0, a: 1 };
@@ -55,6 +55,30 @@ describe("renderNodesToSVG", () => {
     addNode(scene, "FRAME", holder.id, { x: 20, y: 30, width: 100, height: 50, rotation: 30, fills: [solid()] });
     const g = svgOf(scene, page, [holder.id]).querySelector("svg > g > g")!;
     expect(g.getAttribute("transform")).toBe("translate(20, 30) rotate(30, 50, 25)");
+  });
+
+  it("writes each rotated and flipped node's transform as the scene's node matrix", () => {
+    const parse = (text: string): Affine => {
+      let m: Affine = [1, 0, 0, 1, 0, 0];
+      for (const [, fn, args] of text.matchAll(/(\w+)\(([^)]*)\)/g)) {
+        const [a, b = 0, c = 0] = args.split(",").map(Number);
+        const r = (a * Math.PI) / 180;
+        const step: Affine[] =
+          fn === "translate" ? [[1, 0, 0, 1, a, b]]
+          : fn === "scale" ? [[a, 0, 0, b, 0, 0]]
+          : [[1, 0, 0, 1, b, c], [Math.cos(r), Math.sin(r), -Math.sin(r), Math.cos(r), 0, 0], [1, 0, 0, 1, -b, -c]];
+        for (const s of step) m = multiply(m, s);
+      }
+      return m;
+    };
+    for (const fields of [{ rotation: 30, flipX: true }, { rotation: -75, flipY: true }, { rotation: 120, flipX: true, flipY: true }]) {
+      const { scene, page } = world();
+      const holder = addNode(scene, "FRAME", page.id, { width: 400, height: 400, fills: [solid()] });
+      const node = addNode(scene, "RECTANGLE", holder.id, { x: 150, y: 160, width: 100, height: 40, fills: [solid()], ...fields });
+      const g = svgOf(scene, page, [holder.id]).querySelector("svg > g > g")!;
+      const written = parse(g.getAttribute("transform")!);
+      localMatrix(node).forEach((v, i) => expect(written[i], JSON.stringify(fields)).toBeCloseTo(v, 4));
+    }
   });
 
   it("flips by a translation and a scale, and writes opacity, blend mode and a filter for visible effects", () => {

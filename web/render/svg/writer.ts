@@ -64,12 +64,13 @@ function nodeAttributes(node: SceneNode, state: WriteState): Attrs {
   const x = finite(node.x);
   const y = finite(node.y);
   if (x !== 0 || y !== 0) parts.push(`translate(${num(x)}, ${num(y)})`);
-  const rotation = finite(node.rotation);
-  if (rotation !== 0) parts.push(`rotate(${num(rotation)}, ${num(w / 2)}, ${num(h / 2)})`);
+  // Flips come before the rotation, both about the centre, as the scene's node matrix has them.
   if (node.flipX || node.flipY) {
     parts.push(`translate(${num(node.flipX ? w : 0)}, ${num(node.flipY ? h : 0)})`);
     parts.push(`scale(${node.flipX ? -1 : 1}, ${node.flipY ? -1 : 1})`);
   }
+  const rotation = finite(node.rotation);
+  if (rotation !== 0) parts.push(`rotate(${num(rotation)}, ${num(w / 2)}, ${num(h / 2)})`);
   const blend = BLEND[node.blendMode];
   const filter = effectsFilter(node.effects, state);
   return [

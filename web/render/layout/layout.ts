@@ -1,0 +1,327 @@
+// Auto layout of the render scene: rows and columns laid out like CSS flexbox through a temporary
+// Yoga tree, with text sized by the installed measurer or an estimate. Results are written back
+// as layout mutations; the Yoga tree is freed in every case, children first.
+
+import Yoga, { Align, Direction, Display, Edge, FlexDirection, Gutter, Justify, MeasureMode, Overflow, PositionType, Wrap, type Config, type Node as YogaNode } from "yoga-layout";
+import type { SceneGraph } from "../scene";
+import type { SceneNode } from "../scene-types";
+import { fonts } from "../fonts/manager";
+import { styleName } from "../fonts/names";
+
+export type TextMeasurer = (node: SceneNode, width?: number) => { width: number; height: number };
+
+let measurer: TextMeasurer | null = null;
+let live = 0;
+
+export function setTextMeasurer(fn: TextMeasurer | null): void {
+  measurer = fn;
+}
+
+export function getTextMeasurer(): TextMeasurer | null {
+  return measurer;
+}
+
+/** How many Yoga nodes exist now; zero whenever no layout is running. */
+export function liveYogaNodes(): number {
+  return live;
+}
+
+const finite = (v: number, fallback = 0) => (Number.isFinite(v) ? v : fallback);
+const EPSILON = 0.001;
+
+/** The loaded font's measurement, else 0.6 × size per character and ceil(1.4 × size) per line. */
+export function estimateTextSize(node: SceneNode, maxWidth?: number): { width: number; height: number } {
+  const size = finite(node.fontSize) > 0 ? node.fontSize : 14;
+  const lineHeight = node.lineHeight !== null && node.lineHeight > 0 ? node.lineHeight : undefined;
+  const max = maxWidth !== undefined && Number.isFinite(maxWidth) && maxWidth > 0 ? maxWidth : undefined;
+  const measured = fonts.measure(node.text, size, node.fontFamily, styleName(node.fontWeight, node.italic), max, lineHeight);
+  if (measured) return measured;
+  const width = Math.ceil([...node.text].length * 0.6 * size);
+  const line = lineHeight ?? Math.ceil(1.4 * size);
+  if (max !== undefined && width > max) return { width: max, height: Math.ceil(width / max) * line };
+  return { width, height: line };
+}
+
+const isFlex = (n: SceneNode) => n.layoutMode === "HORIZONTAL" || n.layoutMode === "VERTICAL";
+const fromFig = (n: SceneNode) => n.source?.format === "fig";
+
+interface Built {
+  yoga: YogaNode;
+  node: SceneNode;
+  children: Built[];
+}
+
+class Tree {
+  readonly nodes: YogaNode[] = [];
+  private readonly textCache = new Map<string, { width: number; height: number }>();
+  constructor(readonly scene: SceneGraph, readonly config: Config) {}
+
+  make(): YogaNode {
+    const n = Yoga.Node.create(this.config);
+    this.nodes.push(n);
+    live++;
+    return n;
+  }
+
+  /** Frees every node, children first. */
+  free(): void {
+    for (const n of this.nodes.splice(0).reverse()) {
+      try {
+        n.free();
+      } finally {
+        live--;
+      }
+    }
+  }
+
+  measureText(node: SceneNode, width?: number): { width: number; height: number } {
+    const key = `${node.id}|${width === undefined ? "-" : Math.round(width)}`;
+    const cached = this.textCache.get(key);
+    if (cached) return cached;
+    let size: { width: number; height: number };
+    try {
+      size = measurer ? measurer(node, width) : estimateTextSize(node, width);
+      if (!Number.isFinite(size?.width) || !Number.isFinite(size?.height)) throw new Error("no size");
+    } catch {
+      size = estimateTextSize(node, width);
+    }
+    this.textCache.set(key, size);
+    return size;
+  }
+}
+
+function direction(scene: SceneGraph, node: SceneNode): Direction {
+  const seen = new Set<string>();
+  for (let n: SceneNode | undefined = node; n && !seen.has(n.id); n = n.parentId ? scene.getNode(n.parentId) : undefined) {
+    seen.add(n.id);
+    if (n.layoutDirection === "RTL") return Direction.RTL;
+    if (n.layoutDirection === "LTR") return Direction.LTR;
+  }
+  return Direction.LTR;
+}
+
+function sizeLimits(y: YogaNode, n: SceneNode): void {
+  if (n.minWidth !== null && Number.isFinite(n.minWidth)) y.setMinWidth(n.minWidth);
+  if (n.maxWidth !== null && Number.isFinite(n.maxWidth)) y.setMaxWidth(n.maxWidth);
+  if (n.minHeight !== null && Number.isFinite(n.minHeight)) y.setMinHeight(n.minHeight);
+  if (n.maxHeight !== null && Number.isFinite(n.maxHeight)) y.setMaxHeight(n.maxHeight);
+}
+
+const SELF: Partial<Record<SceneNode["layoutAlignSelf"], Align>> = { MIN: Align.FlexStart, CENTER: Align.Center, MAX: Align.FlexEnd, STRETCH: Align.Stretch, BASELINE: Align.Baseline };
+
+/** The container's own settings: fixed sides, direction, alignment, wrapping, clipping, paddings, gaps and limits. */
+function containerSettings(tree: Tree, y: YogaNode, n: SceneNode, asRoot: boolean): void {
+  const horizontal = n.layoutMode === "HORIZONTAL";
+  if (asRoot) {
+    if (n.primaryAxisSizing === "FIXED") (horizontal ? y.setWidth(finite(n.width)) : y.setHeight(finite(n.height)));
+    if (n.counterAxisSizing === "FIXED") (horizontal ? y.setHeight(finite(n.height)) : y.setWidth(finite(n.width)));
+  }
+  y.setDirection(direction(tree.scene, n));
+  y.setFlexDirection(horizontal ? FlexDirection.Row : FlexDirection.Column);
+  y.setFlexWrap(n.layoutWrap === "WRAP" ? Wrap.Wrap : Wrap.NoWrap);
+  y.setJustifyContent(n.primaryAxisAlign === "CENTER" ? Justify.Center : n.primaryAxisAlign === "MAX" ? Justify.FlexEnd : n.primaryAxisAlign === "SPACE_BETWEEN" ? Justify.SpaceBetween : Justify.FlexStart);
+  y.setAlignItems(n.counterAxisAlign === "CENTER" ? Align.Center : n.counterAxisAlign === "MAX" ? Align.FlexEnd : n.counterAxisAlign === "STRETCH" ? Align.Stretch : n.counterAxisAlign === "BASELINE" ? Align.Baseline : Align.FlexStart);
+  if (n.clipsContent) y.setOverflow(Overflow.Hidden);
+  if (n.layoutWrap === "WRAP" && n.counterAxisAlignContent === "SPACE_BETWEEN") y.setAlignContent(Align.SpaceBetween);
+  y.setPadding(Edge.Top, finite(n.paddingTop));
+  y.setPadding(Edge.Right, finite(n.paddingRight));
+  y.setPadding(Edge.Bottom, finite(n.paddingBottom));
+  y.setPadding(Edge.Left, finite(n.paddingLeft));
+  const main = n.primaryAxisAlign === "SPACE_BETWEEN" ? 0 : finite(n.itemSpacing);
+  y.setGap(horizontal ? Gutter.Column : Gutter.Row, main);
+  y.setGap(horizontal ? Gutter.Row : Gutter.Column, finite(n.counterAxisSpacing));
+  sizeLimits(y, n);
+}
+
+function buildChildren(tree: Tree, parentYoga: YogaNode, parent: SceneNode, seen: Set<string>): Built[] {
+  const out: Built[] = [];
+  for (const child of tree.scene.getChildren(parent.id)) {
+    if (seen.has(child.id)) continue;
+    const y = tree.make();
+    parentYoga.insertChild(y, parentYoga.getChildCount());
+    const built: Built = { yoga: y, node: child, children: [] };
+    out.push(built);
+    if (!child.visible) {
+      y.setDisplay(Display.None);
+      continue;
+    }
+    if (child.layoutPositioning === "ABSOLUTE") {
+      y.setPositionType(PositionType.Absolute);
+      y.setPosition(Edge.Left, finite(child.x));
+      y.setPosition(Edge.Top, finite(child.y));
+      y.setWidth(Math.max(0, finite(child.width)));
+      y.setHeight(Math.max(0, finite(child.height)));
+      continue;
+    }
+    if (isFlex(child)) {
+      nestedChild(tree, y, child, parent);
+      built.children = buildChildren(tree, y, child, new Set(seen).add(child.id));
+    } else leafChild(tree, y, child, parent);
+  }
+  return out;
+}
+
+function stretched(child: SceneNode, parent: SceneNode): boolean {
+  return child.layoutAlignSelf === "STRETCH" || (child.layoutAlignSelf === "AUTO" && parent.counterAxisAlign === "STRETCH");
+}
+
+function leafChild(tree: Tree, y: YogaNode, child: SceneNode, parent: SceneNode): void {
+  const horizontal = parent.layoutMode === "HORIZONTAL";
+  const grows = finite(child.layoutGrow) > 0;
+  const stretch = stretched(child, parent);
+  const width = Math.max(0, finite(child.width));
+  const height = Math.max(0, finite(child.height));
+  const setCross = () => (horizontal ? y.setHeight(height) : y.setWidth(width));
+  if (child.type === "TEXT" && child.textAutoResize !== "NONE" && child.textAutoResize !== "TRUNCATE") {
+    const acrossVertical = stretch && !horizontal;
+    if (measurer) {
+      if (grows) {
+        y.setFlexGrow(child.layoutGrow);
+        y.setFlexShrink(1);
+        y.setFlexBasis(0);
+      }
+      if (child.textAutoResize === "WIDTH_AND_HEIGHT") {
+        if (child.derivedLayout && fromFig(child)) {
+          y.setWidth(child.derivedLayout.width);
+          y.setHeight(child.derivedLayout.height);
+        } else {
+          y.setMeasureFunc((w, mode) => tree.measureText(child, mode === MeasureMode.Undefined ? undefined : w));
+        }
+      } else {
+        if (!grows && !acrossVertical) y.setWidth(width);
+        y.setMeasureFunc((w, mode) => {
+          const offered = mode === MeasureMode.Undefined ? width : w;
+          const use = stretch ? offered : Math.min(offered, width);
+          return { width: use, height: tree.measureText(child, use).height };
+        });
+      }
+    } else {
+      const explicit = width > 0 && height > 0 && !(width === 100 && height === 100);
+      if (explicit) {
+        y.setWidth(width);
+        y.setHeight(height);
+      } else if (child.textAutoResize === "WIDTH_AND_HEIGHT") {
+        const est = estimateTextSize(child);
+        y.setWidth(est.width);
+        y.setHeight(est.height);
+      } else {
+        if (!acrossVertical) y.setWidth(width);
+        y.setHeight(estimateTextSize(child, width).height);
+      }
+    }
+  } else if (grows) {
+    y.setFlexGrow(child.layoutGrow);
+    y.setFlexShrink(1);
+    y.setFlexBasis(0);
+    if (!stretch) setCross();
+  } else {
+    if (horizontal || !stretch) y.setWidth(width);
+    if (!horizontal || !stretch) y.setHeight(height);
+  }
+  const self = SELF[child.layoutAlignSelf];
+  if (self !== undefined) y.setAlignSelf(self);
+  sizeLimits(y, child);
+}
+
+function nestedChild(tree: Tree, y: YogaNode, child: SceneNode, parent: SceneNode): void {
+  const parentHorizontal = parent.layoutMode === "HORIZONTAL";
+  const sameAxis = (child.layoutMode === "HORIZONTAL") === parentHorizontal;
+  const mainSizing = sameAxis ? child.primaryAxisSizing : child.counterAxisSizing;
+  const crossSizing = sameAxis ? child.counterAxisSizing : child.primaryAxisSizing;
+  const mainSize = Math.max(0, finite(parentHorizontal ? child.width : child.height));
+  const crossSize = Math.max(0, finite(parentHorizontal ? child.height : child.width));
+  const setMain = (v: number) => (parentHorizontal ? y.setWidth(v) : y.setHeight(v));
+  const setCross = (v: number) => (parentHorizontal ? y.setHeight(v) : y.setWidth(v));
+  if (finite(child.layoutGrow) > 0 || mainSizing === "FILL") {
+    y.setFlexGrow(finite(child.layoutGrow) > 0 ? child.layoutGrow : 1);
+    y.setFlexShrink(1);
+    y.setFlexBasis(0);
+  } else if (mainSizing === "FIXED") setMain(mainSize);
+  if (crossSizing === "FIXED" && !stretched(child, parent)) setCross(crossSize);
+  else if (crossSizing === "FILL") y.setAlignSelf(Align.Stretch);
+  const self = SELF[child.layoutAlignSelf];
+  if (self !== undefined) y.setAlignSelf(self);
+  containerSettings(tree, y, child, false);
+}
+
+function differs(a: number, b: number): boolean {
+  return !(Math.abs(a - b) <= EPSILON);
+}
+
+function writeBack(scene: SceneGraph, built: Built[], parent: SceneNode): void {
+  for (const b of built) {
+    const n = b.node;
+    if (!n.visible || n.layoutPositioning === "ABSOLUTE") continue;
+    const l = b.yoga.getComputedLayout();
+    const patch: Partial<SceneNode> = {};
+    const derived = fromFig(n) && n.type !== "INSTANCE" ? n.derivedLayout : null;
+    const keepPlace = fromFig(n) && (Math.abs(finite(n.rotation)) > EPSILON || (n.type === "FRAME" && fromFig(parent)));
+    if (!keepPlace) {
+      const x = derived ? derived.x : l.left;
+      const yPos = derived ? derived.y : l.top;
+      if (differs(n.x, x)) patch.x = x;
+      if (differs(n.y, yPos)) patch.y = yPos;
+    }
+    let width = derived ? derived.width : l.width;
+    let height = derived ? derived.height : l.height;
+    if (fromFig(n) && n.type === "TEXT") {
+      const keep = n.derivedLayout && (differs(n.derivedLayout.width, n.width) || differs(n.derivedLayout.height, n.height));
+      width = keep || !(l.width > 0) ? n.width : l.width;
+      height = keep || !(l.height > 0) ? n.height : l.height;
+    }
+    if (!(keepPlace && n.type === "FRAME")) {
+      if (Number.isFinite(width) && differs(n.width, width)) patch.width = width;
+      if (Number.isFinite(height) && differs(n.height, height)) patch.height = height;
+    }
+    if (Object.keys(patch).length > 0) scene.updateNode(n.id, patch);
+    if (isFlex(n) && b.children.length > 0) writeBack(scene, b.children, n);
+  }
+}
+
+/** Lays out one auto-layout node; nothing for a missing node or one without auto layout. */
+export function computeLayout(scene: SceneGraph, id: string): void {
+  const node = scene.getNode(id);
+  if (!node || !isFlex(node)) return;
+  const config = Yoga.Config.create();
+  config.setPointScaleFactor(0);
+  const tree = new Tree(scene, config);
+  try {
+    const root = tree.make();
+    containerSettings(tree, root, node, true);
+    const built = buildChildren(tree, root, node, new Set([node.id]));
+    root.calculateLayout(undefined, undefined, direction(scene, node));
+    const l = root.getComputedLayout();
+    scene.withLayoutMutations(() => {
+      const horizontal = node.layoutMode === "HORIZONTAL";
+      const patch: Partial<SceneNode> = {};
+      const derived = fromFig(node) ? node.derivedLayout : null;
+      const hugW = (horizontal ? node.primaryAxisSizing : node.counterAxisSizing) === "HUG";
+      const hugH = (horizontal ? node.counterAxisSizing : node.primaryAxisSizing) === "HUG";
+      const w = derived ? derived.width : l.width;
+      const h = derived ? derived.height : l.height;
+      if (hugW && Number.isFinite(w) && differs(node.width, w)) patch.width = w;
+      if (hugH && Number.isFinite(h) && differs(node.height, h)) patch.height = h;
+      if (Object.keys(patch).length > 0) scene.updateNode(node.id, patch);
+      writeBack(scene, built, node);
+    });
+  } finally {
+    tree.free();
+    config.free();
+  }
+}
+
+/** Lays out every auto-layout node of the subtree, children before their parents. */
+export function computeAllLayouts(scene: SceneGraph, rootId: string = scene.rootId): void {
+  const order: string[] = [];
+  const seen = new Set<string>();
+  const visit = (id: string) => {
+    if (seen.has(id)) return;
+    seen.add(id);
+    const node = scene.getNode(id);
+    if (!node) return;
+    for (const c of node.childIds) visit(c);
+    if (isFlex(node) && !(node.type === "INSTANCE" && fromFig(node))) order.push(id);
+  };
+  visit(rootId);
+  for (const id of order) computeLayout(scene, id);
+}
