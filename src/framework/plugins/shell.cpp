@@ -22,6 +22,9 @@ struct Plugin::Child {
     bool raw = false;
     int open_streams = 2;
     bool exited = false;
+    // Set once the pipes had their time to drain after the exit, or once the end was reported.
+    bool drain_over = false;
+    bool finished = false;
     json status;
     std::deque<std::vector<std::uint8_t>> pending_input;
     bool writing = false;
@@ -62,9 +65,15 @@ json exit_status(GSubprocess* proc) {
     return json{{"code", nullptr}, {"signal", nullptr}};
 }
 
-// The exit status goes out only once both pipes are drained, so it is always the last message.
+// How long the pipes of a program that has exited may take to drain. A program that leaves a child
+// of its own running hands it its pipes, which then never close; its end is reported all the same.
+constexpr guint kDrainAfterExitMs = 2000;
+
+// The exit status goes out once both pipes are drained, so it is the last message; output that a
+// program's children write after the drain time is no longer sent.
 void finish_if_done(const ChildPtr& c) {
-    if (!c->exited || c->open_streams > 0) return;
+    if (c->finished || !c->exited || (c->open_streams > 0 && !c->drain_over)) return;
+    c->finished = true;
     if (c->channel) {
         json m = c->status;
         m["event"] = "terminated";
@@ -85,13 +94,13 @@ void on_line(GObject*, GAsyncResult* res, gpointer data) {
     GError* error = nullptr;
     char* line = g_data_input_stream_read_line_finish(job->stream, res, &len, &error);
     if (line) {
-        if (job->child->channel) job->child->channel->send(json{{"event", job->event}, {"data", payload_of(*job->child, line, len)}});
+        if (job->child->channel && !job->child->finished) job->child->channel->send(json{{"event", job->event}, {"data", payload_of(*job->child, line, len)}});
         g_free(line);
         read_next(job);
         return;
     }
     // End of the stream (a last line without "\n" came as an ordinary line before this).
-    if (error && job->child->channel)
+    if (error && job->child->channel && !job->child->finished)
         job->child->channel->send(json{{"event", "error"}, {"message", std::string("Could not read the output of ") + job->child->name + ": " + error->message + "."}});
     g_clear_error(&error);
     g_object_unref(job->stream);
@@ -117,6 +126,13 @@ void on_exit(GObject*, GAsyncResult* res, gpointer data) {
     c->exited = true;
     c->status = exit_status(c->proc);
     finish_if_done(c);
+    if (c->finished) return;
+    g_timeout_add(kDrainAfterExitMs, [](gpointer data) -> gboolean {
+        std::unique_ptr<ChildPtr> held(static_cast<ChildPtr*>(data));
+        (*held)->drain_over = true;
+        finish_if_done(*held);
+        return G_SOURCE_REMOVE;
+    }, new ChildPtr(c));
 }
 
 void write_next(const ChildPtr& c);

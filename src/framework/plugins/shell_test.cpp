@@ -1,7 +1,10 @@
 #include "shell.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <fstream>
 
 #include "test_support.h"
 
@@ -69,6 +72,24 @@ TEST(ShellSpawn, ArgumentsInputOutputAndExitCodeInOrder) {
     EXPECT_EQ(rec.messages.back()["code"], 3);
     EXPECT_EQ(shell.running(), 0u);
     EXPECT_FALSE(shell.stdin_write({{"pid", id}, {"buffer", "late"}}).has_value()) << "an ended process takes no input";
+}
+
+TEST(ShellSpawn, AnExitIsReportedEvenWhileAChildOfTheProgramHoldsItsPipes) {
+    TempDir dir;
+    // The program leaves a child running that keeps its output pipes open, as an agent's tool server can.
+    install_companion(dir, "sleep 30 &\necho $! > \"$0.child\"\necho started\nexit 4\n");
+    Plugin shell(dir.path);
+    Recorder rec;
+    ASSERT_TRUE(shell.spawn(command(), companion, rec.channel()).has_value());
+    bool ended = spin_until([&] { return rec.ended; }, std::chrono::seconds(30));
+    std::string child_pid;
+    if (std::ifstream in(dir.path / "plovik-sidecars.child"); in) in >> child_pid;
+    if (!child_pid.empty()) ::kill(std::stoi(child_pid), SIGKILL);
+    ASSERT_TRUE(ended) << "the end of a program whose child holds its pipes was never reported";
+    EXPECT_EQ(rec.lines("stdout"), (std::vector<std::string>{"started"}));
+    EXPECT_EQ(rec.messages.back()["event"], "terminated");
+    EXPECT_EQ(rec.messages.back()["code"], 4);
+    EXPECT_EQ(shell.running(), 0u);
 }
 
 TEST(ShellSpawn, OutputIsSplitIntoWholeLinesOnNewlineOnly) {
