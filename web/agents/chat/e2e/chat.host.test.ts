@@ -95,6 +95,37 @@ describe.skipIf(missing.length > 0)("the chat in the host window", () => {
     }
   });
 
+  it("says Claude Code stopped when it crashes mid-turn, though the tool server it started is still running", { timeout: 300_000 }, async () => {
+    const release = await lockToolServerPort();
+    const { harness, home, folder } = await hostWithDesignFolder();
+    const scenario = join(home.root, "scenario.json");
+    const profile = `export PATH="${standIn}:$PATH"\n`;
+    writeFileSync(join(home.root, ".bash_profile"), profile);
+    writeFileSync(join(home.root, ".profile"), profile);
+    const file = join(folder, "two-frames.html");
+    writeFileSync(file, twoFrameDesign());
+    let session: Awaited<ReturnType<typeof harness.startHost>> | null = null;
+    try {
+      session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0", PLOVIK_STAND_IN_SCENARIO: scenario, SHELL: "/bin/bash" } });
+      await session.waitFor(`return !!window.__plovikCanvasProbe && !!window.__plovikCanvasProbe.current() && !!window.__plovikToolServer && !!document.querySelector('textarea[aria-label="Ask for a change, @ for a layer"]');`, 120_000);
+      expect((await session.run("return await window.__plovikToolServer.start();")).value).toEqual({ ok: true });
+      await session.waitFor(`const s = window.__plovikToolServer.store.getState().agentSync; return s && s.length ? true : null;`, 60_000);
+      const heading = (await session.run(`${HEADING_NODE} return h.id;`)).value as string;
+      // The agent calls the tool server (which it starts and leaves holding its output), then crashes.
+      writeFileSync(scenario, JSON.stringify({ turns: [{ steps: [{ execute: recolour(heading) }, { say: "Working on it." }, { crash: true }] }] }));
+      await send(session, "Make the heading red");
+      const said = await session.waitFor(`
+        return [...document.querySelectorAll("body *")].some((e) => e.childElementCount === 0 && (e.textContent ?? "").includes("Claude Code stopped. Send a message to start it again.")) || null;`, 90_000);
+      expect(said).toBe(true);
+      session.screenshot(join(process.env.PLOVIK_E2E_SHOTS ?? home.root, "chat-crash.png"));
+      await session.waitFor(`return document.querySelector('[data-chat-status="idle"]') ? true : null;`, 30_000);
+    } finally {
+      await session?.stop();
+      home.remove();
+      release();
+    }
+  });
+
   it("sends two Codex messages one turn at a time, the second when the first turn ends", { timeout: 300_000 }, async () => {
     const release = await lockToolServerPort();
     const { harness, home, folder } = await hostWithDesignFolder();
