@@ -19,6 +19,7 @@ import { Icon } from "../../shell/kit/icon";
 import { toasts } from "../../shell/kit/toasts";
 import { Section } from "../kit/sections";
 import { COMPONENTS_TEXTS as T, KITS } from "./texts";
+import { PanelSearch } from "../kit/search-field";
 
 const FIELD = "h-7 min-w-0 flex-1 rounded bg-neutral-800 px-2 text-xs text-neutral-100 outline-none placeholder:text-neutral-500";
 const BUTTON = "h-7 rounded bg-neutral-800 px-2 text-xs text-neutral-100 hover:bg-neutral-700 disabled:opacity-50";
@@ -164,15 +165,7 @@ export function ComponentsPanel({ ctx }: { ctx: TabContext }) {
       ) : (
         <>
           <div className="p-2">
-            <input
-              type="search"
-              aria-label={T.search}
-              placeholder={T.search}
-              value={query}
-              spellCheck={false}
-              onChange={(e) => setQuery(e.target.value)}
-              className="h-7 w-full rounded bg-neutral-800 px-2 text-xs text-neutral-100 outline-none placeholder:text-neutral-500"
-            />
+            <PanelSearch label={T.search} value={query} onChange={setQuery} />
           </div>
           {groups.length === 0 ? <p className="px-3 py-2 text-xs text-neutral-500">{T.noMatch(query)}</p> : null}
           {groups.map((group) => (

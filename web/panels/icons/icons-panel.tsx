@@ -9,6 +9,7 @@ import { Delayed } from "../../shell/kit/delayed";
 import { createLogger } from "../../shell/log";
 import { insertIcon } from "./insert-icon";
 import { ICONS_TEXTS as T } from "./texts";
+import { PanelSearch } from "../kit/search-field";
 
 const log = createLogger("IconsPanel");
 
@@ -43,15 +44,7 @@ export function IconsPanel({ ctx }: { ctx: TabContext }) {
 
   return (
     <div className="flex min-h-0 flex-col gap-2 p-2">
-      <input
-        type="search"
-        aria-label={T.search}
-        placeholder={T.search}
-        value={query}
-        spellCheck={false}
-        onChange={(e) => setQuery(e.target.value)}
-        className="h-7 w-full rounded bg-neutral-800 px-2 text-xs text-neutral-100 outline-none placeholder:text-neutral-500"
-      />
+      <PanelSearch label={T.search} value={query} onChange={setQuery} />
       {loaded.state === "loading" ? (
         <Delayed ms={200}>
           <p role="status" className="px-1 py-2 text-xs text-neutral-500">{T.loading}</p>

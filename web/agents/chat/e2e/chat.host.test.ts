@@ -36,20 +36,26 @@ const CLICK = (selector: string, name: string) => `
   b.click();
   return true;`;
 
+/** The port lock, a home whose login shell finds the stand-in first, the scenario file's place and the design to open. */
+async function prepareChatHost() {
+  const release = await lockToolServerPort();
+  const { harness, home, folder } = await hostWithDesignFolder();
+  const profile = `export PATH="${standIn}:$PATH"\n`;
+  writeFileSync(join(home.root, ".bash_profile"), profile);
+  writeFileSync(join(home.root, ".profile"), profile);
+  const file = join(folder, "two-frames.html");
+  writeFileSync(file, twoFrameDesign());
+  return { release, harness, home, scenario: join(home.root, "scenario.json"), file };
+}
+const chatEnv = (scenario: string) => ({ PLOVIK_TEST_COMMANDS: "0", PLOVIK_STAND_IN_SCENARIO: scenario, SHELL: "/bin/bash" });
+
 describe.skipIf(missing.length > 0)("the chat in the host window", () => {
   it("registers Claude Code, recolours a heading and undoes it in one entry, and asks permission with yolo off", { timeout: 420_000 }, async () => {
-    const release = await lockToolServerPort();
-    const { harness, home, folder } = await hostWithDesignFolder();
-    const scenario = join(home.root, "scenario.json");
-    const profile = `export PATH="${standIn}:$PATH"\n`;
-    writeFileSync(join(home.root, ".bash_profile"), profile);
-    writeFileSync(join(home.root, ".profile"), profile);
-    const file = join(folder, "two-frames.html");
-    writeFileSync(file, twoFrameDesign());
+    const { release, harness, home, scenario, file } = await prepareChatHost();
     let session: Awaited<ReturnType<typeof harness.startHost>> | null = null;
     const shots = process.env.PLOVIK_E2E_SHOTS ?? home.root;
     try {
-      session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0", PLOVIK_STAND_IN_SCENARIO: scenario, SHELL: "/bin/bash" } });
+      session = await harness.startHost({ plovik: binary, home, args: [file], env: chatEnv(scenario) });
       await session.waitFor(`return !!window.__plovikCanvasProbe && !!window.__plovikCanvasProbe.current() && !!window.__plovikToolServer && !!document.querySelector('textarea[aria-label="Ask for a change, @ for a layer"]');`, 120_000);
 
       // The window's tool server starts and registers the agents it finds: Claude Code is the stand-in.
@@ -96,17 +102,10 @@ describe.skipIf(missing.length > 0)("the chat in the host window", () => {
   });
 
   it("says Claude Code stopped when it crashes mid-turn, though the tool server it started is still running", { timeout: 300_000 }, async () => {
-    const release = await lockToolServerPort();
-    const { harness, home, folder } = await hostWithDesignFolder();
-    const scenario = join(home.root, "scenario.json");
-    const profile = `export PATH="${standIn}:$PATH"\n`;
-    writeFileSync(join(home.root, ".bash_profile"), profile);
-    writeFileSync(join(home.root, ".profile"), profile);
-    const file = join(folder, "two-frames.html");
-    writeFileSync(file, twoFrameDesign());
+    const { release, harness, home, scenario, file } = await prepareChatHost();
     let session: Awaited<ReturnType<typeof harness.startHost>> | null = null;
     try {
-      session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0", PLOVIK_STAND_IN_SCENARIO: scenario, SHELL: "/bin/bash" } });
+      session = await harness.startHost({ plovik: binary, home, args: [file], env: chatEnv(scenario) });
       await session.waitFor(`return !!window.__plovikCanvasProbe && !!window.__plovikCanvasProbe.current() && !!window.__plovikToolServer && !!document.querySelector('textarea[aria-label="Ask for a change, @ for a layer"]');`, 120_000);
       expect((await session.run("return await window.__plovikToolServer.start();")).value).toEqual({ ok: true });
       await session.waitFor(`const s = window.__plovikToolServer.store.getState().agentSync; return s && s.length ? true : null;`, 60_000);
@@ -127,18 +126,11 @@ describe.skipIf(missing.length > 0)("the chat in the host window", () => {
   });
 
   it("sends two Codex messages one turn at a time, the second when the first turn ends", { timeout: 300_000 }, async () => {
-    const release = await lockToolServerPort();
-    const { harness, home, folder } = await hostWithDesignFolder();
-    const scenario = join(home.root, "scenario.json");
-    writeFileSync(scenario, JSON.stringify({ turns: [{ steps: [{ say: "First reply." }] }, { steps: [{ say: "Second reply." }] }] }));
-    const profile = `export PATH="${standIn}:$PATH"\n`;
-    writeFileSync(join(home.root, ".bash_profile"), profile);
-    writeFileSync(join(home.root, ".profile"), profile);
-    const file = join(folder, "two-frames.html");
-    writeFileSync(file, twoFrameDesign());
+    const { release, harness, home, scenario, file } = await prepareChatHost();
     let session: Awaited<ReturnType<typeof harness.startHost>> | null = null;
+    writeFileSync(scenario, JSON.stringify({ turns: [{ steps: [{ say: "First reply." }] }, { steps: [{ say: "Second reply." }] }] }));
     try {
-      session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0", PLOVIK_STAND_IN_SCENARIO: scenario, SHELL: "/bin/bash" } });
+      session = await harness.startHost({ plovik: binary, home, args: [file], env: chatEnv(scenario) });
       await session.waitFor(`return !!window.__plovikToolServer && !!document.querySelector('select[aria-label="Agent and model"]');`, 120_000);
       expect((await session.run("return await window.__plovikToolServer.start();")).value).toEqual({ ok: true });
       // Codex is offered once the page knows it is installed.
