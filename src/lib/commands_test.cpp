@@ -281,7 +281,7 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
             EXPECT_EQ(rejection(o), json("Each frame needs one file name."));
             continue;
         }
-        if (row.name == "drag_files_out") {
+        if (row.name == "drag_files_out" || row.name == "share_files") {
             EXPECT_EQ(rejection(o), json("a is not a file."));
             continue;
         }
