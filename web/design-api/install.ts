@@ -11,6 +11,7 @@ import { connectWhileActive, installAgentHandler } from "./socket";
 import { COMPAT_KEY, createSupervisor, type SupervisorDeps } from "./supervisor";
 import { McpToolsGroup } from "./settings";
 import { provideShellServices } from "../shell/services";
+import type { TabContext } from "../session/design/context";
 
 /** The page's own origin, as the tool server sees it in the socket handshake. */
 function pageOrigin(): string {
@@ -60,7 +61,15 @@ function hostDeps(): SupervisorDeps {
 
 export function installDesignApi(): void {
   installAgentHandler(routeAgentCommand);
-  provideShellServices({ settingsGroups: { ai: McpToolsGroup } });
+  provideShellServices({
+    settingsGroups: { ai: McpToolsGroup },
+    // Editor commands (Paste Style) run their helper calls on the tab they act in, as one user edit.
+    runDesignSnippet: async (tab, label, snippet) => {
+      const ctx = tab as TabContext;
+      const { runInEditor } = await import("./in-editor");
+      return runInEditor({ session: ctx.session, ctx }, label, snippet);
+    },
+  });
   if (!isDesktop || isSettingsWindow) return;
   const supervisor = createSupervisor(hostDeps());
   // Under browser automation the window leaves the shared port alone; a test starts it itself.
