@@ -73,6 +73,8 @@ describe.skipIf(missing.length > 0)("a large design in the host window", () => {
       expect((await session.run("return window.__plovikCanvasProbe.current().session.store.document().nodes.size;")).value).toBe(layers);
       // The page marks itself, so a reload after a crash of its web process would show.
       await session.run("window.__largeDesignMark = true;");
+      // The minimap comes and goes over the canvas as frames leave the view, by design; the comparison is of the frames.
+      await session.run(`document.head.append(Object.assign(document.createElement("style"), { textContent: "[data-minimap] { display: none !important; }" }));`);
       const first = (await session.run(SET_VIEWPORT, { x: 40, y: 40, scale: 0.5 })).value as { x: number; y: number; scale: number };
       const before = session.screenshot(join(shots, "large-design-first.png"));
       expect(spread(before, box)).toBeGreaterThan(0.02);

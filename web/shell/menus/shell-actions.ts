@@ -18,8 +18,17 @@ export const clipboardThroughHost: Clipboard = {
   readText: async () => (await hostClipboard()).readText(),
   read: async () => {
     const host = await hostClipboard();
-    const reading = await host.readClipboard();
-    return { text: reading.text, html: reading.html, files: host.imagesOf(reading) };
+    try {
+      const reading = await host.readClipboard();
+      return { text: reading.text, html: reading.html, files: host.imagesOf(reading) };
+    } catch (error) {
+      // The whole reading failed (the reader refused, or the host has none): the clipboard plugin's plain text
+      // is read on its own road, so a paste still gets the text when there is any.
+      const text = await host.readText().catch(() => {
+        throw error;
+      });
+      return { text, html: null, files: [] };
+    }
   },
 };
 
