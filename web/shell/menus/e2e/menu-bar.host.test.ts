@@ -36,15 +36,19 @@ const checked = (session: HostSession, id: string) =>
   session.run(`return await window.__PLOVIK_INTERNALS__.invoke("native_menu_checked", { id: ${JSON.stringify(id)} });`).then((r) => r.value);
 const viewPreference = (name: string) => `return JSON.parse(localStorage.getItem("plovik:preferences:v1") ?? "{}")?.view?.${name} ?? null;`;
 
-/** Runs `open` and waits until a menu shows: a popup is a window of its own, so one more window is shown. */
+/**
+ * Runs `open` and waits until a menu shows: a popup is a window of its own, so a window that was not shown
+ * before shows. Windows are told apart by id, as a tooltip shown before may go while the popup comes.
+ */
 async function popupAfter(display: string, open: () => void): Promise<void> {
-  const shownWindows = () => xdo(display, "search", "--onlyvisible", "--name", "").split("\n").length;
+  const shownWindows = () => new Set(xdo(display, "search", "--onlyvisible", "--name", "").split("\n").filter(Boolean));
   const before = shownWindows();
+  const popupShown = () => [...shownWindows()].some((id) => !before.has(id));
   open();
   // A loaded machine can take a while to show the popup; the wait ends as soon as it shows.
   const end = Date.now() + 30_000;
-  while (shownWindows() <= before && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
-  expect(shownWindows()).toBeGreaterThan(before);
+  while (!popupShown() && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+  expect(popupShown()).toBe(true);
 }
 
 const HISTORY = `return window.__plovikCanvasProbe.current().session.history.steps().done.map((s) => s.label);`;
