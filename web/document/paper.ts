@@ -1,7 +1,7 @@
 // The paper sizes offered for frames, in CSS pixels at 96 per inch.
 
 export interface PaperSize {
-  name: string;
+  name: "A4" | "A5" | "Letter";
   label: string;
   width: number;
   height: number;

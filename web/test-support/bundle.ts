@@ -56,3 +56,10 @@ export async function openTestPage(
   await page.goto("https://plovik.test/");
   return page;
 }
+
+/** Opens a dark page with `bundle`'s styles, an `app` element filling the window, and its script. */
+export function openStyledAppPage(browser: BrowserContext, bundle: { script: string; css: string }, errors: string[]): Promise<Page> {
+  const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${bundle.css}</style></head>
+<body><div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/app.js"></script></body></html>`;
+  return openTestPage(browser, html, { "/app.js": bundle.script }, errors);
+}

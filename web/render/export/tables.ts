@@ -4,6 +4,7 @@
 import type { Item } from "../../document/model";
 import type { WriteMode } from "../../document/page";
 import { frameFileName as routeFileName } from "../share";
+import { PAPER_SIZES, type PaperSize } from "../../document/paper";
 
 export type ImageFormat = "png" | "jpg" | "webp" | "pdf";
 export type SettingFormat = ImageFormat | "svg";
@@ -55,19 +56,7 @@ export interface ExportSetting {
 
 export const DEFAULT_SETTING: ExportSetting = { format: "png", scale: 2 };
 
-export interface PaperSize {
-  name: "A4" | "A5" | "Letter";
-  label: string;
-  width: number;
-  height: number;
-}
-
-/** Paper at 96 CSS pixels per inch, millimetres rounded to whole pixels. */
-export const PAPER_SIZES: readonly PaperSize[] = [
-  { name: "A4", label: "A4", width: 794, height: 1123 },
-  { name: "A5", label: "A5", width: 559, height: 794 },
-  { name: "Letter", label: "US Letter", width: 816, height: 1056 },
-];
+export { PAPER_SIZES, type PaperSize } from "../../document/paper";
 
 const squeezed = (text: string) => text.replace(/\s+/g, "").toLowerCase();
 

@@ -1,7 +1,7 @@
 import { resolve } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildTestBundle, openTestPage } from "../../../test-support/bundle";
+import { buildTestBundle, openStyledAppPage } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
 
 warnWithoutChromium("the browser test of the export section");
@@ -12,9 +12,7 @@ let bundle = { script: "", css: "" };
 
 async function open(): Promise<{ page: Page; errors: string[] }> {
   const errors: string[] = [];
-  const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${bundle.css}</style></head>
-<body><div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/export.js"></script></body></html>`;
-  const page = await openTestPage(browser, html, { "/export.js": bundle.script }, errors);
+  const page = await openStyledAppPage(browser, bundle, errors);
   await page.getByRole("region", { name: "Export" }).waitFor({ timeout: 20_000 });
   return { page, errors };
 }

@@ -2,7 +2,7 @@ import { join, resolve } from "node:path";
 import { tmpdir } from "node:os";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildTestBundle, openTestPage } from "../../../../test-support/bundle";
+import { buildTestBundle, openStyledAppPage } from "../../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../../test-support/chromium";
 
 warnWithoutChromium("the browser test of the inspector's style sections");
@@ -31,9 +31,7 @@ describe.skipIf(!haveChromium)("the style sections in headless Chromium", () => 
 
   it("shows the card's sections with rendered placeholders, and the alignment grid and effects change what the canvas draws", async () => {
     const errors: string[] = [];
-    const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${bundle.css}</style></head>
-<body><div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/sections.js"></script></body></html>`;
-    const page = await openTestPage(browser, html, { "/sections.js": bundle.script }, errors);
+    const page = await openStyledAppPage(browser, bundle, errors);
     await page.waitForFunction(() => document.querySelectorAll("[data-frame-label]").length === 1, undefined, { timeout: 20_000 });
     await page.evaluate(() => (window as any).plovikSections.context.ui.setState({ selection: ["card"] }));
     const aside = page.getByRole("complementary", { name: "Design properties" });

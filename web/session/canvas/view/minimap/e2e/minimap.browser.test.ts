@@ -2,7 +2,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildTestBundle, openTestPage } from "../../../../../test-support/bundle";
+import { buildTestBundle, openStyledAppPage } from "../../../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../../../test-support/chromium";
 
 warnWithoutChromium("the browser test of the minimap");
@@ -13,9 +13,7 @@ let bundle = { script: "", css: "" };
 
 async function open(): Promise<{ page: Page; errors: string[] }> {
   const errors: string[] = [];
-  const html = `<!doctype html><html class="dark"><head><meta charset="utf-8"><style>${bundle.css}</style></head>
-<body><div id="app" style="position:fixed;inset:0;display:flex"></div><script src="/minimap.js"></script></body></html>`;
-  const page = await openTestPage(browser, html, { "/minimap.js": bundle.script }, errors);
+  const page = await openStyledAppPage(browser, bundle, errors);
   await page.waitForFunction(() => {
     const m = (window as any).plovikMinimap;
     return m && !m.context.surface.covered.getState() && document.querySelectorAll("[data-frame-label]").length >= 2;
