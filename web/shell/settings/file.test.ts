@@ -138,6 +138,24 @@ describe("keeping the file in step", () => {
     file.stop();
   });
 
+  it("writes a change made while the first read is still under way, so the next start does not take the old value back", async () => {
+    for (const initial of [null, settingsText(currentValues(), {})]) {
+      setAutosave(true);
+      const disk = fakeDisk(initial);
+      let release!: () => void;
+      const reading = new Promise<void>((resolve) => (release = resolve));
+      const readText = disk.deps.readText;
+      const file = createSettingsFile({ ...disk.deps, readText: async (path) => (await reading, readText(path)) });
+      const started = file.start();
+      // The person (or a test) turns autosave off while the file is being read.
+      setAutosave(false);
+      release();
+      await started;
+      await vi.waitFor(() => expect(JSON.parse(disk.text!).general.autosave).toBe(false));
+      file.stop();
+    }
+  });
+
   it("applies an edit, skipping a mistyped key with a warning, and reads an unknown provider as the cloud", async () => {
     const disk = fakeDisk("{}");
     const file = createSettingsFile(disk.deps);

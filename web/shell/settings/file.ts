@@ -59,6 +59,8 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let stops: Array<() => unknown> = [];
   let located: Promise<{ folder: string; path: string }> | null = null;
+  // The stores' values when the start began, until its first read has applied the file.
+  let startValues: Values | null = null;
   // Reads and writes take turns, so a write never interleaves with the read it would answer.
   let queue: Promise<unknown> = Promise.resolve();
   const inTurn = <T>(task: () => Promise<T>): Promise<T> => {
@@ -132,7 +134,16 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
     const current = currentValues();
     // A weakened safeguard is held back until the person agrees; the rest applies at once.
     const held = GUARDED_KEYS.filter((g) => read.values[g.group]?.[g.key] === g.weakened && current[g.group][g.key] !== g.weakened);
-    const applied = held.reduce((values, g) => withoutKey(values, g.group, g.key), read.values);
+    let applied = held.reduce((values, g) => withoutKey(values, g.group, g.key), read.values);
+    // A setting changed since the start began is newer than what the file held then: it stays, and is written next.
+    if (startValues) {
+      for (const [group, keys] of Object.entries(current)) {
+        for (const key of Object.keys(keys)) {
+          if (!deepEqual(keys[key], startValues[group]?.[key]) && applied[group] && key in applied[group]) applied = withoutKey(applied, group, key);
+        }
+      }
+      startValues = null;
+    }
     applyValues(applied);
     // What the file holds: a key it lacks (or gives wrongly) and a store change not written yet both
     // differ, and so are written next. Until the answer, writes keep the file's value of a held key.
@@ -155,10 +166,14 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
   }
 
   async function start(): Promise<void> {
+    // Follow the stores before the first read: a setting changed while the file is still being read
+    // (or written for the first time) would otherwise never reach it, and the next start would take
+    // the file's older value back.
+    startValues = currentValues();
+    stops.push(subscribeAll(schedule));
     // The question may wait for the person long after the start; the start does not wait for it.
     const held = await inTurn(readNow);
     if (held.length > 0) void confirmGuarded(held);
-    stops.push(subscribeAll(schedule));
     const { folder } = await where();
     stops.push(
       await deps.watch(
