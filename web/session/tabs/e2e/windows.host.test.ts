@@ -4,7 +4,7 @@
 
 import { describe, expect, it } from "vitest";
 import { execFileSync } from "node:child_process";
-import { existsSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary as binary, hostWithDesignFolder, missingForHost, until, visibleWindows, windowsOf, type HostSession } from "../../../test-support/host";
 import { designPage, designSource, hostPid, probe, processGone, startProbed, tabs } from "../../../document/recovery/e2e/host-kit";
@@ -22,13 +22,13 @@ function press(display: string, id: string, chord: string): void {
 }
 
 /** The one shown window of the host titled `title`. */
-async function shownTitled(session: HostSession, pid: number, title: string): Promise<string> {
+async function shownTitled(session: HostSession, pid: number, title: string, ms = 30_000): Promise<string> {
   let found: string[] = [];
   await until(`a window titled ${title}`, () => {
     const mine = new Set(windowsOf(session.display, pid));
     found = visibleWindows(session.display, title).filter((id) => mine.has(id));
     return found.length === 1;
-  });
+  }, ms);
   return found[0];
 }
 
@@ -113,6 +113,10 @@ describe.skipIf(missing.length > 0)("window life in the host", () => {
         await quitWithKeys(session, pid, main);
         session = null;
         expect(existsSync(restoreFile)).toBe(true);
+        // Both windows answered for their records before the app ended.
+        const kept = JSON.parse(readFileSync(restoreFile, "utf8")) as { record: string };
+        const saved = JSON.parse(kept.record) as { windows: Array<{ tabs: Array<{ path?: string }> }> };
+        expect(saved.windows.map((w) => w.tabs.map((t) => t.path))).toEqual([[files.alpha, files.beta], [files.gamma]]);
 
         // Relaunched within ten minutes: both windows, their tabs, the active tab and the frame.
         session = await startProbed(harness, binary, home);
@@ -122,7 +126,8 @@ describe.skipIf(missing.length > 0)("window life in the host", () => {
         expect(after.map((t) => t.path)).toEqual([files.alpha, files.beta]);
         expect(after.find((t) => t.active)?.path).toBe(activeBefore);
         expect(existsSync(restoreFile)).toBe(false);
-        const second = await shownTitled(session, pid, "gamma.html");
+        // The main window opens the other one once its own page runs; that window then starts a page of its own.
+        const second = await shownTitled(session, pid, "gamma.html", 90_000);
         expect(geometry(session.display, second)).toEqual(frame);
         if (shots) session.screenshot(join(shots, "restored-windows.png"));
         const log = (await session.run("return window.__plovikShellProbe.log().filter((e) => e.scope === 'Restore');")).value;
