@@ -152,6 +152,9 @@ describe("keeping the file in step", () => {
       release();
       await started;
       await vi.waitFor(() => expect(JSON.parse(disk.text!).general.autosave).toBe(false));
+      // Only the start's own read keeps such a change: a later edit of the file applies as usual.
+      disk.edit(settingsText({ ...currentValues(), general: { ...currentValues().general, autosave: true } }, {}));
+      await vi.waitFor(() => expect(preferences.getState().autosave.enabled).toBe(true));
       file.stop();
     }
   });

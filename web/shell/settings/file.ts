@@ -142,7 +142,6 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
           if (!deepEqual(keys[key], startValues[group]?.[key]) && applied[group] && key in applied[group]) applied = withoutKey(applied, group, key);
         }
       }
-      startValues = null;
     }
     applyValues(applied);
     // What the file holds: a key it lacks (or gives wrongly) and a store change not written yet both
@@ -172,7 +171,13 @@ export function createSettingsFile(deps: SettingsFileDeps): SettingsFile {
     startValues = currentValues();
     stops.push(subscribeAll(schedule));
     // The question may wait for the person long after the start; the start does not wait for it.
-    const held = await inTurn(readNow);
+    const held = await inTurn(async () => {
+      try {
+        return await readNow();
+      } finally {
+        startValues = null;
+      }
+    });
     if (held.length > 0) void confirmGuarded(held);
     const { folder } = await where();
     stops.push(
