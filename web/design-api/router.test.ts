@@ -94,4 +94,22 @@ describe("agent command router", () => {
     const undone = [...tab.session.store.document().nodes.values()].find((n) => n.kind === "element" && n.tag === "button");
     expect(undone && undone.kind === "element" ? undone.className.classes : []).toEqual(["h-8", "bg-blue-700", "p-4", "text-white"]);
   });
+  it("Patch, AddVariant and AddTooltip through the router are one undo step each", async () => {
+    const tab = addDesignTab();
+    const doc = () => tab.session.store.document();
+    await routeAgentCommand("execute", { input: 'AddScreen("Chip", \'<span data-name="Chip" className="rounded px-2">New</span>\')' });
+    const before = tab.session.history.steps().done.length;
+    await routeAgentCommand("execute", { input: 'Patch("Chip", ">New<", ">Beta<")' });
+    await routeAgentCommand("execute", { input: 'AddVariant("Chip", "tone", "info", "bg-blue-100 text-blue-900")' });
+    await routeAgentCommand("execute", { input: 'await AddTooltip("Chip", "Early access")' });
+    expect(tab.session.history.steps().done.slice(before).map((s) => s.label)).toEqual(["Agent: Patched Chip (one place)", "Agent: Added the info variant of Chip.tone", "Agent: Added the tooltip “Early access” to “Chip”"]);
+    const texts = () => [...doc().nodes.values()].flatMap((n) => (n.kind === "text" ? [n.value] : [])).sort();
+    expect(texts()).toEqual(["Beta", "Early access"]);
+    tab.session.history.undo();
+    expect(texts()).toEqual(["Beta"]);
+    tab.session.history.undo();
+    expect(doc().components.get("Chip")!.props.map((p) => p.name)).toEqual(["className"]);
+    tab.session.history.undo();
+    expect(texts()).toEqual(["New"]);
+  });
 });

@@ -15,6 +15,9 @@ import { addPage, addScreens, archive, findSpace, place } from "./place";
 import { getThing, treeText } from "./read";
 import { copyStyle, matchStyle } from "./style";
 import { getTokens, importTokens, setTokens } from "./tokens";
+import { addVariant, patch } from "./patch";
+import { addTooltip } from "./tooltip";
+import { getStyle, linkTo } from "./lookups";
 
 type Helper = (...args: never[]) => unknown;
 
@@ -38,6 +41,11 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Move: (target: unknown, parent?: unknown, index?: unknown) => move(state, target, parent, index),
     Copy: (target: unknown, parent?: unknown, options?: unknown) => copy(state, target, parent, options),
     AddState: (screen: unknown, name: unknown, changes?: unknown) => addState(state, screen, name, changes),
+    Patch: (component: unknown, find: unknown, replace: unknown, options?: unknown) => patch(state, component, find, replace, options),
+    AddVariant: (component: unknown, prop: unknown, value: unknown, classes: unknown) => addVariant(state, component, prop, value, classes),
+    AddTooltip: (target: unknown, text: unknown, options?: unknown) => addTooltip(state, target, text, options),
+    GetStyle: (name?: unknown) => getStyle(state, name),
+    LinkTo: (place: unknown) => linkTo(place),
     Delete: (targets: unknown, options?: unknown) => remove(state, targets, options),
     Archive: (targets: unknown) => archive(state, targets),
     CopyStyle: (from: unknown, to: unknown, options?: unknown) => copyStyle(state, from, to, options),
