@@ -18,6 +18,7 @@ import { getTokens, importTokens, setTokens } from "./tokens";
 import { addVariant, patch } from "./patch";
 import { addTooltip } from "./tooltip";
 import { getStyle, linkTo } from "./lookups";
+import { search } from "./search";
 
 type Helper = (...args: never[]) => unknown;
 
@@ -26,6 +27,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
   const fns: Record<string, Helper> = {
     Tree: (target?: unknown, options?: unknown) => treeText(state, target, options),
     Get: (target: unknown, options?: unknown) => getThing(state, target, options),
+    Search: (query: unknown, options?: unknown) => search(state, query, options),
     Find: (a: unknown, b?: unknown) => find(state, a, b),
     AddScreen: (name: unknown, tsx: unknown, options?: unknown) => addScreen(state, name, tsx, options),
     AddScreens: (screens: unknown, options?: unknown) => addScreens(state, screens, options),
