@@ -85,7 +85,7 @@ describe("the design search", () => {
     expect(next.hits).toHaveLength(30);
     expect(next.cursor).toBeUndefined();
     expect(new Set([...first.hits, ...next.hits].map((h) => h.id)).size).toBe(130);
-    expect(searchDesign({ doc: s.doc }, { query: "row", compact: true }).hits[0]).toEqual({ kind: "layer", id: expect.any(String), title: expect.stringMatching(/^Row \d+$/) });
+    expect(searchDesign({ doc: s.doc }, { query: "name:row", compact: true }).hits[0]).toEqual({ kind: "layer", id: expect.any(String), title: expect.stringMatching(/^Row \d+$/) });
   });
 
   it("answers no query, no hit and spelling slips with hints", async () => {
