@@ -17,6 +17,8 @@ export interface SearchDoc {
   subtitle?: string;
   tags: string;
   path: string;
+  /** What the index reads of the path, when shorter: the component and the named layers above. */
+  pathWords?: string;
   body: string;
   code: string;
   concepts: string;
@@ -106,6 +108,16 @@ export function designDocuments(doc: DesignDocument): SearchDoc[] {
     text.set(node.id, t);
     return t;
   };
+  const named = new Map<string, string>();
+  const namedPathOf = (node: Node): string => {
+    const known = named.get(node.id);
+    if (known !== undefined) return known;
+    const parent = node.parentId ? doc.nodes.get(node.parentId) : undefined;
+    const own = nameOf(node) ?? (node.kind === "instance" ? node.of : "");
+    const p = `${parent ? namedPathOf(parent) : node.component}${own ? ` ${own}` : ""}`;
+    named.set(node.id, p);
+    return p;
+  };
   const paths = new Map<string, string>();
   const pathOf = (node: Node): string => {
     const known = paths.get(node.id);
@@ -128,7 +140,7 @@ export function designDocuments(doc: DesignDocument): SearchDoc[] {
       const visible = textOf(node);
       out.push(finish({
         key: `layer:${node.id}`, kind: "layer", id: node.id, title: name ?? describeNode(doc, node), subtitle: node.component,
-        tags: `${node.tag} ${role} ${colours.families.join(" ")}`.trim(), path: pathOf(node), body: `${visible} ${children.join(" ")}`.trim(), code: classes.slice(0, 6).join(" "), order: order++,
+        tags: `${node.tag} ${role} ${colours.families.join(" ")}`.trim(), path: pathOf(node), pathWords: namedPathOf(node), body: `${visible} ${children.join(" ")}`.trim(), code: classes.slice(0, 6).join(" "), order: order++,
         design: { component: node.component, tag: node.tag, classes, text: visible, families: colours.families, hexes: colours.hexes, archived },
       }));
     } else {
@@ -136,7 +148,7 @@ export function designDocuments(doc: DesignDocument): SearchDoc[] {
       const classProp = node.props.find((p) => p.name === "className" && p.value.kind === "literal");
       const classes = classProp && classProp.value.kind === "literal" ? String(classProp.value.value).split(/\s+/).filter(Boolean) : [];
       out.push(finish({
-        key: `instance:${node.id}`, kind: "instance", id: node.id, title: node.of, subtitle: node.component, tags: `instance ${node.of}`, path: pathOf(node),
+        key: `instance:${node.id}`, kind: "instance", id: node.id, title: node.of, subtitle: node.component, tags: `instance ${node.of}`, path: pathOf(node), pathWords: namedPathOf(node),
         body: cut(props.join(" "), 120), code: classes.slice(0, 6).join(" "), order: order++,
         design: { component: node.component, of: node.of, classes, text: cut(props.join(" "), 57), archived },
       }));

@@ -63,6 +63,7 @@ const DESIGN = new Set<SearchKind>(DESIGN_KINDS);
 interface Index {
   docs: Map<string, SearchDoc>;
   mini: MiniSearch<SearchDoc>;
+  kinds: Set<SearchKind>;
 }
 
 /** The index options, shared with the benchmark's plain MiniSearch. */
@@ -71,6 +72,7 @@ export const INDEX_OPTIONS = {
   fields: FIELDS,
   tokenize: (text: string, field?: string) => (field === "concepts" ? text.split(" ").filter(Boolean) : tokenize(text)),
   processTerm: (term: string) => (STOP_WORDS.has(term) ? null : term),
+  extractField: (doc: SearchDoc, field: string) => (field === "path" ? (doc.pathWords ?? doc.path) : (doc as unknown as Record<string, string>)[field]),
 };
 
 function buildIndex(docs: SearchDoc[]): Index {
@@ -79,7 +81,7 @@ function buildIndex(docs: SearchDoc[]): Index {
   const fresh: SearchDoc[] = [];
   for (const d of docs) if (!byKey.has(d.key)) (byKey.set(d.key, d), fresh.push(d));
   mini.addAll(fresh);
-  return { docs: byKey, mini };
+  return { docs: byKey, mini, kinds: new Set(fresh.map((d) => d.kind)) };
 }
 
 const byValue = new WeakMap<DesignDocument, Index>();
@@ -129,14 +131,6 @@ function trigrams(s: string): Set<string> {
   for (let i = 0; i < t.length - 2; i++) out.add(t.slice(i, i + 3));
   return out;
 }
-function trigramSimilarity(a: string, b: string): number {
-  const ta = trigrams(a);
-  const tb = trigrams(b);
-  let common = 0;
-  for (const g of ta) if (tb.has(g)) common++;
-  return common / Math.max(1, ta.size + tb.size - common);
-}
-
 const jaccard = <T>(a: Set<T>, b: Set<T>) => {
   if (a.size === 0 && b.size === 0) return 1;
   let common = 0;
@@ -221,8 +215,11 @@ function bestHexDistance(d: SearchDoc, hexes: string[]): number {
 
 const baseClass = (c: string) => c.slice(c.lastIndexOf(":") + 1).replace(/^!/, "");
 
+const filtersOf = (q: ParsedQuery) => q.names.length + q.texts.length + q.phrases.length + q.classes.length + q.of.length + q.families.length + q.hexes.length + q.sizes.length > 0;
+
 function passes(d: SearchDoc, q: ParsedQuery, scoped: ((d: SearchDoc) => boolean) | null): boolean {
   if (scoped && !scoped(d)) return false;
+  if (!filtersOf(q)) return true;
   const title = d.title.toLowerCase();
   for (const name of q.names) {
     const lower = name.toLowerCase();
@@ -257,6 +254,12 @@ interface Scored {
   viaConcept: number;
 }
 
+function popcount(x: number): number {
+  let n = 0;
+  for (let v = x; v; v &= v - 1) n++;
+  return n;
+}
+
 /** Every query term with its expansions at half weight, for MiniSearch. */
 function expand(terms: string[]): { words: string[]; weight: Map<string, number>; origin: Map<string, string> } {
   const weight = new Map<string, number>();
@@ -268,13 +271,15 @@ function expand(terms: string[]): { words: string[]; weight: Map<string, number>
 
 function retrieve(index: Index, q: ParsedQuery, kinds: Set<SearchKind>): Scored[] {
   const { words, weight, origin } = expand(q.terms);
-  const filter = (r: SearchResult) => kinds.has(index.docs.get(r.id as string)!.kind);
+  if (![...kinds].some((k) => index.kinds.has(k))) return [];
+  const filter = [...index.kinds].every((k) => kinds.has(k)) ? undefined : (r: SearchResult) => kinds.has(index.docs.get(r.id as string)!.kind);
+  // Prefixes and slips are matched for the agent's own words; expansions match as they are.
   const found = index.mini.search(words.join(" "), {
     combineWith: "OR",
     fields: ["title", "tags", "path", "body", "code", "id"],
     boost: BOOST,
-    prefix: (term) => term.length >= 4,
-    fuzzy: (term) => (term.length >= 5 ? 0.2 : false),
+    prefix: (term) => term.length >= 4 && weight.get(term) === 1,
+    fuzzy: (term) => (term.length >= 5 && weight.get(term) === 1 ? 0.2 : false),
     tokenize: (text) => text.split(" "),
     processTerm: (t) => t,
     boostTerm: (term) => weight.get(term) ?? 1,
@@ -285,29 +290,34 @@ function retrieve(index: Index, q: ParsedQuery, kinds: Set<SearchKind>): Scored[
   if (concepts.length) {
     for (const r of index.mini.search(concepts.join(" "), { combineWith: "OR", fields: ["concepts"], boost: { concepts: 1.2 }, tokenize: (t) => t.split(" "), processTerm: (t) => t, filter })) conceptHits.set(r.id as string, r.score);
   }
-  const out = new Map<string, Scored>();
+  const out: Scored[] = [];
+  const seen = new Set<string>();
   const n = Math.max(1, q.terms.length);
+  // Each matched word as bits: the agent's term it stands for, directly or through an expansion.
+  const termBit = new Map(q.terms.map((t, i) => [t, i]));
+  const bits = new Map<string, { bit: number; direct: boolean }>();
+  for (const [w, from] of origin) bits.set(w, { bit: termBit.get(from)!, direct: weight.get(w) === 1 });
   for (const r of found) {
-    const direct = new Set<string>();
-    const through = new Set<string>();
+    let direct = 0;
+    let through = 0;
     for (const qt of r.queryTerms) {
-      const from = origin.get(qt);
-      if (!from) continue;
-      if (weight.get(qt) === 1) direct.add(from);
-      else through.add(from);
+      const b = bits.get(qt);
+      if (!b) continue;
+      if (b.direct) direct |= 1 << b.bit;
+      else through |= 1 << b.bit;
     }
-    let matched = direct.size;
-    for (const t of through) if (!direct.has(t)) matched += 0.6;
-    const coverage = matched / n;
+    const onlyThrough = through & ~direct;
+    const coverage = (popcount(direct) + 0.6 * popcount(onlyThrough)) / n;
     const doc = index.docs.get(r.id as string)!;
-    out.set(doc.key, { doc, raw: (r.score + (conceptHits.get(doc.key) ?? 0)) * (0.25 + coverage) ** 2, coverage, viaConcept: through.size / n });
+    const concept = conceptHits.size ? conceptHits.get(doc.key) : undefined;
+    if (concept !== undefined) seen.add(doc.key);
+    out.push({ doc, raw: (r.score + (concept ?? 0)) * (0.25 + coverage) ** 2, coverage, viaConcept: popcount(through) / n });
   }
-  for (const [key, score] of conceptHits) {
-    if (out.has(key)) continue;
-    const doc = index.docs.get(key)!;
-    out.set(key, { doc, raw: score * (0.25 + 0.6) ** 2, coverage: 0.6, viaConcept: 1 });
+  if (conceptHits.size > seen.size) {
+    const direct = new Set(found.map((r) => r.id as string));
+    for (const [key, score] of conceptHits) if (!direct.has(key)) out.push({ doc: index.docs.get(key)!, raw: score * (0.25 + 0.6) ** 2, coverage: 0.6, viaConcept: 1 });
   }
-  return [...out.values()];
+  return out;
 }
 
 const q1 = (s: string) => JSON.stringify(s);
@@ -372,14 +382,28 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
     if (scored.length === 0 && q.terms.length > 0 && q.similar === null) {
       const words = q.terms.join(" ");
       const set = new Set(kinds);
-      const alike = indexes().flatMap((index) => [...index.docs.values()]).filter((d) => set.has(d.kind) && passes(d, { ...q, names: [], texts: [], phrases: [] }, scoped))
-        .map((d) => ({ doc: d, raw: bigramSimilarity(d.title, words), coverage: 0, viaConcept: 0 })).filter((s) => s.raw >= 0.5).sort((a, b) => b.raw - a.raw).slice(0, 50);
+      const loose = { ...q, names: [], texts: [], phrases: [] };
+      const alike: Scored[] = [];
+      for (const index of indexes()) {
+        for (const d of index.docs.values()) {
+          if (!set.has(d.kind) || d.title.length > 3 * words.length || words.length > 3 * d.title.length) continue;
+          const raw = bigramSimilarity(d.title, words);
+          if (raw >= 0.5 && passes(d, loose, scoped)) alike.push({ doc: d, raw, coverage: 0, viaConcept: 0 });
+        }
+      }
+      alike.sort((a, b) => b.raw - a.raw).splice(50);
       if (alike.length) (scored = alike, hints.push("No word matched, so these are names spelt alike."));
     }
   }
   if (q.looksLikeId && doc) {
     const id = r.query.trim();
-    for (const index of indexes()) for (const d of index.docs.values()) if (d.id === id && !scored.some((s) => s.doc === d)) scored.push({ doc: d, raw: 1, coverage: 1, viaConcept: 0 });
+    const have = new Set(scored.map((s) => s.doc));
+    for (const index of indexes()) {
+      for (const kind of SEARCH_KINDS) {
+        const d = index.docs.get(`${kind}:${id}`);
+        if (d && !have.has(d)) scored.push({ doc: d, raw: 1, coverage: 1, viaConcept: 0 });
+      }
+    }
   }
 
   const ranked = rank(scored, q, r.query, sources);
@@ -425,6 +449,31 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
   return answer;
 }
 
+/** What ranking reads of a document, worked out once. */
+interface Prepared {
+  titleLower: string;
+  titleTokens: string[];
+  titleSet: Set<string>;
+  titleConcepts: Set<string>;
+  titleJoined: string;
+  textLower: string;
+  textSet: Set<string>;
+}
+const prepared = new WeakMap<SearchDoc, Prepared>();
+function prepare(d: SearchDoc): Prepared {
+  let p = prepared.get(d);
+  if (!p) {
+    const titleTokens = tokenize(d.title);
+    const textLower = (d.design?.text ?? "").toLowerCase();
+    p = {
+      titleLower: d.title.toLowerCase(), titleTokens, titleSet: new Set(titleTokens), titleJoined: titleTokens.join(" "),
+      titleConcepts: new Set(titleTokens.map(conceptOf).filter((c): c is string => !!c)), textLower, textSet: new Set(tokenize(textLower)),
+    };
+    prepared.set(d, p);
+  }
+  return p;
+}
+
 interface Ranked {
   doc: SearchDoc;
   score: number;
@@ -443,30 +492,47 @@ function rank(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSo
   const mainTokens = tokenize(q.main).join(" ");
   const archivedWanted = /\barchived?\b/i.test(query);
   const terms = q.terms;
+  const termsText = terms.join(" ");
+  const queryGrams = trigrams(termsText);
+  const termConcepts = terms.map(conceptOf);
+  const alike = new Map<string, number>();
   const out = scored.map((s) => {
     const d = s.doc;
+    const p = prepare(d);
     const kindBest = bestOfKind.get(d.kind) || 1;
     let score = (s.raw / kindBest) * KIND_WEIGHT[d.kind] * Math.sqrt(best > 0 ? s.raw / best : 1);
     if (terms.length) {
-      const titleTokens = new Set(tokenize(d.title));
-      const inTitle = terms.filter((t) => titleTokens.has(t) || [...titleTokens].some((x) => t.length >= 4 && x.startsWith(t))).length;
+      let inTitle = 0;
+      let byConcept = 0;
+      terms.forEach((t, i) => {
+        if (p.titleSet.has(t) || (t.length >= 4 && p.titleTokens.some((x) => x.startsWith(t)))) inTitle++;
+        else if (termConcepts[i] !== undefined && p.titleConcepts.has(termConcepts[i]!)) byConcept++;
+      });
       score += 0.5 * (inTitle / terms.length);
-      const byConcept = terms.filter((t) => !titleTokens.has(t) && [...titleTokens].some((x) => conceptOf(x) !== undefined && conceptOf(x) === conceptOf(t))).length;
       score += (DESIGN.has(d.kind) ? 0.7 : 0.4) * (byConcept / terms.length);
-      if (d.kind !== "icon" && trigramSimilarity(d.title, terms.join(" ")) > 0.45) score += 0.4 * trigramSimilarity(d.title, terms.join(" "));
-      if (DESIGN.has(d.kind) && d.design?.text) {
-        const text = d.design.text.toLowerCase();
-        if (main && text === main) score += 0.6;
-        else {
-          const textTokens = new Set(tokenize(text));
-          score += 0.4 * (terms.filter((t) => textTokens.has(t)).length / terms.length);
+      // Trigram similarity is at most the ratio of the two lengths, so long titles are passed over;
+      // equal titles are compared once.
+      const lengths = (p.titleLower.length + 1) / (termsText.length + 1);
+      if (d.kind !== "icon" && lengths < 2.2 && lengths > 0.45) {
+        let similarity = alike.get(p.titleLower);
+        if (similarity === undefined) {
+          const grams = trigrams(p.titleLower);
+          let common = 0;
+          for (const g of queryGrams) if (grams.has(g)) common++;
+          similarity = common / Math.max(1, queryGrams.size + grams.size - common);
+          alike.set(p.titleLower, similarity);
         }
+        if (similarity > 0.45) score += 0.4 * similarity;
+      }
+      if (DESIGN.has(d.kind) && p.textLower) {
+        if (main && p.textLower === main) score += 0.6;
+        else score += 0.4 * (terms.filter((t) => p.textSet.has(t)).length / terms.length);
       }
     }
-    if (main && d.title.toLowerCase() === main) score += 1.3;
-    else if (mainTokens && tokenize(d.title).join(" ") === mainTokens) score += 1;
+    if (main && p.titleLower === main) score += 1.3;
+    else if (mainTokens && p.titleJoined === mainTokens) score += 1;
     if (selected.has(d.id)) score += 0.3;
-    const r = recent.indexOf(d.id);
+    const r = recent.length ? recent.indexOf(d.id) : -1;
     if (r >= 0) score += 0.3 * (1 - r / Math.max(1, recent.length));
     if (d.design?.archived && !archivedWanted) score *= 0.5;
     if (q.looksLikeId && d.id === query.trim()) score = ["layer", "screen", "instance", "page", "file", "error", "capture", "token", "skill"].includes(d.kind) ? 1000 : score + 1;

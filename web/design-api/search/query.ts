@@ -96,7 +96,7 @@ export function parseQuery(query: string): ParsedQuery {
     leftover.push(word);
   }
   const restText = leftover.join(" ");
-  q.terms = [...new Set([...queryTokens(restText), ...q.names.flatMap(queryTokens), ...q.texts.flatMap(queryTokens), ...q.phrases.flatMap(queryTokens)])];
+  q.terms = [...new Set([...queryTokens(restText), ...q.names.flatMap(queryTokens), ...q.texts.flatMap(queryTokens), ...q.phrases.flatMap(queryTokens)])].slice(0, 30);
   q.main = q.phrases[0] ?? q.texts[0] ?? q.names[0] ?? restText.trim();
   return q;
 }

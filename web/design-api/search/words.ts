@@ -9,10 +9,16 @@ export const STOP_WORDS = new Set("a an and are as at be by can do does for from
 
 /** Splits camelCase and runs of capitals, lower-cases, and splits on anything but letters, digits, "#", "$" and ".". */
 export function tokenize(text: string): string[] {
-  const spaced = text.replace(/([a-z0-9])([A-Z])/g, "$1 $2").replace(/([A-Z]+)([A-Z][a-z])/g, "$1 $2").toLowerCase();
+  let spaced = text;
+  if (/[A-Z]/.test(spaced)) spaced = spaced.replace(/([a-z0-9])([A-Z])/g, "$1 $2").replace(/([A-Z]+)([A-Z][a-z])/g, "$1 $2");
+  spaced = spaced.toLowerCase();
+  // Plain ASCII text, by far the most common, splits without the Unicode classes.
+  // eslint-disable-next-line no-control-regex
+  const parts = /^[\x00-\x7f]*$/.test(spaced) ? spaced.split(/[^a-z0-9#$.]+/) : spaced.split(/[^\p{L}\p{N}#$.]+/u);
   const out: string[] = [];
-  for (const raw of spaced.split(/[^\p{L}\p{N}#$.]+/u)) {
-    const token = raw.replace(/^[.$]+|[.$]+$/g, "");
+  for (const raw of parts) {
+    if (!raw) continue;
+    const token = raw.charCodeAt(0) === 46 || raw.charCodeAt(0) === 36 || raw.endsWith(".") || raw.endsWith("$") ? raw.replace(/^[.$]+|[.$]+$/g, "") : raw;
     if (token) out.push(token);
   }
   return out;
