@@ -112,4 +112,15 @@ describe("agent command router", () => {
     tab.session.history.undo();
     expect(texts()).toEqual(["New"]);
   });
+  it("search answers from the open design without a history step, and refuses a bad cursor with the way out", async () => {
+    const tab = addDesignTab();
+    await routeAgentCommand("execute", { input: 'AddScreen("Checkout", \'<main><button data-name="Pay" className="bg-blue-600">Pay now</button></main>\')' });
+    const before = tab.session.history.steps().done.length;
+    const answer = await result("search", { query: "blue button" });
+    expect((answer.hits as Array<{ title: string }>).map((h) => h.title)).toEqual(["Pay"]);
+    expect(tab.session.history.steps().done.length).toBe(before);
+    await expect(routeAgentCommand("search", { query: "pay", cursor: "page2" })).rejects.toThrow('Unknown cursor "page2"; pass the cursor from the previous response');
+    await routeAgentCommand("execute", { input: 'Update("Pay", {name: "Purchase"})' });
+    expect(((await result("search", { query: "purchase", compact: true })).hits as unknown[])[0]).toMatchObject({ kind: "layer", title: "Purchase" });
+  });
 });
