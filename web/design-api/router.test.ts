@@ -123,4 +123,20 @@ describe("agent command router", () => {
     await routeAgentCommand("execute", { input: 'Update("Pay", {name: "Purchase"})' });
     expect(((await result("search", { query: "purchase", compact: true })).hits as unknown[])[0]).toMatchObject({ kind: "layer", title: "Purchase" });
   });
+  it("a round of options and its acceptance are one undo step each", async () => {
+    const tab = addDesignTab();
+    const doc = () => tab.session.store.document();
+    await routeAgentCommand("execute", { input: 'AddScreen("Home", "<main><h1>Old</h1></main>")' });
+    const before = tab.session.history.steps().done.length;
+    await routeAgentCommand("execute", { input: 'ProposeOptions("Home", {prompt: "Shorter", options: ["<main><h1>A</h1></main>", "<main><h1>B</h1></main>"]})' });
+    await routeAgentCommand("execute", { input: 'AcceptOption("HomeRound1", 2)' });
+    expect(tab.session.history.steps().done.slice(before).map((s) => s.label)).toEqual(["Agent: Proposed 2 options for Home (Round 1)", "Agent: Accepted option 2 of HomeRound1 into Home"]);
+    const heading = () => [...doc().nodes.values()].filter((n) => n.component === "Home").flatMap((n) => (n.kind === "text" ? [n.value] : []));
+    expect(heading()).toEqual(["B"]);
+    tab.session.history.undo();
+    expect(heading()).toEqual(["Old"]);
+    expect(doc().components.has("HomeRound1")).toBe(true);
+    tab.session.history.undo();
+    expect([...doc().components.keys()]).toEqual(["Home"]);
+  });
 });

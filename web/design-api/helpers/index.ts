@@ -19,6 +19,7 @@ import { addVariant, patch } from "./patch";
 import { addTooltip } from "./tooltip";
 import { getStyle, linkTo } from "./lookups";
 import { search } from "./search";
+import { acceptOption, proposeOptions, rounds } from "./rounds";
 
 type Helper = (...args: never[]) => unknown;
 
@@ -48,6 +49,9 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     AddTooltip: (target: unknown, text: unknown, options?: unknown) => addTooltip(state, target, text, options),
     GetStyle: (name?: unknown) => getStyle(state, name),
     LinkTo: (place: unknown) => linkTo(place),
+    ProposeOptions: (screen: unknown, options?: unknown) => proposeOptions(state, screen, options),
+    Rounds: (screen?: unknown) => rounds(state, screen),
+    AcceptOption: (round: unknown, option: unknown) => acceptOption(state, round, option),
     Delete: (targets: unknown, options?: unknown) => remove(state, targets, options),
     Archive: (targets: unknown) => archive(state, targets),
     CopyStyle: (from: unknown, to: unknown, options?: unknown) => copyStyle(state, from, to, options),

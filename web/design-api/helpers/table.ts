@@ -21,6 +21,7 @@ interface TsxOptions { autofix?: boolean }
 interface Fix { layer: string; replace?: string; add: string }
 interface Finding { findingId: string; id?: string; severity: "error" | "warning" | "info"; code: string; message: string; fix?: Fix }
 type Part = "fill" | "border" | "radius" | "effects" | "text" | "layout" | "padding" | "size";
+interface Round { id: string; round: string; name: string; screen: string; prompt: string; status: "open" | "accepted"; accepted?: number; options: Array<{ option: number; component: string }> }
 interface ScreenshotOptions { scale?: number; widths?: number[]; compare?: boolean; state?: "hover" | "focus" | "active" | "disabled" }
 
 /** The id of the current page. */
@@ -60,6 +61,10 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "AddTooltip", forms: ["AddTooltip(target: Target, text: string, options?: { side?: \"top\" | \"bottom\" | \"left\" | \"right\"; gap?: number; className?: string; name?: string } & Named): Promise<Ref & { parent: string }>"], doc: "A tooltip layer (role tooltip) on a side of the target, `gap` px away (top and 8 by default); the target becomes `relative` when it is not positioned." },
   { name: "Delete", forms: ["Delete(targets: Target | Target[], options?: { force?: boolean }): void"], doc: "Removes layers, screens, pages or unused components; `force: true` allows a large change." },
   { name: "Archive", forms: ["Archive(targets: Target | Target[]): { page: string; screens: string[] }"], doc: "Moves screens to the Archive page, made when missing." },
+  // Proposals
+  { name: "ProposeOptions", forms: ["ProposeOptions(screen: Target, options: { prompt: string; options: Array<string | { tsx: string }>; name?: string } & TsxOptions): Round"], doc: "A round of alternative versions of a screen beside it: one component per option, shown side by side; the screen itself does not change." },
+  { name: "Rounds", forms: ["Rounds(screen?: Target): Round[]"], doc: "The rounds of a screen, or of the design, oldest first." },
+  { name: "AcceptOption", forms: ["AcceptOption(round: string | Round, option: number): Ref & { component: string; root: string }"], doc: "Puts an option into its screen (the screen's root becomes the option's TSX) and marks the round accepted." },
   // Checks
   { name: "Lint", forms: ["Lint(targets?: Target | Target[] | { layout?: boolean }, options?: { layout?: boolean }): Promise<Finding[]>"], doc: "The design lint for the layers under the targets (else the whole design) and an external-image check; findings carry ids and fixes." },
   { name: "CheckAccessibility", forms: ["CheckAccessibility(targets?: Target | Target[], options?: { level?: \"AA\" | \"AAA\" }): Promise<Finding[]>"], doc: "Text contrast, missing alt text and tap target sizes, for the current page's screens by default." },
