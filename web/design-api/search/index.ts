@@ -2,7 +2,7 @@
 // kept per document value, and for the 8 most recent file versions) and over the built-in ones,
 // then filters, re-ranking, grouping of instances and paging.
 
-import MiniSearch, { type SearchResult } from "minisearch";
+import MiniSearch, { type Query, type SearchResult } from "minisearch";
 import type { DesignDocument, Node } from "../../document/model";
 import { hasChildren } from "../../document/model";
 import { ExpectedError } from "../../shell/errors";
@@ -70,7 +70,8 @@ interface Index {
 export const INDEX_OPTIONS = {
   idField: "key",
   fields: FIELDS,
-  tokenize: (text: string, field?: string) => (field === "concepts" ? text.split(" ").filter(Boolean) : tokenize(text)),
+  // An id is one word: split like prose, random ids would make words such as "3".
+  tokenize: (text: string, field?: string) => (field === "concepts" ? text.split(" ").filter(Boolean) : field === "id" ? [text.toLowerCase()] : tokenize(text)),
   processTerm: (term: string) => (STOP_WORDS.has(term) ? null : term),
   extractField: (doc: SearchDoc, field: string) => (field === "path" ? (doc.pathWords ?? doc.path) : (doc as unknown as Record<string, string>)[field]),
 };
@@ -273,25 +274,20 @@ function retrieve(index: Index, q: ParsedQuery, kinds: Set<SearchKind>): Scored[
   const { words, weight, origin } = expand(q.terms);
   if (![...kinds].some((k) => index.kinds.has(k))) return [];
   const filter = [...index.kinds].every((k) => kinds.has(k)) ? undefined : (r: SearchResult) => kinds.has(index.docs.get(r.id as string)!.kind);
-  // Prefixes and slips are matched for the agent's own words; expansions match as they are.
-  const found = index.mini.search(words.join(" "), {
-    combineWith: "OR",
+  // Prefixes and slips are matched for the agent's own words; expansions match as they are. The
+  // concepts of the words are a second query of the same search, so scores add up in one pass.
+  const concepts = [...new Set(q.terms.map(conceptOf).filter((c): c is string => !!c).map((c) => `zz${c}`))];
+  const queries: Query[] = [{
+    queries: [words.join(" ")],
     fields: ["title", "tags", "path", "body", "code", "id"],
     boost: BOOST,
-    prefix: (term) => term.length >= 4 && weight.get(term) === 1,
-    fuzzy: (term) => (term.length >= 5 && weight.get(term) === 1 ? 0.2 : false),
-    tokenize: (text) => text.split(" "),
-    processTerm: (t) => t,
-    boostTerm: (term) => weight.get(term) ?? 1,
-    filter,
-  });
-  const concepts = [...new Set(q.terms.map(conceptOf).filter((c): c is string => !!c).map((c) => `zz${c}`))];
-  const conceptHits = new Map<string, number>();
-  if (concepts.length) {
-    for (const r of index.mini.search(concepts.join(" "), { combineWith: "OR", fields: ["concepts"], boost: { concepts: 1.2 }, tokenize: (t) => t.split(" "), processTerm: (t) => t, filter })) conceptHits.set(r.id as string, r.score);
-  }
+    prefix: (term: string) => term.length >= 4 && weight.get(term) === 1,
+    fuzzy: (term: string) => (term.length >= 5 && weight.get(term) === 1 ? 0.2 : false),
+    boostTerm: (term: string) => weight.get(term) ?? 1,
+  }];
+  if (concepts.length) queries.push({ queries: [concepts.join(" ")], fields: ["concepts"], boost: { concepts: 1.2 }, prefix: false, fuzzy: false });
+  const found = index.mini.search({ combineWith: "OR", queries }, { tokenize: (text) => text.split(" "), processTerm: (t) => t, filter });
   const out: Scored[] = [];
-  const seen = new Set<string>();
   const n = Math.max(1, q.terms.length);
   // Each matched word as bits: the agent's term it stands for, directly or through an expansion.
   const termBit = new Map(q.terms.map((t, i) => [t, i]));
@@ -306,16 +302,14 @@ function retrieve(index: Index, q: ParsedQuery, kinds: Set<SearchKind>): Scored[
       if (b.direct) direct |= 1 << b.bit;
       else through |= 1 << b.bit;
     }
-    const onlyThrough = through & ~direct;
-    const coverage = (popcount(direct) + 0.6 * popcount(onlyThrough)) / n;
     const doc = index.docs.get(r.id as string)!;
-    const concept = conceptHits.size ? conceptHits.get(doc.key) : undefined;
-    if (concept !== undefined) seen.add(doc.key);
-    out.push({ doc, raw: (r.score + (concept ?? 0)) * (0.25 + coverage) ** 2, coverage, viaConcept: popcount(through) / n });
-  }
-  if (conceptHits.size > seen.size) {
-    const direct = new Set(found.map((r) => r.id as string));
-    for (const [key, score] of conceptHits) if (!direct.has(key)) out.push({ doc: index.docs.get(key)!, raw: score * (0.25 + 0.6) ** 2, coverage: 0.6, viaConcept: 1 });
+    if (direct === 0 && through === 0) {
+      // Found through a concept only.
+      out.push({ doc, raw: r.score * (0.25 + 0.6) ** 2, coverage: 0.6, viaConcept: 1 });
+      continue;
+    }
+    const coverage = (popcount(direct) + 0.6 * popcount(through & ~direct)) / n;
+    out.push({ doc, raw: r.score * (0.25 + coverage) ** 2, coverage, viaConcept: popcount(through) / n });
   }
   return out;
 }
