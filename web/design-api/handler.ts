@@ -8,6 +8,7 @@ import { ExpectedError } from "../shell/errors";
 import { API_TEXT } from "./execute/declarations";
 import { createExecuteRuntime, type ExecuteHost } from "./execute/runtime";
 import { createLogger } from "../shell/log";
+import { searchDesign } from "./search";
 
 const log = createLogger("Automation");
 
@@ -101,9 +102,13 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
           },
         };
       }
-      case "search":
-        log.info("A search came in, and this editor has no design search yet.");
-        throw new ExpectedError("The design search is not available in this editor yet. Read the design with execute: Tree() and Get(id).");
+      case "search": {
+        const answer = searchDesign(
+          { doc, fileId: session.base.storage?.documentId, selection: session.selected.getState().ids, onZeroResults: (info) => log.info(`A search found nothing: ${JSON.stringify(info.query)} in ${info.kinds.length} kind(s).`) },
+          { query: args.query, kinds: args.kinds, scope: args.scope, limit: args.limit, cursor: args.cursor, compact: args.compact },
+        );
+        return { ok: true, result: answer };
+      }
       case "get_app_state": {
         const item = page;
         return {

@@ -15,6 +15,11 @@ import { addPage, addScreens, archive, findSpace, place } from "./place";
 import { getThing, treeText } from "./read";
 import { copyStyle, matchStyle } from "./style";
 import { getTokens, importTokens, setTokens } from "./tokens";
+import { addVariant, patch } from "./patch";
+import { addTooltip } from "./tooltip";
+import { getStyle, linkTo } from "./lookups";
+import { search } from "./search";
+import { acceptOption, proposeOptions, rounds } from "./rounds";
 
 type Helper = (...args: never[]) => unknown;
 
@@ -23,6 +28,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
   const fns: Record<string, Helper> = {
     Tree: (target?: unknown, options?: unknown) => treeText(state, target, options),
     Get: (target: unknown, options?: unknown) => getThing(state, target, options),
+    Search: (query: unknown, options?: unknown) => search(state, query, options),
     Find: (a: unknown, b?: unknown) => find(state, a, b),
     AddScreen: (name: unknown, tsx: unknown, options?: unknown) => addScreen(state, name, tsx, options),
     AddScreens: (screens: unknown, options?: unknown) => addScreens(state, screens, options),
@@ -38,6 +44,14 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Move: (target: unknown, parent?: unknown, index?: unknown) => move(state, target, parent, index),
     Copy: (target: unknown, parent?: unknown, options?: unknown) => copy(state, target, parent, options),
     AddState: (screen: unknown, name: unknown, changes?: unknown) => addState(state, screen, name, changes),
+    Patch: (component: unknown, find: unknown, replace: unknown, options?: unknown) => patch(state, component, find, replace, options),
+    AddVariant: (component: unknown, prop: unknown, value: unknown, classes: unknown) => addVariant(state, component, prop, value, classes),
+    AddTooltip: (target: unknown, text: unknown, options?: unknown) => addTooltip(state, target, text, options),
+    GetStyle: (name?: unknown) => getStyle(state, name),
+    LinkTo: (place: unknown) => linkTo(place),
+    ProposeOptions: (screen: unknown, options?: unknown) => proposeOptions(state, screen, options),
+    Rounds: (screen?: unknown) => rounds(state, screen),
+    AcceptOption: (round: unknown, option: unknown) => acceptOption(state, round, option),
     Delete: (targets: unknown, options?: unknown) => remove(state, targets, options),
     Archive: (targets: unknown) => archive(state, targets),
     CopyStyle: (from: unknown, to: unknown, options?: unknown) => copyStyle(state, from, to, options),

@@ -9,7 +9,7 @@ import { HelperError } from "../execute/errors";
 import { apply, contentsOf, describeNode, note, record, resolveLayer, resolveTarget, warn, type RunState } from "../execute/state";
 import { assumedHeight, componentName, findEmptySpace, optionsOf, readTsx } from "./shared";
 
-const VOID_TAGS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
+export const VOID_TAGS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
 const PAPER: Record<string, { width: number; height: number }> = Object.fromEntries(PAPER_SIZES.map((p) => [p.name, p]));
 const PAPER_PADDING = "p-[76px]";
 

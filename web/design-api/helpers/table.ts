@@ -21,6 +21,7 @@ interface TsxOptions { autofix?: boolean }
 interface Fix { layer: string; replace?: string; add: string }
 interface Finding { findingId: string; id?: string; severity: "error" | "warning" | "info"; code: string; message: string; fix?: Fix }
 type Part = "fill" | "border" | "radius" | "effects" | "text" | "layout" | "padding" | "size";
+interface Round { id: string; round: string; name: string; screen: string; prompt: string; status: "open" | "accepted"; accepted?: number; options: Array<{ option: number; component: string }> }
 interface ScreenshotOptions { scale?: number; widths?: number[]; compare?: boolean; state?: "hover" | "focus" | "active" | "disabled" }
 
 /** The id of the current page. */
@@ -37,6 +38,7 @@ export const HELPERS: readonly HelperRow[] = [
   // Reading
   { name: "Tree", forms: ["Tree(target?: Target, options?: { depth?: number }): string"], doc: "The design as indented text: pages, screens, components and layers with their ids." },
   { name: "Get", forms: ["Get(target: Target, options?: { depth?: number; bounds?: boolean | \"all\" }): object"], doc: "One thing as data: a layer, a screen, a component or a page." },
+  { name: "Search", forms: ["Search(query: string, options?: { kinds?: string[]; limit?: number; cursor?: string; scope?: string; compact?: boolean }): { query: string; hits: Array<{ kind: string; id: string; title: string; score?: number; actions?: string[]; subtitle?: string; path?: string; snippet?: string; count?: number; ids?: string[] }>; total: number; facets: Record<string, number>; cursor?: string; hints: string[]; didYouMean: string[] }"], doc: "Searches the design's layers, screens, components, instances, pages and tokens, the style presets and the app's places: words, \"quoted phrases\", fields (name: text: class: kind: of: in: similar:), colours (\"blue\", \"#2563eb\") and sizes (\"wider than 1000\"); 20 hits a page, with a cursor for more." },
   { name: "Find", forms: ["Find(selector: string): Array<{ id: string; kind: string; name: string; path: string }>", "Find(scope: Target, selector: string): Array<{ id: string; kind: string; name: string; path: string }>"], doc: "Layers that match a CSS-like selector (tags, .classes, #ids, [attr], :text(\"…\"), component names, plain layer names)." },
   // Making screens and pages
   { name: "AddScreen", forms: ["AddScreen(name: string, tsx: string, options?: { page?: string; x?: number; y?: number; width?: number; height?: number; paper?: \"A4\" | \"A5\" | \"Letter\"; modes?: Record<string, string>; screenshot?: boolean | ScreenshotOptions } & Named & TsxOptions): Ref & { component: string; item: string; root: string; page: string; note?: string }"], doc: "Makes a screen: a component named after `name`, its root read from the TSX, placed on a canvas page." },
@@ -47,6 +49,8 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "Define", forms: ["Define(source: string, options?: Named & TsxOptions): string[]"], doc: "Defines or redefines every `export function` component of the TSX source." },
   { name: "MakeComponent", forms: ["MakeComponent(target: Target, name: string, options?: Named): Ref & { instance: string }"], doc: "Turns a layer into a new component and leaves an instance of it in its place." },
   { name: "DefineProp", forms: ["DefineProp(component: Target, prop: string, value: string | number | boolean, options?: { options?: string[] }): void"], doc: "Adds or changes a prop with its type taken from the default (a variant when `options` are given); an existing prop keeps its type." },
+  { name: "Patch", forms: ["Patch(component: Target, find: string, replace: string, options?: { all?: boolean }): string[]"], doc: "Find and replace in the component's printed TSX (as Get shows it), then defines it again; find must occur once unless `all` is true." },
+  { name: "AddVariant", forms: ["AddVariant(component: Target, prop: string, value: string, classes: string): { prop: string; options: string[] }"], doc: "Adds a variant value with its classes to a variant prop, made when missing; a new prop's classes go on the component's root." },
   // Changing layers
   { name: "Insert", forms: ["Insert(parent: Target, tsx: string, options?: { index?: number; screenshot?: boolean | ScreenshotOptions } & Named & TsxOptions): Ref & { parent: string }"], doc: "Inserts TSX into a layer (at `index`, else at the end)." },
   { name: "Replace", forms: ["Replace(target: Target, tsx: string, options?: { force?: boolean } & Named & TsxOptions): Ref"], doc: "Replaces a layer (or a screen's or component's root) by new TSX, keeping its id." },
@@ -54,8 +58,13 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "Move", forms: ["Move(target: Target, parent?: Target, index?: number): void"], doc: "Moves a layer into another parent, a screen to another page, or a page to another position." },
   { name: "Copy", forms: ["Copy(target: Target, parent?: Target, options?: { index?: number } & Named): Ref"], doc: "Copies a layer (with new ids) after itself or into a parent, or a screen to a free spot on its page or another page." },
   { name: "AddState", forms: ["AddState(screen: Target, state: string, changes?: Record<string, object>, options?: Named): Ref"], doc: "Copies a screen beside it as the component {Screen}{State} and applies Update changes to its layers by data-name." },
+  { name: "AddTooltip", forms: ["AddTooltip(target: Target, text: string, options?: { side?: \"top\" | \"bottom\" | \"left\" | \"right\"; gap?: number; className?: string; name?: string } & Named): Promise<Ref & { parent: string }>"], doc: "A tooltip layer (role tooltip) on a side of the target, `gap` px away (top and 8 by default); the target becomes `relative` when it is not positioned." },
   { name: "Delete", forms: ["Delete(targets: Target | Target[], options?: { force?: boolean }): void"], doc: "Removes layers, screens, pages or unused components; `force: true` allows a large change." },
   { name: "Archive", forms: ["Archive(targets: Target | Target[]): { page: string; screens: string[] }"], doc: "Moves screens to the Archive page, made when missing." },
+  // Proposals
+  { name: "ProposeOptions", forms: ["ProposeOptions(screen: Target, options: { prompt: string; options: Array<string | { tsx: string }>; name?: string } & TsxOptions): Round"], doc: "A round of alternative versions of a screen beside it: one component per option, shown side by side; the screen itself does not change." },
+  { name: "Rounds", forms: ["Rounds(screen?: Target): Round[]"], doc: "The rounds of a screen, or of the design, oldest first." },
+  { name: "AcceptOption", forms: ["AcceptOption(round: string | Round, option: number): Ref & { component: string; root: string }"], doc: "Puts an option into its screen (the screen's root becomes the option's TSX) and marks the round accepted." },
   // Checks
   { name: "Lint", forms: ["Lint(targets?: Target | Target[] | { layout?: boolean }, options?: { layout?: boolean }): Promise<Finding[]>"], doc: "The design lint for the layers under the targets (else the whole design) and an external-image check; findings carry ids and fixes." },
   { name: "CheckAccessibility", forms: ["CheckAccessibility(targets?: Target | Target[], options?: { level?: \"AA\" | \"AAA\" }): Promise<Finding[]>"], doc: "Text contrast, missing alt text and tap target sizes, for the current page's screens by default." },
@@ -64,6 +73,7 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "CopyStyle", forms: ["CopyStyle(from: Target, to: Target | Target[], options?: { parts?: Part | Part[] }): Promise<string[]>"], doc: "Writes the source's style of the chosen parts (default fill, border, radius, effects, text) into each target's classes; answers the changed ids." },
   { name: "MatchStyle", forms: ["MatchStyle(targets: Target[], options?: { parts?: Part | Part[] }): Promise<Record<string, { from: string; changed: string[] }>>"], doc: "Per part, the style most of the layers share is written into the others." },
   { name: "AuditTokens", forms: ["AuditTokens(scope?: Target | Target[] | { apply?: boolean; min?: number }, options?: { apply?: boolean; min?: number }): Array<{ kind: string; value: string; token: string | null; new: boolean; key: string; uses: number; layers: string[]; rewrites: Array<{ from: string; to: string }> }>"], doc: "Repeated arbitrary colours, text sizes, radii and spacings in classes, each with the token or scale step to use; with apply the new tokens are added and the classes rewritten." },
+  { name: "GetStyle", forms: ["GetStyle(): Array<{ name: string; summary: string; bestFor: string }>", "GetStyle(name: string): { name: string; summary: string; bestFor: string; tokens: Record<string, string>; modes: { dark: Record<string, string> }; fonts: { display: string; body: string; mono: string }; accents: string[]; guidance: string }"], doc: "The visual style presets, or one of them with the tokens to set (fonts, palette, radii) and its dark mode." },
   { name: "GetTokens", forms: ["GetTokens(): { tokens: Record<string, string>; modes: Record<string, Record<string, Record<string, string>>>; fonts: string[] }"], doc: "The theme: its tokens, the tokens of each mode and the font families." },
   { name: "SetTokens", forms: ["SetTokens(values: Record<string, string | null>, options?: { mode?: string }): void"], doc: "Sets tokens (\"--color-accent\": \"#2563eb\") or removes them (null), for the base or a mode such as \"dark\"." },
   { name: "ImportTokens", forms: ["ImportTokens(css: string, options?: { darkMode?: string }): { tokens: number; dark: number }"], doc: "The custom properties of a CSS text as tokens: :root, html and @theme to the base; .dark, [data-theme=\"dark\"] and the dark colour-scheme media query to the dark mode." },
@@ -71,6 +81,7 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "Select", forms: ["Select(targets: Target | Target[], options?: { zoom?: boolean }): { selected: string[] }"], doc: "Selects the targets on the canvas after the call; Select([]) clears." },
   { name: "GetAppState", forms: ["GetAppState(): Promise<object>"], doc: "The page, pages, components, host and capabilities of the app." },
   { name: "ReadSkill", forms: ["ReadSkill(path?: string): string"], doc: "A skill document; \"api.d.ts\" is this text." },
+  { name: "LinkTo", forms: ["LinkTo(place: string): { place: string; title: string; where: string; mac: string; ios: string; web: string; use: string }"], doc: "Links into the app for a place (\"home\", \"settings/agents\", \"templates\" …) or \"design/<file id>\", with the advice on which link to give." },
   { name: "Print", forms: ["Print(...values: unknown[]): void"], doc: "Prints one line for the agent." },
   // What this host has not got
   { name: "UploadImage", forms: ["UploadImage(source: string): Promise<string>"], doc: "Stores an image in the account's image storage and answers its address; needs a Plovik account." },

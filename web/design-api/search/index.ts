@@ -1,0 +1,585 @@
+// The design search: MiniSearch indexes over a design's documents (built when first searched and
+// kept per document value, and for the 8 most recent file versions) and over the built-in ones,
+// then filters, re-ranking, grouping of instances and paging.
+
+import MiniSearch, { type Query, type SearchResult } from "minisearch";
+import type { DesignDocument, Node } from "../../document/model";
+import { hasChildren } from "../../document/model";
+import { ExpectedError } from "../../shell/errors";
+import { colourDistance, parseHex } from "./colours";
+import { builtInDocuments, designDocuments, type SearchDoc } from "./documents";
+import { parseQuery, type ParsedQuery, type SizeFilter } from "./query";
+import { conceptOf, DESIGN_KINDS, QUERY_SYNONYMS, SEARCH_KINDS, STOP_WORDS, tokenize, type SearchKind } from "./words";
+
+export interface SearchSources {
+  doc?: DesignDocument;
+  fileId?: string;
+  version?: string | number;
+  selection?: string[];
+  /** Ids the last changes touched, newest first. */
+  recent?: string[];
+  onZeroResults?(info: { query: string; kinds: SearchKind[]; scope: string | null }): void;
+}
+
+export interface SearchRequest {
+  query?: unknown;
+  kinds?: unknown;
+  scope?: unknown;
+  limit?: unknown;
+  cursor?: unknown;
+  compact?: unknown;
+}
+
+export interface SearchHit {
+  kind: SearchKind;
+  id: string;
+  title: string;
+  score?: number;
+  actions?: string[];
+  subtitle?: string;
+  path?: string;
+  snippet?: string;
+  selected?: boolean;
+  count?: number;
+  ids?: string[];
+}
+
+export interface SearchAnswer {
+  query: string;
+  hits: SearchHit[];
+  total: number;
+  facets: Partial<Record<SearchKind, number>>;
+  cursor?: string;
+  hints: string[];
+  didYouMean: string[];
+}
+
+const FIELDS = ["title", "tags", "path", "body", "code", "id", "concepts"];
+const BOOST = { title: 4, id: 3, tags: 2, code: 1.5, body: 1, path: 0.8 };
+const KIND_WEIGHT: Record<SearchKind, number> = { layer: 1, screen: 1.25, component: 1.3, instance: 0.9, page: 1.2, skill: 1.1, style: 0.9, template: 1.1, file: 0.8, font: 0.7, icon: 0.6, logo: 0.8, error: 0.8, token: 1, capture: 0.9, place: 1, project: 1 };
+const KIND_ORDER = new Map(SEARCH_KINDS.map((k, i) => [k, i]));
+const DESIGN = new Set<SearchKind>(DESIGN_KINDS);
+
+interface Index {
+  docs: Map<string, SearchDoc>;
+  mini: MiniSearch<SearchDoc>;
+  kinds: Set<SearchKind>;
+}
+
+/** The index options, shared with the benchmark's plain MiniSearch. */
+export const INDEX_OPTIONS = {
+  idField: "key",
+  fields: FIELDS,
+  // An id is one word: split like prose, random ids would make words such as "3".
+  tokenize: (text: string, field?: string) => (field === "concepts" ? text.split(" ").filter(Boolean) : field === "id" ? [text.toLowerCase()] : tokenize(text)),
+  processTerm: (term: string) => (STOP_WORDS.has(term) ? null : term),
+  extractField: (doc: SearchDoc, field: string) => (field === "path" ? (doc.pathWords ?? doc.path) : (doc as unknown as Record<string, string>)[field]),
+};
+
+function buildIndex(docs: SearchDoc[]): Index {
+  const mini = new MiniSearch<SearchDoc>(INDEX_OPTIONS);
+  const byKey = new Map<string, SearchDoc>();
+  const fresh: SearchDoc[] = [];
+  for (const d of docs) if (!byKey.has(d.key)) (byKey.set(d.key, d), fresh.push(d));
+  mini.addAll(fresh);
+  return { docs: byKey, mini, kinds: new Set(fresh.map((d) => d.kind)) };
+}
+
+const byValue = new WeakMap<DesignDocument, Index>();
+const byVersion = new Map<string, { doc: DesignDocument; index: Index }>();
+let builtIn: Index | null = null;
+
+/** The design's index, built on first use and kept for the document value and its file version. */
+export function designIndex(doc: DesignDocument, fileId?: string, version?: string | number): Index {
+  const cached = byValue.get(doc);
+  if (cached) return cached;
+  const key = fileId !== undefined && version !== undefined ? `${fileId}@${version}` : null;
+  const kept = key ? byVersion.get(key) : undefined;
+  const index = kept && kept.doc === doc ? kept.index : buildIndex(designDocuments(doc));
+  byValue.set(doc, index);
+  if (key) {
+    byVersion.delete(key);
+    byVersion.set(key, { doc, index });
+    while (byVersion.size > 8) byVersion.delete(byVersion.keys().next().value!);
+  }
+  return index;
+}
+
+const builtInIndex = () => (builtIn ??= buildIndex(builtInDocuments()));
+
+/** Character pairs shared, as a share of both texts' pairs. */
+function bigramSimilarity(a: string, b: string): number {
+  const grams = (s: string) => {
+    const t = s.toLowerCase();
+    const out: string[] = [];
+    for (let i = 0; i < t.length - 1; i++) out.push(t.slice(i, i + 2));
+    return out;
+  };
+  const ga = grams(a);
+  const gb = new Map<string, number>();
+  for (const g of grams(b)) gb.set(g, (gb.get(g) ?? 0) + 1);
+  let common = 0;
+  for (const g of ga) {
+    const n = gb.get(g) ?? 0;
+    if (n > 0) (common++, gb.set(g, n - 1));
+  }
+  return ga.length + [...grams(b)].length === 0 ? 0 : (2 * common) / (ga.length + grams(b).length);
+}
+
+function trigrams(s: string): Set<string> {
+  const t = `  ${s.toLowerCase()} `;
+  const out = new Set<string>();
+  for (let i = 0; i < t.length - 2; i++) out.add(t.slice(i, i + 3));
+  return out;
+}
+const jaccard = <T>(a: Set<T>, b: Set<T>) => {
+  if (a.size === 0 && b.size === 0) return 1;
+  let common = 0;
+  for (const x of a) if (b.has(x)) common++;
+  return common / (a.size + b.size - common);
+};
+
+function request(req: SearchRequest): { query: string; kinds: SearchKind[] | null; scope: string | null; limit: number; offset: number; compact: boolean } {
+  const query = req.query === undefined || req.query === null ? "" : req.query;
+  if (typeof query !== "string") throw new ExpectedError('Search takes the query as text, such as Search("pricing card")');
+  let kinds: SearchKind[] | null = null;
+  if (req.kinds !== undefined && req.kinds !== null) {
+    const list = typeof req.kinds === "string" ? [req.kinds] : req.kinds;
+    if (!Array.isArray(list) || list.some((k) => typeof k !== "string" || !(SEARCH_KINDS as readonly string[]).includes(k))) throw new ExpectedError(`kinds is a list of these kinds: ${SEARCH_KINDS.join(", ")}`);
+    kinds = list.length ? (list as SearchKind[]) : null;
+  }
+  if (req.scope !== undefined && req.scope !== null && typeof req.scope !== "string") throw new ExpectedError("scope is the id or name of a page, screen, component or layer");
+  let limit = 20;
+  if (req.limit !== undefined && req.limit !== null) {
+    if (typeof req.limit !== "number" || !Number.isFinite(req.limit)) throw new ExpectedError("limit is a number of hits from 1 to 100, such as {limit: 20}");
+    limit = Math.max(1, Math.min(100, Math.floor(req.limit)));
+  }
+  let offset = 0;
+  if (req.cursor !== undefined && req.cursor !== null) {
+    const m = typeof req.cursor === "string" ? /^c(\d{1,7})$/.exec(req.cursor) : null;
+    if (!m) throw new ExpectedError(`Unknown cursor "${String(req.cursor)}"; pass the cursor from the previous response`);
+    offset = Number(m[1]);
+  }
+  if (req.compact !== undefined && typeof req.compact !== "boolean") throw new ExpectedError("compact is true or false");
+  return { query, kinds, scope: typeof req.scope === "string" && req.scope ? req.scope : null, limit, offset, compact: req.compact === true };
+}
+
+/** The keys of the documents under a scope: a page, screen, component or layer and everything in it. */
+function scopeFilter(doc: DesignDocument | undefined, scope: string): (d: SearchDoc) => boolean {
+  const fail = () => new ExpectedError(`The scope "${scope}" is not a page, screen, component or layer of the open design.`);
+  if (!doc) throw fail();
+  const under = (rootId: string | null, into: Set<string>) => {
+    const stack = rootId ? [rootId] : [];
+    while (stack.length) {
+      const n = doc.nodes.get(stack.pop()!);
+      if (!n) continue;
+      into.add(n.id);
+      if (hasChildren(n)) stack.push(...n.childIds);
+    }
+  };
+  const ids = new Set<string>();
+  const components = new Set<string>();
+  const node = doc.nodes.get(scope);
+  const page = doc.pages.find((p) => p.id === scope || p.name.toLowerCase() === scope.toLowerCase());
+  const item = doc.pages.flatMap((p) => p.items).find((i) => i.id === scope);
+  const component = doc.components.get(scope) ?? [...doc.components.values()].find((c) => c.name.toLowerCase() === scope.toLowerCase());
+  if (node) under(node.id, ids);
+  else if (item) (ids.add(item.id), components.add(item.component));
+  else if (page) {
+    ids.add(page.id);
+    for (const i of page.items) (ids.add(i.id), components.add(i.component));
+  } else if (component) components.add(component.name);
+  else throw fail();
+  for (const c of components) for (const n of doc.nodes.values()) if (n.component === c) ids.add(n.id);
+  return (d) => ids.has(d.id) || (d.kind === "component" && components.has(d.id));
+}
+
+function sizeOk(d: SearchDoc, sizes: SizeFilter[]): boolean {
+  const w = d.design?.width;
+  const h = d.design?.height;
+  if (w === undefined || h === undefined) return false;
+  const test = (v: number, f: SizeFilter) => (f.op === ">" ? v > f.value : f.op === "<" ? v < f.value : f.op === ">=" ? v >= f.value : f.op === "<=" ? v <= f.value : Math.abs(v - f.value) <= 1);
+  return sizes.every((f) => (f.side === "width" ? test(w, f) : f.side === "height" ? test(h, f) : f.side === "both" ? test(w, f) && test(h, f) : test(w, f) || test(h, f)));
+}
+
+function bestHexDistance(d: SearchDoc, hexes: string[]): number {
+  let best = Infinity;
+  for (const want of hexes) {
+    const a = parseHex(want)!;
+    for (const have of d.design?.hexes ?? []) {
+      const b = parseHex(have);
+      if (b) best = Math.min(best, colourDistance(a, b));
+    }
+  }
+  return best;
+}
+
+const baseClass = (c: string) => c.slice(c.lastIndexOf(":") + 1).replace(/^!/, "");
+
+const filtersOf = (q: ParsedQuery) => q.names.length + q.texts.length + q.phrases.length + q.classes.length + q.of.length + q.families.length + q.hexes.length + q.sizes.length > 0;
+
+function passes(d: SearchDoc, q: ParsedQuery, scoped: ((d: SearchDoc) => boolean) | null): boolean {
+  if (scoped && !scoped(d)) return false;
+  if (!filtersOf(q)) return true;
+  const title = d.title.toLowerCase();
+  for (const name of q.names) {
+    const lower = name.toLowerCase();
+    if (!title.includes(lower) && !tokenize(name).every((t) => tokenize(d.title).includes(t))) return false;
+  }
+  const text = (d.design?.text ?? "").toLowerCase();
+  for (const t of q.texts) if (!text.includes(t.toLowerCase())) return false;
+  for (const p of q.phrases) {
+    const hay = DESIGN.has(d.kind) ? `${text} ${title}` : `${title} ${d.body} ${d.code}`.toLowerCase();
+    if (!hay.includes(p.toLowerCase())) return false;
+  }
+  if (q.classes.length) {
+    const classes = new Set((d.design?.classes ?? []).map(baseClass));
+    for (const c of q.classes) {
+      if (c.startsWith("--")) {
+        if (!(d.kind === "layer" && [...classes].some((k) => k.endsWith(`-${c.replace(/^--[a-z]+-/, "")}`)))) return false;
+      } else if (!classes.has(baseClass(c))) return false;
+    }
+  }
+  for (const o of q.of) if (d.kind !== "instance" || d.design?.of?.toLowerCase() !== o.toLowerCase()) return false;
+  if (q.families.length && !(d.design?.families ?? []).some((f) => q.families.includes(f))) return false;
+  if (q.hexes.length && !(bestHexDistance(d, q.hexes) <= 0.16)) return false;
+  if (q.sizes.length && !sizeOk(d, q.sizes)) return false;
+  return true;
+}
+
+interface Scored {
+  doc: SearchDoc;
+  raw: number;
+  /** Share of the terms matched; through a synonym only, the share matched that way. */
+  coverage: number;
+  viaConcept: number;
+}
+
+function popcount(x: number): number {
+  let n = 0;
+  for (let v = x; v; v &= v - 1) n++;
+  return n;
+}
+
+/** Every query term with its expansions at half weight, for MiniSearch. */
+function expand(terms: string[]): { words: string[]; weight: Map<string, number>; origin: Map<string, string> } {
+  const weight = new Map<string, number>();
+  const origin = new Map<string, string>();
+  for (const t of terms) (weight.set(t, 1), origin.set(t, t));
+  for (const t of terms) for (const s of QUERY_SYNONYMS[t] ?? []) if (!weight.has(s)) (weight.set(s, 0.5), origin.set(s, t));
+  return { words: [...weight.keys()], weight, origin };
+}
+
+function retrieve(index: Index, q: ParsedQuery, kinds: Set<SearchKind>): Scored[] {
+  const { words, weight, origin } = expand(q.terms);
+  if (![...kinds].some((k) => index.kinds.has(k))) return [];
+  const filter = [...index.kinds].every((k) => kinds.has(k)) ? undefined : (r: SearchResult) => kinds.has(index.docs.get(r.id as string)!.kind);
+  // Prefixes and slips are matched for the agent's own words; expansions match as they are. The
+  // concepts of the words are a second query of the same search, so scores add up in one pass.
+  const concepts = [...new Set(q.terms.map(conceptOf).filter((c): c is string => !!c).map((c) => `zz${c}`))];
+  const queries: Query[] = [{
+    queries: [words.join(" ")],
+    fields: ["title", "tags", "path", "body", "code", "id"],
+    boost: BOOST,
+    prefix: (term: string) => term.length >= 4 && weight.get(term) === 1,
+    fuzzy: (term: string) => (term.length >= 5 && weight.get(term) === 1 ? 0.2 : false),
+    boostTerm: (term: string) => weight.get(term) ?? 1,
+  }];
+  if (concepts.length) queries.push({ queries: [concepts.join(" ")], fields: ["concepts"], boost: { concepts: 1.2 }, prefix: false, fuzzy: false });
+  const found = index.mini.search({ combineWith: "OR", queries }, { tokenize: (text) => text.split(" "), processTerm: (t) => t, filter });
+  const out: Scored[] = [];
+  const n = Math.max(1, q.terms.length);
+  // Each matched word as bits: the agent's term it stands for, directly or through an expansion.
+  const termBit = new Map(q.terms.map((t, i) => [t, i]));
+  const bits = new Map<string, { bit: number; direct: boolean }>();
+  for (const [w, from] of origin) bits.set(w, { bit: termBit.get(from)!, direct: weight.get(w) === 1 });
+  for (const r of found) {
+    let direct = 0;
+    let through = 0;
+    for (const qt of r.queryTerms) {
+      const b = bits.get(qt);
+      if (!b) continue;
+      if (b.direct) direct |= 1 << b.bit;
+      else through |= 1 << b.bit;
+    }
+    const doc = index.docs.get(r.id as string)!;
+    if (direct === 0 && through === 0) {
+      // Found through a concept only.
+      out.push({ doc, raw: r.score * (0.25 + 0.6) ** 2, coverage: 0.6, viaConcept: 1 });
+      continue;
+    }
+    const coverage = (popcount(direct) + 0.6 * popcount(through & ~direct)) / n;
+    out.push({ doc, raw: r.score * (0.25 + coverage) ** 2, coverage, viaConcept: popcount(through) / n });
+  }
+  return out;
+}
+
+const q1 = (s: string) => JSON.stringify(s);
+
+function actionsOf(d: SearchDoc): string[] {
+  switch (d.kind) {
+    case "layer": return [`Get(${q1(d.id)})`, `Update(${q1(d.id)}, {classes: "…"})`];
+    case "instance": return [`Get(${q1(d.id)})`, `Update(${q1(d.id)}, {props: {…}})`];
+    case "screen": return [`Get(${q1(d.id)})`, `Screenshot(${q1(d.id)})`];
+    case "component": return [`Get(${q1(d.id)})`, `Place(${q1(d.id)})`, `Insert(parentId, "<${d.id} />")`];
+    case "page": return [`Tree(${q1(d.id)})`];
+    case "style": return [`GetStyle(${q1(d.id)})`];
+    case "token": return ["GetTokens()", ...(d.token?.example ? [`Find(${q1(`.${d.token.example}`)})`] : []), `SetTokens({${q1(d.id)}: "…"})`];
+    case "place": return [`LinkTo(${q1(d.id)})`];
+    default: return [];
+  }
+}
+
+function snippetOf(d: SearchDoc, terms: string[]): string | undefined {
+  const text = d.body.trim();
+  if (!text) return undefined;
+  const lower = text.toLowerCase();
+  const at = terms.map((t) => lower.indexOf(t)).filter((i) => i >= 0).sort((a, b) => a - b)[0] ?? 0;
+  const from = Math.max(0, at - 80);
+  const piece = text.slice(from, from + 220);
+  return piece.length > 0 ? piece : undefined;
+}
+
+export function searchDesign(sources: SearchSources, req: SearchRequest): SearchAnswer {
+  const r = request(req);
+  const q = parseQuery(r.query);
+  const hints: string[] = [];
+  const doc = sources.doc;
+  const filtersGiven = q.families.length > 0 || q.hexes.length > 0 || q.sizes.length > 0 || q.scope !== null || r.scope !== null || q.texts.length > 0 || q.classes.length > 0 || q.of.length > 0 || q.similar !== null;
+  const fromWords = !r.kinds && !q.kinds.length && q.kindWords.length > 0;
+  let kinds: SearchKind[] = r.kinds ?? (q.kinds.length ? q.kinds : q.kindWords.length ? q.kindWords : filtersGiven ? [...DESIGN_KINDS] : [...SEARCH_KINDS]);
+  const scope = r.scope ?? q.scope;
+  const scoped = scope ? scopeFilter(doc, scope) : null;
+  const every = kinds.length === SEARCH_KINDS.length;
+  if (!doc && kinds.some((k) => DESIGN.has(k))) hints.push("No design is open, so there are no design hits.");
+  const indexes = () => [...(doc ? [designIndex(doc, sources.fileId, sources.version)] : []), builtInIndex()];
+
+  let scored: Scored[] = [];
+  const run = (wanted: SearchKind[]): Scored[] => {
+    const set = new Set(wanted);
+    if (q.similar !== null) return similarTo(doc, q.similar, hints, sources);
+    if (q.terms.length === 0) {
+      if (wanted.length === SEARCH_KINDS.length && !filtersGiven && q.names.length === 0 && q.phrases.length === 0) return [];
+      return indexes().flatMap((index) => [...index.docs.values()].filter((d) => set.has(d.kind)).map((d) => ({ doc: d, raw: q.hexes.length ? 2 - 5 * bestHexDistance(d, q.hexes) : 1, coverage: 1, viaConcept: 0 })));
+    }
+    return indexes().flatMap((index) => retrieve(index, q, set));
+  };
+  if (q.terms.length === 0 && every && !filtersGiven && q.similar === null && q.names.length === 0 && q.phrases.length === 0 && !q.looksLikeId) {
+    hints.push('Give search a query: a layer name, "components", "pricing screen", "blue button", "wider than 1000", or fields such as name:Hero kind:screen.');
+  } else {
+    scored = run(kinds).filter((s) => passes(s.doc, q, scoped));
+    if (scored.length === 0 && fromWords) {
+      kinds = [...SEARCH_KINDS];
+      scored = run(kinds).filter((s) => passes(s.doc, q, scoped));
+      if (scored.length) hints.push(`Nothing of kind ${q.kindWords.join(", ")} matched, so every kind was searched.`);
+    }
+    if (scored.length === 0 && q.terms.length > 0 && q.similar === null) {
+      const words = q.terms.join(" ");
+      const set = new Set(kinds);
+      const loose = { ...q, names: [], texts: [], phrases: [] };
+      const alike: Scored[] = [];
+      for (const index of indexes()) {
+        for (const d of index.docs.values()) {
+          if (!set.has(d.kind) || d.title.length > 3 * words.length || words.length > 3 * d.title.length) continue;
+          const raw = bigramSimilarity(d.title, words);
+          if (raw >= 0.5 && passes(d, loose, scoped)) alike.push({ doc: d, raw, coverage: 0, viaConcept: 0 });
+        }
+      }
+      alike.sort((a, b) => b.raw - a.raw).splice(50);
+      if (alike.length) (scored = alike, hints.push("No word matched, so these are names spelt alike."));
+    }
+  }
+  if (q.looksLikeId && doc) {
+    const id = r.query.trim();
+    const have = new Set(scored.map((s) => s.doc));
+    for (const index of indexes()) {
+      for (const kind of SEARCH_KINDS) {
+        const d = index.docs.get(`${kind}:${id}`);
+        if (d && !have.has(d)) scored.push({ doc: d, raw: 1, coverage: 1, viaConcept: 0 });
+      }
+    }
+  }
+
+  const ranked = rank(scored, q, r.query, sources);
+  const grouped = q.of.length || q.similar !== null ? ranked.map((x) => ({ ...x, ids: undefined as string[] | undefined })) : groupInstances(ranked);
+  const total = grouped.length;
+  const page = grouped.slice(r.offset, r.offset + r.limit);
+  const facets: Partial<Record<SearchKind, number>> = {};
+  for (const g of grouped) facets[g.doc.kind] = (facets[g.doc.kind] ?? 0) + 1;
+  const selected = new Set(sources.selection ?? []);
+  const hits: SearchHit[] = page.map((g) => {
+    const d = g.doc;
+    const title = g.ids && g.ids.length > 1 ? `${d.title} ×${g.ids.length}` : d.title;
+    if (r.compact) return { kind: d.kind, id: d.id, title };
+    const hit: SearchHit = { kind: d.kind, id: d.id, title, score: Math.round(g.score * 100) / 100, actions: actionsOf(d) };
+    if (g.ids && g.ids.length > 1) (hit.count = g.ids.length, hit.ids = g.ids.slice(0, 10), hit.actions!.push(`Search("kind:instance of:${d.title}")`));
+    if (d.subtitle) hit.subtitle = d.subtitle;
+    if (d.path) hit.path = d.path;
+    const snippet = snippetOf(d, q.terms);
+    if (snippet) hit.snippet = snippet;
+    if (selected.has(d.id)) hit.selected = true;
+    return hit;
+  });
+  const answer: SearchAnswer = { query: r.query, hits, total, facets, hints, didYouMean: [] };
+  if (r.offset + r.limit < total) answer.cursor = `c${r.offset + r.limit}`;
+  if (total === 0 && hints.length === 0) {
+    const tries: string[] = [];
+    if (r.kinds || q.kinds.length) tries.push("leave out kinds and kind:");
+    if (scope) tries.push(`leave out the scope (${scope})`);
+    const filters = [...q.names.map((x) => `name:${x}`), ...q.texts.map((x) => `text:${x}`), ...q.classes.map((x) => `class:${x}`), ...q.of.map((x) => `of:${x}`), ...q.phrases.map((x) => `"${x}"`)];
+    if (filters.length) tries.push(`drop a filter (${filters.join(", ")}) or write its words without quotes`);
+    if (q.families.length || q.hexes.length || q.sizes.length) tries.push("drop the colour or size");
+    if (q.terms.length > 2) tries.push(`use fewer words, such as "${q.terms.slice(0, 2).join(" ")}"`);
+    if (!doc) tries.push("open a design (or pass fileId) to search its layers");
+    tries.push('use a plainer word: "button", "card", "header", "pricing"');
+    hints.push(kinds.length === SEARCH_KINDS.length ? "Searched every kind." : `Searched only: ${kinds.join(", ")}.`, `Try: ${tries.join("; ")}`);
+    if (q.terms.length) {
+      const suggestions = new Set<string>();
+      for (const index of indexes()) for (const s of index.mini.autoSuggest(q.terms.join(" "), { fuzzy: 0.4, prefix: true })) if (suggestions.size < 3) suggestions.add(s.suggestion);
+      answer.didYouMean = [...suggestions];
+    }
+    sources.onZeroResults?.({ query: r.query, kinds, scope });
+  }
+  return answer;
+}
+
+/** What ranking reads of a document, worked out once. */
+interface Prepared {
+  titleLower: string;
+  titleTokens: string[];
+  titleSet: Set<string>;
+  titleConcepts: Set<string>;
+  titleJoined: string;
+  textLower: string;
+  textSet: Set<string>;
+}
+const prepared = new WeakMap<SearchDoc, Prepared>();
+function prepare(d: SearchDoc): Prepared {
+  let p = prepared.get(d);
+  if (!p) {
+    const titleTokens = tokenize(d.title);
+    const textLower = (d.design?.text ?? "").toLowerCase();
+    p = {
+      titleLower: d.title.toLowerCase(), titleTokens, titleSet: new Set(titleTokens), titleJoined: titleTokens.join(" "),
+      titleConcepts: new Set(titleTokens.map(conceptOf).filter((c): c is string => !!c)), textLower, textSet: new Set(tokenize(textLower)),
+    };
+    prepared.set(d, p);
+  }
+  return p;
+}
+
+interface Ranked {
+  doc: SearchDoc;
+  score: number;
+}
+
+function rank(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSources): Ranked[] {
+  const bestOfKind = new Map<SearchKind, number>();
+  let best = 0;
+  for (const s of scored) {
+    bestOfKind.set(s.doc.kind, Math.max(bestOfKind.get(s.doc.kind) ?? 0, s.raw));
+    best = Math.max(best, s.raw);
+  }
+  const selected = new Set(sources.selection ?? []);
+  const recent = sources.recent ?? [];
+  const main = q.main.toLowerCase();
+  const mainTokens = tokenize(q.main).join(" ");
+  const archivedWanted = /\barchived?\b/i.test(query);
+  const terms = q.terms;
+  const termsText = terms.join(" ");
+  const queryGrams = trigrams(termsText);
+  const termConcepts = terms.map(conceptOf);
+  const alike = new Map<string, number>();
+  const out = scored.map((s) => {
+    const d = s.doc;
+    const p = prepare(d);
+    const kindBest = bestOfKind.get(d.kind) || 1;
+    let score = (s.raw / kindBest) * KIND_WEIGHT[d.kind] * Math.sqrt(best > 0 ? s.raw / best : 1);
+    if (terms.length) {
+      let inTitle = 0;
+      let byConcept = 0;
+      terms.forEach((t, i) => {
+        if (p.titleSet.has(t) || (t.length >= 4 && p.titleTokens.some((x) => x.startsWith(t)))) inTitle++;
+        else if (termConcepts[i] !== undefined && p.titleConcepts.has(termConcepts[i]!)) byConcept++;
+      });
+      score += 0.5 * (inTitle / terms.length);
+      score += (DESIGN.has(d.kind) ? 0.7 : 0.4) * (byConcept / terms.length);
+      // Trigram similarity is at most the ratio of the two lengths, so long titles are passed over;
+      // equal titles are compared once.
+      const lengths = (p.titleLower.length + 1) / (termsText.length + 1);
+      if (d.kind !== "icon" && lengths < 2.2 && lengths > 0.45) {
+        let similarity = alike.get(p.titleLower);
+        if (similarity === undefined) {
+          const grams = trigrams(p.titleLower);
+          let common = 0;
+          for (const g of queryGrams) if (grams.has(g)) common++;
+          similarity = common / Math.max(1, queryGrams.size + grams.size - common);
+          alike.set(p.titleLower, similarity);
+        }
+        if (similarity > 0.45) score += 0.4 * similarity;
+      }
+      if (DESIGN.has(d.kind) && p.textLower) {
+        if (main && p.textLower === main) score += 0.6;
+        else score += 0.4 * (terms.filter((t) => p.textSet.has(t)).length / terms.length);
+      }
+    }
+    if (main && p.titleLower === main) score += 1.3;
+    else if (mainTokens && p.titleJoined === mainTokens) score += 1;
+    if (selected.has(d.id)) score += 0.3;
+    const r = recent.length ? recent.indexOf(d.id) : -1;
+    if (r >= 0) score += 0.3 * (1 - r / Math.max(1, recent.length));
+    if (d.design?.archived && !archivedWanted) score *= 0.5;
+    if (q.looksLikeId && d.id === query.trim()) score = ["layer", "screen", "instance", "page", "file", "error", "capture", "token", "skill"].includes(d.kind) ? 1000 : score + 1;
+    if (d.kind === "place") score *= 0.4;
+    return { doc: d, score };
+  });
+  return out.sort((a, b) => b.score - a.score || KIND_ORDER.get(a.doc.kind)! - KIND_ORDER.get(b.doc.kind)! || a.doc.order - b.doc.order);
+}
+
+function groupInstances(ranked: Ranked[]): Array<Ranked & { ids?: string[] }> {
+  const out: Array<Ranked & { ids?: string[] }> = [];
+  const first = new Map<string, Ranked & { ids?: string[] }>();
+  for (const r of ranked) {
+    if (r.doc.kind !== "instance") {
+      out.push(r);
+      continue;
+    }
+    const of = r.doc.design?.of ?? r.doc.title;
+    const lead = first.get(of);
+    if (lead) lead.ids!.push(r.doc.id);
+    else {
+      const entry = { ...r, ids: [r.doc.id] };
+      first.set(of, entry);
+      out.push(entry);
+    }
+  }
+  return out;
+}
+
+function similarTo(doc: DesignDocument | undefined, id: string, hints: string[], sources: SearchSources): Scored[] {
+  const target: Node | undefined = doc ? (doc.nodes.get(id) ?? (() => {
+    const item = doc.pages.flatMap((p) => p.items).find((i) => i.id === id);
+    const root = doc.components.get(item?.component ?? id)?.rootId;
+    return root ? doc.nodes.get(root) : undefined;
+  })()) : undefined;
+  if (!doc || !target || (target.kind !== "element" && target.kind !== "instance")) {
+    hints.push(`similar:${id} names no layer, screen or component of the open design.`);
+    return [];
+  }
+  const shape = (n: Node) => (n.kind === "element" ? n.tag : n.kind === "instance" ? `<${n.of}>` : "");
+  const classes = (n: Node) => new Set(n.kind === "element" ? n.className.classes : []);
+  const childTags = (n: Node) => (hasChildren(n) ? n.childIds.map((c) => shape(doc.nodes.get(c)!)).filter(Boolean) : []);
+  const wantTags = childTags(target);
+  const wantClasses = classes(target);
+  const index = designIndex(doc, sources.fileId, sources.version);
+  const out: Scored[] = [];
+  for (const n of doc.nodes.values()) {
+    if (n.id === target.id || shape(n) !== shape(target)) continue;
+    const tags = childTags(n);
+    const same = tags.length === wantTags.length && tags.every((t, i) => t === wantTags[i]);
+    const score = 0.3 + 0.4 * jaccard(classes(n), wantClasses) + 0.3 * (same ? 1 : jaccard(new Set(tags), new Set(wantTags)));
+    const d = index.docs.get(`${n.kind === "instance" ? "instance" : "layer"}:${n.id}`);
+    if (score >= 0.6 && d) out.push({ doc: d, raw: score * 2, coverage: 1, viaConcept: 0 });
+  }
+  return out;
+}
