@@ -96,6 +96,15 @@ function chromeState(page: Page) {
   });
 }
 
+/** Counts the wheel events the page has handled, so a test waits for every one it sent (they arrive on their own time). */
+const countWheels = (page: Page) => page.evaluate(() => {
+  const w = window as unknown as { wheels: number };
+  w.wheels = 0;
+  addEventListener("wheel", () => w.wheels++);
+});
+const wheelsHandled = (page: Page, count: number) =>
+  expect.poll(() => page.evaluate(() => (window as unknown as { wheels: number }).wheels), { timeout: 30_000 }).toBe(count);
+
 const clickInChrome = (page: Page, selector: string) =>
   page.evaluate((sel) => ((document.querySelector("[data-plovik-chrome]") as HTMLElement).shadowRoot!.querySelector(sel) as HTMLElement).click(), selector);
 
@@ -136,11 +145,12 @@ describe.skipIf(!haveChromium)("the design page viewer in headless Chromium", ()
 
     // Ctrl+wheel zooms about the pointer: the point under it stays put.
     const before = (await chromeState(page)).t;
+    await countWheels(page);
     await page.mouse.move(300, 400);
     await page.keyboard.down("Control");
     await page.mouse.wheel(0, -100);
     await page.keyboard.up("Control");
-    await expect.poll(async () => (await chromeState(page)).t.s, { timeout: 10_000 }).not.toBe(before.s);
+    await wheelsHandled(page, 1);
     const after = (await chromeState(page)).t;
     expect(after.s).toBeCloseTo(Math.exp(0.25), 4);
     expect((300 - after.x) / after.s).toBeCloseTo((300 - before.x) / before.s, 2);
@@ -149,7 +159,8 @@ describe.skipIf(!haveChromium)("the design page viewer in headless Chromium", ()
     await page.keyboard.down("Control");
     for (let i = 0; i < 60; i++) await page.mouse.wheel(0, 100);
     await page.keyboard.up("Control");
-    await expect.poll(async () => (await chromeState(page)).percent, { timeout: 10_000 }).toBe("2%");
+    await wheelsHandled(page, 61);
+    expect((await chromeState(page)).percent).toBe("2%");
 
     // Two touch pointers moving apart zoom about their midpoint; Safari's gesture events zoom by their scale ratio.
     await page.keyboard.press("Control+Digit0");
@@ -184,7 +195,8 @@ describe.skipIf(!haveChromium)("the design page viewer in headless Chromium", ()
     await page.keyboard.press("Shift+Digit1");
     const fitted = (await chromeState(page)).t;
     await page.mouse.wheel(30, 50);
-    await expect.poll(async () => (await chromeState(page)).t, { timeout: 10_000 }).toEqual({ x: fitted.x - 30, y: fitted.y - 50, s: fitted.s });
+    await wheelsHandled(page, 62);
+    expect((await chromeState(page)).t).toEqual({ x: fitted.x - 30, y: fitted.y - 50, s: fitted.s });
     expect(errors).toEqual([]);
     await page.close();
   });
@@ -195,9 +207,11 @@ describe.skipIf(!haveChromium)("the design page viewer in headless Chromium", ()
     expect((await chromeState(page)).view).toBe("c");
     const start = (await chromeState(page)).t;
     // A view the user moved is what the canvas comes back to.
+    await countWheels(page);
     await page.mouse.move(500, 400);
     await page.mouse.wheel(0, 40);
-    await expect.poll(async () => (await chromeState(page)).t.y, { timeout: 10_000 }).toBe(start.y - 40);
+    await wheelsHandled(page, 1);
+    expect((await chromeState(page)).t.y).toBe(start.y - 40);
 
     await clickInChrome(page, ".label");
     let s = await chromeState(page);
