@@ -2,6 +2,7 @@ import ts from "typescript";
 import { describe, expect, it } from "vitest";
 import { emptyDocument, type DesignDocument } from "../../document/model";
 import { readSource } from "../../document/tsx";
+import { template as expoTemplate } from "../../shell/templates/pages/expo-swiftui";
 import { camelCase, routeName, screenName, wordsOf } from "./code";
 import { generateExpo } from "./generate";
 
@@ -362,5 +363,21 @@ describe("state names", () => {
       "const [setAlarm2, setSetAlarm2] = useState(false)",
     ]);
     expect(syntaxErrors(code, "x.tsx")).toEqual([]);
+  });
+});
+
+describe("the Expo SwiftUI template", () => {
+  it("exports each of its screens as three files TypeScript reads", () => {
+    const r = readSource(expoTemplate.source);
+    const doc: DesignDocument = { ...emptyDocument(), components: r.components, order: r.order, pages: r.pages, nodes: r.nodes };
+    const items = doc.pages.flatMap((p) => p.items).filter((i) => ["Settings", "Habit", "NewHabit"].includes(i.component));
+    expect(items.map((i) => i.component)).toEqual(["Settings", "Habit", "NewHabit"]);
+    for (const item of items) {
+      const { files, skipped } = generateExpo(doc, item.id);
+      expect(files.map((f) => f.path)).toEqual([`app/${routeName(item.component)}.tsx`, `components/${item.component}.ios.tsx`, `components/${item.component}.tsx`]);
+      expect(skipped, item.component).not.toContain("<SwiftToggle>");
+      for (const f of files) expect(syntaxErrors(f.code, f.path), `${f.path}\n${f.code}`).toEqual([]);
+      expect(files[1].code).toMatch(/<Host style=\{\{ flex: 1 \}\}>\n {6}</);
+    }
   });
 });
