@@ -10,6 +10,7 @@ import { routeAgentCommand } from "./router";
 import { connectWhileActive, installAgentHandler } from "./socket";
 import { COMPAT_KEY, createSupervisor, type SupervisorDeps } from "./supervisor";
 import { McpToolsGroup } from "./settings";
+import { generateExpo } from "./expo/generate";
 import { provideShellServices } from "../shell/services";
 import type { TabContext } from "../session/design/context";
 
@@ -63,6 +64,7 @@ export function installDesignApi(): void {
   installAgentHandler(routeAgentCommand);
   provideShellServices({
     settingsGroups: { ai: McpToolsGroup },
+    expoSwiftUI: generateExpo,
     // Editor commands (Paste Style) run their helper calls on the tab they act in, as one user edit.
     runDesignSnippet: async (tab, label, snippet) => {
       const ctx = tab as TabContext;

@@ -85,8 +85,11 @@ export interface ShellServices {
   placeClipboardImport(tab: unknown, html: string): Promise<boolean>;
   /** Runs a design-API snippet on the current page of the design tab `tab` (its tab context) as one user edit under `label`. */
   runDesignSnippet(tab: unknown, label: string, snippet: string): Promise<{ changed: boolean }>;
-  /** The Expo UI files of a component's screen, and the names of the layers that had no match. */
-  expoSwiftUI(doc: DesignDocument, component: string): { files: { path: string; code: string }[]; unmatched: string[] } | null;
+  /**
+   * The Expo UI files of a screen (`target`: a canvas item's id or a component's name), and the tags
+   * that had no match; throws with the reason when there is no such screen or it has no layers.
+   */
+  expoSwiftUI(doc: DesignDocument, target: string): { files: { path: string; code: string }[]; skipped: string[] };
   /** The SVG text of layers that are vectors; nothing otherwise. */
   designSVG(doc: DesignDocument, ids: readonly string[]): string | null;
   /** The SVG export of one canvas item's frame, captured from its rendering. */

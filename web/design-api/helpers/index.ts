@@ -9,6 +9,7 @@ import { auditTokens } from "./audit";
 import { applyFix, checkAccessibility, lint } from "./checks";
 import { define, defineProp, makeComponent } from "./define";
 import { addState, copy, move, replace } from "./edit";
+import { exportCode } from "./export";
 import { find } from "./find";
 import { addScreen, insert } from "./make";
 import { addPage, addScreens, archive, findSpace, place } from "./place";
@@ -66,6 +67,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Select: (targets: unknown, options?: unknown) => select(state, targets, options),
     GetAppState: () => appState(state, host),
     ReadSkill: (path?: unknown) => readSkill(host, path),
+    Export: (targets: unknown, format: unknown, path?: unknown, options?: unknown) => exportCode(state, targets, format, path, options),
     Print: (...values: unknown[]) => void state.prints.push(printLine(values)),
     ...(checkpointHelpers(state) as Record<string, Helper>),
   };

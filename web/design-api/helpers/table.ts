@@ -77,6 +77,8 @@ export const HELPERS: readonly HelperRow[] = [
   { name: "GetTokens", forms: ["GetTokens(): { tokens: Record<string, string>; modes: Record<string, Record<string, Record<string, string>>>; fonts: string[] }"], doc: "The theme: its tokens, the tokens of each mode and the font families." },
   { name: "SetTokens", forms: ["SetTokens(values: Record<string, string | null>, options?: { mode?: string }): void"], doc: "Sets tokens (\"--color-accent\": \"#2563eb\") or removes them (null), for the base or a mode such as \"dark\"." },
   { name: "ImportTokens", forms: ["ImportTokens(css: string, options?: { darkMode?: string }): { tokens: number; dark: number }"], doc: "The custom properties of a CSS text as tokens: :root, html and @theme to the base; .dark, [data-theme=\"dark\"] and the dark colour-scheme media query to the dark mode." },
+  // Code
+  { name: "Export", forms: ["Export(targets: Target | Target[], format: \"tsx\" | \"expo\", path?: string): string | { files: Array<{ path: string; code: string }>; skipped: string[] }"], doc: "Screens or components as code, as the result: \"tsx\" prints their components and the components they use (dependencies first); \"expo\" writes each screen of @expo/ui SwiftUI controls as the three files of an Expo screen and lists the layers that had no match." },
   // The editor
   { name: "Select", forms: ["Select(targets: Target | Target[], options?: { zoom?: boolean }): { selected: string[] }"], doc: "Selects the targets on the canvas after the call; Select([]) clears." },
   { name: "GetAppState", forms: ["GetAppState(): Promise<object>"], doc: "The page, pages, components, host and capabilities of the app." },

@@ -23,6 +23,9 @@ export const CDN = {
 
 export const SHADER_TAG = "plovik-shader";
 
+/** The web app whose open route a design page served over the web links to (a build setting). */
+export const WEB_APP_ORIGIN: string = new URL((import.meta.env?.VITE_PLOVIK_WEB_APP_URL as string | undefined) ?? "https://app.plovik.com").origin;
+
 type FramePlace = Pick<Item, "component" | "x" | "y" | "width" | "height" | "modes">;
 
 function styleEntries(item: FramePlace): [string, string][] {

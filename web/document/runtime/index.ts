@@ -1,3 +1,3 @@
-export { CDN, frameAttributes, frameProps, PINS, RUNTIME_VERSION, SHADER_TAG } from "./constants";
-export { LOADER_JS, LOADER_SHA256 } from "./loader";
+export { CDN, frameAttributes, frameProps, PINS, RUNTIME_VERSION, SHADER_TAG, WEB_APP_ORIGIN } from "./constants";
+export { LOADER_JS, LOADER_SHA256, loaderFor } from "./loader";
 export { loadVendorBundle, VENDOR_PACK_PATH, VendorBundleError } from "./vendor";

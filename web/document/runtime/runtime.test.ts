@@ -2,20 +2,40 @@ import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { describe, expect, it } from "vitest";
-import { CDN, frameAttributes, frameProps, LOADER_JS, LOADER_SHA256, PINS, RUNTIME_VERSION } from ".";
+import { CDN, frameAttributes, frameProps, LOADER_JS, LOADER_SHA256, loaderFor, PINS, RUNTIME_VERSION, WEB_APP_ORIGIN } from ".";
 import { INTEGRITY } from "./integrity";
 import { buildVendorPack, VENDOR_PACK_FILE } from "./vendor-pack.mjs";
 import { VENDOR_PACK_PATH } from "./vendor";
 import { checkIntegrityModule, TAILWIND_BROWSER_VERSION } from "./write-integrity.mjs";
+import { checkLoaderFile, loaderSource } from "./write-loader.mjs";
 
 describe("runtime constants", () => {
   it("keeps the loader digest in step with the loader", () => {
     expect(createHash("sha256").update(LOADER_JS, "utf8").digest("base64")).toBe(LOADER_SHA256);
   });
 
+  it("puts the web app of the build into the viewer's open link, ahead of the boot that uses it", () => {
+    expect(LOADER_JS).toContain(`${WEB_APP_ORIGIN}/open#src=`);
+    const other = loaderFor("https://web.example.test");
+    expect(other).toContain("https://web.example.test/open#src=");
+    expect(other).not.toContain("app.plovik.com");
+    const source = loaderSource();
+    expect(source.indexOf("function buildChrome(")).toBeLessThan(source.indexOf("\nboot();"));
+  });
+
+  it("carries the viewer and the loader as written, minified", () => {
+    expect(checkLoaderFile()).toBe("");
+  });
+
   it("gives the loader the same version and module addresses as the writer", () => {
-    expect(LOADER_JS).toContain(`const VERSION = "${RUNTIME_VERSION}";`);
-    for (const key of ["react", "reactDomClient", "sucrase"] as const) expect(LOADER_JS).toContain(`${key}: "${CDN[key]}"`);
+    // The sources say them as written; the page's minified script keeps the values.
+    const source = loaderSource();
+    expect(source).toContain(`const VERSION = "${RUNTIME_VERSION}";`);
+    for (const key of ["react", "reactDomClient", "sucrase"] as const) {
+      expect(source).toContain(`${key}: "${CDN[key]}"`);
+      expect(LOADER_JS).toContain(CDN[key]);
+    }
+    expect(LOADER_JS).toMatch(new RegExp(`version:\\W${RUNTIME_VERSION.replace(/\./g, "\\.")}\\W`));
     expect(CDN.reactDomClient).toMatch(new RegExp(`/react-dom@${PINS.react}/client\\?deps=react@${PINS.react}$`));
     expect(CDN.tailwindBrowser).toMatch(/\/npm\/@tailwindcss\/browser@4\.3\.3\/dist\/index\.global\.js$/);
   });

@@ -102,16 +102,16 @@ export function tailwindJsx(source: DesignDocument, selection: readonly string[]
   return [...printed(doc, used), layers].join("\n\n");
 }
 
-/** The first top-level selected layer's screen in Expo SwiftUI, its files one after the other. */
+/** The first top-level selected layer's screen in Expo SwiftUI (the canvas item, or the layer's component), its files one after the other. */
 export function expoSwiftUI(doc: DesignDocument, selection: readonly string[]): string | null {
   const translate = service("expoSwiftUI");
   const first = topLevelOf(doc, selection)[0];
   if (!translate || first === undefined) return null;
-  const component = findItem(doc, first)?.item.component ?? doc.nodes.get(first)?.component;
-  const result = component ? translate(doc, component) : null;
-  if (!result || result.files.length === 0) return null;
+  const target = findItem(doc, first) ? first : doc.nodes.get(first)?.component;
+  if (!target) return null;
+  const result = translate(doc, target);
   const files = result.files.map((file) => `// ${file.path}\n${file.code}`).join("\n");
-  return result.unmatched.length > 0 ? `${NO_EXPO_MATCH}${result.unmatched.join(", ")}\n${files}` : files;
+  return result.skipped.length > 0 ? `${NO_EXPO_MATCH}${result.skipped.join(", ")}\n${files}` : files;
 }
 
 /** The selected layers as SVG, or one selected frame captured and exported as SVG. */

@@ -6,7 +6,7 @@ import { toastStore } from "../../shell/kit/toasts";
 import { provideShellServices } from "../../shell/services";
 import { editorTab } from "../editor/tab.test-support";
 import { copyTextOfSelection } from "./copy";
-import { tailwindJsx } from "./copy-as";
+import { expoSwiftUI, NO_EXPO_MATCH, tailwindJsx } from "./copy-as";
 import { acceptsDrag } from "./drop";
 import { copyStyle, forgetCopiedStyle, pasteStyle } from "./style";
 
@@ -54,6 +54,24 @@ describe("copying layers as text", () => {
     const frame = tailwindJsx(design(), ["f1"])!.split("\n\n").map((p) => /export function (\w+)/.exec(p)?.[1]);
     expect(frame).toEqual(["Icon", "Badge", "Home"]);
     expect(tailwindJsx(design(), [])).toBeNull();
+  });
+
+  it("Expo SwiftUI asks for the selected frame's item, or a layer's component, and writes the files after what had no match", () => {
+    const asked: string[] = [];
+    const stop = provideShellServices({
+      expoSwiftUI: (_doc, target) => {
+        asked.push(target);
+        return { files: [{ path: "app/home.tsx", code: "a\n" }, { path: "components/Home.tsx", code: "b\n" }], skipped: target === "f1" ? ["<img>", "<video>"] : [] };
+      },
+    });
+    try {
+      expect(expoSwiftUI(design(), ["f1"])).toBe(`${NO_EXPO_MATCH}<img>, <video>\n// app/home.tsx\na\n\n// components/Home.tsx\nb\n`);
+      expect(expoSwiftUI(design(), ["b"])).toBe("// app/home.tsx\na\n\n// components/Home.tsx\nb\n");
+      expect(expoSwiftUI(design(), [])).toBeNull();
+      expect(asked).toEqual(["f1", "Home"]);
+    } finally {
+      stop();
+    }
   });
 });
 

@@ -1,0 +1,3 @@
+export function loaderSource(): string;
+export function minifiedLoader(): string;
+export function checkLoaderFile(): string;
