@@ -63,7 +63,7 @@ describe.skipIf(!haveChromium)("the command palette in headless Chromium", () =>
     await closeBrowser?.();
   });
 
-  it("Ctrl+K opens it over the editor; R types into its box and chooses no tool; choosing runs the entry", async () => {
+  it("Ctrl+K opens it over the editor; R types into its box and chooses no tool; choosing runs the entry", { timeout: 120_000 }, async () => {
     const { page, errors } = await open();
     // The canvas keys are live: R on the canvas chooses the rectangle, V goes back.
     await page.keyboard.press("r");
@@ -99,7 +99,7 @@ describe.skipIf(!haveChromium)("the command palette in headless Chromium", () =>
     await page.close();
   });
 
-  it("finds a layer by name and, with the pointer, selects it; the shortcuts dialog opens with Ctrl+/", async () => {
+  it("finds a layer by name and, with the pointer, selects it; the shortcuts dialog opens with Ctrl+/", { timeout: 120_000 }, async () => {
     const { page, errors } = await open();
     await page.keyboard.press("Control+k");
     const dialog = page.getByRole("dialog", { name: "Command palette" });
