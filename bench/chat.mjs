@@ -77,7 +77,23 @@ function measure(chat, base, messages, chunks) {
       const took = await timed(() => chat.setState(next), () => lastText().includes(marker));
       if (i >= 10) chunk.push(took);
     }
-    return { shownMessages, toolRows, idle: median(idle), chunk: median(chunk), worst: Math.max(...chunk) };
+    // Where the time goes: the same chunks with every animation of the page held still (the running
+    // reply's dots, the agent's rim round the window and its tab), so each frame paints only the chunk.
+    const still = document.createElement("style");
+    still.textContent = "*, *::before, *::after { animation-play-state: paused !important; }";
+    document.head.append(still);
+    const stillChunk = [];
+    for (let i = 0; i < 10 + chunks / 2; i++) {
+      text += ` still${i}`;
+      const message = { ...state.transcript.messages.at(-1), parts: [{ kind: "text", text }] };
+      state = { ...state, transcript: { ...state.transcript, messages: [...state.transcript.messages.slice(0, -1), message] } };
+      const next = state;
+      const marker = `still${i}`;
+      const took = await timed(() => chat.setState(next), () => lastText().includes(marker));
+      if (i >= 10) stillChunk.push(took);
+    }
+    still.remove();
+    return { shownMessages, toolRows, idle: median(idle), chunk: median(chunk), worst: Math.max(...chunk), stillChunk: median(stillChunk) };
   })();
 }
 
@@ -115,12 +131,14 @@ function print(name, f) {
   console.log(`${name}: ${f.shownMessages} messages shown with ${f.toolRows} tool rows`);
   console.log(`${name}: a frame that changes nothing, to its painted frame (median of 20): ${round(f.idle)} ms`);
   console.log(`${name}: one streamed chunk to the painted frame that shows it (median of ${CHUNKS}): ${round(f.chunk)} ms (slowest ${round(f.worst)} ms)`);
+  console.log(`${name}: the same with the page's animations held still (median of ${CHUNKS / 2}): ${round(f.stillChunk)} ms`);
 }
 const figuresOf = (f, where) => ({
   [`chunk_to_paint_ms_${where}`]: round(f.chunk),
   [`chunk_to_paint_slowest_ms_${where}`]: round(f.worst),
   [`unchanged_frame_ms_${where}`]: round(f.idle),
   [`chunk_vs_unchanged_frame_ratio_${where}`]: round(f.chunk / f.idle),
+  [`chunk_to_paint_animations_still_ms_${where}`]: round(f.stillChunk),
 });
 
 try {
