@@ -14,6 +14,7 @@ import { findLayer, layerLabel, mentionText } from "../prompts";
 import { ChatView, useChatState, type ChatControls } from "./chat-view";
 import { EFFORTS } from "./composer-view";
 import { outgoing } from "./composer";
+import { noteMountedChat } from "./probe";
 
 const log = createLogger("Chat");
 const failed = (what: string) => (error: unknown) => log.warn(`${what}:`, error);
@@ -28,6 +29,7 @@ export default function ChatPanel({ ctx }: { ctx: TabContext }) {
   const pending = useStore(pendingQuestions, (s) => s[session.id] ?? null);
 
   useEffect(() => void checkCodexInstalled(), []);
+  useEffect(() => noteMountedChat(chat.state), [chat]);
 
   // The ask box's question: "@{name} … {text}" with those layers mentioned, sent as the composer would.
   useEffect(() => {

@@ -48,6 +48,7 @@ export interface ChatOptions {
 }
 
 export interface ChatEngine extends Chat {
+  readonly state: StoreApi<ChatState>;
   /** The turn running now, or the last one. */
   readonly turnId: string | null;
   /** Takes back the edits the agent made in the last turn; gives false when there were none. */
