@@ -235,5 +235,7 @@ TEST(ShareFiles, ChecksEveryPathBeforeTheWindowOrTheFileManager) {
     auto windowless = share::share_files("main", {file.string()});
     ASSERT_FALSE(windowless);
     EXPECT_TRUE(windowless.error() == "The window is not ready." || windowless.error() == "The window closed.") << windowless.error();
-    if (listening) EXPECT_TRUE(manager.calls().empty());
+    if (listening) {
+        EXPECT_TRUE(manager.calls().empty());
+    }
 }
