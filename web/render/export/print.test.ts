@@ -23,11 +23,11 @@ class FakeWorker {
   terminate() {
     this.terminated = true;
   }
-  emit(type: string, event: unknown) {
+  raise(type: string, event: unknown) {
     for (const l of this.listeners.get(type) ?? []) l(event);
   }
   answer(data: unknown) {
-    this.emit("message", { data });
+    this.raise("message", { data });
   }
 }
 
@@ -77,7 +77,7 @@ describe("printing a design", () => {
     const { printDesign, PRINT_TEXTS } = await load();
     const pending = printDesign(doc);
     const worker = FakeWorker.made[0];
-    worker.emit("error", new Error("boom"));
+    worker.raise("error", new Error("boom"));
     await expect(pending).rejects.toThrow("The print worker stopped.");
     expect(warnings.map((w) => w[0])).toEqual([PRINT_TEXTS.workerStopped]);
     expect(worker.terminated).toBe(true);
