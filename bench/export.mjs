@@ -21,14 +21,12 @@ async function host() {
     const single = await bench.designPage(pack, "single-file");
     const fidelity = await bench.fidelityPage(pack, "cdn");
     const render = (page, frames) => renderFrames(session, page, frames, 2, "png", frames.length > 0);
-    const screens = await render(html, []);
-    if (screens.count !== FRAMES) throw new Error(`render_frames gave ${screens.count} frames`);
-    // The ZIP of 20 frames: the frames rendered again, kept this time, and packed as the panel packs them.
-    const kept = await renderFrames(session, html, [], 2, "png", true);
+    // The 20 screens' files are kept for the ZIP of 20 frames: rendered, then packed as the panel packs them.
+    const screens = await renderFrames(session, html, [], 2, "png", true);
+    if (screens.count !== FRAMES || screens.files.length !== FRAMES) throw new Error(`render_frames gave ${screens.count} frames`);
     const t = performance.now();
-    const zip = bench.zipOfFrames(kept.files);
-    const zipMs = kept.ms + (performance.now() - t);
-    if (kept.files.length !== FRAMES) throw new Error(`render_frames kept ${kept.files.length} frames`);
+    const zip = bench.zipOfFrames(screens.files);
+    const zipMs = screens.ms + (performance.now() - t);
     const special = await render(fidelity, bench.FIDELITY_ROUTES);
     return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: special.files, single, fidelity: await bench.fidelityPage(pack, "single-file"), zipMs, zipBytes: zip.length };
   });
