@@ -4,6 +4,7 @@ import { emptyDocument, type DesignDocument } from "../web/document/model";
 import { writeDesign } from "../web/document/page";
 import { readSource } from "../web/document/tsx";
 import { fidelityDocument, route } from "../web/render/e2e/fidelity-frames";
+import { zipFiles } from "../web/render/export/save";
 
 /** Frames with transparency and CSS filters, and the exact pixels expected of their PNGs at scale 2. */
 export const FIDELITY_ROUTES = ["Corners", "Glass", "Shadow", "Blur"].map(route);
@@ -60,4 +61,9 @@ export const canvas = {
   if (errors.length) throw new Error(`The bench design does not read: ${errors.map((d) => d.message).join("; ")}`);
   const doc: DesignDocument = { ...emptyDocument(), head: { ...emptyDocument().head, title: "Export bench" }, components: read.components, order: read.order, pages: read.pages, nodes: read.nodes };
   return (await writeDesign(doc, { mode, vendor })).html;
+}
+
+/** The ZIP the export panel downloads for these frames' PNGs, named as the panel names them. */
+export function zipOfFrames(pngs: Uint8Array[]): Uint8Array {
+  return zipFiles(pngs.map((bytes, i) => ({ path: `Bench-Screen${i + 1}@2x.png`, bytes, mimeType: "image/png" })));
 }

@@ -21,10 +21,14 @@ async function host() {
     const single = await bench.designPage(pack, "single-file");
     const fidelity = await bench.fidelityPage(pack, "cdn");
     const render = (page, frames) => renderFrames(session, page, frames, 2, "png", frames.length > 0);
-    const screens = await render(html, []);
-    if (screens.count !== FRAMES) throw new Error(`render_frames gave ${screens.count} frames`);
+    // The 20 screens' files are kept for the ZIP of 20 frames: rendered, then packed as the panel packs them.
+    const screens = await renderFrames(session, html, [], 2, "png", true);
+    if (screens.count !== FRAMES || screens.files.length !== FRAMES) throw new Error(`render_frames gave ${screens.count} frames`);
+    const t = performance.now();
+    const zip = bench.zipOfFrames(screens.files);
+    const zipMs = screens.ms + (performance.now() - t);
     const special = await render(fidelity, bench.FIDELITY_ROUTES);
-    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: special.files, single, fidelity: await bench.fidelityPage(pack, "single-file") };
+    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: special.files, single, fidelity: await bench.fidelityPage(pack, "single-file"), zipMs, zipBytes: zip.length };
   });
 }
 
@@ -99,10 +103,13 @@ const figures = {
   host_png_mib: +(webkit.bytes / 1048576).toFixed(1),
   chromium_png_mib: +(chrome.bytes / 1048576).toFixed(1),
   transparency_exact: exact,
+  zip_20_frames_s: +(webkit.zipMs / 1000).toFixed(2),
+  zip_20_frames_mib: +(webkit.zipBytes / 1048576).toFixed(1),
 };
 console.log(`render_frames: ${FRAMES} frames of 1440 x 900 and ${bench.FIDELITY_ROUTES.length} with transparency and filters at 2x in ${figures.host_render_frames_s} s (${figures.host_frames_per_s} frames/s, ${figures.host_png_mib} MiB)`);
 console.log(`Chromium screenshots: ${ALL} frames in ${figures.chromium_screenshot_s} s (${figures.chromium_frames_per_s} frames/s, ${figures.chromium_png_mib} MiB)`);
 console.log(`speed ratio host / Chromium: ${figures.host_to_chromium_speed_ratio}`);
+console.log(`the ZIP of ${FRAMES} frames (rendered, then packed): ${figures.zip_20_frames_s} s, ${figures.zip_20_frames_mib} MiB`);
 console.log(JSON.stringify({
   bench: "export",
   figures,

@@ -5,9 +5,11 @@ import { installTabs } from "./session/tabs/install";
 import { installHome } from "./shell/home/install";
 import { installDesignApi } from "./design-api/install";
 import { installAgentSessions } from "./agents/sessions/install";
+import { installInterop } from "./interop/install";
 
 installTabs();
 installHome();
 installDesignApi();
 installAgentSessions();
+installInterop();
 boot();

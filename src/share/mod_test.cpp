@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "framework/dirs.h"
+#include "framework/plugins/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -199,4 +200,42 @@ TEST(WriteFrames, NeverFollowsALinkAndAnswersPathsAsValidText) {
     auto ok = share::write_frames(folder, {png("#/A/B", "new")}, {"#/A/B"}, {"b.png"});
     ASSERT_TRUE(ok);
     EXPECT_EQ((*ok)[0], (own_temp.root / "odd-\xef\xbf\xbd-name" / "b.png").string());
+}
+
+// No window is open here: a request that got past the checks would be refused for want of one,
+// and the stand-in file manager shows that nothing reached it either way.
+TEST(ShareFiles, ChecksEveryPathBeforeTheWindowOrTheFileManager) {
+    using framework::plugins::testing::FakeBusService;
+    const char* xml =
+        "<node><interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
+        "<arg type='as' name='uris' direction='in'/><arg type='s' name='startup' direction='in'/></method></interface></node>";
+    FakeBusService manager("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", xml,
+                           [](const std::string&, GVariant*) -> GVariant* { return nullptr; });
+    const bool listening = FakeBusService::bus_available() && manager.start();
+
+    fs::path folder = own_temp.root / "share-files";
+    fs::create_directories(folder);
+    fs::path file = folder / "Home-Hero@2x.png";
+    std::ofstream(file) << "png";
+    fs::create_directory_symlink(folder, folder / "link-to-folder");
+    const std::string dir = folder.string();
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "There is nothing to share."},
+        {{""}, " is not a file."},
+        {{dir}, dir + " is not a file."},
+        {{(folder / "gone.png").string()}, (folder / "gone.png").string() + " is not a file."},
+        {{file.string(), (folder / "link-to-folder").string()}, (folder / "link-to-folder").string() + " is not a file."},
+        {{file.string(), "/dev/null"}, "/dev/null is not a file."},
+    };
+    for (const auto& [paths, text] : cases) {
+        auto shared = share::share_files("main", paths);
+        ASSERT_FALSE(shared) << text;
+        EXPECT_EQ(shared.error(), text);
+    }
+    auto windowless = share::share_files("main", {file.string()});
+    ASSERT_FALSE(windowless);
+    EXPECT_TRUE(windowless.error() == "The window is not ready." || windowless.error() == "The window closed.") << windowless.error();
+    if (listening) {
+        EXPECT_TRUE(manager.calls().empty());
+    }
 }

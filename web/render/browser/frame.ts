@@ -141,9 +141,19 @@ export async function stageFrame(doc: DesignDocument, frame: StageableFrame, opt
   }
 }
 
+async function loadedSandbox(doc: Document): Promise<HTMLIFrameElement> {
+  const sandbox = doc.createElement("iframe");
+  Object.assign(sandbox.style, { visibility: "hidden", position: "fixed", width: "0", height: "0", border: "0" });
+  const loaded = new Promise<void>((resolve) => sandbox.addEventListener("load", () => resolve(), { once: true }));
+  sandbox.srcdoc = '<!DOCTYPE html><meta charset="UTF-8"><title></title><body>';
+  doc.body.appendChild(sandbox);
+  await loaded;
+  return sandbox;
+}
+
 /** Paints a staged frame into a picture of the asked type. */
 export async function captureStage(staged: StagedFrame, options: { type: string; scale: number; width?: number; height?: number }): Promise<Blob> {
-  const { domToBlob } = await import("modern-screenshot");
+  const { createContext, destroyContext, domToBlob } = await import("modern-screenshot");
   const box = staged.frame.getBoundingClientRect();
   let last = performance.now();
   const breathe = async () => {
@@ -153,7 +163,7 @@ export async function captureStage(staged: StagedFrame, options: { type: string;
   const maybeBreathe = async () => {
     if (performance.now() - last >= 16) await breathe();
   };
-  const blob = await domToBlob(staged.frame, {
+  const context = await createContext(staged.frame, {
     scale: options.scale,
     width: options.width ?? Math.ceil(box.width),
     height: options.height ?? Math.ceil(box.height),
@@ -166,6 +176,15 @@ export async function captureStage(staged: StagedFrame, options: { type: string;
     onEmbedNode: breathe,
     onCreateForeignObjectSvg: breathe,
   });
+  let blob: Blob;
+  try {
+    // The painter reads default styles from a blank frame document of its own; made lazily, that
+    // frame may still be loading when the first element needs it, so it is made and loaded first.
+    context.sandbox = await loadedSandbox(staged.frame.ownerDocument);
+    blob = await domToBlob(context);
+  } finally {
+    destroyContext(context);
+  }
   if (blob.type !== options.type) throw new Error(`This browser cannot write ${(options.type.split("/")[1] ?? options.type).toUpperCase()} images.`);
   return blob;
 }

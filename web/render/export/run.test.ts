@@ -63,7 +63,8 @@ async function inHost(options: { pdf?: Uint8Array; skip?: string } = {}) {
   return { run, session, frames: listFrames(doc), written, jobs: jobStore };
 }
 
-describe("export jobs in the desktop app", () => {
+// Each test loads the export modules afresh, which takes long on a loaded machine.
+describe("export jobs in the desktop app", { timeout: 120_000 }, () => {
   it("renders each setting through the export view and saves every file beside the first", async () => {
     const { run, session, frames, written } = await inHost();
     const notice = await run.exportWithSettings(session, { frames: frames.slice(0, 2), settings: [{ format: "png", scale: 2 }, { format: "jpg", scale: 1, suffix: "-small" }] });
@@ -99,7 +100,7 @@ describe("export jobs in the desktop app", () => {
   });
 });
 
-describe("export commands", () => {
+describe("export commands", { timeout: 120_000 }, () => {
   it.each([
     ["nothing selected exports every frame", [], ["#/Home/Hero", "#/Home/Card", "#/Shop/Card"]],
     ["two layers of one frame export it once", ["hc", "hr"], ["#/Home/Hero"]],

@@ -22,7 +22,7 @@ export const EXPORT_TEXTS = {
   nothingCameOut: "The chosen frames have nothing to export.",
   noSuchFrame: (name: string) => `This design has no frame named "${name}".`,
   browserRenderer: "Exporting frames outside the desktop app is not available yet.",
-  layerUnavailable: { svg: "Exporting SVG is not available yet.", fig: "Exporting Figma files is not available yet.", pen: "Exporting Pencil files is not available yet." },
+  layerUnavailable: { fig: "Exporting Figma files is not available yet.", pen: "Exporting Pencil files is not available yet." },
   html: (name: string) => `Export ${name} as HTML`,
 } as const;
 
@@ -83,8 +83,27 @@ export async function renderFrameFiles(doc: DesignDocument, options: RenderOptio
   return files;
 }
 
+/** The frames as design files: each staged and captured in turn, then written by the layer exporter. */
+async function layerFiles(doc: DesignDocument, base: string, frames: readonly ExportFrame[], format: LayerFormat, job: JobContext, writeStep?: number): Promise<ExportFile[]> {
+  if (format !== "svg") throw new Error(EXPORT_TEXTS.layerUnavailable[format]);
+  const [{ captureFrame }, { exportScreens }] = await Promise.all([import("../../interop/frame-capture"), import("../../interop/frame-export")]);
+  const captures = [];
+  for (const frame of frames) {
+    if (job.signal.aborted) throw job.signal.reason;
+    captures.push(await whenCancelled(job.signal, captureFrame(doc, frame)));
+  }
+  if (writeStep !== undefined) job.step(writeStep);
+  const written = await exportScreens(captures, format, base, { doc });
+  return written.map((f) => ({ path: f.path, bytes: f.bytes, mimeType: f.mimeType }));
+}
+
 async function filesOfSetting(doc: DesignDocument, base: string, frames: readonly ExportFrame[], setting: ExportSetting, page: PaperSize | undefined, job: JobContext): Promise<ExportFile[]> {
-  if (setting.format === "svg") throw new Error(EXPORT_TEXTS.layerUnavailable.svg);
+  if (setting.format === "svg") {
+    job.step(1);
+    const files = await layerFiles(doc, base, frames, "svg", job);
+    if (files.length !== frames.length) return files;
+    return files.map((file, i) => ({ ...file, path: exportFileName(frames[i], setting) }));
+  }
   const format = setting.format;
   const files = await renderFrameFiles(doc, { frames, format, scale: setting.scale, page: format === "pdf" ? page : undefined }, job);
   const named = files.map((file) => {
@@ -131,8 +150,10 @@ export function exportFrames(
   return exportWithSettings(session, { frames: options.frames, settings: [{ format: options.format, scale: options.scale }], page: options.page, folder: options.folder });
 }
 
-/** Exports frames as design files; every layer format waits for the frame capture to arrive in this build. */
+/** Exports frames as design files named after the design: one SVG per frame, or one file with them all. */
 export function exportLayers(session: DesignSession, options: { frames: readonly ExportFrame[]; format: LayerFormat }): Promise<ExportNotice | undefined | null> {
+  const doc = session.store.document();
+  const base = designName(session);
   return runJob({
     title: jobTitle(options.frames, [options.format]),
     steps: LAYER_STEPS,
@@ -140,8 +161,12 @@ export function exportLayers(session: DesignSession, options: { frames: readonly
     run: async (job) => {
       job.step(0);
       if (options.frames.length === 0) throw new Error(EXPORT_TEXTS.noFrames);
-      throw new Error(EXPORT_TEXTS.layerUnavailable[options.format]);
+      const files = await layerFiles(doc, base, options.frames, options.format, job, 1);
+      if (files.length === 0) throw new Error(EXPORT_TEXTS.nothingCameOut);
+      job.step(2);
+      return saveExportFiles(files, zipName(base, [options.format]), undefined);
     },
+    done: (notice) => notice ?? undefined,
   });
 }
 

@@ -1,4 +1,6 @@
+import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
+import { unzipSync } from "fflate";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildTestBundle, openStyledAppPage } from "../../../test-support/bundle";
@@ -66,4 +68,41 @@ describe.skipIf(!haveChromium)("the export section in headless Chromium", () => 
     expect(await frames.getByRole("checkbox").evaluateAll((boxes) => boxes.map((b) => (b as HTMLInputElement).checked))).toEqual([false, true, false]);
     expect(errors).toEqual([]);
   }, 60_000);
+
+  it("exports the chosen frames as SVG, as layers and as a setting, each drawing its frame", async () => {
+    const { page, errors } = await open();
+    const section = page.getByRole("region", { name: "Export" });
+    await expect.poll(() => section.getByRole("list", { name: "Frames" }).getByRole("checkbox").count()).toBe(3);
+    const unzipped = async (click: () => Promise<void>) => {
+      const [download] = await Promise.all([page.waitForEvent("download", { timeout: 60_000 }), click()]);
+      const files = unzipSync(new Uint8Array(readFileSync(await download.path())));
+      return { name: download.suggestedFilename(), files: Object.fromEntries(Object.entries(files).map(([k, v]) => [k, new TextDecoder().decode(v)])) };
+    };
+
+    await section.getByRole("button", { name: "Layer format" }).click();
+    await page.getByRole("menuitem", { name: "SVG" }).click();
+    await section.getByText("One SVG file for each chosen frame. Layers keep the exact look, with fixed positions.").waitFor();
+    const layers = await unzipped(() => section.getByRole("button", { name: "Export layers of 3 frames" }).click());
+    expect(layers.name).toMatch(/ SVG\.zip$/);
+    expect(Object.keys(layers.files)).toEqual(["Home-Hero.svg", "Home-Card.svg", "Shop-Card.svg"]);
+    expect(layers.files["Home-Hero.svg"]).toMatch(/<svg [^>]*width="400" height="300"/);
+    expect(layers.files["Home-Card.svg"]).toMatch(/<svg [^>]*width="240" height="160"/);
+    for (const [name, svg] of Object.entries(layers.files)) expect(svg, name).toContain(name.includes("Hero") ? ">Hero<" : ">Card<");
+    await section.getByRole("button", { name: "Export layers of 3 frames" }).and(page.locator(":enabled")).waitFor();
+    await page.screenshot({ path: resolve(__dirname, "../../../../build/export-panel-svg.png") });
+
+    await section.getByRole("button", { name: "Format 1" }).click();
+    await page.getByRole("menuitem", { name: "SVG" }).click();
+    expect(await section.getByRole("button", { name: "Scale 1" }).isDisabled()).toBe(true);
+    const setting = await unzipped(() => section.getByRole("button", { name: "Export 3 frames" }).click());
+    expect(Object.keys(setting.files)).toEqual(["Home-Hero.svg", "Home-Card.svg", "Shop-Card.svg"]);
+
+    // The exported pictures themselves, for a person to look at.
+    const shown = await page.context().newPage();
+    await shown.setContent(`<body style="margin:0;display:flex;align-items:flex-start;gap:8px;background:#888">${Object.values(setting.files).map((svg) => `<img src="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`).join("")}</body>`);
+    await shown.waitForFunction(() => [...document.images].every((i) => i.complete && i.naturalWidth > 0));
+    await shown.screenshot({ path: resolve(__dirname, "../../../../build/export-panel-svg-files.png") });
+    await shown.close();
+    expect(errors).toEqual([]);
+  }, 240_000);
 });
