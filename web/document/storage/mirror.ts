@@ -162,29 +162,41 @@ export class Mirror {
 
   /** Adds a record for a design known only from a provider's listing; an existing record wins. */
   upsertIndexMeta(entry: ListingEntry): Promise<MirrorRecord> {
+    return this.run(["meta"], "readwrite", (tx) => this.indexRecord(tx, entry));
+  }
+
+  /** `upsertIndexMeta` for a whole listing's new designs, in one transaction. */
+  upsertIndexMetas(entries: readonly ListingEntry[]): Promise<MirrorRecord[]> {
+    if (entries.length === 0) return Promise.resolve([]);
     return this.run(["meta"], "readwrite", async (tx) => {
-      const old = await tx.get<MirrorRecord>("meta", entry.id);
-      if (old) return old;
-      const record: MirrorRecord = {
-        id: entry.id,
-        providerId: entry.providerId,
-        ownerId: this.accountId(),
-        name: entry.name,
-        updatedAt: entry.updatedAt,
-        revision: 0,
-        syncStatus: "synced",
-        lastSyncedAt: entry.updatedAt,
-        lastSyncError: null,
-        tombstoned: false,
-        hasFig: false,
-        hasThumb: false,
-        thumbUpdatedAt: null,
-        figSize: 0,
-        lastOpenedAt: null,
-      };
-      await tx.put("meta", record);
-      return record;
+      const records: MirrorRecord[] = [];
+      for (const entry of entries) records.push(await this.indexRecord(tx, entry));
+      return records;
     });
+  }
+
+  private async indexRecord(tx: KvTx, entry: ListingEntry): Promise<MirrorRecord> {
+    const old = await tx.get<MirrorRecord>("meta", entry.id);
+    if (old) return old;
+    const record: MirrorRecord = {
+      id: entry.id,
+      providerId: entry.providerId,
+      ownerId: this.accountId(),
+      name: entry.name,
+      updatedAt: entry.updatedAt,
+      revision: 0,
+      syncStatus: "synced",
+      lastSyncedAt: entry.updatedAt,
+      lastSyncError: null,
+      tombstoned: false,
+      hasFig: false,
+      hasThumb: false,
+      thumbUpdatedAt: null,
+      figSize: 0,
+      lastOpenedAt: null,
+    };
+    await tx.put("meta", record);
+    return record;
   }
 
   /** Stores a thumbnail of a mirrored design; false when there is no record. */
