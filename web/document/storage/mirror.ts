@@ -162,23 +162,37 @@ export class Mirror {
 
   /** Adds a record for a design known only from a provider's listing; an existing record wins. */
   upsertIndexMeta(entry: ListingEntry): Promise<MirrorRecord> {
-    return this.run(["meta"], "readwrite", (tx) => this.indexRecord(tx, entry));
+    return this.run(["meta"], "readwrite", async (tx) => {
+      const old = await tx.get<MirrorRecord>("meta", entry.id);
+      if (old) return old;
+      const record = this.indexRecord(entry);
+      await tx.put("meta", record);
+      return record;
+    });
   }
 
-  /** `upsertIndexMeta` for a whole listing's new designs, in one transaction. */
+  /** `upsertIndexMeta` for a whole listing's new designs, in one transaction that reads the records once. */
   upsertIndexMetas(entries: readonly ListingEntry[]): Promise<MirrorRecord[]> {
     if (entries.length === 0) return Promise.resolve([]);
     return this.run(["meta"], "readwrite", async (tx) => {
-      const records: MirrorRecord[] = [];
-      for (const entry of entries) records.push(await this.indexRecord(tx, entry));
+      const known = new Map((await tx.getAll<MirrorRecord>("meta")).map((r) => [r.id, r]));
+      const added: MirrorRecord[] = [];
+      const records = entries.map((entry) => {
+        let record = known.get(entry.id);
+        if (!record) {
+          record = this.indexRecord(entry);
+          known.set(record.id, record);
+          added.push(record);
+        }
+        return record;
+      });
+      await Promise.all(added.map((r) => tx.put("meta", r)));
       return records;
     });
   }
 
-  private async indexRecord(tx: KvTx, entry: ListingEntry): Promise<MirrorRecord> {
-    const old = await tx.get<MirrorRecord>("meta", entry.id);
-    if (old) return old;
-    const record: MirrorRecord = {
+  private indexRecord(entry: ListingEntry): MirrorRecord {
+    return {
       id: entry.id,
       providerId: entry.providerId,
       ownerId: this.accountId(),
@@ -195,8 +209,6 @@ export class Mirror {
       figSize: 0,
       lastOpenedAt: null,
     };
-    await tx.put("meta", record);
-    return record;
   }
 
   /** Stores a thumbnail of a mirrored design; false when there is no record. */

@@ -127,8 +127,9 @@ describe("mirror", () => {
       { id: "kept", providerId: "plovik-cloud", name: "Renamed", updatedAt: "2026-03-01T00:00:00Z" },
       { id: "a", providerId: "plovik-cloud", name: "A", updatedAt: "2026-02-01T00:00:00Z" },
       { id: "b", providerId: "other", name: "B", updatedAt: "2026-01-15T00:00:00Z" },
+      { id: "a", providerId: "plovik-cloud", name: "A again", updatedAt: "2026-02-02T00:00:00Z" },
     ];
-    expect((await m.upsertIndexMetas(entries)).map((r) => [r.id, r.name])).toEqual([["kept", "Kept"], ["a", "A"], ["b", "B"]]);
+    expect((await m.upsertIndexMetas(entries)).map((r) => [r.id, r.name])).toEqual([["kept", "Kept"], ["a", "A"], ["b", "B"], ["a", "A"]]);
     expect(await m.upsertIndexMetas([])).toEqual([]);
     const rows = await m.listMetas();
     expect(rows.map((r) => [r.id, r.providerId, r.syncStatus, r.hasThumb])).toEqual([

@@ -9,6 +9,7 @@ import { cn } from "../kit/cn";
 import { Icon } from "../kit/icon";
 import { relativeTime } from "../kit/time";
 import type { HomeView } from "./state";
+import { whenIdle } from "./windowed-cards";
 
 export const CARD_MENU_TEXTS = {
   open: "Open",
@@ -110,11 +111,6 @@ const nearScreen = new Map<Element, () => void>();
 const cameNear = new Set<Element>();
 let nearObserver: IntersectionObserver | null = null;
 let flushing = false;
-
-function whenIdle(run: () => void): void {
-  if (typeof requestIdleCallback === "function") requestIdleCallback(run, { timeout: 500 });
-  else setTimeout(run, 50);
-}
 
 function flushNear(): void {
   flushing = false;

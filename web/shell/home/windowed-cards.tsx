@@ -8,7 +8,7 @@
 // scroller is measured before its cards arrive (the slot it fills shows the loading cards first),
 // so the first cards drawn are the ones on the screen.
 
-import { Fragment, useCallback, useLayoutEffect, useState, type ReactNode } from "react";
+import { Fragment, useCallback, useEffect, useLayoutEffect, useState, type ReactNode } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import type { HomeView } from "./state";
 
@@ -20,7 +20,17 @@ export const COLUMN_GAP = 12;
 export const ROW_GAP = 20;
 /** The list view's row: h-9. */
 export const LIST_ROW_HEIGHT = 36;
-/** The rows drawn beyond each edge of the screen. */
+/** Runs `run` once the page is idle (soon after, where the browser cannot tell). */
+export function whenIdle(run: () => void): () => void {
+  if (typeof requestIdleCallback === "function") {
+    const id = requestIdleCallback(run, { timeout: 500 });
+    return () => cancelIdleCallback(id);
+  }
+  const id = setTimeout(run, 50);
+  return () => clearTimeout(id);
+}
+
+/** The rows drawn beyond each edge of the screen, once the first frame of the list has shown the rows on it. */
 const OVERSCAN_GRID_ROWS = 1;
 const OVERSCAN_LIST_ROWS = 6;
 
@@ -131,13 +141,15 @@ export function CardList<T>({ view, items, keyOf, render, frame }: CardListProps
   const columns = grid ? columnsAt(frame.width) : 1;
   const rows = Math.ceil(items.length / columns);
   const [textHeight, setTextHeight] = useState(cardTextHeight);
+  const [shownOnce, setShownOnce] = useState(false);
+  useEffect(() => (windowed && !shownOnce ? whenIdle(() => setShownOnce(true)) : undefined), [windowed, shownOnce]);
   const size = rowHeight(view, frame.width, columns, textHeight);
   const virtualizer = useVirtualizer({
     enabled: windowed,
     count: windowed ? rows : 0,
     getScrollElement: () => frame.scroller,
     estimateSize: () => size,
-    overscan: grid ? OVERSCAN_GRID_ROWS : OVERSCAN_LIST_ROWS,
+    overscan: !shownOnce ? 0 : grid ? OVERSCAN_GRID_ROWS : OVERSCAN_LIST_ROWS,
     scrollMargin: frame.offset,
     initialRect: frame.viewport,
     initialOffset: () => frame.scroller?.scrollTop ?? 0,
