@@ -1,7 +1,8 @@
 // Times Home over a provider that lists 500 designs, with 10 local files and the nine templates:
-// from the start of a listing (Home back in its loading state) to the painted frame that shows
-// every card, and from one keystroke in the search field to the painted frame of its result. The
-// peer in the same run is a frame that changes nothing.
+// from the provider's listing arriving (Home in its loading state, the browser's mirror read) to
+// the painted frame that shows every card, and from one keystroke in the search field to the
+// painted frame of its result. The whole refresh from the loading state, the mirror's read in
+// IndexedDB included, is timed too. The peer in the same run is a frame that changes nothing.
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -50,13 +51,30 @@ async function measure({ designs, files, runs }) {
   const templates = document.querySelectorAll('[aria-label="Templates"] button[aria-busy]').length;
   const idle = [];
   for (let i = 0; i < runs; i++) idle.push(await timed(() => {}, () => true));
+  const listed = () => cards("Recent designs") === designs && !document.querySelector('[aria-label="Loading designs"]');
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => postAfterPaint(resolve)));
+  // The listing: Home shows its loading cards and has read the mirror, and the provider answers.
   const listing = [];
+  const storeRead = [];
+  for (let i = 0; i < runs; i++) {
+    const release = H.holdListing();
+    const before = H.mirrorReads().reads;
+    let refreshed = H.relist();
+    await frame();
+    while (H.mirrorReads().reads === before) await frame();
+    if (listed()) throw new Error("Home showed the listing before the provider answered");
+    storeRead.push(H.mirrorReads().lastMs);
+    listing.push(await timed(release, listed));
+    await refreshed;
+  }
+  // The whole refresh: from the loading state, the mirror's read included.
+  const refresh = [];
   for (let i = 0; i < runs; i++) {
     let started = false;
-    listing.push(await timed(() => {
+    refresh.push(await timed(() => {
       started = true;
       void H.relist();
-    }, () => started && cards("Recent designs") === designs && !document.querySelector('[aria-label="Loading designs"]')));
+    }, () => started && listed()));
   }
   const field = document.querySelector('input[aria-label="Search"]');
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
@@ -79,6 +97,8 @@ async function measure({ designs, files, runs }) {
     templates,
     idle: median(idle),
     listing: median(listing),
+    storeRead: median(storeRead),
+    refresh: median(refresh),
     keystroke: median([...narrow, ...widen]),
   };
 }
@@ -115,6 +135,8 @@ try {
   console.log(`headless Chromium: ${DESIGNS} designs, ${FILES} local files, template cards in the first row: ${f.templates}`);
   console.log(`a frame that changes nothing, to its painted frame (median of ${RUNS}): ${round(f.idle)} ms`);
   console.log(`listing to the painted Home (median of ${RUNS}): ${round(f.listing)} ms`);
+  console.log(`reading the mirror's ${DESIGNS} rows in IndexedDB, beside it (median of ${RUNS}): ${round(f.storeRead)} ms`);
+  console.log(`the whole refresh from the loading state, the mirror's read included (median of ${RUNS}): ${round(f.refresh)} ms`);
   console.log(`one search keystroke to the painted result (median of ${RUNS * 2}): ${round(f.keystroke)} ms`);
   console.log(JSON.stringify({
     bench: "home",
@@ -123,9 +145,12 @@ try {
       local_files: FILES,
       listing_to_painted_home_ms: round(f.listing),
       search_keystroke_ms: round(f.keystroke),
+      mirror_read_ms: round(f.storeRead),
+      refresh_from_loading_ms: round(f.refresh),
       unchanged_frame_ms: round(f.idle),
       listing_vs_unchanged_frame_ratio: round(f.listing / f.idle),
       keystroke_vs_unchanged_frame_ratio: round(f.keystroke / f.idle),
+      refresh_vs_unchanged_frame_ratio: round(f.refresh / f.idle),
     },
     goal: "Home with 500 stored designs, 10 local files and 9 templates: listing to painted Home, and one search keystroke, each under 16 ms median in headless Chromium",
   }));

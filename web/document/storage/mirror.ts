@@ -165,26 +165,50 @@ export class Mirror {
     return this.run(["meta"], "readwrite", async (tx) => {
       const old = await tx.get<MirrorRecord>("meta", entry.id);
       if (old) return old;
-      const record: MirrorRecord = {
-        id: entry.id,
-        providerId: entry.providerId,
-        ownerId: this.accountId(),
-        name: entry.name,
-        updatedAt: entry.updatedAt,
-        revision: 0,
-        syncStatus: "synced",
-        lastSyncedAt: entry.updatedAt,
-        lastSyncError: null,
-        tombstoned: false,
-        hasFig: false,
-        hasThumb: false,
-        thumbUpdatedAt: null,
-        figSize: 0,
-        lastOpenedAt: null,
-      };
+      const record = this.indexRecord(entry);
       await tx.put("meta", record);
       return record;
     });
+  }
+
+  /** `upsertIndexMeta` for a whole listing's new designs, in one transaction that reads the records once. */
+  upsertIndexMetas(entries: readonly ListingEntry[]): Promise<MirrorRecord[]> {
+    if (entries.length === 0) return Promise.resolve([]);
+    return this.run(["meta"], "readwrite", async (tx) => {
+      const known = new Map((await tx.getAll<MirrorRecord>("meta")).map((r) => [r.id, r]));
+      const added: MirrorRecord[] = [];
+      const records = entries.map((entry) => {
+        let record = known.get(entry.id);
+        if (!record) {
+          record = this.indexRecord(entry);
+          known.set(record.id, record);
+          added.push(record);
+        }
+        return record;
+      });
+      await Promise.all(added.map((r) => tx.put("meta", r)));
+      return records;
+    });
+  }
+
+  private indexRecord(entry: ListingEntry): MirrorRecord {
+    return {
+      id: entry.id,
+      providerId: entry.providerId,
+      ownerId: this.accountId(),
+      name: entry.name,
+      updatedAt: entry.updatedAt,
+      revision: 0,
+      syncStatus: "synced",
+      lastSyncedAt: entry.updatedAt,
+      lastSyncError: null,
+      tombstoned: false,
+      hasFig: false,
+      hasThumb: false,
+      thumbUpdatedAt: null,
+      figSize: 0,
+      lastOpenedAt: null,
+    };
   }
 
   /** Stores a thumbnail of a mirrored design; false when there is no record. */

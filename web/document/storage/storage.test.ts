@@ -119,6 +119,26 @@ describe("mirror", () => {
     expect(await m.getMeta("d")).toBeNull();
   });
 
+  it("adds a listing's new designs in one call, an existing record winning over its entry", async () => {
+    const m = new Mirror();
+    await m.upsertIndexMeta({ id: "kept", providerId: "plovik-cloud", name: "Kept", updatedAt: "2026-01-01T00:00:00Z" });
+    await m.updateMeta("kept", { hasThumb: true });
+    const entries = [
+      { id: "kept", providerId: "plovik-cloud", name: "Renamed", updatedAt: "2026-03-01T00:00:00Z" },
+      { id: "a", providerId: "plovik-cloud", name: "A", updatedAt: "2026-02-01T00:00:00Z" },
+      { id: "b", providerId: "other", name: "B", updatedAt: "2026-01-15T00:00:00Z" },
+      { id: "a", providerId: "plovik-cloud", name: "A again", updatedAt: "2026-02-02T00:00:00Z" },
+    ];
+    expect((await m.upsertIndexMetas(entries)).map((r) => [r.id, r.name])).toEqual([["kept", "Kept"], ["a", "A"], ["b", "B"], ["a", "A"]]);
+    expect(await m.upsertIndexMetas([])).toEqual([]);
+    const rows = await m.listMetas();
+    expect(rows.map((r) => [r.id, r.providerId, r.syncStatus, r.hasThumb])).toEqual([
+      ["a", "plovik-cloud", "synced", false],
+      ["b", "other", "synced", false],
+      ["kept", "plovik-cloud", "synced", true],
+    ]);
+  });
+
   it("lists newest first, hides tombstones unless asked, and tells stale previews", async () => {
     const m = new Mirror();
     await m.upsertIndexMeta({ id: "old", providerId: "plovik-cloud", name: "Old", updatedAt: "2026-01-01T00:00:00Z" });

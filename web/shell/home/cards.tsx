@@ -1,7 +1,7 @@
 // The cards of Home's lists: a design, a local file, in the grid or the list, with their menus
 // and the in-place rename of the name.
 
-import { memo, useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+import { memo, useEffect, useRef, useState, type CSSProperties, type ReactNode, type RefObject } from "react";
 import { FileText, HardDrive, PenTool } from "lucide-react";
 import type { ContextMenuEntry } from "../context-menu";
 import { Badge } from "../kit/badge";
@@ -9,6 +9,7 @@ import { cn } from "../kit/cn";
 import { Icon } from "../kit/icon";
 import { relativeTime } from "../kit/time";
 import type { HomeView } from "./state";
+import { whenIdle } from "./windowed-cards";
 
 export const CARD_MENU_TEXTS = {
   open: "Open",
@@ -34,6 +35,52 @@ export function cardMenuAt(target: Element | null): ContextMenuEntry[] | null {
   return menu ? menu() : null;
 }
 
+// The cards' icons: each drawn once, hidden, and given to the cards as a mask over a box of the
+// text colour. A card of its own SVG tree would cost more to build, style and paint than the
+// rest of the card, and a list mounts a screenful of cards at once.
+const CARD_ICONS = { file: FileText, local: HardDrive, design: PenTool } as const;
+type CardIcon = keyof typeof CARD_ICONS;
+const maskProperty = (name: CardIcon) => `--home-card-icon-${name}`;
+const NO_MASK = "linear-gradient(transparent, transparent)";
+const masks = new Map<CardIcon, string>();
+
+function maskStyle(name: CardIcon): CSSProperties {
+  const image = `var(${maskProperty(name)}, ${NO_MASK})`;
+  return { maskImage: image, WebkitMaskImage: image, maskSize: "100% 100%", WebkitMaskSize: "100% 100%", maskRepeat: "no-repeat", WebkitMaskRepeat: "no-repeat" };
+}
+const MASK_STYLES: Record<CardIcon, CSSProperties> = { file: maskStyle("file"), local: maskStyle("local"), design: maskStyle("design") };
+
+/** One card icon: a box of the text colour masked by the icon's picture. */
+function CardIconBox({ name, className }: { name: CardIcon; className: string }) {
+  return <span aria-hidden="true" className={cn("block bg-current", className)} style={MASK_STYLES[name]} />;
+}
+
+/** Gives the element holding the hidden icons their pictures, as the properties its cards' masks read. */
+function giveMasks(holder: HTMLSpanElement | null): void {
+  const host = holder?.parentElement;
+  if (!holder || !host) return;
+  for (const svg of holder.querySelectorAll<SVGSVGElement>("svg[data-card-icon]")) {
+    const name = svg.dataset.cardIcon as CardIcon;
+    let url = masks.get(name);
+    if (!url) {
+      url = `url("data:image/svg+xml,${encodeURIComponent(new XMLSerializer().serializeToString(svg))}")`;
+      masks.set(name, url);
+    }
+    host.style.setProperty(maskProperty(name), url);
+  }
+}
+
+/** The cards' icon pictures for every card inside the element this is put in. */
+export const CardIconMasks = memo(function CardIconMasks() {
+  return (
+    <span hidden ref={giveMasks}>
+      {Object.entries(CARD_ICONS).map(([name, icon]) => (
+        <Icon key={name} icon={icon} size={24} data-card-icon={name} />
+      ))}
+    </span>
+  );
+});
+
 export interface CardProps {
   /** Unique among the cards shown. */
   cardKey: string;
@@ -57,6 +104,51 @@ export interface CardProps {
 export const editedDetail = (at: string, now: number) => CARD_MENU_TEXTS.edited(relativeTime(Date.parse(at) || 0, now));
 export const openedDetail = (at: string, now: number) => CARD_MENU_TEXTS.opened(relativeTime(Date.parse(at) || 0, now));
 
+// One observer for every card waiting for its preview: the cards of a list come and go together.
+// The previews of the cards that came near load once the page is idle, after the frames that
+// show the cards: a card a search or a scroll takes away before then loads nothing.
+const nearScreen = new Map<Element, () => void>();
+const cameNear = new Set<Element>();
+let nearObserver: IntersectionObserver | null = null;
+let flushing = false;
+
+function flushNear(): void {
+  flushing = false;
+  const near = [...cameNear];
+  cameNear.clear();
+  for (const element of near) {
+    const call = nearScreen.get(element);
+    nearScreen.delete(element);
+    call?.();
+  }
+}
+
+/** Calls `near` once the element has come within 400 px of the screen and the page is idle; gives the stop. */
+function whenNearScreen(element: Element, near: () => void): () => void {
+  nearObserver ??= new IntersectionObserver(
+    (entries) => {
+      for (const e of entries) {
+        if (!e.isIntersecting || !nearScreen.has(e.target)) continue;
+        nearObserver?.unobserve(e.target);
+        cameNear.add(e.target);
+      }
+      if (cameNear.size > 0 && !flushing) {
+        flushing = true;
+        whenIdle(flushNear);
+      }
+    },
+    { rootMargin: "400px" },
+  );
+  nearScreen.set(element, near);
+  nearObserver.observe(element);
+  return () => {
+    if (nearScreen.get(element) !== near) return;
+    nearScreen.delete(element);
+    cameNear.delete(element);
+    nearObserver?.unobserve(element);
+  };
+}
+
 /** The card's preview, loaded once the card comes near the screen. */
 function usePreview(load: CardProps["preview"], card: RefObject<HTMLElement | null>): string | null {
   const [url, setUrl] = useState<string | null>(null);
@@ -65,11 +157,7 @@ function usePreview(load: CardProps["preview"], card: RefObject<HTMLElement | nu
     const element = card.current;
     if (!load || near || !element) return;
     if (typeof IntersectionObserver === "undefined") return setNear(true);
-    const observer = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) setNear(true);
-    }, { rootMargin: "400px" });
-    observer.observe(element);
-    return () => observer.disconnect();
+    return whenNearScreen(element, () => setNear(true));
   }, [load, near, card]);
   useEffect(() => {
     if (!load || !near) return;
@@ -149,7 +237,7 @@ export const HomeCard = memo(function HomeCard(props: CardProps) {
     const at = Date.parse(props.at);
     return (
       <div {...common} className="flex h-9 items-center gap-3 rounded-md px-2 text-xs text-neutral-300 hover:bg-neutral-900" onDoubleClick={activate}>
-        <Icon icon={props.kind === "local" ? HardDrive : PenTool} className="shrink-0 text-neutral-500" />
+        <CardIconBox name={props.kind === "local" ? "local" : "design"} className="size-3.5 shrink-0 text-neutral-500" />
         <button type="button" onClick={activate} className="flex min-w-0 flex-1 items-center gap-2 text-left outline-none focus-visible:underline">
           {name}
           {props.badge ? <Badge>{props.badge}</Badge> : null}
@@ -166,7 +254,7 @@ export const HomeCard = memo(function HomeCard(props: CardProps) {
         onClick={activate}
         className="aspect-[16/10] w-full overflow-hidden rounded-lg border border-neutral-800 bg-neutral-900 outline-none hover:border-neutral-600 focus-visible:ring-2 focus-visible:ring-sky-500"
       >
-        {url ? <img src={url} alt="" className="size-full object-cover object-top" /> : <Icon icon={FileText} size={24} className="m-auto text-neutral-700" />}
+        {url ? <img src={url} alt="" className="size-full object-cover object-top" /> : <CardIconBox name="file" className="m-auto size-6 text-neutral-700" />}
       </button>
       <div className={cn("flex min-w-0 items-center gap-1.5 text-xs text-neutral-200")}>
         {name}

@@ -1,7 +1,7 @@
 // Home's lists: the recent (or archived) designs of the current provider and the local
 // files opened by path, filtered by the search, with their empty states.
 
-import { memo, useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { memo, useCallback, useMemo, useState, useSyncExternalStore } from "react";
 import { useStore } from "zustand";
 import { hostPresent } from "../env";
 import type { ContextMenuEntry } from "../context-menu";
@@ -11,11 +11,11 @@ import { toasts } from "../kit/toasts";
 import { tabStore } from "../tabs";
 import { notAvailable, onServicesChange, service, type RecentDesign, type RecentDesigns } from "../services";
 import { canArchive, deleteDesign, openDocument, renameDocument, setArchived, storage } from "./actions";
-import { editedDetail, HomeCard, openedDetail, PlaceholderCards, CARD_MENU_TEXTS } from "./cards";
+import { CardIconMasks, editedDetail, HomeCard, openedDetail, PlaceholderCards, CARD_MENU_TEXTS } from "./cards";
 import { homeListing, type HomeDocument } from "./listing";
 import { fetchBytes, loadPreview } from "./preview";
 import { homeSearch, homeView, matchesSearch, showArchived, type HomeView } from "./state";
-import { CardList } from "./windowed-cards";
+import { CardList, useListFrame } from "./windowed-cards";
 
 export const DESIGNS_TEXTS = {
   recent: "Recent designs",
@@ -45,9 +45,21 @@ export function useRecentDesigns(): { list: readonly RecentDesign[]; access: Rec
   return { list, access };
 }
 
-/** The designs Home lists now: archived or not, matching the search. */
+// Each design's name in lower case, made once for all the searches of a listing.
+const searchKeys = new WeakMap<HomeDocument, string>();
+function searchKey(doc: HomeDocument): string {
+  let key = searchKeys.get(doc);
+  if (key === undefined) {
+    key = doc.name.toLowerCase();
+    searchKeys.set(doc, key);
+  }
+  return key;
+}
+
+/** The designs Home lists now: archived or not, matching the search (as `matchesSearch` matches). */
 export function listedDesigns(documents: readonly HomeDocument[], archived: boolean, search: string): HomeDocument[] {
-  return documents.filter((d) => (archived ? !!d.archivedAt : !d.archivedAt) && matchesSearch(search, d.name));
+  const needle = search.trim().toLowerCase();
+  return documents.filter((d) => (archived ? !!d.archivedAt : !d.archivedAt) && (!needle || searchKey(d).includes(needle)));
 }
 
 export function localFiles(list: readonly RecentDesign[], search: string): Array<Extract<RecentDesign, { kind: "local" }>> {
@@ -131,6 +143,46 @@ const DesignItem = memo(function DesignItem({ doc, position, total, view, now, r
   );
 });
 
+interface LocalItemProps {
+  entry: Extract<RecentDesign, { kind: "local" }>;
+  position: number;
+  total: number;
+  view: HomeView;
+  now: number;
+  renaming: boolean;
+  setRenaming(id: string | null): void;
+  access: RecentDesigns;
+}
+
+/** One local file's card; drawn again only when its own entry, the view or the minute changes. */
+const LocalItem = memo(function LocalItem({ entry, position, total, view, now, renaming, setRenaming, access }: LocalItemProps) {
+  return (
+    <HomeCard
+      position={position}
+      total={total}
+      cardKey={entry.id}
+      view={view}
+      kind="local"
+      name={entry.name}
+      at={entry.updatedAt}
+      badge={CARD_MENU_TEXTS.local}
+      detail={openedDetail(entry.updatedAt, now)}
+      open={() => openLocal(entry.path)}
+      menu={() => [
+        { label: CARD_MENU_TEXTS.open, run: () => openLocal(entry.path) },
+        { label: CARD_MENU_TEXTS.rename, run: () => setRenaming(entry.id) },
+        { type: "separator" },
+        { label: CARD_MENU_TEXTS.removeRecent, run: () => access.forget(entry.id) },
+      ]}
+      renaming={renaming}
+      finishRename={(name) => {
+        setRenaming(null);
+        if (name) void renameLocal(entry, name, access);
+      }}
+    />
+  );
+});
+
 function Section({ title, action, children }: { title: string; action?: React.ReactNode; children: React.ReactNode }) {
   return (
     <section aria-label={title} className="flex flex-col gap-3">
@@ -154,17 +206,25 @@ export function Designs({ retry }: { retry(): void }) {
   const documents = listing.state === "loading" ? [] : listing.documents;
   const designs = useMemo(() => listedDesigns(documents, archived, search), [documents, archived, search]);
   const files = useMemo(() => (archived ? [] : localFiles(list, search)), [list, archived, search]);
-  const previews = useMemo(() => new Map<string, () => Promise<Uint8Array | null>>(), []);
-  useEffect(() => previews.clear(), [documents, previews]);
+  // One loader a design, kept while the listing keeps the design unchanged (a changed design is a
+  // new object): a card that comes back loads its picture from this page's memory.
+  const previews = useMemo(() => new WeakMap<HomeDocument, () => Promise<Uint8Array | null>>(), []);
   const previewOf = (doc: HomeDocument) => {
-    let load = previews.get(doc.id);
+    let load = previews.get(doc);
     if (!load) {
       const s = storage();
-      load = () => (s ? loadPreview(doc, { engine: s.engine, current: () => s.preferredProvider(), fetchBytes }) : Promise.resolve(null));
-      previews.set(doc.id, load);
+      let loaded: Promise<Uint8Array | null> | null = null;
+      load = () =>
+        (loaded ??= (s ? loadPreview(doc, { engine: s.engine, current: () => s.preferredProvider(), fetchBytes }) : Promise.resolve(null)).catch((error: unknown) => {
+          loaded = null;
+          throw error;
+        }));
+      previews.set(doc, load);
     }
     return load;
   };
+  const [designsSlot, designsFrame] = useListFrame();
+  const [filesSlot, filesFrame] = useListFrame();
   const searching = search.trim() !== "";
   const ready = listing.state !== "loading";
   const failedEmpty = listing.state === "failed" && documents.length === 0;
@@ -178,46 +238,50 @@ export function Designs({ retry }: { retry(): void }) {
     <>
       {ready && searching && designs.length === 0 && files.length === 0 ? <p className="text-sm text-neutral-400">{DESIGNS_TEXTS.noMatch(search.trim())}</p> : null}
       <Section title={archived ? DESIGNS_TEXTS.archived : DESIGNS_TEXTS.recent}>
-        {listing.state === "loading" ? (
-          <PlaceholderCards view={view} label={DESIGNS_TEXTS.loading} />
-        ) : failedEmpty ? (
-          <div role="alert" className="flex flex-col items-start gap-2 rounded-lg border border-neutral-800 p-4">
-            <span className="text-sm font-medium text-neutral-100">{DESIGNS_TEXTS.failed}</span>
-            <span className="text-xs text-neutral-400">{listing.message}</span>
-            <Button size="sm" variant="outline" onClick={retry}>
-              {DESIGNS_TEXTS.retry}
-            </Button>
-          </div>
-        ) : designs.length === 0 && !searching ? (
-          archived ? (
-            <p className="text-sm text-neutral-400">{DESIGNS_TEXTS.noArchived}</p>
-          ) : files.length === 0 ? (
-            <div className="flex flex-col items-start gap-2">
-              <p className="text-sm text-neutral-400">{DESIGNS_TEXTS.nothing}</p>
-              <Button size="sm" variant="outline" onClick={() => notAvailable("Getting started")}>
-                {DESIGNS_TEXTS.getStarted}
+        <div ref={designsSlot}>
+          <CardIconMasks />
+          {listing.state === "loading" ? (
+            <PlaceholderCards view={view} label={DESIGNS_TEXTS.loading} />
+          ) : failedEmpty ? (
+            <div role="alert" className="flex flex-col items-start gap-2 rounded-lg border border-neutral-800 p-4">
+              <span className="text-sm font-medium text-neutral-100">{DESIGNS_TEXTS.failed}</span>
+              <span className="text-xs text-neutral-400">{listing.message}</span>
+              <Button size="sm" variant="outline" onClick={retry}>
+                {DESIGNS_TEXTS.retry}
               </Button>
             </div>
-          ) : null
-        ) : (
-          <CardList
-            view={view}
-            items={designs}
-            keyOf={(doc) => doc.id}
-            render={(doc, position) => (
-              <DesignItem
-                doc={doc}
-                position={position}
-                total={designs.length}
-                view={view}
-                now={now}
-                renaming={renaming === doc.id}
-                setRenaming={setRenaming}
-                preview={previewOf(doc)}
-              />
-            )}
-          />
-        )}
+          ) : designs.length === 0 && !searching ? (
+            archived ? (
+              <p className="text-sm text-neutral-400">{DESIGNS_TEXTS.noArchived}</p>
+            ) : files.length === 0 ? (
+              <div className="flex flex-col items-start gap-2">
+                <p className="text-sm text-neutral-400">{DESIGNS_TEXTS.nothing}</p>
+                <Button size="sm" variant="outline" onClick={() => notAvailable("Getting started")}>
+                  {DESIGNS_TEXTS.getStarted}
+                </Button>
+              </div>
+            ) : null
+          ) : (
+            <CardList
+              view={view}
+              frame={designsFrame}
+              items={designs}
+              keyOf={(doc) => doc.id}
+              render={(doc, position) => (
+                <DesignItem
+                  doc={doc}
+                  position={position}
+                  total={designs.length}
+                  view={view}
+                  now={now}
+                  renaming={renaming === doc.id}
+                  setRenaming={setRenaming}
+                  preview={previewOf(doc)}
+                />
+              )}
+            />
+          )}
+        </div>
       </Section>
       {files.length > 0 ? (
         <Section
@@ -228,36 +292,27 @@ export function Designs({ retry }: { retry(): void }) {
             </button>
           }
         >
-          <CardList
-            view={view}
-            items={files}
-            keyOf={(entry) => entry.id}
-            render={(entry, position) => (
-              <HomeCard
-                position={position}
-                total={files.length}
-                cardKey={entry.id}
-                view={view}
-                kind="local"
-                name={entry.name}
-                at={entry.updatedAt}
-                badge={CARD_MENU_TEXTS.local}
-                detail={openedDetail(entry.updatedAt, now)}
-                open={() => openLocal(entry.path)}
-                menu={() => [
-                  { label: CARD_MENU_TEXTS.open, run: () => openLocal(entry.path) },
-                  { label: CARD_MENU_TEXTS.rename, run: () => setRenaming(entry.id) },
-                  { type: "separator" },
-                  { label: CARD_MENU_TEXTS.removeRecent, run: () => access.forget(entry.id) },
-                ]}
-                renaming={renaming === entry.id}
-                finishRename={(name) => {
-                  setRenaming(null);
-                  if (name) void renameLocal(entry, name, access);
-                }}
-              />
-            )}
-          />
+          <div ref={filesSlot}>
+            <CardIconMasks />
+            <CardList
+              view={view}
+              frame={filesFrame}
+              items={files}
+              keyOf={(entry) => entry.id}
+              render={(entry, position) => (
+                <LocalItem
+                  entry={entry}
+                  position={position}
+                  total={files.length}
+                  view={view}
+                  now={now}
+                  renaming={renaming === entry.id}
+                  setRenaming={setRenaming}
+                  access={access}
+                />
+              )}
+            />
+          </div>
         </Section>
       ) : null}
     </>

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { Mirror, Outbox, ProviderRegistry, SyncEngine, unavailableAdapter, type MirrorRecord } from "../../document/storage";
-import { homeListing, mergeListing, refreshListing, type RemoteDocument } from "./listing";
+import { homeListing, keepUnchanged, mergeListing, refreshListing, type HomeDocument, type RemoteDocument } from "./listing";
 
 const row = (id: string, patch: Partial<MirrorRecord> = {}): MirrorRecord => ({
   id, providerId: "p", ownerId: null, name: `${id}.html`, updatedAt: "2026-01-01T00:00:00Z", revision: 1, syncStatus: "synced", lastSyncedAt: null,
@@ -37,6 +37,26 @@ describe("merging a listing with the mirror", () => {
     expect(merged.documents.map((d) => [d.id, d.name, d.updatedAt, ...(d.archivedAt ? ["archived"] : []), ...(d.previewUpdatedAt ? ["preview", d.previewUpdatedAt] : [])].join(" "))).toEqual(shown);
     expect(merged.index.map((e) => e.id)).toEqual(index);
     expect(merged.purge.map((r) => r.id)).toEqual(purge);
+  });
+});
+
+describe("keeping what a new listing did not change", () => {
+  const doc = (id: string, patch: Partial<HomeDocument> = {}): HomeDocument => ({ id, providerId: "p", name: `${id}.html`, updatedAt: "2026-01-01", ...patch });
+  const before = [doc("a"), doc("b", { archivedAt: "2026-02-01" }), doc("c", { previewUpdatedAt: "2026-01-02" })];
+
+  it.each<[string, HomeDocument[], "same list" | string[]]>([
+    // name, the new listing, which of its documents are the ones shown before (or the very list shown)
+    ["nothing changed: the list shown", [doc("a"), doc("b", { archivedAt: "2026-02-01" }), doc("c", { previewUpdatedAt: "2026-01-02" })], "same list"],
+    ["a rename: a new object for it alone", [doc("a", { name: "New.html" }), doc("b", { archivedAt: "2026-02-01" }), doc("c", { previewUpdatedAt: "2026-01-02" })], ["b", "c"]],
+    ["unarchived, a new preview, a new thumbnail address", [doc("a", { thumbnailURL: "https://x/a.png" }), doc("b"), doc("c", { previewUpdatedAt: "2026-03-01" })], []],
+    ["a new order keeps the objects in a new list", [doc("c", { previewUpdatedAt: "2026-01-02" }), doc("a"), doc("b", { archivedAt: "2026-02-01" })], ["c", "a", "b"]],
+    ["one gone, one new", [doc("a"), doc("d")], ["a"]],
+  ])("%s", (_name, after, kept) => {
+    const out = keepUnchanged(before, after);
+    expect(out).toEqual(after);
+    if (kept === "same list") return expect(out).toBe(before);
+    expect(out).not.toBe(before);
+    expect(out.filter((d) => before.includes(d)).map((d) => d.id)).toEqual(kept);
   });
 });
 
@@ -82,6 +102,25 @@ describe("refreshing the listing", () => {
     await engine.mirror.upsertIndexMeta({ id: "b", providerId: "p", name: "b.html", updatedAt: "2026-01-01" });
     await refreshListing({ engine, current: () => "p", owner: () => "me", list: async () => [remote("a", "2026-01-01"), remote("b", "2026-01-01")] });
     expect((await engine.mirror.listMetas()).map((r) => r.ownerId)).toEqual(["me", "me"]);
+  });
+
+  it("asks the provider while the mirror is read, and a refresh that changes nothing keeps the list shown", async () => {
+    const engine = world();
+    let release = () => {};
+    const reading = new Promise<void>((resolve) => (release = resolve));
+    const read = engine.mirror.listMetas.bind(engine.mirror);
+    engine.mirror.listMetas = async (all) => (await reading, read(all));
+    let asked = 0;
+    const deps = { engine, current: () => "p", owner: () => null, list: async () => (asked++, [remote("a", "2026-01-01"), remote("b", "2026-02-01")]) };
+    const first = refreshListing(deps);
+    await Promise.resolve();
+    expect(asked).toBe(1);
+    release();
+    await first;
+    const shown = homeListing.getState();
+    expect(shown).toMatchObject({ state: "ready", documents: [{ id: "b" }, { id: "a" }] });
+    await refreshListing(deps);
+    expect(homeListing.getState()).toBe(shown);
   });
 
   it("changes nothing shown when the provider stopped being current meanwhile", async () => {

@@ -83,6 +83,24 @@ export function mergeListing(providerId: string, rows: readonly MirrorRecord[], 
   return { documents: [...out.values()].sort(newestFirst), index, purge };
 }
 
+const FIELDS = ["id", "providerId", "name", "updatedAt", "archivedAt", "thumbnailURL", "previewUpdatedAt"] as const satisfies ReadonlyArray<keyof HomeDocument>;
+
+/**
+ * A new listing with the documents shown before kept where they did not change, and the list
+ * shown before where nothing did: Home draws again only the cards of changed designs.
+ */
+export function keepUnchanged(before: readonly HomeDocument[], after: HomeDocument[]): HomeDocument[] {
+  const shown = new Map(before.map((d) => [d.id, d]));
+  let same = before.length === after.length;
+  const out = after.map((d, i) => {
+    const old = shown.get(d.id);
+    const kept = old && FIELDS.every((f) => old[f] === d[f]) ? old : d;
+    if (kept !== before[i]) same = false;
+    return kept;
+  });
+  return same ? (before as HomeDocument[]) : out;
+}
+
 export interface ListingDeps {
   engine: SyncEngine;
   /** The provider Home shows now. */
@@ -104,11 +122,17 @@ export function shownDocuments(listing: HomeListing = homeListing.getState()): H
 export async function refreshListing(deps: ListingDeps): Promise<void> {
   const p = deps.current();
   const { mirror, events } = deps.engine;
+  // The provider is asked while the mirror is read: its answer usually takes the longer.
+  const asked = (async () => deps.list(p))().then(
+    (remote) => ({ remote }),
+    (error: unknown) => ({ error }),
+  );
   const rows = (await mirror.listMetas(true)).filter((r) => r.providerId === p);
+  const answer = await asked;
   let remote: RemoteDocument[];
-  try {
-    remote = await deps.list(p);
-  } catch (error) {
+  if ("remote" in answer) remote = answer.remote;
+  else {
+    const { error } = answer;
     if (deps.current() !== p) return;
     const local = localDocuments(rows);
     const before = shownDocuments();
@@ -128,9 +152,14 @@ export async function refreshListing(deps: ListingDeps): Promise<void> {
     if (adopted > 0) events.emit({ providerId: p, kind: "changed" });
   }
   const merged = mergeListing(p, rows, remote);
-  for (const entry of merged.index) await mirror.upsertIndexMeta(entry);
+  // Shown first: the mirror's new rows and purges change nothing Home shows.
+  if (deps.current() === p) {
+    const before = homeListing.getState();
+    const documents = keepUnchanged(shownDocuments(before), merged.documents);
+    if (before.state !== "ready" || before.documents !== documents) homeListing.setState({ state: "ready", documents }, true);
+  }
+  await mirror.upsertIndexMetas(merged.index);
   for (const r of merged.purge) await mirror.purge(r.id, r.revision);
-  if (deps.current() === p) homeListing.setState({ state: "ready", documents: merged.documents }, true);
 }
 
 /** Refreshes now, every minute and on every storage event of the current provider; gives the stop. */

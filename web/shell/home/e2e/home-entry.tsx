@@ -11,6 +11,23 @@ import { homeSearch } from "../state";
 import { Toaster } from "../../kit/toaster";
 
 const DAY = 86_400_000;
+
+// While held, the provider's listing waits until it is let go: the benchmark times from its answer.
+let held: Promise<void> | null = null;
+
+/** The browser's own database, as the app keeps its mirror, counting its reads of the whole listing and timing the last. */
+class CountedMirror extends Mirror {
+  reads = 0;
+  lastReadMs = 0;
+  override async listMetas(includeTombstoned = false) {
+    const t0 = performance.now();
+    const rows = await super.listMetas(includeTombstoned);
+    this.lastReadMs = performance.now() - t0;
+    this.reads++;
+    return rows;
+  }
+}
+const mirror = new CountedMirror();
 const START = Date.parse("2026-12-01T12:00:00Z");
 
 function show(designs: number, files: number): void {
@@ -22,15 +39,17 @@ function show(designs: number, files: number): void {
   }));
   const adapter: StorageAdapter = {
     testConnection: async () => ({ ok: true, message: "" }),
-    listDocuments: async () => listed,
+    listDocuments: async () => {
+      await held;
+      return listed;
+    },
     getDocument: async () => new Uint8Array(),
     putDocument: async () => undefined,
     deleteDocument: async () => undefined,
     getUsage: async () => ({ bytesUsed: 0, objectCount: 0, documentCount: designs }),
   };
   const engine = new SyncEngine({
-    // The browser's own database, as the app keeps its mirror.
-    mirror: new Mirror(),
+    mirror,
     outbox: new Outbox(),
     providers: new ProviderRegistry([{ id: "plovik-cloud", label: "Plovik", createAdapter: () => adapter }]),
     preferred: () => "plovik-cloud",
@@ -63,4 +82,16 @@ function relist(): Promise<void> {
   return refreshListing(listingDeps()!);
 }
 
-(window as unknown as Record<string, unknown>).plovikHome = { show, relist, setSearch: (text: string) => homeSearch.setState(text, true) };
+/** Holds the provider's next answers until the function given back lets them go. */
+function holdListing(): () => void {
+  let release = () => {};
+  held = new Promise<void>((resolve) => (release = resolve));
+  return () => {
+    held = null;
+    release();
+  };
+}
+
+const mirrorReads = () => ({ reads: mirror.reads, lastMs: mirror.lastReadMs });
+
+(window as unknown as Record<string, unknown>).plovikHome = { show, relist, holdListing, mirrorReads, setSearch: (text: string) => homeSearch.setState(text, true) };

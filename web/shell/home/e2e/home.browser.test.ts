@@ -54,6 +54,18 @@ describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
     await expect.poll(() => templates.locator("img").evaluateAll((imgs) => imgs.map((i) => (i as HTMLImageElement).naturalWidth > 0))).toEqual([true, true, true, true, true, true]);
     expect((await names(page, "Recent designs")).slice(0, 3)).toEqual(["Landing 1.html", "Checkout 2.html", "Pricing 3.html"]);
     expect(await names(page, "Local files")).toEqual(["file-1.html", "file-2.html", "file-3.html"]);
+    // A design without a picture shows the file icon: a box of the text colour masked by the icon.
+    const icon = await page
+      .getByRole("region", { name: "Recent designs" })
+      .getByRole("listitem")
+      .first()
+      .evaluate((card) => {
+        const box = card.querySelector("button > span")!;
+        const { width, height } = box.getBoundingClientRect();
+        return { mask: getComputedStyle(box).maskImage, width, height };
+      });
+    expect(icon).toMatchObject({ width: 24, height: 24 });
+    expect(icon.mask).toMatch(/^url\("data:image\/svg\+xml,/);
     await page.screenshot({ path: join(tmpdir(), "plovik-home.png") });
 
     await page.getByRole("searchbox", { name: "Search" }).fill("pricing");
@@ -91,6 +103,24 @@ describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
     const whole = await rowOf("Local files");
     expect(windowed.columns).toBeGreaterThan(1);
     expect(windowed).toEqual(whole);
+    // A search keeps the list and the cards it still shows, whether it makes the list long (windowed) or short (whole).
+    const search = page.getByRole("searchbox", { name: "Search" });
+    await search.fill("pricing");
+    await recent.getByRole("listitem", { name: "Pricing 13.html" }).waitFor();
+    await page.evaluate(() => {
+      const region = document.querySelector('[aria-label="Recent designs"]')!;
+      (window as any).kept = [region.querySelector('[role="list"]'), region.querySelector('[aria-label="Pricing 13.html"]')];
+    });
+    await search.fill("pricing 1");
+    await expect.poll(() => recent.getByRole("list").getAttribute("data-count")).toBe("22");
+    expect(
+      await page.evaluate(() => {
+        const region = document.querySelector('[aria-label="Recent designs"]')!;
+        const [list, card] = (window as any).kept;
+        return [list === region.querySelector('[role="list"]'), card === region.querySelector('[aria-label="Pricing 13.html"]')];
+      }),
+    ).toEqual([true, true]);
+    expect(await recent.getByRole("listitem", { name: "Pricing 13.html" }).getAttribute("aria-posinset")).toBe("1");
     await page.getByRole("searchbox", { name: "Search" }).fill("");
     // Scrolling Home's main area to the end brings the last design in; the first leave.
     await recent.getByRole("listitem").first().waitFor();
