@@ -144,7 +144,7 @@ export function TokenRow({ token, namespace, colourTokens, uses, onRename, onCha
           aria-label={T.rename(token.name)}
           disabled={!onRename}
           onClick={() => setEditing("name")}
-          className="min-w-0 flex-1 truncate text-left text-xs text-neutral-100 disabled:cursor-default"
+          className="min-w-10 flex-1 truncate text-left text-xs text-neutral-100 disabled:cursor-default"
         >
           {shown}
         </button>
@@ -157,7 +157,7 @@ export function TokenRow({ token, namespace, colourTokens, uses, onRename, onCha
           aria-label={T.editValue(token.name)}
           title={token.value}
           onClick={() => setEditing("value")}
-          className="max-w-[45%] truncate text-right font-mono text-[11px] text-neutral-400 hover:text-neutral-100"
+          className="min-w-0 max-w-[45%] truncate text-right font-mono text-[11px] text-neutral-400 hover:text-neutral-100"
         >
           {displayValue(token.value, namespace)}
         </button>
