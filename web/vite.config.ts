@@ -4,9 +4,10 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { vendorPack } from "./document/runtime/vendor-pack.mjs";
 import { fontAssets } from "./render/fonts/assets.mjs";
+import { shaderPack } from "./document/runtime/shaders-pack.mjs";
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), vendorPack(), fontAssets()],
+  plugins: [react(), tailwindcss(), vendorPack(), shaderPack(), fontAssets()],
   base: "/",
   build: {
     outDir: "dist",

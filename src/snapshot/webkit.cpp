@@ -124,11 +124,7 @@ constexpr const char* kViewClosed = "the export view is closed";
 
 std::unexpected<std::string> closed(std::string_view step) { return std::unexpected(step_failed(step, "The export view closed.")); }
 
-// Design pages give the runtime and Tailwind to the page before its own scripts run, so a page
-// that names them at their pinned addresses renders without the network; the page's own copy of
-// the pack, in a single-file page, then leaves the one it finds in place.
-void give_runtime_pack(WebKitWebView* view, const std::string& identity) {
-    static const std::optional<framework::Asset> pack = framework::lookup_exact(kRuntimePackPath);
+void give_pack(WebKitWebView* view, const std::string& identity, const std::optional<framework::Asset>& pack) {
     if (!pack) return;
     const std::string pattern = identity + "*";
     const char* allow[] = {pattern.c_str(), nullptr};
@@ -136,6 +132,16 @@ void give_runtime_pack(WebKitWebView* view, const std::string& identity) {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
     webkit_user_script_unref(script);
+}
+
+// Design pages give the runtime, Tailwind and the shader element to the page before its own
+// scripts run, so a page that names them at their pinned addresses renders without the network;
+// the page's own copies, in a single-file page, then leave the ones they find in place.
+void give_runtime_pack(WebKitWebView* view, const std::string& identity) {
+    static const std::optional<framework::Asset> pack = framework::lookup_exact(kRuntimePackPath);
+    static const std::optional<framework::Asset> shaders = framework::lookup_exact(kShaderPackPath);
+    give_pack(view, identity, pack);
+    give_pack(view, identity, shaders);
 }
 
 // The compiled rules that refuse the runtime's pinned addresses, made once per process.

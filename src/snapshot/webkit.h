@@ -137,13 +137,16 @@ inline constexpr const char* kIdentityHost = "plovik-export.invalid";
 bool navigation_allowed(std::string_view identity, std::string_view address);
 // The offline runtime pack among the embedded files, given to every design page the view shows.
 inline constexpr const char* kRuntimePackPath = "/runtime/vendor-1.0.0.js";
-// Where a page written to load its runtime from the network finds React, Sucrase and Tailwind; the
-// view refuses them, since the pack already carries them.
+// The shader element with its library among the embedded files, also given to every design page.
+inline constexpr const char* kShaderPackPath = "/runtime/shaders-1.0.0.js";
+// Where a page written to load its runtime from the network finds React, Sucrase, Tailwind and the
+// shader library; the view refuses them, since the packs already carry them.
 inline constexpr const char* kPinnedRuntimeAddresses[] = {
     "https://esm.sh/react@19.3.0",
     "https://esm.sh/react-dom@19.3.0/",
     "https://esm.sh/sucrase@3.35.1",
     "https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4.3.3/",
+    "https://esm.sh/@paper-design/shaders@0.0.80",
 };
 // The content-blocker rules that refuse those addresses.
 std::string pinned_runtime_rules();

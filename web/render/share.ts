@@ -3,7 +3,7 @@
 
 import type { DesignDocument, Item } from "../document/model";
 import { writeDesign } from "../document/page";
-import { loadVendorBundle } from "../document/runtime";
+import { loadOfflineRuntime } from "../document/runtime";
 import { invokeHost } from "../shell/bridge";
 import { HOST_COMMANDS } from "../shell/host-commands";
 
@@ -63,8 +63,7 @@ export function framesInOrder(doc: DesignDocument, ids: readonly string[]): Item
 
 /** Renders the frames as PNG files the desktop app keeps for sharing; answers their paths. */
 export async function renderForSharing(doc: DesignDocument, frames: readonly Item[]): Promise<string[]> {
-  const vendor = await loadVendorBundle();
-  const { html } = await writeDesign(doc, { mode: "single-file", vendor });
+  const { html } = await writeDesign(doc, { mode: "single-file", ...(await loadOfflineRuntime()) });
   const all = frameRoutes(doc);
   const routes = frames.map((f) => all.get(f.id)!);
   const names = routes.map((r) => frameFileName(r, SHARE_SCALE, "png"));

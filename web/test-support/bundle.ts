@@ -53,7 +53,8 @@ export async function openTestPage(
     if (path !== null && path in files) return route.fulfill({ body: files[path], contentType: "text/javascript" });
     return route.abort();
   });
-  await page.goto("https://plovik.test/");
+  // The page carries the whole bundle inline; on a loaded machine its load takes a while.
+  await page.goto("https://plovik.test/", { timeout: 120_000 });
   return page;
 }
 

@@ -3,9 +3,10 @@ import { classEngineFor } from "../class-engine";
 import type { DesignDocument } from "../model";
 import { printSource } from "../print";
 import { googleFontsURL, printFontFaces, printTheme } from "../theme";
-import { CDN, RUNTIME_VERSION } from "../runtime/constants";
+import { CDN, RUNTIME_VERSION, SHADER_TAG } from "../runtime/constants";
 import { INTEGRITY } from "../runtime/integrity";
 import { LOADER_JS } from "../runtime/loader";
+import { SHADERS_JS } from "../runtime/shaders";
 import {
   assetBaseName, assetExtension, base64, downloadAsset, findAssetAddresses, isSiblingAsset, replaceAssetReferences, sha256Hex, withTimeout, type Asset, type FetchAsset,
 } from "./assets";
@@ -26,6 +27,8 @@ export interface WriteOptions {
   mode?: WriteMode;
   /** The runtime's offline text (the vendor pack); needed for "single-file". */
   vendor?: string;
+  /** The shader script with its library inside (the shader pack); needed for "single-file" when the design has shader layers. */
+  shaders?: string;
   fetchAsset?: FetchAsset;
   /** "keep" leaves the address of an asset that fails to download. */
   missingAssets?: "fail" | "keep";
@@ -60,8 +63,17 @@ export async function classSorter(doc: DesignDocument): Promise<(classes: string
   }
 }
 
-/** The page text of a document, before any asset is fetched. */
-export function pageText(doc: DesignDocument, source: string, parts: { fontLine: string; runtime: string }): string {
+const SHADER_ELEMENT = new RegExp(`<${SHADER_TAG}[\\s/>]`, "i");
+
+/** Whether printed source has a shader element, its tag in any case. */
+export const usesShaders = (source: string): boolean => SHADER_ELEMENT.test(source);
+
+/**
+ * The page text of a document, before any asset is fetched. `shaders` is the shader script
+ * the page carries when the source has a shader element (the one that loads its library from
+ * the pinned address when absent).
+ */
+export function pageText(doc: DesignDocument, source: string, parts: { fontLine: string; runtime: string; shaders?: string }): string {
   const head = doc.head;
   const extra = head.extra.filter(isSafeHeadElement);
   const faces = printFontFaces(head.fonts);
@@ -91,8 +103,9 @@ export function pageText(doc: DesignDocument, source: string, parts: { fontLine:
     '  <div id="plovik-root"></div>',
     `  ${parts.runtime ? `<script>${escapeScript(parts.runtime)}</script>` : ""}`,
   );
+  const shaders = usesShaders(source) ? `<script type="module" id="plovik-shaders">${escapeScript(parts.shaders ?? SHADERS_JS)}</script>` : "";
   lines.push(
-    `  <script type="module" id="plovik-runtime" data-plovik-runtime="${RUNTIME_VERSION}">${escapeScript(LOADER_JS)}</script>`,
+    `  ${shaders}<script type="module" id="plovik-runtime" data-plovik-runtime="${RUNTIME_VERSION}">${escapeScript(LOADER_JS)}</script>`,
     "</body>",
     "</html>",
   );
@@ -140,6 +153,7 @@ export async function writeDesign(doc: DesignDocument, options: WriteOptions = {
   const runtime = mode === "single-file" ? options.vendor! : "";
   const sortClasses = await classSorter(doc);
   const source = printSource(doc, { sortClasses });
+  if (mode === "single-file" && usesShaders(source) && !options.shaders) throw new Error("Single-file export requires the bundled runtime.");
   const fontsAddress = googleFontsURL(doc.head.fonts);
   let fontLine = fontsAddress ? `<link rel="stylesheet" href="${escapeAttribute(fontsAddress)}" />` : "";
   if (mode === "single-file" && fontsAddress) {
@@ -147,7 +161,7 @@ export async function writeDesign(doc: DesignDocument, options: WriteOptions = {
     const sheet = await downloadFontSheet(fontsAddress, options.fetchAsset);
     fontLine = `<style data-plovik-fonts="${escapeAttribute(fontsAddress)}">${escapeStyle(sheet)}</style>`;
   }
-  let html = pageText(doc, source, { fontLine, runtime });
+  let html = pageText(doc, source, { fontLine, runtime, shaders: mode === "single-file" ? options.shaders : undefined });
   const files: WrittenFile[] = [];
   if (mode === "cdn") return { html, files };
 

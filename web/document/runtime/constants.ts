@@ -19,9 +19,10 @@ export const CDN = {
   reactDomClient: `${MODULE_CDN}/react-dom@${PINS.react}/client?deps=react@${PINS.react}`,
   sucrase: `${MODULE_CDN}/sucrase@${PINS.sucrase}?bundle`,
   tailwindBrowser: `${PACKAGE_CDN}/npm/@tailwindcss/browser@${PINS.tailwindBrowser}/dist/index.global.js`,
+  paperShaders: `${MODULE_CDN}/@paper-design/shaders@${PINS.paperShaders}`,
 } as const;
 
-export const SHADER_TAG = "plovik-shader";
+export { SHADER_TAG } from "./shader-tag";
 
 /** The web app whose open route a design page served over the web links to (a build setting). */
 export const WEB_APP_ORIGIN: string = new URL((import.meta.env?.VITE_PLOVIK_WEB_APP_URL as string | undefined) ?? "https://app.plovik.com").origin;

@@ -2,10 +2,11 @@ import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { describe, expect, it } from "vitest";
-import { CDN, frameAttributes, frameProps, LOADER_JS, LOADER_SHA256, loaderFor, PINS, RUNTIME_VERSION, WEB_APP_ORIGIN } from ".";
+import { CDN, frameAttributes, frameProps, LOADER_JS, LOADER_SHA256, loaderFor, PINS, RUNTIME_VERSION, SHADERS_JS, SHADERS_PACK_PATH, WEB_APP_ORIGIN } from ".";
 import { INTEGRITY } from "./integrity";
 import { buildVendorPack, VENDOR_PACK_FILE } from "./vendor-pack.mjs";
 import { VENDOR_PACK_PATH } from "./vendor";
+import { buildShaderScript, checkShaderScript, SHADERS_PACK_FILE } from "./shaders-pack.mjs";
 import { checkIntegrityModule, TAILWIND_BROWSER_VERSION } from "./write-integrity.mjs";
 import { checkLoaderFile, loaderSource } from "./write-loader.mjs";
 
@@ -77,5 +78,26 @@ describe("runtime constants", () => {
     const props = frameProps(item);
     expect(props.style).toEqual(style);
     expect(props["data-plovik-frame"]).toBe(item.component);
+  });
+});
+
+describe("the shader script", () => {
+  it("is the script its sources build, and the offline pack carries the library instead of its address", async () => {
+    expect(await checkShaderScript()).toBe("");
+    expect(SHADERS_JS).toContain("import(");
+    const pack = await buildShaderScript("offline");
+    expect(pack).not.toContain("esm.sh");
+    expect(pack).not.toMatch(/\bimport\(/);
+    // The library's own fragment shaders are inside, and the pack is safe inline in a page.
+    expect(pack).toContain("u_colorsCount");
+    expect(pack).not.toMatch(/<\/script|<!--/i);
+    expect(SHADERS_PACK_PATH).toBe(`/${SHADERS_PACK_FILE}`);
+  }, 120_000);
+
+  it("is refused at its pinned address and given from the embedded files by the host's export view", () => {
+    const header = readFileSync(new URL("../../../src/snapshot/webkit.h", import.meta.url), "utf8");
+    expect(header).toContain(`"${CDN.paperShaders}"`);
+    expect(header).toContain(`kShaderPackPath = "${SHADERS_PACK_PATH}"`);
+    expect(header).toContain(`kRuntimePackPath = "${VENDOR_PACK_PATH}"`);
   });
 });

@@ -4,7 +4,7 @@
 
 import type { ShaderMount as Mount, ShaderMountUniforms } from "@paper-design/shaders";
 import { shaderKind, shaderSpeed, shaderValues, SHADER_OBSERVED_ATTRIBUTES, type ShaderKind } from "../shaders/specs";
-import { SHADER_TAG } from "./constants";
+import { SHADER_TAG } from "./shader-tag";
 
 /** What the element needs of the shader library. */
 export type ShaderLibrary = typeof import("@paper-design/shaders");
@@ -122,7 +122,9 @@ export function defineShaderElement(win: Window, loadLibrary: LoadShaderLibrary)
   const style = doc.createElement("style");
   style.setAttribute(SHADER_BASE_STYLE_ATTRIBUTE, "");
   style.textContent = SHADER_BASE_CSS;
-  doc.head.prepend(style);
+  // A script the app's export view runs before the page is parsed finds no head yet.
+  if (doc.head) doc.head.prepend(style);
+  else doc.addEventListener("DOMContentLoaded", () => doc.head?.prepend(style), { once: true });
 
   const Base = (win as unknown as { HTMLElement: typeof HTMLElement }).HTMLElement;
   class PlovikShader extends Base implements ShaderElement {

@@ -27,7 +27,7 @@ function tailwindAsFunction() {
 // Inline in a page, "<!--" followed later by "<script" keeps the parser from ending the script
 // element at its "</script>". In the bundled libraries these only occur inside string literals,
 // where "\x3C" means the same "<"; the text is compiled again to prove no escape landed in code.
-function inlineSafe(code) {
+export function inlineSafe(code) {
   const safe = code.replace(/<(!--|\/?script)/gi, "\\x3C$1");
   try {
     new Function(safe);

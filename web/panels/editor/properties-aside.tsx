@@ -1,7 +1,7 @@
 // The right aside "Design properties": its resize handle on the left edge and its scrolling
 // body with the properties of the selection and the inspector's sections.
 
-import { useRef, type KeyboardEvent, type PointerEvent, type ReactNode } from "react";
+import { lazy, Suspense, useRef, type KeyboardEvent, type PointerEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { TabContext } from "../../session/design/context";
 import { InspectorSection } from "../kit/sections";
@@ -12,6 +12,9 @@ import { currentPropertiesWidth, setPropertiesWidth, usePropertiesWidth } from "
 import { Pending } from "./pending";
 import { ExportSection } from "../export/export-panel";
 import { EDITOR_TEXTS } from "./texts";
+
+// The Tokens panel and its class engine load when the section first opens.
+const TokensPanel = lazy(() => import("../tokens/tokens-panel").then((m) => ({ default: m.TokensPanel })));
 
 export interface EditorSection {
   value: string;
@@ -84,7 +87,9 @@ export function PropertiesAside({ ctx, sections = [], top }: { ctx: TabContext; 
         <PropertiesPanel ctx={ctx} source={top} />
         <TabSelectionColours ctx={ctx} />
         <InspectorSection id="tokens" title={EDITOR_TEXTS.tokens}>
-          <Pending title={EDITOR_TEXTS.tokens} />
+          <Suspense fallback={null}>
+            <TokensPanel ctx={ctx} />
+          </Suspense>
         </InspectorSection>
         <ExportSection ctx={ctx} />
         {ownProposals ? null : (

@@ -4,7 +4,7 @@ import { PDFDocument } from "pdf-lib";
 import { comp, el, item, makeDoc, page } from "../../document/test-docs";
 import { installFakeInternals } from "../../shell/host/fake-internals";
 
-vi.mock("../../document/runtime", async (original) => ({ ...(await original<object>()), loadVendorBundle: async () => "/* vendor */" }));
+vi.mock("../../document/runtime", async (original) => ({ ...(await original<object>()), loadOfflineRuntime: async () => ({ vendor: "/* vendor */", shaders: "/* shaders */" }) }));
 
 let host: ReturnType<typeof installFakeInternals> | null = null;
 beforeEach(() => vi.resetModules());

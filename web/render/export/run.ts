@@ -3,7 +3,7 @@
 
 import type { DesignDocument } from "../../document/model";
 import { writeDesign } from "../../document/page";
-import { loadVendorBundle } from "../../document/runtime";
+import { loadOfflineRuntime } from "../../document/runtime";
 import { hostPresent } from "../../shell/env";
 import { downloadDir } from "../../shell/host/path";
 import { runJob, type JobContext } from "../../shell/jobs";
@@ -56,8 +56,8 @@ export interface RenderOptions {
 /** Frames rendered by the desktop app's export view, paired to the frames by route. */
 async function renderedFiles(doc: DesignDocument, options: RenderOptions, job: JobContext): Promise<ExportFile[]> {
   if (!hostPresent) throw new Error(EXPORT_TEXTS.browserRenderer);
-  const vendor = await whenCancelled(job.signal, loadVendorBundle());
-  const { html } = await whenCancelled(job.signal, writeDesign(doc, { mode: "single-file", vendor }));
+  const runtime = await whenCancelled(job.signal, loadOfflineRuntime());
+  const { html } = await whenCancelled(job.signal, writeDesign(doc, { mode: "single-file", ...runtime }));
   job.step(1);
   const routes = options.frames.map((f) => f.route);
   const rendered = await whenCancelled(job.signal, renderWithWebKit(html, routes, options.format, options.scale));
@@ -181,9 +181,9 @@ export function exportHtml(session: DesignSession, variant: HtmlVariant): Promis
     showAfter: SHOW_JOB_AFTER_MS,
     run: async (job) => {
       job.step(0);
-      const vendor = mode === "single-file" ? await loadVendorBundle() : undefined;
+      const runtime = mode === "single-file" ? await loadOfflineRuntime() : {};
       job.step(1);
-      const written = await writeDesign(doc, { mode, vendor, baseName: base });
+      const written = await writeDesign(doc, { mode, ...runtime, baseName: base });
       const files: ExportFile[] = [
         { path: `${base}.html`, bytes: new TextEncoder().encode(written.html), mimeType: "text/html" },
         ...written.files.map((f) => ({ path: f.path, bytes: f.bytes, mimeType: "application/octet-stream" })),

@@ -6,7 +6,7 @@ import { DRAG_OUT_FAILED, dragFramesOut } from "./drag-out";
 
 const invokeHost = vi.hoisted(() => vi.fn());
 vi.mock("../../shell/bridge", async (original) => ({ ...(await original<object>()), invokeHost }));
-vi.mock("../../document/runtime", async (original) => ({ ...(await original<object>()), loadVendorBundle: async () => "/* the offline runtime */" }));
+vi.mock("../../document/runtime", async (original) => ({ ...(await original<object>()), loadOfflineRuntime: async () => ({ vendor: "/* the offline runtime */", shaders: "/* the shader pack */" }) }));
 
 const item = (id: string, component: string): Item => ({ id, component, props: {}, x: 0, y: 0, width: 100, height: 100 });
 

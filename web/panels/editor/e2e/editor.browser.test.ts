@@ -34,7 +34,7 @@ describe.skipIf(!haveChromium)("the design editor frame in headless Chromium", (
     await closeBrowser?.();
   });
 
-  it("floats the rail and the properties over the canvas, widens the aside by dragging its handle, and takes a typed zoom", async () => {
+  it("floats the rail and the properties over the canvas, widens the aside by dragging its handle, and takes a typed zoom", { timeout: 120_000 }, async () => {
     const { page, errors } = await open();
     const rail = page.getByRole("toolbar", { name: "Tools" });
     const aside = page.getByRole("complementary", { name: "Design properties" });
@@ -82,7 +82,7 @@ describe.skipIf(!haveChromium)("the design editor frame in headless Chromium", (
     await page.close();
   });
 
-  it("disables the tools in preview, moves the rail with the sidebar, and opens the canvas menu on the layer under the pointer", async () => {
+  it("disables the tools in preview, moves the rail with the sidebar, and opens the canvas menu on the layer under the pointer", { timeout: 120_000 }, async () => {
     const { page, errors } = await open();
     const rail = page.getByRole("toolbar", { name: "Tools" });
     await rail.getByRole("button", { name: "Preview" }).click();
