@@ -12,7 +12,6 @@ import { pathToFileURL } from "node:url";
 import { writeDesign } from "../../../document/page";
 import { clientOrigin, hostBinary as binary, hostWithDesignFolder, missingForHost, until, visibleWindows, xdotool, type HostSession } from "../../../test-support/host";
 import { fidelityDocument } from "../../../render/e2e/fidelity-frames";
-import { pageShot } from "../../../document/recovery/e2e/host-kit";
 
 const PYTHON = "/usr/bin/python3";
 const hasGio = () => existsSync(PYTHON) && spawnOk(PYTHON, ["-c", "import gi; gi.require_version('Gio', '2.0'); from gi.repository import Gio"]);
@@ -224,7 +223,7 @@ describe.skipIf(missing.length > 0)("the Export panel in the host window", () =>
       await saveInDialog(session, jpg);
       await until("the JPG", () => existsSync(jpg), 90_000);
       await session.waitFor(`return (() => { ${toastsText} })().includes("Exported corners-from-panel.jpg to exports") ? true : null;`, 90_000);
-      if (shots) await pageShot(session, join(shots, "export-panel-host-notice.png"));
+      if (shots) session.screenshot(join(shots, "export-panel-host-notice.png"));
       expect(size(jpg)).toBe("JPEG 400 240");
       // JPEG is lossy (the corner shares its blocks with the green edge): within a few levels of white and of the green.
       const near = (got: number[], want: number[]) => got.slice(0, 3).every((v, i) => Math.abs(v - want[i]) <= 6);
