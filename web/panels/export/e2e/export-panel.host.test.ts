@@ -12,6 +12,7 @@ import { pathToFileURL } from "node:url";
 import { writeDesign } from "../../../document/page";
 import { clientOrigin, hostBinary as binary, hostWithDesignFolder, missingForHost, until, visibleWindows, xdotool, type HostSession } from "../../../test-support/host";
 import { fidelityDocument } from "../../../render/e2e/fidelity-frames";
+import { hostPid } from "../../../document/recovery/e2e/host-kit";
 
 const PYTHON = "/usr/bin/python3";
 const hasGio = () => existsSync(PYTHON) && spawnOk(PYTHON, ["-c", "import gi; gi.require_version('Gio', '2.0'); from gi.repository import Gio"]);
@@ -82,6 +83,35 @@ async function fileManagerBus(folder: string): Promise<{ address: string; calls:
     stop();
     throw e;
   }
+}
+
+/**
+ * Activates the application action `name` of the host process `pid`, as its menu bar does: the host
+ * exports its actions on the session bus (org.gtk.Actions) at its application's object path.
+ */
+function activateAppAction(address: string, pid: number, name: string): void {
+  const gdbus = (...args: string[]) => execFileSync("gdbus", ["call", "--session", ...args], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, timeout: 30_000, stdio: ["ignore", "pipe", "pipe"] }).toString();
+  const bus = ["-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m"];
+  const names = [...gdbus(...bus, "org.freedesktop.DBus.ListNames").matchAll(/'(:[^']+)'/g)].map((m) => m[1]);
+  // The list names the asking gdbus too, gone by now.
+  const pidOf = (peer: string) => {
+    try {
+      return gdbus(...bus, "org.freedesktop.DBus.GetConnectionUnixProcessID", peer).trim();
+    } catch {
+      return "";
+    }
+  };
+  // The host may hold more than one connection; the application's has the actions.
+  const listed = (peer: string) => {
+    try {
+      return gdbus("-d", peer, "-o", "/com/plovik/desktop", "-m", "org.gtk.Actions.List").includes(`'${name}'`);
+    } catch {
+      return false;
+    }
+  };
+  const host = names.filter((peer) => pidOf(peer) === `(uint32 ${pid},)` && listed(peer));
+  expect(host).toHaveLength(1);
+  gdbus("-d", host[0], "-o", "/com/plovik/desktop", "-m", "org.gtk.Actions.Activate", name, "[]", "{}");
 }
 
 function pixel(file: string, x: number, y: number): number[] {
@@ -243,6 +273,12 @@ describe.skipIf(missing.length > 0)("the Export panel in the host window", () =>
       const refused = await session.run("return await window.__plovikShellProbe.invokeHost('share_files', { paths: args[0] });", [join(out, "gone.png")]);
       expect(JSON.stringify(refused.value)).toContain("gone.png is not a file.");
       expect(bus.calls()).toHaveLength(2);
+
+      // The File menu's "Share…" row: its application action, as the menu bar activates it, runs the
+      // Share job, which shares the saved design file.
+      activateAppAction(bus.address, hostPid(session, binary), "share");
+      await until("ShowItems for the shared design", () => bus.calls().length > 2, 90_000);
+      expect(bus.calls()[2]).toEqual({ method: "ShowItems", uris: [pathToFileURL(design).href] });
     } finally {
       await session?.stop();
       bus.stop();
