@@ -1,11 +1,11 @@
 // The Export panel in the real host window, as a person uses it: a half-transparent rounded frame
 // selected, its format and scale picked from the GTK popups, the export pressed and the GTK save
 // dialog answered with a typed path (xdotool). The written files keep the frame's size and its
-// transparent corner (white under JPEG); "Show in Finder" on the notice and the share_files
-// command reach a stand-in file manager on a session bus of the test's own.
+// transparent corner (white under JPEG); "Show in Finder" on the notice, the share_files command
+// and the File menu's Share action reach a stand-in file manager on a session bus of the test's own.
 
 import { describe, expect, it } from "vitest";
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { execFile, execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -87,10 +87,13 @@ async function fileManagerBus(folder: string): Promise<{ address: string; calls:
 
 /**
  * Activates the application action `name` of the host process `pid`, as its menu bar does: the host
- * exports its actions on the session bus (org.gtk.Actions) at its application's object path.
+ * exports its actions on the session bus (org.gtk.Actions) at its application's object path. The
+ * host holds more than one connection and not each of them answers calls, so every one is asked at
+ * once and the first that lists the action is taken.
  */
-function activateAppAction(address: string, pid: number, name: string): void {
-  const gdbus = (...args: string[]) => execFileSync("gdbus", ["call", "--session", ...args], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, timeout: 30_000, stdio: ["ignore", "pipe", "pipe"] }).toString();
+async function activateAppAction(address: string, pid: number, name: string): Promise<void> {
+  const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
+  const gdbus = (...args: string[]) => execFileSync("gdbus", ["call", "--session", ...args], { env, timeout: 90_000, stdio: ["ignore", "pipe", "pipe"] }).toString();
   const bus = ["-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m"];
   const names = [...gdbus(...bus, "org.freedesktop.DBus.ListNames").matchAll(/'(:[^']+)'/g)].map((m) => m[1]);
   // The list names the asking gdbus too, gone by now.
@@ -101,17 +104,18 @@ function activateAppAction(address: string, pid: number, name: string): void {
       return "";
     }
   };
-  // The host may hold more than one connection; the application's has the actions.
-  const listed = (peer: string) => {
-    try {
-      return gdbus("-d", peer, "-o", "/com/plovik/desktop", "-m", "org.gtk.Actions.List").includes(`'${name}'`);
-    } catch {
-      return false;
+  const mine = names.filter((peer) => pidOf(peer) === `(uint32 ${pid},)`);
+  const host = await new Promise<string>((resolve, reject) => {
+    let left = mine.length;
+    if (left === 0) reject(new Error(`the host ${pid} has no connection on the bus`));
+    for (const peer of mine) {
+      execFile("gdbus", ["call", "--session", "-d", peer, "-o", "/com/plovik/desktop", "--timeout", "90", "-m", "org.gtk.Actions.List"], { env, timeout: 100_000 }, (failed, out) => {
+        if (!failed && out.includes(`'${name}'`)) resolve(peer);
+        else if (--left === 0) reject(new Error(`no connection of the host ${pid} lists the action ${name}`));
+      });
     }
-  };
-  const host = names.filter((peer) => pidOf(peer) === `(uint32 ${pid},)` && listed(peer));
-  expect(host).toHaveLength(1);
-  gdbus("-d", host[0], "-o", "/com/plovik/desktop", "-m", "org.gtk.Actions.Activate", name, "[]", "{}");
+  });
+  gdbus("-d", host, "-o", "/com/plovik/desktop", "-m", "org.gtk.Actions.Activate", name, "[]", "{}");
 }
 
 function pixel(file: string, x: number, y: number): number[] {
@@ -203,7 +207,7 @@ async function saveInDialog(session: HostSession, path: string, shot?: string): 
 const toastsText = "return [...document.querySelectorAll('[data-toast-id]')].map((t) => t.textContent).join('\\n');";
 
 describe.skipIf(missing.length > 0)("the Export panel in the host window", () => {
-  it("exports a half-transparent rounded frame as PNG at 2x and as JPG through the save dialog; Show in Finder and share_files reach the file manager", { timeout: 480_000 }, async () => {
+  it("exports a half-transparent rounded frame as PNG at 2x and as JPG through the save dialog; Show in Finder, share_files and Share reach the file manager", { timeout: 480_000 }, async () => {
     const { harness, home, folder } = await hostWithDesignFolder();
     const design = join(folder, "fidelity.html");
     writeFileSync(design, (await writeDesign(fidelityDocument())).html);
@@ -276,7 +280,7 @@ describe.skipIf(missing.length > 0)("the Export panel in the host window", () =>
 
       // The File menu's "Share…" row: its application action, as the menu bar activates it, runs the
       // Share job, which shares the saved design file.
-      activateAppAction(bus.address, hostPid(session, binary), "share");
+      await activateAppAction(bus.address, hostPid(session, binary), "share");
       await until("ShowItems for the shared design", () => bus.calls().length > 2, 90_000);
       expect(bus.calls()[2]).toEqual({ method: "ShowItems", uris: [pathToFileURL(design).href] });
     } finally {
