@@ -76,7 +76,8 @@ export class EngineRecords {
     };
     walk(ast, false);
     const known = ast.length > 0;
-    const record: ClassRecord = { raw: cls, slots: new Map(), known, candidate, declarations };
+    // Every record has the same fields from the start, so records share one layout whatever they turn out to be.
+    const record: ClassRecord = { raw: cls, variant: undefined, slots: new Map(), known, candidate, declarations };
     if (!candidate || !known) return record;
     const variants = candidate.variants;
     if (!candidate.important && variants.length === 1 && variants[0].kind === "static" && STATES.has(variants[0].root)) {
