@@ -31,7 +31,7 @@ const MUTED = "rgb(160 160 160)";
 /** The frame document: the head style, an empty class sheet and the root. */
 export function stageDocument(headStyle: string): string {
   const style = `<style>${headStyle.replace(/<\/(style)/gi, "<\\/$1")}</style>`;
-  return `<!doctype html><html><head><meta charset="utf-8">${style}<style>[data-workbench-fill]{width:100%}[data-workbench-fill]>[data-plovik-frame]{width:100%!important}</style>`
+  return `<!doctype html><html><head><meta charset="utf-8">${style}<style>#plovik-workbench [data-plovik-frame]{position:relative!important;left:auto!important;top:auto!important}[data-workbench-fill]{width:100%}[data-workbench-fill]>[data-plovik-frame]{width:100%!important}</style>`
     + `<style id="plovik-classes"></style></head>`
     + `<body style="margin:0;background:transparent"><div id="plovik-workbench"></div></body></html>`;
 }
@@ -149,7 +149,7 @@ export function StoriesStage(props: StoriesStageProps) {
           srcDoc={stageDocument(head)}
           onLoad={() => setLoaded(head)}
           className="block h-full w-full border-0"
-          style={{ background: "transparent" }}
+          style={{ background: "transparent", colorScheme: "normal" }}
         />
       )}
     </div>
