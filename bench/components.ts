@@ -51,7 +51,15 @@ function design(): DesignDocument {
   return { ...base, nodes, theme: { tokens: tokens(), modes: [], extraCss: "" } };
 }
 
-export async function main(): Promise<void> {
+/** What the shader part measured in headless Chromium: medians in ms, and whether a colour change kept the mount. */
+export interface ShaderFigures {
+  idle: number;
+  colour: number;
+  kind: number;
+  kept: boolean;
+}
+
+export async function main(shaders?: ShaderFigures): Promise<void> {
   const doc = design();
   const elements = [...doc.nodes.values()].filter((n): n is ElementNode => n.kind === "element");
   const engine = await classEngineFor(printTheme(doc.theme));
@@ -84,6 +92,20 @@ export async function main(): Promise<void> {
   console.log(`insertable components of the design (when the document changes): ${entriesMs.toFixed(3)} ms median`);
   console.log(`token usage map after one edit: ${usageMs.toFixed(3)} ms median (${tokenUses} uses of the theme's tokens)`);
   console.log(`token usage map read from nothing: ${coldMs.toFixed(1)} ms median (${(coldMs / usageMs).toFixed(0)}× the one after an edit)`);
+  if (shaders) {
+    console.log(`headless Chromium: a frame that changes nothing, to its painted frame: ${shaders.idle.toFixed(2)} ms median`);
+    console.log(`headless Chromium: a shader colour change to the next painted frame: ${shaders.colour.toFixed(2)} ms median (the same mount kept: ${shaders.kept})`);
+    console.log(`headless Chromium: a shader kind change (a new mount) to its painted frame: ${shaders.kind.toFixed(2)} ms median (${(shaders.kind / shaders.colour).toFixed(1)}× the colour change)`);
+  }
+  const shaderFigures = shaders
+    ? {
+        shader_unchanged_frame_ms: +shaders.idle.toFixed(3),
+        shader_colour_to_frame_ms: +shaders.colour.toFixed(3),
+        shader_kind_to_frame_ms: +shaders.kind.toFixed(3),
+        kind_over_colour: +(shaders.kind / shaders.colour).toFixed(1),
+        colour_keeps_mount: shaders.kept,
+      }
+    : {};
   console.log(
     JSON.stringify({
       bench: "components",
@@ -96,8 +118,9 @@ export async function main(): Promise<void> {
         usage_map_after_edit_ms: +usageMs.toFixed(4),
         usage_map_cold_ms: +coldMs.toFixed(3),
         cold_over_after_edit: +(coldMs / usageMs).toFixed(1),
+        ...shaderFigures,
       },
-      goal: "a Components search keystroke and the token usage map after an edit each under 16 ms median with 2,000 elements, 200 components and 300 tokens",
+      goal: "a Components search keystroke and the token usage map after an edit each under 16 ms median with 2,000 elements, 200 components and 300 tokens; a shader colour change to the next painted frame under 16 ms in headless Chromium",
     }),
   );
 }

@@ -83,8 +83,8 @@ export interface ShellServices {
    * show their own notice; true when one of them placed it.
    */
   placeClipboardImport(tab: unknown, html: string): Promise<boolean>;
-  /** Runs a design-API snippet on the current page of the design tab `tab` (its tab context) as one user edit under `label`. */
-  runDesignSnippet(tab: unknown, label: string, snippet: string): Promise<{ changed: boolean }>;
+  /** Runs a design-API snippet on the current page of the design tab `tab` (its tab context) as one user edit under `label`; gives what it returned. */
+  runDesignSnippet(tab: unknown, label: string, snippet: string): Promise<{ changed: boolean; value?: unknown }>;
   /**
    * The Expo UI files of a screen (`target`: a canvas item's id or a component's name), and the tags
    * that had no match; throws with the reason when there is no such screen or it has no layers.

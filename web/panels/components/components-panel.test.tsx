@@ -10,6 +10,12 @@ import { lendClipboardDrop } from "../../session/clipboard";
 import { toastStore } from "../../shell/kit/toasts";
 import { ComponentsPanel, componentDragData } from ".";
 
+// The pictures are drawn in a real browser (the browser test); here they come from a stand-in at once.
+vi.mock("./pictures", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./pictures")>();
+  return { ...real, componentPictures: real.createPictureCache({ draw: async (_doc, name) => `blob:${name}`, idle: async () => undefined }) };
+});
+
 afterEach(() => {
   cleanup();
   toastStore.setState({ toasts: [] });

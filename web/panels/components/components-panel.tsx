@@ -20,6 +20,8 @@ import { toasts } from "../../shell/kit/toasts";
 import { Section } from "../kit/sections";
 import { COMPONENTS_TEXTS as T, KITS } from "./texts";
 import { PanelSearch } from "../kit/search-field";
+import { componentPictures } from "./pictures";
+import type { DesignDocument } from "../../document/model";
 
 const FIELD = "h-7 min-w-0 flex-1 rounded bg-neutral-800 px-2 text-xs text-neutral-100 outline-none placeholder:text-neutral-500";
 const BUTTON = "h-7 rounded bg-neutral-800 px-2 text-xs text-neutral-100 hover:bg-neutral-700 disabled:opacity-50";
@@ -36,7 +38,19 @@ export function componentDragData(name: string): Record<string, string> {
   return { [COMPONENT_MIME]: name, "text/plain": `<${name} />` };
 }
 
-function Row({ ctx, entry }: { ctx: TabContext; entry: InsertableComponent }) {
+/** The component's picture once drawn; its icon until then, marked busy while it waits. */
+function Picture({ doc, name }: { doc: DesignDocument; name: string }) {
+  useSyncExternalStore(componentPictures.version.subscribe, componentPictures.version.getState);
+  const url = componentPictures.picture(doc, name);
+  const busy = url === undefined && componentPictures.waiting(name);
+  return (
+    <span aria-busy={busy || undefined} data-picture={url ? "drawn" : url === "" ? "none" : "waiting"} className="flex size-8 shrink-0 items-center justify-center overflow-hidden rounded bg-neutral-800 text-violet-300">
+      {url ? <img src={url} alt="" className="max-h-full max-w-full object-contain" /> : <Icon icon={ComponentIcon} />}
+    </span>
+  );
+}
+
+function Row({ ctx, doc, entry }: { ctx: TabContext; doc: DesignDocument; entry: InsertableComponent }) {
   const selected = useStore(ctx.ui, (s) => entry.rootId !== null && s.selection.length === 1 && s.selection[0] === entry.rootId);
   const onDragStart = (event: DragEvent) => {
     for (const [type, value] of Object.entries(componentDragData(entry.name))) event.dataTransfer.setData(type, value);
@@ -61,9 +75,7 @@ function Row({ ctx, entry }: { ctx: TabContext; entry: InsertableComponent }) {
         onClick={() => insertInstanceAtCentre(ctx, entry.name)}
         className="flex min-w-0 flex-1 items-center gap-2 py-1 text-left disabled:opacity-60"
       >
-        <span className="flex size-8 shrink-0 items-center justify-center rounded bg-neutral-800 text-violet-300">
-          <Icon icon={ComponentIcon} />
-        </span>
+        <Picture doc={doc} name={entry.name} />
         <span className="flex min-w-0 flex-col">
           <span className="truncate text-xs text-neutral-100">{entry.label}</span>
           <span className="text-[11px] text-neutral-500">{T.uses(entry.uses)}</span>
@@ -171,7 +183,7 @@ export function ComponentsPanel({ ctx }: { ctx: TabContext }) {
           {groups.map((group) => (
             <Section key={group.title} id={`components:${group.title}`} title={group.title}>
               <ul className="flex flex-col gap-0.5 px-2 pb-1">
-                {group.entries.map((entry) => <Row key={entry.name} ctx={ctx} entry={entry} />)}
+                {group.entries.map((entry) => <Row key={entry.name} ctx={ctx} doc={doc} entry={entry} />)}
               </ul>
             </Section>
           ))}

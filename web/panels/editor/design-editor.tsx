@@ -10,6 +10,7 @@ import { canvasMenuEntries } from "../../session/editor/canvas-menu";
 import { ImageSourceDialog } from "../../session/drawing/image-dialog";
 import { QuickInsertDialog } from "../../session/quick-insert";
 import { TokenNameDialog } from "../tokens";
+import { WorkbenchDialog } from "../workbench";
 import { menuActions } from "../../shell/menus/actions";
 import { ContextMenuArea } from "../../shell/kit/context-menu-area";
 import { cn } from "../../shell/kit/cn";
@@ -174,6 +175,7 @@ export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps)
       {codeShown ? <CodeAside ctx={ctx} /> : null}
       <ImageSourceDialog />
       <QuickInsertDialog ctx={ctx} />
+      <WorkbenchDialog ctx={ctx} />
       <TokenNameDialog />
     </section>
   );

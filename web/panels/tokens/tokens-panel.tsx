@@ -16,6 +16,9 @@ import { tokenEdits } from "./edits";
 import { KIND_FILTERS, layersToSelect, overridableTokens, tokenGroups, usageMap, usageReader, type TokenGroup, type UsageMap } from "./model";
 import { TokenRow } from "./token-row";
 import { TOKENS_TEXTS as T } from "./texts";
+import { findHardCodedValues, hardCoded } from "./hard-coded";
+import { HardCodedList } from "./hard-coded-list";
+import { useStore } from "zustand";
 
 const BUTTON = "h-6 rounded bg-neutral-800 px-2 text-[11px] text-neutral-100 hover:bg-neutral-700 disabled:opacity-50";
 const FIELD = "h-6 min-w-0 flex-1 rounded bg-neutral-800 px-1.5 text-xs text-neutral-100 outline-none placeholder:text-neutral-500";
@@ -179,6 +182,7 @@ export function TokensPanel({ ctx }: { ctx: TabContext }) {
   const [kind, setKind] = useState<TokenKind | null>(null);
   const groups = useMemo(() => tokenGroups(theme.tokens, query, kind), [theme.tokens, query, kind]);
   const searching = query.trim().replace(/^--/, "") !== "";
+  const checking = useStore(hardCoded, (s) => s.busy);
   const onSearchKey = (event: KeyboardEvent) => {
     if (event.key === "Escape" && query !== "") {
       event.preventDefault();
@@ -189,9 +193,10 @@ export function TokensPanel({ ctx }: { ctx: TabContext }) {
   return (
     <div className="flex flex-col">
       <div role="group" aria-label={T.actions} className="flex flex-wrap gap-1 px-3 pb-2">
-        <button type="button" className={BUTTON} onClick={() => notAvailable(T.findHardCoded)}>{T.findHardCoded}</button>
+        <button type="button" className={BUTTON} disabled={checking} onClick={() => void findHardCodedValues(ctx)}>{T.findHardCoded}</button>
         <button type="button" className={BUTTON} onClick={() => notAvailable(T.importCss)}>{T.importCss}</button>
       </div>
+      <HardCodedList ctx={ctx} />
       <div className="flex flex-col gap-1.5 px-3 pb-2" onKeyDown={onSearchKey}>
         <PanelSearch label={T.search} value={query} onChange={setQuery} />
         <div role="group" aria-label={T.kind} className="flex flex-wrap gap-1">

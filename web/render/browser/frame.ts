@@ -56,8 +56,8 @@ function fontFaceBlocks(css: string): string[] {
   return out;
 }
 
-/** The markup of a head made of a design page's head: its style sheets as imports and its font faces. */
-export function headMarkupOf(pageHtml: string): string {
+/** The style text of a design page's head: its style sheets as imports and its font faces. */
+export function headStyleOf(pageHtml: string): string {
   const head = new DOMParser().parseFromString(pageHtml, "text/html").head;
   const lines: string[] = [];
   for (const link of head.querySelectorAll('link[rel="stylesheet"]')) {
@@ -65,8 +65,20 @@ export function headMarkupOf(pageHtml: string): string {
     if (href) lines.push(`@import url("${cssString(href)}");`);
   }
   for (const style of head.querySelectorAll("style")) lines.push(...fontFaceBlocks(style.textContent ?? ""));
+  return lines.join("\n");
+}
+
+/** The markup of a head made of a design page's head: its style sheets as imports and its font faces. */
+export function headMarkupOf(pageHtml: string): string {
   // The lines sit inside a style element: nothing in them may close it.
-  return `<style>${lines.join("\n").replace(/<\/(style)/gi, "<\\/$1")}</style>`;
+  return `<style>${headStyleOf(pageHtml).replace(/<\/(style)/gi, "<\\/$1")}</style>`;
+}
+
+/** The design's head style: the design page printed, then its style sheets and font faces taken. */
+export async function designHeadStyle(doc: DesignDocument): Promise<string> {
+  const { writeDesign } = await import("../../document/page");
+  const { html } = await writeDesign(doc);
+  return headStyleOf(html);
 }
 
 /** The head markup of a document: the design page printed, then its styles and faces taken. */

@@ -42,15 +42,15 @@ const REAL = [
   "layout-grid-columns", "layout-grid-square", "layout-grid-none",
   "view.zoom100", "view.zoomFit", "view.zoomSelection", "view.nextFrame", "view.previousFrame", "zoom-in", "zoom-out",
   "toggle-preview", "toggle-ui", "toggle-sidebar", "toggle-inspector", "toggle-minimap", "panel-components", "panel-icons", "panel-tokens",
-  "panel-export", "panel-proposals",
+  "panel-export", "panel-proposals", "component-workbench",
   "selection.goToMainComponent", "selection.resetOverrides", "selection.makeColourToken",
   "copy-as-tailwind", "copy-as-prompt", "copy-as-expo", "copy-as-svg", "copy", "cut", "paste",
 ];
 
 describe("editor command handlers", () => {
-  it("all 73 ids are the menu's; all but copy, cut and paste are registered while the editor is there, and go with it", () => {
+  it("all 74 ids are the menu's; all but copy, cut and paste are registered while the editor is there, and go with it", () => {
     const ids = Object.keys(EDITOR_ACTIONS);
-    expect(ids).toHaveLength(73);
+    expect(ids).toHaveLength(74);
     expect(ids.filter((id) => !findMenuItem(id))).toEqual([]);
     const stop = registerMenuActions(editorMenuHandlers(editorTab(design())));
     expect(ids.filter((id) => !hasMenuAction(id))).toEqual(["copy", "cut", "paste"]);
@@ -160,7 +160,7 @@ describe("editor wiring", () => {
     expect(menuText.getState()).toMatchObject({ "toggle-sidebar": "Show Sidebar", "toggle-inspector": "Hide Inspector" });
     ctx.ui.setState({ inspectorHidden: true });
     expect(menuText.getState()["toggle-inspector"]).toBe("Show Inspector");
-    expect(Object.keys(menuActions.getState())).toHaveLength(76);
+    expect(Object.keys(menuActions.getState())).toHaveLength(77);
     remove();
     expect(Object.keys(menuActions.getState())).toHaveLength(0);
   });

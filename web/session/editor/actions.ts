@@ -28,6 +28,7 @@ import { copyAsPrompt } from "./copy-prompt";
 import { copyStyle, hostCopy, hostPaste, pasteStyle, runCopyAs } from "../clipboard";
 import { goToMainComponentOfSelection } from "./components";
 import { makeTokenOfSelection } from "./make-token";
+import { openWorkbench } from "../../panels/workbench/state";
 
 /** One command of the tab: its guard, and what it does (nothing yet for a feature still to come). */
 export interface EditorAction {
@@ -139,6 +140,7 @@ export const EDITOR_ACTIONS: Readonly<Record<string, EditorAction>> = {
   "panel-export": { guard: "none", run: (ctx) => showInspectorSection(ctx, "export") },
   "panel-proposals": { guard: "none", run: (ctx) => showInspectorSection(ctx, "proposals") },
   "view.problems": later("none"),
+  "component-workbench": { guard: "none", run: () => openWorkbench() },
   "selection.goToMainComponent": { guard: "can edit", run: goToMainComponentOfSelection },
   "selection.resetOverrides": { guard: "can edit", run: resetOverrides },
   "selection.makeColourToken": { guard: "can edit", run: makeTokenOfSelection },

@@ -15,6 +15,19 @@ import { installClipboard } from "../clipboard";
 import { editorMenuHandlers } from "./actions";
 import { installCanvasKeys } from "./canvas-keys";
 import { registerExportCommands, registerShareCommand } from "../../render/export/commands";
+import { lendCanvasPointerTools } from "../canvas/view/pointer-tools";
+import { propDefaults } from "../../document/stories";
+import { openWorkbench } from "../../panels/workbench/state";
+
+/** The frame label's "Stories" button opens the workbench on its component with the props' defaults. */
+function lendStoriesButton(ctx: TabContext): () => void {
+  return lendCanvasPointerTools(ctx.ui, {
+    openStories: (name) => {
+      const component = ctx.session.store.document().components.get(name);
+      openWorkbench(name, component ? propDefaults(component) : {});
+    },
+  });
+}
 
 export const SIDEBAR_LABELS = { shown: "Hide Sidebar", hidden: "Show Sidebar" } as const;
 export const INSPECTOR_LABELS = { shown: "Hide Inspector", hidden: "Show Inspector" } as const;
@@ -49,6 +62,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     installVectorEditing(ctx),
     installTextEditing(ctx),
     installClipboard(ctx),
+    lendStoriesButton(ctx),
   ];
   return () => {
     for (const remove of removals.reverse()) remove();

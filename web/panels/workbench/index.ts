@@ -1,0 +1,2 @@
+export { WorkbenchDialog } from "./workbench-dialog";
+export { closeWorkbench, openWorkbench, workbench } from "./state";
