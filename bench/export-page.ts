@@ -1,5 +1,5 @@
 // The page bench/export renders: a design of 20 screens written by the page writer, as the app
-// saves it (the export view gives it the runtime) and as a single file (for Chromium, offline).
+// saves it and as the single file the Export panel gives the host (and Chromium, offline).
 import { emptyDocument, type DesignDocument } from "../web/document/model";
 import { writeDesign } from "../web/document/page";
 import { readSource } from "../web/document/tsx";
@@ -19,6 +19,8 @@ export async function fidelityPage(vendor: string, mode: "cdn" | "single-file"):
 }
 
 export const FRAMES = 20;
+/** The screens' routes, as the Export panel names the frames it asks for. */
+export const SCREEN_ROUTES = Array.from({ length: FRAMES }, (_, i) => `#/Bench/Screen${i + 1}`);
 
 function screen(i: number): string {
   const cards = Array.from({ length: 12 }, (_, k) => `        <div className="h-[150px] rounded-2xl bg-[hsl(${(i * 37 + k * 23) % 360},70%,85%)] p-4 shadow-lg">

@@ -1,7 +1,6 @@
 // Figures for bench/export: 20 frames of 1440 x 900 and four frames with transparency and CSS
 // filters at scale 2 as PNG, through the host's `render_frames` and through headless Chromium's
-// element screenshots of the same designs: written by the page writer as the app saves them for
-// the host, and as single files for Chromium.
+// element screenshots of the same designs, both given the single files the Export panel writes.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -14,21 +13,21 @@ const plovik = process.argv[2];
 if (!plovik) throw new Error("usage: node bench/export.mjs <path to the built plovik>");
 const FRAMES = bench.FRAMES;
 
-// Writes the page with the pack the host serves, then renders it there; gives the page back for Chromium.
+// Writes the pages with the pack the host serves, as the Export panel writes them (single files),
+// and renders their frames there by route, as the panel asks; gives the pages back for Chromium.
 async function host() {
   return withHost(plovik, async (session, pack) => {
-    const html = await bench.designPage(pack, "cdn");
     const single = await bench.designPage(pack, "single-file");
-    const fidelity = await bench.fidelityPage(pack, "cdn");
-    const render = (page, frames) => renderFrames(session, page, frames, 2, "png", frames.length > 0);
+    const fidelity = await bench.fidelityPage(pack, "single-file");
+    const render = (page, frames) => renderFrames(session, page, frames, 2, "png", true);
     // The 20 screens' files are kept for the ZIP of 20 frames: rendered, then packed as the panel packs them.
-    const screens = await renderFrames(session, html, [], 2, "png", true);
+    const screens = await render(single, bench.SCREEN_ROUTES);
     if (screens.count !== FRAMES || screens.files.length !== FRAMES) throw new Error(`render_frames gave ${screens.count} frames`);
     const t = performance.now();
     const zip = bench.zipOfFrames(screens.files);
     const zipMs = screens.ms + (performance.now() - t);
     const special = await render(fidelity, bench.FIDELITY_ROUTES);
-    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: special.files, single, fidelity: await bench.fidelityPage(pack, "single-file"), zipMs, zipBytes: zip.length };
+    return { ms: screens.ms + special.ms, bytes: screens.bytes + special.bytes, pngs: special.files, single, fidelity, zipMs, zipBytes: zip.length };
   });
 }
 

@@ -1,5 +1,6 @@
 #include "snapshot/platform.h"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,10 +117,12 @@ Encoded encode(const raster::Picture& picture, RenderFormat format) {
 // in order, and the first failure in frame order is the one reported.
 class Encoders {
 public:
+    // Up to `kEncodersAtOnce` frames encode while the next one is shown and captured: encoding a
+    // large frame takes longer than capturing it. More would only hold more pictures in memory
+    // (about 20 MB each for 1440 x 900 at 2x).
     void add(std::string route, RenderFormat format, std::future<Encoded> bytes) {
-        // One encoder at a time keeps at most two pictures in memory besides the one being captured.
-        if (!pending_.empty()) pending_.back().bytes.wait();
         pending_.push_back({std::move(route), format, std::move(bytes)});
+        while (pending_.size() - waited_ > kEncodersAtOnce) pending_[waited_++].bytes.wait();
     }
     void add_ready(std::string route, RenderFormat format, Encoded bytes) {
         std::promise<Encoded> ready;
@@ -136,6 +139,7 @@ public:
             if (bytes && !failure) files.push_back(RenderedFile{item.route, std::move(*bytes), item.format});
         }
         pending_.clear();
+        waited_ = 0;
         if (failure) return std::unexpected(*failure);
         return files;
     }
@@ -151,16 +155,82 @@ private:
         RenderFormat format;
         std::future<Encoded> bytes;
     };
+    static constexpr std::size_t kEncodersAtOnce = 3;
     std::vector<Item> pending_;
+    std::size_t waited_ = 0;
 };
 
-std::expected<std::vector<RenderedFile>, std::string> run(const RenderRequest& request) {
+// The view of the last export with the page text it loaded. The next export of the same text
+// (another format or scale, the same frames again) uses it as it is; other text is loaded into
+// the same view, which saves opening a window and its web process. Only the holder of the export
+// permit touches it.
+struct KeptView {
+    std::unique_ptr<webkit::ExportView> view;
+    std::string html;
+    std::uint64_t generation = 0;
+};
+KeptView& kept() {
+    static KeptView view;
+    return view;
+}
+void forget_kept(KeptView& keep) {
+    keep.view.reset();
+    keep.html.clear();
+}
+
+// What an earlier export leaves in the page that the next one must not see: the PDF's page style
+// and the scrolled strip.
+constexpr const char* kResetScript = R"JS(const style = document.getElementById('plovik-export-page');
+if (style) style.remove();
+window.scrollTo(0, 0);
+return '';)JS";
+
+gboolean release_idle_view(gpointer data) {
+    const std::unique_ptr<std::uint64_t> generation(static_cast<std::uint64_t*>(data));
+    // A running export holds the permit and will set its own release.
+    if (!export_permit().try_acquire()) return G_SOURCE_REMOVE;
+    auto& keep = kept();
+    if (keep.generation == *generation) forget_kept(keep);
+    export_permit().release();
+    return G_SOURCE_REMOVE;
+}
+
+// Lets the kept view go once no export has used it for `kKeepViewSeconds`.
+void release_when_idle(std::uint64_t generation) {
+    framework::detail::post_to_main_if_running([generation] {
+        g_timeout_add_seconds(kKeepViewSeconds, release_idle_view, new std::uint64_t(generation));
+    });
+}
+
+// The view with the request's page loaded: the kept one, loading the page only when its text is
+// new, else a new view.
+std::expected<webkit::ExportView*, std::string> view_for(const std::string& html) {
+    auto& keep = kept();
+    if (keep.view && keep.view->is_open()) {
+        if (keep.html == html && keep.view->eval("Preparing the design", 10, kResetScript)) return keep.view.get();
+        keep.html.clear();
+        if (auto loaded = keep.view->load(html); !loaded) {
+            forget_kept(keep);
+            return std::unexpected(loaded.error());
+        }
+        keep.html = html;
+        return keep.view.get();
+    }
+    forget_kept(keep);
     if (auto cleared = clear_leftover_view(); !cleared) return std::unexpected(cleared.error());
     auto opened = webkit::ExportView::open(identity_address(static_cast<unsigned long>(getpid()), ++view_counter));
     if (!opened) return std::unexpected(opened.error());
-    auto& view = **opened;
-    if (auto placed = view.place(); !placed) return std::unexpected(placed.error());
-    if (auto loaded = view.load(request.html); !loaded) return std::unexpected(loaded.error());
+    if (auto placed = (*opened)->place(); !placed) return std::unexpected(placed.error());
+    if (auto loaded = (*opened)->load(html); !loaded) return std::unexpected(loaded.error());
+    keep.view = std::move(*opened);
+    keep.html = html;
+    return keep.view.get();
+}
+
+std::expected<std::vector<RenderedFile>, std::string> run(const RenderRequest& request) {
+    auto shown = view_for(request.html);
+    if (!shown) return std::unexpected(shown.error());
+    auto& view = **shown;
 
     std::vector<std::string> routes = request.frames;
     if (routes.empty()) {
@@ -260,8 +330,13 @@ std::expected<raster::Picture, std::string> capture(webkit::ExportView& view, co
 
 std::expected<std::vector<RenderedFile>, std::string> render(const RenderRequest& request) {
     PermitHold permit;
-    // The view is gone (its window asked to close) before the permit is released.
-    return run(request);
+    auto files = run(request);
+    auto& keep = kept();
+    // A view that failed an export is not trusted with the next one; its window is asked to
+    // close before the permit is released, and the next export waits for it to go.
+    if (!files) forget_kept(keep);
+    else release_when_idle(++keep.generation);
+    return files;
 }
 
 }  // namespace snapshot::platform

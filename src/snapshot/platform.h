@@ -12,8 +12,11 @@
 
 namespace snapshot::platform {
 
-// Opens the export view, lists or takes the frames, shows and captures each one, closes the view.
+// Loads the design in the export view, lists or takes the frames, shows and captures each one.
+// The view stays open for the next export until it has been idle for `kKeepViewSeconds`: the same
+// page text is used as it is loaded, other text is loaded afresh, and a failed export closes it.
 std::expected<std::vector<RenderedFile>, std::string> render(const RenderRequest& request);
+inline constexpr unsigned kKeepViewSeconds = 60;
 
 // Captures a frame shown in the view strip by strip into one picture of its exact device size.
 std::expected<raster::Picture, std::string> capture(webkit::ExportView& view, const raster::Frame& frame,

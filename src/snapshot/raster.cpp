@@ -87,11 +87,16 @@ std::vector<Strip> Frame::strips() const {
     return out;
 }
 
+namespace {
+// One colour channel of a pixel of partial alpha `a` (1 to 254) taken out of premultiplied form.
+inline std::uint8_t straight(unsigned c, unsigned a) { return static_cast<std::uint8_t>(std::min(255u, (c * 255u + a / 2) / a)); }
+}  // namespace
+
 void unpremultiply(std::vector<std::uint8_t>& rgba) {
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
         const unsigned a = rgba[i + 3];
         if (a == 0 || a == 255) continue;
-        for (std::size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (rgba[i + c] * 255u + a / 2) / a));
+        for (std::size_t c = 0; c < 3; ++c) rgba[i + c] = straight(rgba[i + c], a);
     }
 }
 
@@ -100,18 +105,21 @@ std::expected<Picture, std::string> from_premultiplied_argb32(const std::uint8_t
     if (!data || stride < std::uint64_t(width) * 4) return std::unexpected(std::string("The snapshot pixels have the wrong length."));
     Picture picture = Picture::blank(width, height);
     std::uint8_t* out = picture.rgba.data();
+    // One pass: most pixels of a frame are opaque (or clear) and are only reordered.
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = data + std::size_t(y) * stride;
-        for (std::uint32_t x = 0; x < width; ++x) {
+        for (std::uint32_t x = 0; x < width; ++x, out += 4) {
             std::uint32_t word;
             std::memcpy(&word, row + std::size_t(x) * 4, 4);
-            *out++ = static_cast<std::uint8_t>(word >> 16);
-            *out++ = static_cast<std::uint8_t>(word >> 8);
-            *out++ = static_cast<std::uint8_t>(word);
-            *out++ = static_cast<std::uint8_t>(word >> 24);
+            const unsigned a = word >> 24, r = (word >> 16) & 0xff, g = (word >> 8) & 0xff, b = word & 0xff;
+            if (a == 255 || a == 0) {
+                out[0] = std::uint8_t(r), out[1] = std::uint8_t(g), out[2] = std::uint8_t(b);
+            } else {
+                out[0] = straight(r, a), out[1] = straight(g, a), out[2] = straight(b, a);
+            }
+            out[3] = std::uint8_t(a);
         }
     }
-    unpremultiply(picture.rgba);
     if (picture.rgba.size() != std::size_t(width) * height * 4)
         return std::unexpected(std::string("The snapshot pixels have the wrong length."));
     return picture;

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +32,14 @@ std::string step_stopped(std::string_view step) { return std::string(step) + " s
 
 bool navigation_allowed(std::string_view identity, std::string_view address) {
     return address == "about:blank" || (!identity.empty() && address.starts_with(identity));
+}
+
+bool names_shader_element(std::string_view html) {
+    constexpr std::string_view tag = kShaderTag;
+    const auto lower = [](unsigned char c) { return char(std::tolower(c)); };
+    const auto found = std::search(html.begin(), html.end(), tag.begin(), tag.end(),
+                                   [&](char a, char b) { return lower(static_cast<unsigned char>(a)) == b; });
+    return found != html.end();
 }
 
 // An offscreen view gets its first animation frames late or not at all, so a page waiting for
@@ -66,6 +76,7 @@ const char* const kAnimationFrameScript = R"JS((() => {
 struct NativeView {
     std::optional<framework::Window> window;
     double device_per_css = 1;
+    bool shaders_given = false;
 };
 
 namespace {
@@ -124,24 +135,32 @@ constexpr const char* kViewClosed = "the export view is closed";
 
 std::unexpected<std::string> closed(std::string_view step) { return std::unexpected(step_failed(step, "The export view closed.")); }
 
-void give_pack(WebKitWebView* view, const std::string& identity, const std::optional<framework::Asset>& pack) {
-    if (!pack) return;
-    const std::string pattern = identity + "*";
+// A pack as a script run at document start in every export view's design page, made once.
+WebKitUserScript* pack_script(const char* path) {
+    const auto pack = framework::lookup_exact(path);
+    if (!pack) return nullptr;
+    const std::string pattern = "https://" + std::string(kIdentityHost) + "/*";
     const char* allow[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(pack->bytes.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
-    webkit_user_script_unref(script);
+    return webkit_user_script_new(pack->bytes.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
 }
 
-// Design pages give the runtime, Tailwind and the shader element to the page before its own
-// scripts run, so a page that names them at their pinned addresses renders without the network;
-// the page's own copies, in a single-file page, then leave the ones they find in place.
-void give_runtime_pack(WebKitWebView* view, const std::string& identity) {
-    static const std::optional<framework::Asset> pack = framework::lookup_exact(kRuntimePackPath);
-    static const std::optional<framework::Asset> shaders = framework::lookup_exact(kShaderPackPath);
-    give_pack(view, identity, pack);
-    give_pack(view, identity, shaders);
+// Design pages get the runtime and Tailwind before their own scripts run, so a page that names
+// them at their pinned addresses renders without the network; the page's own copies, in a
+// single-file page, then leave the ones they find in place.
+void give_runtime_pack(WebKitWebView* view) {
+    static WebKitUserScript* const pack = pack_script(kRuntimePackPath);
+    if (pack) webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), pack);
+}
+
+// The shader element with its library, given only to pages that name the element.
+void give_shader_pack(NativeView& native, WebKitWebView* view, bool wanted) {
+    static WebKitUserScript* const pack = pack_script(kShaderPackPath);
+    if (!pack || native.shaders_given == wanted) return;
+    auto* manager = webkit_web_view_get_user_content_manager(view);
+    if (wanted) webkit_user_content_manager_add_script(manager, pack);
+    else webkit_user_content_manager_remove_script(manager, pack);
+    native.shaders_given = wanted;
 }
 
 // The compiled rules that refuse the runtime's pinned addresses, made once per process.
@@ -208,7 +227,7 @@ std::expected<std::unique_ptr<ExportView>, std::string> ExportView::open(std::st
         g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
         g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new Watch{identity, loads}, forget_watch, GConnectFlags(0));
         g_signal_connect_data(widget, "destroy", G_CALLBACK(on_window_gone), new Watch{identity, loads}, forget_watch, GConnectFlags(0));
-        give_runtime_pack(view, identity);
+        give_runtime_pack(view);
         return {};
     });
     if (!opened) return std::unexpected("Could not open the export view: " + opened.error());
@@ -237,6 +256,11 @@ std::expected<void, std::string> ExportView::refuse_pinned_runtime() {
     if (!added) return std::unexpected(added.error());
     if (!*added) return std::unexpected(std::string("the view closed"));
     return {};
+}
+
+bool ExportView::is_open() const {
+    std::lock_guard lock(loads_->mutex);
+    return !loads_->closed;
 }
 
 ExportView::~ExportView() {
@@ -271,9 +295,11 @@ std::expected<void, std::string> ExportView::load(const std::string& html) {
         std::lock_guard lock(loads_->mutex);
         before = loads_->loads;
     }
-    auto started = call<bool>("Loading the design", 10, [native = native_, html, identity = identity_](Reply<bool> reply) {
+    const bool shaders = names_shader_element(html);
+    auto started = call<bool>("Loading the design", 10, [native = native_, html, identity = identity_, shaders](Reply<bool> reply) {
         WebKitWebView* view = web_view(native);
         if (!view) return reply(closed("Loading the design"));
+        give_shader_pack(*native, view, shaders);
         webkit_web_view_load_html(view, html.c_str(), identity.c_str());
         reply(true);
     });

@@ -109,6 +109,8 @@ public:
     ExportView& operator=(const ExportView&) = delete;
 
     const std::string& identity() const { return identity_; }
+    // False once the window is gone; a closed view cannot show anything again.
+    bool is_open() const;
 
     std::expected<void, std::string> place();
     std::expected<void, std::string> load(const std::string& html);
@@ -137,8 +139,13 @@ inline constexpr const char* kIdentityHost = "plovik-export.invalid";
 bool navigation_allowed(std::string_view identity, std::string_view address);
 // The offline runtime pack among the embedded files, given to every design page the view shows.
 inline constexpr const char* kRuntimePackPath = "/runtime/vendor-1.0.0.js";
-// The shader element with its library among the embedded files, also given to every design page.
+// The shader element with its library among the embedded files, given to the design pages that
+// name the element.
 inline constexpr const char* kShaderPackPath = "/runtime/shaders-1.0.0.js";
+inline constexpr const char* kShaderTag = "plovik-shader";
+// Whether a page's text names the shader element anywhere (in its source, its markup or a script),
+// in any letter case.
+bool names_shader_element(std::string_view html);
 // Where a page written to load its runtime from the network finds React, Sucrase, Tailwind and the
 // shader library; the view refuses them, since the packs already carry them.
 inline constexpr const char* kPinnedRuntimeAddresses[] = {

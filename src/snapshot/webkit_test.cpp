@@ -28,6 +28,19 @@ TEST(NavigationFilter, OnlyBlankAndTheIdentityAddress) {
     EXPECT_FALSE(navigation_allowed("", "https://example.org/"));
 }
 
+TEST(ShaderPack, GivenOnlyToPagesThatNameTheShaderElement) {
+    const std::pair<const char*, bool> cases[] = {
+        {"<div><plovik-shader shader=\"mesh-gradient\" /></div>", true},
+        {"<PLOVIK-SHADER>", true},                                          // any letter case
+        {"<script type=\"module\" id=\"plovik-shaders\">", true},           // the page's own shader script
+        {"React.createElement('plovik-shader', props)", true},              // made by a script, not written as a tag
+        {"<script type=\"text/tsx\">export function A() { return <div /> }</script>", false},
+        {"plovik-shade", false},
+        {"", false},
+    };
+    for (auto [html, named] : cases) EXPECT_EQ(names_shader_element(html), named) << html;
+}
+
 TEST(StepReply, ValueTimeOutAndDroppedReply) {
     {
         Reply<int> reply;

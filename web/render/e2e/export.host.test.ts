@@ -3,11 +3,14 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { emptyDocument, type DesignDocument } from "../../document/model";
 import { writeDesign } from "../../document/page";
+import { SHADER_SOURCE } from "../../document/page/shader-fixture";
+import { readSource } from "../../document/tsx";
 import { hostBinary, loadHarness, missingForHost, type HostSession } from "../../test-support/host";
 import { decodeRenderContainer } from "../container";
 import { FRAME_TEXT, fidelityDocument, route } from "./fidelity-frames";
-import { TWO_FRAME_PIXELS, TWO_FRAME_ROUTES, twoFramesDocument } from "./two-frames";
+import { TWO_FRAME_PIXELS, TWO_FRAME_ROUTES, TWO_FRAMES_SOURCE, twoFramesDocument } from "./two-frames";
 
 // A design written by the page writer, rendered by the real host with every outside address
 // unreachable: the host goes through a proxy that refuses connections for everything but this
@@ -66,6 +69,12 @@ async function exportFiles(session: Session, out: string, html: string, names: s
     writeFileSync(file, f.bytes);
     return file;
   });
+}
+
+function documentOf(source: string, title: string): DesignDocument {
+  const r = readSource(source);
+  if (r.diagnostics.some((d) => d.severity === "error")) throw new Error(`The test design does not read: ${JSON.stringify(r.diagnostics)}`);
+  return { ...emptyDocument(), head: { ...emptyDocument().head, title }, components: r.components, order: r.order, pages: r.pages, nodes: r.nodes };
 }
 
 describe.skipIf(missing.length > 0)("exporting a written design in the host with no network", () => {
@@ -166,5 +175,55 @@ describe.skipIf(missing.length > 0)("exporting a written design in the host with
       expect(new Set(fonts.map((f) => f[0])).size, `${name}: a font listed twice`).toBe(fonts.length);
       expect(readFileSync(pdfs[i]).length, `${name}: PDF bytes`).toBeLessThan(60_000);
     }
+  });
+
+  it("exports a changed design's new pixels and the same design again as it was, after a PDF too", { timeout: 300_000 }, async () => {
+    const { html: first } = await writeDesign(twoFramesDocument());
+    // The first frame in another colour and at another width.
+    const changedSource = TWO_FRAMES_SOURCE.replace("bg-[#ff0000]", "bg-[#ffcc00]").replace("width: 320, height: 200", "width: 360, height: 200");
+    expect(changedSource).not.toBe(TWO_FRAMES_SOURCE);
+    const { html: changed } = await writeDesign(documentOf(changedSource, "Two frames"));
+    const welcome = TWO_FRAME_ROUTES[0];
+    const png = async (html: string, name: string) => {
+      const rendered = await renderFrames(session, html, [welcome], 1);
+      expect(rendered.rejected, name).toBeUndefined();
+      const [file] = decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer);
+      const path = join(out, `kept-${name}.png`);
+      writeFileSync(path, file.bytes);
+      return { path, bytes: Buffer.from(file.bytes), size: execFileSync("identify", ["-format", "%w %h", path]).toString() };
+    };
+    const before = await png(first, "first");
+    expect(before.size).toBe("320 200");
+    expect(pixel(before.path, 6, 6)).toEqual([255, 0, 0, 255]);
+    const again = await png(first, "first-again");
+    expect(again.bytes.equals(before.bytes), "the same design exported twice").toBe(true);
+
+    const after = await png(changed, "changed");
+    expect(after.size).toBe("360 200");
+    expect(pixel(after.path, 6, 6)).toEqual([255, 204, 0, 255]);
+    expect(pixel(after.path, 354, 194)).toEqual([255, 204, 0, 255]);
+
+    const back = await png(first, "first-back");
+    expect(back.bytes.equals(before.bytes), "the first design after the changed one").toBe(true);
+    const pdf = await renderFrames(session, first, [welcome], 2, "pdf");
+    expect(pdf.rejected).toBeUndefined();
+    const afterPdf = await png(first, "first-after-pdf");
+    expect(afterPdf.bytes.equals(before.bytes), "the first design after its PDF").toBe(true);
+  });
+
+  it("draws the shader layer of a page saved by default from the pack the export view gives it", { timeout: 240_000 }, async () => {
+    const { html: plain } = await writeDesign(twoFramesDocument());
+    const { html } = await writeDesign(documentOf(SHADER_SOURCE, "Shader"));
+    // A page without a shader layer first, so the view that draws the shader is one that went without its pack.
+    expect((await renderFrames(session, plain, [TWO_FRAME_ROUTES[1]], 1)).rejected).toBeUndefined();
+    const rendered = await renderFrames(session, html, ["#/Home/Glow"], 1);
+    expect(rendered.rejected).toBeUndefined();
+    const file = join(out, "shader-glow.png");
+    writeFileSync(file, decodeRenderContainer(rendered.bytes!.buffer as ArrayBuffer)[0].bytes);
+    expect(execFileSync("identify", ["-format", "%w %h", file]).toString()).toBe("300 200");
+    const [r, g, b, a] = pixel(file, 150, 100);
+    // The mesh gradient of red and blue: the middle is a mix of the two, with next to no green.
+    expect(a, `the middle is ${[r, g, b, a]}`).toBe(255);
+    expect(r + b > 200 && g < 60, `the middle is ${[r, g, b, a]}`).toBe(true);
   });
 });

@@ -28,12 +28,13 @@ async function readFileText(path: string): Promise<string | null> {
 
 /**
  * Every window reads the same change, and one asks: the first by label of the app's windows (the
- * editor windows, then Settings). When the list cannot be had, this window asks rather than none.
+ * editor windows, then Settings; never the offscreen export view, which has no page of the app).
+ * When the list cannot be had, this window asks rather than none.
  */
 async function asksHere(): Promise<boolean> {
   try {
-    const { getAllWindows, getCurrentWindow } = await import("../host/window");
-    const labels = (await getAllWindows()).map((w) => w.label).sort();
+    const [{ getAllWindows, getCurrentWindow }, { isEditorLabel }] = await Promise.all([import("../host/window"), import("../windows")]);
+    const labels = (await getAllWindows()).map((w) => w.label).filter((label) => isEditorLabel(label) || label === "settings").sort();
     return labels.length === 0 || labels[0] === getCurrentWindow().label;
   } catch (error) {
     log.warn("Could not list the windows:", error);
