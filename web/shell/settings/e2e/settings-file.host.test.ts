@@ -3,7 +3,7 @@
 // is asked about rather than applied, and a deleted file comes back.
 
 import { describe, expect, it } from "vitest";
-import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary as binary, loadHarness, missingForHost, until, visibleWindows, xdotool, type HostSession } from "../../../test-support/host";
 import { lockToolServerPort } from "../../../test-support/tool-server-port";
@@ -25,6 +25,15 @@ const preference = (path: string) => `JSON.parse(localStorage.getItem("plovik:pr
 const checked = (session: HostSession, id: string) =>
   session.run(`return await window.__PLOVIK_INTERNALS__.invoke("native_menu_checked", { id: ${JSON.stringify(id)} });`).then((r) => r.value);
 const QUESTION_TITLE = "Settings file";
+
+/**
+ * Writes the file whole in one step, as text editors save: a plain write truncates first, and a read of the
+ * empty file in between is (rightly) logged as not valid JSON, which the log check below would take for a fault.
+ */
+function saveAsAnEditorDoes(path: string, text: string) {
+  writeFileSync(`${path}.edit`, text);
+  renameSync(`${path}.edit`, path);
+}
 
 describe.skipIf(missing.length > 0)("the settings file in the host", () => {
   it("follows the Settings window's switch, applies edits everywhere, asks before turning off the token check and comes back when deleted", { timeout: 300_000 }, async () => {
@@ -61,7 +70,7 @@ describe.skipIf(missing.length > 0)("the settings file in the host", () => {
       edited.general.autosave = true;
       edited.view.pixelPreview = true;
       edited.mine = { kept: true } as Record<string, unknown>;
-      writeFileSync(file, JSON.stringify(edited, null, 2));
+      saveAsAnEditorDoes(file, JSON.stringify(edited, null, 2));
       await until("the check marks on", async () => (await checked(session, "autosave")) === true && (await checked(session, "pixel-preview")) === true, 10_000);
       for (const handle of [second, main]) {
         await session.switchTo(handle);
@@ -76,7 +85,7 @@ describe.skipIf(missing.length > 0)("the settings file in the host", () => {
       const weakened = readJson(file)!;
       weakened.agents.mcpRequireToken = false;
       weakened.general.agentGlow = false;
-      writeFileSync(file, JSON.stringify(weakened, null, 2));
+      saveAsAnEditorDoes(file, JSON.stringify(weakened, null, 2));
       await until("the question", () => visibleWindows(session.display, QUESTION_TITLE).length === 1, 20_000);
       await session.waitFor(`return ${preference("agentGlow.enabled")} === false`, 10_000);
       expect((await session.run(`return localStorage.getItem("plovik:mcp:authentication-enabled");`)).value).not.toBe("false");
