@@ -101,6 +101,12 @@ function textFields(r: KiwiRecord, fontSizeDefault: number): Partial<SceneNode> 
   return out;
 }
 
+export interface PendingInstance {
+  id: string;
+  symbol: string;
+  overrides: unknown[];
+}
+
 export interface BuildContext {
   scene: SceneGraph;
   blobs: Uint8Array[];
@@ -298,7 +304,7 @@ export function buildScene(archive: FigArchive, options: FigReadOptions = {}): S
     if (symbol && fields.type === "INSTANCE") pendingInstances.push({ id, symbol, overrides: list(rec(r.symbolData)?.symbolOverrides) });
     for (const child of children.get(guid) ?? []) create(child, id, depth + 1);
   };
-  const pendingInstances: Array<{ id: string; symbol: string; overrides: unknown[] }> = [];
+  const pendingInstances: PendingInstance[] = [];
   const pages: SceneNode[] = [];
   if (doc) {
     const docId = guidText(doc.guid)!;
@@ -342,7 +348,7 @@ export function buildScene(archive: FigArchive, options: FigReadOptions = {}): S
 }
 
 /** Fills every instance from its component, nested instances first, then applies its overrides. */
-function populateAll(scene: SceneGraph, pending: Array<{ id: string; symbol: string; overrides: unknown[] }>, ctx: BuildContext): void {
+export function populateAll(scene: SceneGraph, pending: PendingInstance[], ctx: BuildContext): void {
   const byId = new Map(pending.map((p) => [p.id, p]));
   const state = new Map<string, "busy" | "done">();
   const populate = (id: string) => {
