@@ -4,7 +4,8 @@
 
 import { SceneGraph } from "../../render/scene";
 import { repairInstances } from "../../render/instances";
-import type { AssetSink, ImportedDesign } from "../../import";
+import type { AssetSink } from "../../import/convert/assets";
+import type { ImportedDesign } from "../../import/convert/document";
 import { decodeContainer } from "./archive";
 import { guidText, type KiwiRecord } from "./kiwi";
 import { FIG_LIMITS, InflateBudget } from "./limits";
