@@ -73,9 +73,9 @@ function tidyPluginData(node: KiwiRecord): void {
   delete node.pluginRelaunchData;
 }
 
-function parseArchiveInner(bytes: Uint8Array, onPages?: (pages: PageManifestEntry[]) => void): FigArchive {
+/** The container entry of an archive (or the bytes, when they are a bare container) with its images and extras. */
+function openArchive(bytes: Uint8Array, budget: InflateBudget): { container: Uint8Array; images: Map<string, Uint8Array>; thumbnailPNG: Uint8Array | null; metaJSON: string | null } {
   if (bytes.length > FIG_LIMITS.readBytes) throw new LimitExceeded("readBytes");
-  const budget = new InflateBudget();
   let container: Uint8Array | undefined;
   const images = new Map<string, Uint8Array>();
   let thumbnailPNG: Uint8Array | null = null;
@@ -98,6 +98,22 @@ function parseArchiveInner(bytes: Uint8Array, onPages?: (pages: PageManifestEntr
     const meta = entries.get("meta.json");
     metaJSON = meta ? new TextDecoder().decode(meta) : null;
   }
+  return { container, images, thumbnailPNG, metaJSON };
+}
+
+/** Only the page list of a file: the message is scanned, not decoded. */
+export function scanFigPages(bytes: Uint8Array, name = "This .fig file"): PageManifestEntry[] {
+  return underLimits(name, () => {
+    const budget = new InflateBudget();
+    const { chunks } = readContainer(openArchive(bytes, budget).container);
+    const message = decompressMessage(chunks[1], budget);
+    return KiwiCodec.fromBinary(inflateCounted(chunks[0], budget)).scanPages(message);
+  });
+}
+
+function parseArchiveInner(bytes: Uint8Array, onPages?: (pages: PageManifestEntry[]) => void): FigArchive {
+  const budget = new InflateBudget();
+  const { container, images, thumbnailPNG, metaJSON } = openArchive(bytes, budget);
   const decoded = decodeContainer(container, budget, onPages);
   const nodeChanges = Array.isArray(decoded.message.nodeChanges) ? (decoded.message.nodeChanges as KiwiRecord[]).filter((n) => n && typeof n === "object") : [];
   if (nodeChanges.length === 0) throw new Error("No nodes found in .fig file");

@@ -120,11 +120,15 @@ describe("limits", () => {
 });
 
 describe("the codec", () => {
-  it("keeps a field named __proto__ as a field and gives records no prototype", () => {
-    const hostile = KiwiCodec.fromText("message Inner { string name = 1; } message Message { Inner __proto__ = 1; string type = 2; }");
-    const bytes = hostile.encode(JSON.parse('{"__proto__": {"name": "polluted"}, "type": "NODE_CHANGES"}'));
+  it("keeps a field named __proto__ as a field and lets records inherit nothing", () => {
+    const hostile = KiwiCodec.fromText("message Inner { string name = 1; } message Message { Inner __proto__ = 1; string type = 2; Inner constructor = 3; }");
+    const bytes = hostile.encode(JSON.parse('{"__proto__": {"name": "polluted"}, "type": "NODE_CHANGES", "constructor": {"name": "c"}}'));
     const decoded = hostile.decode(bytes);
-    expect(Object.getPrototypeOf(decoded)).toBeNull();
+    const parent = Object.getPrototypeOf(decoded);
+    expect(Object.getOwnPropertyNames(parent)).toEqual([]);
+    expect(Object.getPrototypeOf(parent)).toBeNull();
+    expect("toString" in decoded).toBe(false);
+    expect((decoded as Record<string, { name: string }>).constructor.name).toBe("c");
     expect(Object.getOwnPropertyNames(decoded)).toContain("__proto__");
     expect((decoded as Record<string, { name: string }>)["__proto__"].name).toBe("polluted");
     expect(({} as Record<string, unknown>).name).toBeUndefined();

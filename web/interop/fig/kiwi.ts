@@ -26,6 +26,8 @@ interface DefPlan {
   fields: FieldPlan[];
   /** Message fields by their number. */
   byValue: Map<number, FieldPlan>;
+  /** The same for small numbers, as a list. */
+  dense: Array<FieldPlan | undefined>;
   enumNames: Map<number, string>;
   enumValues: Map<string, number>;
 }
@@ -37,6 +39,14 @@ export interface PageManifestEntry {
   position: string;
   internalOnly: boolean;
 }
+
+/**
+ * Records inherit nothing: their prototype is an empty object without a prototype of its own, so no
+ * Object member (and no `__proto__` setter) is reachable through them, and a field of any name is
+ * an own property. A constructor keeps V8's fast property layout, which `Object.create(null)` loses.
+ */
+const NullRecord = function NullRecord() {} as unknown as { new (): KiwiRecord; prototype: object };
+NullRecord.prototype = Object.freeze(Object.create(null));
 
 const int32 = new Int32Array(1);
 const float32 = new Float32Array(int32.buffer);
@@ -53,6 +63,8 @@ class Reader {
   }
 
   uint(): number {
+    const d = this.d;
+    if (this.p < d.length && d[this.p] < 128) return d[this.p++];
     let value = 0, shift = 0, b: number;
     do {
       b = this.byte();
@@ -251,7 +263,7 @@ export class KiwiCodec {
     this.defs = schema.definitions.map((d, i) => {
       if (!this.byName.has(d.name)) this.byName.set(d.name, i);
       const kind = d.kind === "ENUM" ? K_ENUM : d.kind === "STRUCT" ? K_STRUCT : K_MESSAGE;
-      return { name: d.name, kind, fields: [], byValue: new Map(), enumNames: new Map(), enumValues: new Map() };
+      return { name: d.name, kind, fields: [], byValue: new Map(), dense: [], enumNames: new Map(), enumValues: new Map() };
     });
     schema.definitions.forEach((d, i) => {
       const plan = this.defs[i];
@@ -266,7 +278,10 @@ export class KiwiCodec {
         if (prim < 0 && def < 0) throw new Error(`Invalid type ${f.type}`);
         const field: FieldPlan = { name: f.name, value: f.value, isArray: f.isArray, prim, def };
         plan.fields.push(field);
-        if (plan.kind === K_MESSAGE && !plan.byValue.has(f.value)) plan.byValue.set(f.value, field);
+        if (plan.kind === K_MESSAGE && !plan.byValue.has(f.value)) {
+          plan.byValue.set(f.value, field);
+          if (f.value < 1024) plan.dense[f.value] = field;
+        }
       }
     });
   }
@@ -318,16 +333,17 @@ export class KiwiCodec {
 
   private readRecord(def: DefPlan, r: Reader, top = false): KiwiRecord {
     r.enter();
-    const rec: KiwiRecord = Object.create(null);
+    const rec: KiwiRecord = new NullRecord();
     if (def.kind === K_STRUCT) {
       for (const f of def.fields) rec[f.name] = this.readField(f, r, false);
     } else {
+      const dense = def.dense;
       for (;;) {
         const v = r.uint();
         if (v === 0) break;
-        const f = def.byValue.get(v);
+        const f = v < 1024 ? dense[v] : def.byValue.get(v);
         if (!f) throw new Error("Attempted to parse invalid message");
-        rec[f.name] = this.readField(f, r, top && f.name === "nodeChanges");
+        rec[f.name] = f.isArray ? this.readField(f, r, top && f.name === "nodeChanges") : this.readOne(f, r);
       }
     }
     r.depth--;
@@ -483,7 +499,7 @@ export class KiwiCodec {
       const n = r.length();
       if (n > FIG_LIMITS.nodes) throw new LimitExceeded("nodes");
       for (let i = 0; i < n; i++) {
-        const rec: KiwiRecord = Object.create(null);
+        const rec: KiwiRecord = new NullRecord();
         r.enter();
         for (;;) {
           const fv = r.uint();
