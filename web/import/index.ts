@@ -30,8 +30,8 @@ export class ImportUnavailableError extends Error {}
 
 export async function readSceneGraph(bytes: Uint8Array, format: "fig" | "pen", name = format === "fig" ? "a .fig file" : "a .pen file"): Promise<SceneGraph> {
   if (format === "fig") {
-    const { figToScene } = await import("../interop/fig");
-    return figToScene(bytes, { name });
+    const { readFigScene } = await import("../interop/fig/read-scene");
+    return readFigScene(bytes, { name });
   }
   throw new ImportUnavailableError(`Importing ${name} is not available yet.`);
 }
