@@ -167,8 +167,13 @@ export function unzipCounted(bytes: Uint8Array, budget: InflateBudget, wanted: (
     file.start();
   });
   unzip.register(UnzipInflate);
-  for (let at = 0; at < bytes.length && !failure; at += SLICE) unzip.push(bytes.subarray(at, at + SLICE), at + SLICE >= bytes.length);
-  if (failure) throw failure;
+  try {
+    for (let at = 0; at < bytes.length && !failure; at += SLICE) unzip.push(bytes.subarray(at, at + SLICE), at + SLICE >= bytes.length);
+  } catch (error) {
+    failure ??= error;
+  }
+  if (failure instanceof LimitExceeded) throw failure;
+  if (failure) throw new Error("Corrupted .fig file: the archive cannot be read");
   return { entries, names };
 }
 
