@@ -239,6 +239,26 @@ describe("writing and reading back", () => {
     expect(movedDot.x).toBeCloseTo(99, 3);
   });
 
+  it("writes a changed text inside an instance as one symbol override that reads back", async () => {
+    const scene = sample();
+    const page = scene.getPages()[0];
+    const button = addNode(scene, "COMPONENT", page.id, { name: "Button", x: 500, y: 0, width: 80, height: 30 });
+    addNode(scene, "TEXT", button.id, { name: "Label", text: "OK" });
+    const instance = scene.createInstance(button.id, page.id, { name: "Buy", x: 600 })!;
+    const [label] = scene.getChildren(instance.id);
+    scene.updateNode(label.id, { text: "Buy" });
+    const first = figToScene(await exportFigFile(scene));
+    const read = first.getAllNodes().find((n) => n.name === "Buy")!;
+    expect(first.getChildren(read.id).map((n) => n.text)).toEqual(["Buy"]);
+    // Changed again after a read: the earlier override is replaced, not repeated.
+    first.updateNode(first.getChildren(read.id)[0].id, { text: "Buy now" });
+    const { message } = await encodeFigMessage(first);
+    const record = (message.nodeChanges as KiwiRecord[]).find((r) => r.name === "Buy")!;
+    expect(((record.symbolData as KiwiRecord).symbolOverrides as KiwiRecord[]).map((o) => (o.textData as KiwiRecord).characters)).toEqual(["Buy now"]);
+    const again = figToScene(await exportFigFile(first));
+    expect(again.getChildren(again.getAllNodes().find((n) => n.name === "Buy")!.id).map((n) => n.text)).toEqual(["Buy now"]);
+  });
+
   it("writes a scene read from a file with that file's schema", async () => {
     const first = figToScene(await exportFigFile(sample()));
     const { schemaDeflated } = await encodeFigMessage(first);

@@ -241,10 +241,14 @@ export function convertFields(r: KiwiRecord, ctx: BuildContext): Partial<SceneNo
   if (Array.isArray(r.pluginData)) f.pluginData = r.pluginData.filter((e) => (rec(e)?.pluginId ?? rec(e)?.pluginID) !== PLOVIK_PLUGIN || !EXTENSION_KEYS.has(str(rec(e)?.key, "")));
   // Where the node came from
   const id = guidText(r.guid);
+  const raw = keepRaw(r, ctx.blobs);
+  const symbol = rec(raw.symbolData);
   f.source = {
     format: "fig", id, orderKey: str(rec(r.parentIndex)?.position, "") || null, editedFields: [],
-    fig: { rawSize: r.size, rawTransform: r.transform, rawNodeFields: keepRaw(r, ctx.blobs) },
+    fig: { rawSize: r.size, rawTransform: r.transform, rawNodeFields: raw },
   };
+  if (symbol && Array.isArray(symbol.symbolOverrides)) f.source.fig!.symbolOverrides = symbol.symbolOverrides;
+  if (symbol && typeof symbol.uniformScaleFactor === "number") f.source.fig!.uniformScaleFactor = symbol.uniformScaleFactor;
   return f;
 }
 

@@ -186,7 +186,7 @@ class Writer {
       const raw = node.source?.fig?.symbolOverrides;
       out.symbolData = {
         ...(main ? { symbolID: this.guid(main, 1) } : {}),
-        symbolOverrides: Array.isArray(raw) ? this.relink(raw) : [],
+        symbolOverrides: this.textOverrides(node, Array.isArray(raw) ? (this.relink(raw) as KiwiRecord[]) : []),
         uniformScaleFactor: node.source?.fig?.uniformScaleFactor ?? 1,
       };
     }
@@ -204,6 +204,24 @@ class Writer {
     for (const [k, v] of Object.entries(kept.fields)) {
       if (RAW_NOT_MERGED.has(k) || k === "pluginData") continue;
       if (!(k in out) || (RAW_PREFERRED.includes(k) && v !== undefined)) out[k] = this.relink(v);
+    }
+    return out;
+  }
+
+  /** The kept overrides, with one text override per text inside the instance that differs from its source. */
+  private textOverrides(instance: SceneNode, kept: KiwiRecord[]): KiwiRecord[] {
+    const out = [...kept];
+    const pathKey = (o: KiwiRecord) => JSON.stringify((o.guidPath as KiwiRecord | undefined)?.guids ?? null);
+    for (const { node } of this.scene.flattenTree(instance.id)) {
+      if (node.type !== "TEXT" || !node.componentId) continue;
+      const source = this.scene.getNode(node.componentId);
+      if (!source || source.text === node.text) continue;
+      const guids = [this.guid(source, 1)];
+      const key = JSON.stringify(guids);
+      const at = out.findIndex((o) => pathKey(o) === key && (o.textData as KiwiRecord | undefined)?.characters !== undefined);
+      const override: KiwiRecord = { guidPath: { guids }, textData: { characters: node.text } };
+      if (at >= 0) out[at] = override;
+      else out.push(override);
     }
     return out;
   }
