@@ -23,6 +23,9 @@ function mutate(bytes: Uint8Array, random: () => number): Uint8Array {
   return out;
 }
 
+/** 300 a run; FIG_FUZZ_RUNS=20000 for the long run. */
+const RUNS = Number(process.env.FIG_FUZZ_RUNS ?? 300);
+
 const SENTENCE = /^(Invalid fig-kiwi container|Corrupted \.fig file: .+|Failed to decompress fig-kiwi data chunk|No nodes found in \.fig file|No canvas data found in \.fig file\. Entries: .*|Fuzz\.fig is larger than Plovik opens\.)$/;
 
 async function sample(): Promise<Uint8Array> {
@@ -34,11 +37,11 @@ async function sample(): Promise<Uint8Array> {
 }
 
 describe("damaged files made by our writer", () => {
-  it("give a scene or a sentence, 300 mutations with fixed seeds", async () => {
+  it("give a scene or a sentence under mutations with fixed seeds", async () => {
     const original = await sample();
     const random = seeded(38);
     const odd: string[] = [];
-    for (let i = 0; i < 300; i++) {
+    for (let i = 0; i < RUNS; i++) {
       const bytes = mutate(original, random);
       try {
         expect(figToScene(bytes, { name: "Fuzz.fig" })).toBeInstanceOf(SceneGraph);
@@ -53,7 +56,7 @@ describe("damaged files made by our writer", () => {
   it("as clipboard HTML give layers or nothing", async () => {
     const original = await sample();
     const random = seeded(102);
-    for (let i = 0; i < 300; i++) {
+    for (let i = 0; i < RUNS; i++) {
       const bytes = mutate(original, random);
       let binary = "";
       for (const b of bytes) binary += String.fromCharCode(b);
