@@ -56,7 +56,7 @@ describe("importing", () => {
     await expect(importDesign(new TextEncoder().encode("  <svg xmlns='http://www.w3.org/2000/svg'/>"), "image", sink)).rejects.toThrow("Import SVG files as SVG, not as images");
   });
 
-  it.each<["fig" | "pen" | "svg"]>([["fig"], ["pen"], ["svg"]])("says %s files are not available yet", async (format) => {
+  it.each<["pen" | "svg"]>([["pen"], ["svg"]])("says %s files are not available yet", async (format) => {
     await expect(importDesign(new Uint8Array(4), format, sink, { name: `Board.${format}` })).rejects.toThrow(`Importing Board.${format} is not available yet.`);
   });
 });

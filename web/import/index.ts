@@ -28,7 +28,11 @@ export function importFormatOf(fileName: string): ImportFormat | null {
 /** The design-file readers are not part of this build; their formats say so by name. */
 export class ImportUnavailableError extends Error {}
 
-export async function readSceneGraph(_bytes: Uint8Array, format: "fig" | "pen", name = format === "fig" ? "a .fig file" : "a .pen file"): Promise<SceneGraph> {
+export async function readSceneGraph(bytes: Uint8Array, format: "fig" | "pen", name = format === "fig" ? "a .fig file" : "a .pen file"): Promise<SceneGraph> {
+  if (format === "fig") {
+    const { readFigScene } = await import("../interop/fig/read-scene");
+    return readFigScene(bytes, { name });
+  }
   throw new ImportUnavailableError(`Importing ${name} is not available yet.`);
 }
 

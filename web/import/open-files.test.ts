@@ -27,7 +27,21 @@ describe("opening image files", () => {
     expect(srcs).toEqual(["data:image/png;base64,", "data:image/png;base64,"]);
   });
 
-  it("fails naming a file whose reader is not there yet", async () => {
-    await expect(importFilesAsDesign([{ path: "/d/Logo.png" }, { path: "/d/Board.fig" }], () => {}, read)).rejects.toThrow("Importing Board.fig is not available yet.");
+  it("ends a damaged design file with its reader's sentence", async () => {
+    await expect(importFilesAsDesign([{ path: "/d/Logo.png" }, { path: "/d/Board.fig" }], () => {}, read)).rejects.toThrow("No canvas data found in .fig file. Entries: ");
+  });
+
+  it("opens a .fig file as a design named after it, with its frames", async () => {
+    const { createScene, addNode } = await import("../render/scene");
+    const { exportFigFile } = await import("../interop/fig");
+    const scene = createScene();
+    const page = scene.getPages()[0];
+    page.name = "Home";
+    addNode(scene, "FRAME", page.id, { name: "Hero", width: 320, height: 200, fills: [{ type: "SOLID", color: { r: 1, g: 0, b: 0, a: 1 }, opacity: 1, visible: true }] });
+    addNode(scene, "FRAME", page.id, { name: "Pricing", x: 400, width: 320, height: 200 });
+    const bytes = await exportFigFile(scene);
+    const { name, imported } = await importFilesAsDesign([{ path: "/d/Board.fig" }], () => {}, async () => bytes);
+    expect(name).toBe("Board");
+    expect(imported.doc.pages.map((p) => [p.name, p.items.map((i) => [i.x, i.width, i.height])])).toEqual([["Home", [[0, 320, 200], [400, 320, 200]]]]);
   });
 });

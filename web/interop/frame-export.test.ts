@@ -25,7 +25,6 @@ describe("exporting captured screens", () => {
   it.each<[string, ScreenCapture[], "svg" | "fig" | "pen", string]>([
     ["no screen", [], "svg", "Choose at least one screen to export."],
     ["no screen as .fig", [], "fig", "Choose at least one screen to export."],
-    ["a Figma file", [screen("Home", "Hero", "#/Home/Hero")], "fig", "Exporting Figma files is not available yet."],
     ["a Pencil file", [screen("Home", "Hero", "#/Home/Hero")], "pen", "Exporting Pencil files is not available yet."],
   ])("refuses %s", async (_, captures, format, message) => {
     await expect(exportScreens(captures, format, "Board")).rejects.toThrow(message);
@@ -38,6 +37,14 @@ describe("exporting captured screens", () => {
     const pages = getPages(graph);
     expect(pages.map((p) => [p.name, p.childIds.map((id) => graph.nodes.get(id)!.name)])).toEqual([["Home", ["Hero", "Footer"]], ["Shop", ["Cart"]]]);
     expect(frames.map((f) => [f.name, f.x, f.y, f.fills.length])).toEqual([["Hero", 10, 20, 0], ["Cart", 0, 0, 0], ["Footer", 0, 500, 0]]);
+  });
+
+  it("writes two screens as one .fig file named after the base name, each on the page of its page name", async () => {
+    const { figToScene } = await import("./fig");
+    const files = await exportScreens([screen("Home", "Hero", "#/Home/Hero", { x: 10, y: 20 }), screen("Shop", "Cart", "#/Shop/Cart")], "fig", "Board");
+    expect(files.map((f) => [f.path, f.mimeType])).toEqual([["Board.fig", "application/octet-stream"]]);
+    const back = figToScene(files[0].bytes);
+    expect(getPages(back).map((p) => [p.name, back.getChildren(p.id).map((n) => [n.name, n.x, n.y])])).toEqual([["Home", [["Hero", 10, 20]]], ["Shop", [["Cart", 0, 0]]]]);
   });
 
   it("writes one SVG per screen named after its page and frame, with the frame's drawing", async () => {

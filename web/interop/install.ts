@@ -1,5 +1,5 @@
 // Offers the design-file exports to the rest of the page: SVG of vector layers straight from the
-// design, and a frame captured from its rendering and written as SVG.
+// design, a frame captured from its rendering and written as SVG, and layers pasted from Figma.
 
 import { provideShellServices } from "../shell/services";
 import { designSVG } from "./design-svg";
@@ -11,6 +11,10 @@ export function installInterop(): void {
   installed = true;
   provideShellServices({
     designSVG: (doc, ids) => designSVG(doc, ids),
+    figmaClipboardToDocument: async (html, sink, options) => {
+      const { figmaClipboardToDocument } = await import("./fig/clipboard");
+      return figmaClipboardToDocument(html, sink, options);
+    },
     frameSVG: async (doc, itemId) => {
       const [{ listFrames }, { captureFrame }, { exportScreens }] = await Promise.all([
         import("../render/export/frames"), import("./frame-capture"), import("./frame-export"),

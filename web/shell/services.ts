@@ -83,6 +83,8 @@ export interface ShellServices {
    * show their own notice; true when one of them placed it.
    */
   placeClipboardImport(tab: unknown, html: string): Promise<boolean>;
+  /** Layers copied from Figma in clipboard HTML as a design; nothing when the HTML holds none that read. */
+  figmaClipboardToDocument(html: string, sink: (bytes: Uint8Array, mimeType: string, key: string) => Promise<string>, options?: { title?: string }): Promise<{ doc: DesignDocument } | null>;
   /** Runs a design-API snippet on the current page of the design tab `tab` (its tab context) as one user edit under `label`; gives what it returned. */
   runDesignSnippet(tab: unknown, label: string, snippet: string): Promise<{ changed: boolean; value?: unknown }>;
   /**

@@ -4,6 +4,7 @@
 
 import type { Component, DesignDocument, Node, Operation } from "../../document/model";
 import { parseFragment, type FragmentResult } from "../../document/tsx";
+import { toasts } from "../../shell/kit/toasts";
 import { createLogger } from "../../shell/log";
 import { service } from "../../shell/services";
 import { imageType } from "../canvas/assets";
@@ -15,6 +16,7 @@ import { containerAt } from "../drawing/insert";
 import { applyEdit, canEdit } from "../editing/apply";
 import { canHoldChildren, findItem, pageOf, positionInParent, rootElementOfItem } from "../editing/queries";
 import { tsxCandidates, type ClipboardInput } from "./candidates";
+import { placeImportedDesign } from "./place-design";
 import { renderableNodes } from "./safety";
 
 const log = createLogger("EditorClipboard");
@@ -24,6 +26,8 @@ export const PLACED_NAME = "Frame";
 export const NOT_TSX = "It is not TSX";
 /** Where an import marker sits in HTML copied from another design tool or a captured page. */
 export const IMPORT_MARKER = "!--(";
+/** What layers pasted from Figma are called in the notice. */
+export const FIGMA_LAYERS = "Figma layers";
 
 const newComponent = (name: string): Component => ({ name, props: [], variantMaps: [], rootId: null });
 
@@ -155,11 +159,35 @@ export function centreOfSelection(ctx: TabContext): Point {
   return { x: area.x + area.width / 2, y: area.y + area.height / 2 };
 }
 
+async function dataAddress(bytes: Uint8Array, mimeType: string): Promise<string> {
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return `data:${mimeType};base64,${btoa(binary)}`;
+}
+
+/** Layers copied from Figma, placed as one "Paste" entry; false when the HTML holds none, so the paste goes on. */
+async function pasteFigmaLayers(ctx: TabContext, html: string): Promise<boolean> {
+  const read = service("figmaClipboardToDocument");
+  if (!read) return false;
+  let imported: { doc: DesignDocument } | null = null;
+  try {
+    imported = await read(html, dataAddress, { title: FIGMA_LAYERS });
+  } catch (error) {
+    log.warn("Could not read the pasted Figma layers:", error);
+  }
+  if (!imported || !placeImportedDesign(ctx, imported.doc, PASTE_LABEL)) return false;
+  toasts.info(`Pasted ${FIGMA_LAYERS}.`);
+  return true;
+}
+
 /** Pastes an input at a host point, or without one into the selection; whether something was placed. */
 export async function paste(ctx: TabContext, input: ClipboardInput, point: Point | null): Promise<boolean> {
   if (!canEdit(ctx)) return false;
-  const importer = service("placeClipboardImport");
-  if (input.html.includes(IMPORT_MARKER) && importer && (await importer(ctx, input.html))) return true;
+  if (input.html.includes(IMPORT_MARKER)) {
+    if (await pasteFigmaLayers(ctx, input.html)) return true;
+    const importer = service("placeClipboardImport");
+    if (importer && (await importer(ctx, input.html))) return true;
+  }
   if (input.files.some((file) => imageType(file) !== null)) {
     // The image placement says of every file it refuses why, so the paste ends here either way.
     await addImageFiles(ctx, input.files, point);
