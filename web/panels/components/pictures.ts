@@ -1,7 +1,7 @@
 // Pictures of components for the Components panel: drawn one at a time in idle moments, in a
 // hidden stage frame, and kept process-wide by a key made of everything the picture shows.
 
-import { createStore } from "zustand/vanilla";
+import { createStore, type StoreApi } from "zustand/vanilla";
 import type { DesignDocument } from "../../document/model";
 import { printComponent } from "../../document/print";
 import { printTheme } from "../../document/theme/theme";
@@ -69,7 +69,7 @@ export interface PictureCache {
   /** Whether a picture for the component is queued or being drawn. */
   waiting(name: string): boolean;
   /** Changes whenever a picture is stored. */
-  version: ReturnType<typeof createStore<number>>;
+  version: StoreApi<number>;
   /** Resolves when the worker has nothing left to draw. */
   settled(): Promise<void>;
   size(): number;
