@@ -49,15 +49,16 @@ describe("the window's agent rim", () => {
     expect(preferences.getState().agentGlow.enabled).toBe(true);
   });
 
-  it("turns each edge with one gradient the size of the window, only while shown and not with reduced motion", () => {
+  it("turns each edge with the one gradient around the window's centre, only while shown and not with reduced motion", () => {
     const edge = /\.agent-glow-edge \{[^}]*\}/.exec(AGENT_RIM_CSS)![0];
-    expect(edge).toContain("background-size: 100vw 100vh");
+    expect(edge).toContain("conic-gradient(from var(--agent-angle) at var(--x) var(--y),");
+    expect(edge).toContain("--x: 50vw; --y: 50vh;");
     expect(edge).toContain("animation: agent-turn 6s steps(360) infinite");
     expect(edge).toContain("animation-play-state: paused");
     expect(AGENT_RIM_CSS).toContain(".agent-glow[data-shown] .agent-glow-edge { animation-play-state: running; }");
     expect(AGENT_RIM_CSS).toMatch(/prefers-reduced-motion: reduce\) \{ [^}]*\.agent-glow-edge \{ animation: none !important/);
-    // Each edge places the window-sized gradient at its own corner of the window.
-    for (const [name, position] of [["top", "0 0"], ["right", "100% 0"], ["bottom", "0 100%"], ["left", "0 0"]])
-      expect(AGENT_RIM_CSS).toMatch(new RegExp(`\\[data-edge="${name}"\\] \\{[^}]*background-position: ${position};`));
+    // The right and bottom edges sit a rim's width from the window's far sides: the centre is placed from their corner.
+    expect(AGENT_RIM_CSS).toMatch(/\[data-edge="right"\] \{[^}]*--x: calc\(var\(--rim\) - 50vw\);/);
+    expect(AGENT_RIM_CSS).toMatch(/\[data-edge="bottom"\] \{[^}]*--y: calc\(var\(--rim\) - 50vh\);/);
   });
 });

@@ -2,10 +2,11 @@
 // and the same rim inside a tab whose chat is working. Both are drawn by one conic gradient whose
 // angle is a registered custom property, so the browser can animate it.
 //
-// The window's rim is four edges, each drawing its part of one gradient the size of the window:
-// a step of the turn repaints those thin edges only. One element the size of the window would make
-// every step repaint the whole window beneath it, which a web view painting on the CPU cannot do
-// 60 times a second. The top edge's box spans the top bar, so the tab's own rim, which turns in
+// The window's rim is four edges, each drawing its part of the one gradient around the window's
+// centre (placed from each edge's own corner, so each draws no more than its own box): a step of
+// the turn repaints those thin edges only. One element the size of the window would make every
+// step repaint the whole window beneath it, and a gradient sized to the window would be drawn
+// whole for every edge, which a web view painting on the CPU cannot do 60 times a second. The top edge's box spans the top bar, so the tab's own rim, which turns in
 // the same frames, falls in the same repaint area instead of cutting the side edges into pieces.
 
 import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
@@ -30,15 +31,15 @@ export const AGENT_RIM_CSS = `
 .agent-glow { position: fixed; inset: 0; z-index: 1000; pointer-events: none; opacity: 0; transition: opacity 0.9s ease; --rim: 1.5px; }
 .agent-glow[data-shown] { opacity: 1; transition-duration: 0.6s; }
 @media (prefers-contrast: more) { .agent-glow { --rim: 2.5px; } }
-.agent-glow-edge { --agent-dim: #8b5cf659; position: absolute; background: conic-gradient(from var(--agent-angle), ${STOPS}) no-repeat;
-  background-size: 100vw 100vh; animation: agent-turn 6s steps(360) infinite; animation-play-state: paused; }
+.agent-glow-edge { --agent-dim: #8b5cf659; position: absolute; background: conic-gradient(from var(--agent-angle) at var(--x) var(--y), ${STOPS});
+  --x: 50vw; --y: 50vh; animation: agent-turn 6s steps(360) infinite; animation-play-state: paused; }
 @supports (color: color-mix(in srgb, red 50%, transparent)) { .agent-glow-edge { --agent-dim: ${DIM}; } }
 .agent-glow[data-shown] .agent-glow-edge { animation-play-state: running; }
-.agent-glow-edge[data-edge="top"] { top: 0; left: 0; right: 0; height: ${TOP_BAND_PX}px; background-position: 0 0;
+.agent-glow-edge[data-edge="top"] { top: 0; left: 0; right: 0; height: ${TOP_BAND_PX}px;
   -webkit-mask: linear-gradient(#000 0 var(--rim), transparent var(--rim)); mask: linear-gradient(#000 0 var(--rim), transparent var(--rim)); }
-.agent-glow-edge[data-edge="bottom"] { bottom: 0; left: 0; right: 0; height: var(--rim); background-position: 0 100%; }
-.agent-glow-edge[data-edge="left"] { top: 0; bottom: 0; left: 0; width: var(--rim); background-position: 0 0; }
-.agent-glow-edge[data-edge="right"] { top: 0; bottom: 0; right: 0; width: var(--rim); background-position: 100% 0; }
+.agent-glow-edge[data-edge="bottom"] { bottom: 0; left: 0; right: 0; height: var(--rim); --y: calc(var(--rim) - 50vh); }
+.agent-glow-edge[data-edge="left"] { top: 0; bottom: 0; left: 0; width: var(--rim); }
+.agent-glow-edge[data-edge="right"] { top: 0; bottom: 0; right: 0; width: var(--rim); --x: calc(var(--rim) - 50vw); }
 .agent-rim-tab { inset: 4px 3px; border-radius: 6px; animation: agent-turn 4s steps(240) infinite; }
 .agent-rim-canvas { animation: agent-turn 4s steps(240) infinite; }
 @keyframes agent-turn { to { --agent-angle: 360deg; } }
