@@ -6,8 +6,9 @@
 // centre (placed from each edge's own corner, so each draws no more than its own box): a step of
 // the turn repaints those thin edges only. One element the size of the window would make every
 // step repaint the whole window beneath it, and a gradient sized to the window would be drawn
-// whole for every edge, which a web view painting on the CPU cannot do 60 times a second. The top edge's box spans the top bar, so the tab's own rim, which turns in
-// the same frames, falls in the same repaint area instead of cutting the side edges into pieces.
+// whole for every edge, which a web view painting on the CPU cannot do 60 times a second. The top
+// edge's box spans the top bar, so the tab's own rim, which turns in the same frames, falls in the
+// same repaint area instead of cutting the side edges into pieces.
 
 import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 import { useStore } from "zustand";
