@@ -43,7 +43,9 @@ async function measure({ designs, files, runs }) {
         else if (performance.now() - t0 > 20_000) reject(new Error(`Home never showed the change: ${document.body.innerText.slice(0, 300)}`));
         else requestAnimationFrame(() => postAfterPaint(after));
       };
-      requestAnimationFrame(() => postAfterPaint(after));
+      // Posted from inside the frame, the message arrives after that frame's paint: a change that
+      // paints in the frame it arrives in is timed as that one frame, not the next one as well.
+      postAfterPaint(after);
     });
   });
   H.show(designs, files);

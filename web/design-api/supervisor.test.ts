@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { agentRegistration } from "../shell/settings/agent-registration";
 import { cleanStderr, createSupervisor, readHealth, versionProblem, type ChildEvent, type SupervisorDeps } from "./supervisor";
 
 const TOKEN = "a".repeat(64);
@@ -151,6 +152,20 @@ describe("start", () => {
     const s = createSupervisor(machine({ spawnExit: exit }).deps);
     expect(await s.start()).toEqual({ ok: false, error: message });
     expect(s.store.getState()).toMatchObject({ status: "error", error: message });
+  });
+
+  it("registers the agents after every start and keeps the last answer for Settings", async () => {
+    const answer = (registered: boolean) => [{ id: "claude-code", name: "Claude Code", detected: true, path: "/bin/claude", registered, changed: registered, error: null, note: null }];
+    const m = machine({});
+    const sync = vi.fn(async () => answer(false));
+    m.deps.syncAgents = sync;
+    const s = createSupervisor(m.deps);
+    expect(await s.start()).toEqual({ ok: true });
+    expect(agentRegistration.getState()).toMatchObject([{ id: "claude-code", registered: false }]);
+    sync.mockImplementation(async () => answer(true));
+    expect(await s.restart()).toEqual({ ok: true });
+    expect(sync).toHaveBeenCalledTimes(2);
+    expect(agentRegistration.getState()).toMatchObject([{ id: "claude-code", registered: true }]);
   });
 
   it("a failing agent sync is only a warning", async () => {

@@ -3,6 +3,7 @@
 
 import { createStore } from "zustand/vanilla";
 import { createLogger } from "../shell/log";
+import { noteAgentRegistration } from "../shell/settings/agent-registration";
 
 export const MCP_PORT = 7600;
 export const EDITOR_VERSION = "0.0.1-122";
@@ -309,8 +310,11 @@ export function createSupervisor(deps: SupervisorDeps) {
       store.setState({ version: answer.version ?? null, compat, status: "running", error: null });
       const kept = !next.managed && compat !== chosenMode() ? compat : "";
       if ((deps.storage.getItem(KEPT_MODE_KEY) ?? "") !== kept) deps.storage.setItem(KEPT_MODE_KEY, kept);
+      // Every start registers the tool server with the coding agents found; Settings shows the answer.
       try {
-        store.setState({ agentSync: await deps.syncAgents() });
+        const agentSync = await deps.syncAgents();
+        store.setState({ agentSync });
+        noteAgentRegistration(agentSync);
       } catch (error) {
         log.warn("Agent config sync failed:", error instanceof Error ? error.message : String(error));
       }

@@ -1,5 +1,7 @@
 // The chat groups of Settings, Agents: how hard the agent thinks, and the coding agents found on
-// this computer with whether Plovik's tool server is registered in each.
+// this computer with whether Plovik's tool server is registered in each. Settings only looks for
+// the agents: registering is the tool server's, after each of its starts, and the rows show what the
+// last of those passes recorded.
 
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
@@ -8,7 +10,10 @@ import { Button } from "../kit/button";
 import { SettingRow, SettingSection } from "../kit/setting";
 import { createLogger } from "../log";
 import { settingsWindowStore } from "../settings-window-store";
+import { agentRegistration, readAgentStatuses, withRegistration, type AgentStatus } from "./agent-registration";
 import { AGENT_SPEEDS, agentSpeed, type AgentSpeed } from "./stores";
+
+export { readAgentStatuses, type AgentStatus };
 
 const log = createLogger("Settings");
 
@@ -34,36 +39,10 @@ export const AGENT_TEXTS = {
   detectFailed: "Could not look for coding agents",
 } as const;
 
-/** One agent as the host reports it. */
-export interface AgentStatus {
-  id: string;
-  name: string;
-  detected: boolean;
-  path: string | null;
-  registered: boolean;
-  error: string | null;
-  note: string | null;
-}
-
 export interface AgentHost {
   detect(): Promise<unknown>;
-  register(): Promise<unknown>;
   openLink(url: string): Promise<void>;
   openRemote(): Promise<void>;
-}
-
-const textOrNull = (v: unknown) => (typeof v === "string" && v !== "" ? v : null);
-
-/** The host's answer read strictly: records without a name are left out. */
-export function readAgentStatuses(answer: unknown): AgentStatus[] {
-  if (!Array.isArray(answer)) return [];
-  return answer.flatMap((raw) => {
-    if (typeof raw !== "object" || raw === null) return [];
-    const r = raw as Record<string, unknown>;
-    const name = textOrNull(r.name);
-    if (!name) return [];
-    return [{ id: textOrNull(r.id) ?? name, name, detected: r.detected === true, path: textOrNull(r.path), registered: r.registered === true, error: textOrNull(r.error), note: textOrNull(r.note) }];
-  });
 }
 
 export function agentDescription(agent: AgentStatus): string {
@@ -77,10 +56,6 @@ const hostAgents: AgentHost = {
   async detect() {
     const { invokeHost } = await import("../bridge");
     return invokeHost(HOST_COMMANDS.detectCodingAgents);
-  },
-  async register() {
-    const { invokeHost } = await import("../bridge");
-    return invokeHost(HOST_COMMANDS.syncAgentMcpConfigs);
   },
   async openLink(url) {
     const { openExternalLink } = await import("../bridge");
@@ -112,32 +87,26 @@ export function SpeedGroup() {
   );
 }
 
-/** The agents found on this computer, then registered: the rows show the detection at once and the registration when it lands. */
+/** The agents found on this computer, with the registration the tool server's last start made. */
 export function AgentRows({ host = hostAgents }: { host?: AgentHost }) {
-  const [agents, setAgents] = useState<AgentStatus[] | null>(null);
+  const [found, setFound] = useState<AgentStatus[] | null>(null);
+  const registration = useStore(agentRegistration);
   useEffect(() => {
     let live = true;
     void (async () => {
       try {
-        const found = readAgentStatuses(await host.detect());
-        if (!live) return;
-        setAgents(found);
+        const rows = readAgentStatuses(await host.detect());
+        if (live) setFound(rows);
       } catch (error) {
         log.warn(`${AGENT_TEXTS.detectFailed}:`, error);
-        if (live) setAgents([]);
-        return;
-      }
-      try {
-        const registered = readAgentStatuses(await host.register());
-        if (live && registered.length) setAgents(registered);
-      } catch (error) {
-        log.warn("Agent config sync failed:", error);
+        if (live) setFound([]);
       }
     })();
     return () => {
       live = false;
     };
   }, [host]);
+  const agents = found === null ? null : withRegistration(found, registration);
   const claude = agents?.find((a) => a.id === "claude-code" || a.name === "Claude Code");
   return (
     <SettingSection title={AGENT_TEXTS.chat}>
