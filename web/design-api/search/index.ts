@@ -629,7 +629,7 @@ function groupInstances(ranked: Ranked[], sizes: Map<string, number> | null): Gr
   return out;
 }
 
-const SLICE_FROM = 200;
+const SLICE_FROM = 600;
 const SLICE_STEP = 64;
 
 /**
@@ -646,8 +646,9 @@ function topGroups(scored: Scored[], q: ParsedQuery, query: string, sources: Sea
   const reach = (x: (typeof parts)[number]) => x.scoring.sure + x.scoring.room;
   parts.sort((a, b) => reach(b) - reach(a));
   const done: Ranked[] = [];
-  for (let at = 0; at < parts.length; ) {
-    const end = Math.min(parts.length, at + SLICE_STEP);
+  // The slice doubles each time it falls short, so the checks stay few.
+  for (let at = 0, step = SLICE_STEP; at < parts.length; step *= 2) {
+    const end = Math.min(parts.length, at + step);
     for (; at < end; at++) done.push({ doc: parts[at].s.doc, score: parts[at].scoring.finish() });
     if (at >= parts.length) break;
     const ceiling = reach(parts[at]);
