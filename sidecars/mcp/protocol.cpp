@@ -33,6 +33,13 @@ json execute_tool() {
                          {"additionalProperties", {{"type", "string"}}},
                          {"description", text("EXECUTE_TSX_DESCRIPTION")}};
     properties["dryRun"] = {{"type", "boolean"}, {"description", text("EXECUTE_DRY_RUN_DESCRIPTION")}};
+    properties["edits"] = {{"type", "array"},
+                           {"items",
+                            {{"type", "object"},
+                             {"properties", {{"find", {{"type", "string"}}}, {"replace", {{"type", "string"}}}, {"all", {{"type", "boolean"}}}}},
+                             {"required", {"find", "replace"}}}},
+                           {"description", text("EXECUTE_EDITS_DESCRIPTION")}};
+    properties["editId"] = string_property(text("EXECUTE_EDIT_ID_DESCRIPTION"));
     properties["project"] = string_property("A code project's folder path: opens it as a project tab.");
     return {{"name", kExecute},
             {"description", text("EXECUTE_TOOL_DESCRIPTION")},
@@ -79,6 +86,8 @@ std::expected<Command, Refusal> command_of(std::string_view tool, const json& ar
     if (tool == kSearch) return command;
 
     json& args = command.args;
+    // Edits repair the source of a failed call that the app keeps, so there is nothing to join here.
+    if (args.contains("edits")) return command;
     std::string snippet;
     if (args.contains("input") && args["input"].is_string()) snippet = args["input"].get<std::string>();
     else if (args.contains("source") && args["source"].is_string()) snippet = args["source"].get<std::string>();

@@ -106,6 +106,20 @@ TEST(McpProtocol, ExecuteJoinsTsxBlocksAndDryRunIntoOneSource) {
     EXPECT_FALSE(seen->args.contains("dryRun"));
 }
 
+TEST(McpProtocol, ExecuteEditsGoToTheAppAsTheyAreForItToRepairTheFailedSource) {
+    std::optional<Command> seen;
+    answer(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"execute","arguments":{"editId":"a1b2c3d4","edits":[{"find":"bg-red","replace":"bg-blue"}],"dryRun":true}}})",
+           {}, &seen);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->args["editId"], "a1b2c3d4");
+    EXPECT_EQ(seen->args["edits"][0]["replace"], "bg-blue");
+    EXPECT_EQ(seen->args["dryRun"], true);
+    EXPECT_FALSE(seen->args.contains("input"));
+    const json schema = tool_list({})[1]["inputSchema"]["properties"];
+    EXPECT_EQ(schema["edits"]["items"]["required"], json({"find", "replace"}));
+    EXPECT_EQ(schema["editId"]["type"], "string");
+}
+
 TEST(McpProtocol, BadTsxBlocksAreToolErrorsAndNothingIsForwarded) {
     struct Case {
         json blocks;

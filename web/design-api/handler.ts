@@ -9,6 +9,8 @@ import { API_TEXT } from "./execute/declarations";
 import { createExecuteRuntime, type ExecuteHost } from "./execute/runtime";
 import { createLogger } from "../shell/log";
 import { searchDesign } from "./search";
+import { joinExecuteSource } from "./execute/source";
+import { failureOutcome, OutcomeUnknownError, outcomeLine, patchSnippet, type SnippetEdit } from "./repair";
 
 const log = createLogger("Automation");
 
@@ -43,6 +45,37 @@ interface HandlerState {
   runtime: ReturnType<typeof createExecuteRuntime>;
 }
 
+const FAILED_KEPT = 20;
+const FAILED_KEPT_MINUTES = 30;
+
+/** The sources of recent failed calls by edit id, so that an agent can repair one with edits. */
+function failedSources(now: () => number) {
+  const kept = new Map<string, { source: string; at: number }>();
+  const fresh = () => {
+    for (const [id, entry] of kept) if (now() - entry.at > FAILED_KEPT_MINUTES * 60_000) kept.delete(id);
+  };
+  return {
+    keep(source: string): string {
+      fresh();
+      const id = crypto.randomUUID().replace(/-/g, "").slice(0, 8);
+      kept.set(id, { source, at: now() });
+      while (kept.size > FAILED_KEPT) kept.delete(kept.keys().next().value!);
+      return id;
+    },
+    get(id: string): string | null {
+      fresh();
+      return kept.get(id)?.source ?? null;
+    },
+  };
+}
+
+/** The failure with the retry line at its end: whether the call was rolled back, and the edit id to repair it with. */
+function withOutcome(error: unknown, editId: string): Error {
+  const failure = error instanceof Error ? error : new ExpectedError(String(error));
+  failure.message = `${failure.message}\n\n${outcomeLine(failureOutcome(failure), editId)}`;
+  return failure;
+}
+
 const clientIdOf = (args: Record<string, unknown>) => {
   const target = args.target;
   return target && typeof target === "object" && typeof (target as { clientId?: unknown }).clientId === "string" ? (target as { clientId: string }).clientId : undefined;
@@ -63,6 +96,31 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
   const state: HandlerState = { globals: {}, queue: Promise.resolve(), server: "local", runtime: createExecuteRuntime(host) };
 
   let calls = 0;
+  const failed = failedSources(now);
+
+  /** The source to run: the input (with its tsx blocks and dry-run mark), or a failed call's source repaired by edits. */
+  function executeSource(args: Record<string, unknown>): { source: string; notes: string[] } {
+    const input = typeof args.input === "string" ? args.input : typeof args.source === "string" ? args.source : "";
+    if (args.edits === undefined) {
+      const blocks = args.tsx;
+      if (blocks !== undefined && (blocks === null || typeof blocks !== "object" || Array.isArray(blocks) || !Object.values(blocks).every((b) => typeof b === "string"))) {
+        throw new ExpectedError('tsx must be an object from block name to TSX text, such as {"Hero": "<div>…</div>"}.');
+      }
+      const source = blocks ? joinExecuteSource(input, blocks as Record<string, string>) : input;
+      if (!source.trim()) throw new ExpectedError("Pass an execute snippet in `input`.");
+      return { source, notes: [] };
+    }
+    if (input.trim() || args.tsx !== undefined) throw new ExpectedError("Pass either a snippet (input and tsx) or edits with the editId of a failed call, not both: edits apply to the failed call's snippet and tsx blocks.");
+    const editId = typeof args.editId === "string" ? args.editId : "";
+    if (!editId) throw new ExpectedError('edits need the editId of the failed call they repair, such as {editId: "a1b2c3d4", edits: [{find, replace}]}.');
+    const earlier = failed.get(editId);
+    if (earlier === null) throw new ExpectedError(`No failed call has the editId "${editId}" any more (the last ${FAILED_KEPT} failures are kept for ${FAILED_KEPT_MINUTES} minutes); send the whole snippet in input.`);
+    try {
+      return patchSnippet(earlier, args.edits as SnippetEdit[]);
+    } catch (error) {
+      throw withOutcome(error, editId);
+    }
+  }
 
   async function work(command: string, args: Record<string, unknown>): Promise<{ ok: true; result: unknown }> {
     const doc = session.store.document();
@@ -72,18 +130,26 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
     switch (command) {
       case "execute": {
         state.server = clientIdOf(args) ? "hosted" : "local";
-        const source = typeof args.input === "string" ? args.input : typeof args.source === "string" ? args.source : "";
-        if (!source.trim()) throw new ExpectedError("Pass an execute snippet in `input`.");
+        const { source, notes } = executeSource(args);
         const agent = typeof args.agent === "string" && args.agent ? args.agent : undefined;
         const extra = options.helpers?.(agent) ?? null;
-        const result = await state.runtime.run({ source, doc, pageId: page.id, globals: { ...state.globals, ...(extra?.helpers ?? {}) } });
-        if (typeof args.deadline === "number" && now() > args.deadline) throw new ExpectedError("The snippet ran past the time limit, so its changes were not applied.");
-        const kept: Record<string, unknown> = {};
-        for (const [k, v] of Object.entries(result.globals)) if (!extra || !(k in extra.helpers)) kept[k] = v;
-        state.globals = kept;
-        if (result.ops.length > 0) {
-          // A key of its own, so that quick calls that patch the same fields are never merged into one step.
-          session.history.apply({ label: result.label || "Agent edit", origin: "agent", ...(agent ? { agent } : {}), ops: result.ops }, { key: `agent-call:${++calls}` });
+        let result: Awaited<ReturnType<typeof state.runtime.run>>;
+        try {
+          result = await state.runtime.run({ source, doc, pageId: page.id, globals: { ...state.globals, ...(extra?.helpers ?? {}) }, dryRun: args.dryRun === true });
+          if (typeof args.deadline === "number" && now() > args.deadline) throw new ExpectedError("The snippet ran past the time limit, so its changes were not applied.");
+          const kept: Record<string, unknown> = {};
+          for (const [k, v] of Object.entries(result.globals)) if (!extra || !(k in extra.helpers)) kept[k] = v;
+          state.globals = kept;
+          if (result.ops.length > 0) {
+            try {
+              // A key of its own, so that quick calls that patch the same fields are never merged into one step.
+              session.history.apply({ label: result.label || "Agent edit", origin: "agent", ...(agent ? { agent } : {}), ops: result.ops }, { key: `agent-call:${++calls}` });
+            } catch (error) {
+              throw new OutcomeUnknownError(`The changes of this call could not be applied: ${error instanceof Error ? error.message : String(error)}`, { cause: error });
+            }
+          }
+        } catch (error) {
+          throw withOutcome(error, failed.keep(source));
         }
         if (result.selection && options.select) options.select(result.selection.ids, { zoom: result.selection.zoom });
         const output = extra?.output?.() ?? {};
@@ -95,6 +161,7 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
           ok: true,
           result: {
             ...answer,
+            notes: [...answer.notes, ...notes],
             prints: [...answer.prints, ...(output.prints ?? [])],
             warnings: [...answer.warnings, ...(output.warnings ?? [])],
             activity: [...answer.activity, ...(output.activity ?? [])],

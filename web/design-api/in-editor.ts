@@ -7,10 +7,7 @@ import { SnippetError } from "./execute/errors";
 
 const runtime = createExecuteRuntime({ kind: "app", capabilities: { layout: false, screenshot: false, export: [], browser: false, simulator: false } });
 
-/** The text of a helper call for such runs: Name(arg, arg), undefined printed as undefined. */
-export function helperCallText(name: string, args: unknown[]): string {
-  return `${name}(${args.map((a) => (a === undefined ? "undefined" : JSON.stringify(a))).join(", ")})`;
-}
+export { helperCallText } from "./call-text";
 
 /** Runs a snippet on the tab's current page and applies it as one entry under `label`, unless the tab is read-only. */
 export async function runInEditor(tab: Pick<DesignTab, "session" | "ctx">, label: string, snippet: string): Promise<{ value: unknown; warnings: string[]; changed: boolean }> {

@@ -139,4 +139,60 @@ describe("agent command router", () => {
     tab.session.history.undo();
     expect([...doc().components.keys()]).toEqual(["Home"]);
   });
+  describe("repairing a failed call with edits", () => {
+    const failure = async (args: Record<string, unknown>) => {
+      try {
+        await routeAgentCommand("execute", args);
+      } catch (error) {
+        const message = (error as Error).message;
+        const id = /editId: "([^"]+)"/.exec(message)?.[1];
+        return { message, id: id ?? "" };
+      }
+      throw new Error("the call did not fail");
+    };
+
+    it("a failed call ends with its outcome and an edit id; edits on that id run the repaired snippet as one undo step", async () => {
+      const tab = addDesignTab();
+      const before = tab.session.history.steps().done.length;
+      const failed = await failure({ input: 'AddScreen("Plans", "<main><h1>Plans</h1></main>")\nUpdate("Nope", {text: "x"})' });
+      expect(failed.message).toMatch(/\n\nAll changes from this call were rolled back\.\nFix it with edits \(editId: "[0-9a-f]{8}"\) instead of resending the snippet\.$/);
+      expect(tab.session.history.steps().done.length).toBe(before);
+      const repaired = await result("execute", { editId: failed.id, edits: [{ find: 'Update(\\"Nope\\", {text: \\"x\\"})', replace: '"done"' }] });
+      expect(repaired.value).toBe("done");
+      expect(repaired.notes).toContain('Edit 1: "find" had escaped quotes (\\") that the snippet does not have, so Plovik matched it with plain quotes and removed the same escapes from "replace". Write find and replace as plain text.');
+      expect(tab.session.history.steps().done.slice(before).map((s) => s.label)).toEqual(["Agent: Made screen Plans (a heading, 1440 wide) on “Web”"]);
+      tab.session.history.undo();
+      expect(tab.session.store.document().components.has("Plans")).toBe(false);
+    });
+
+    it("an edit that does not match keeps the same edit id, and a repaired call that fails again gets a new one", async () => {
+      addDesignTab();
+      const failed = await failure({ input: "const n = 1\nn.nope()" });
+      const missed = await failure({ editId: failed.id, edits: [{ find: "n.nope(1)", replace: "n" }] });
+      expect(missed.message).toBe(`Edit 1: "find" text not found in the snippet (the input and the tsx blocks). In the input, the nearest text is: n.nope()\n\nAll changes from this call were rolled back.\nFix it with edits (editId: "${failed.id}") instead of resending the snippet.`);
+      const again = await failure({ editId: failed.id, edits: [{ find: "n.nope()", replace: "n.still()" }] });
+      expect(again.id).not.toBe(failed.id);
+      expect((await result("execute", { editId: again.id, edits: [{ find: "n.still()", replace: "n + 1" }] })).value).toBe(2);
+    });
+
+    it("tsx blocks and the dry run come along: edits reach the blocks, dryRun applies nothing", async () => {
+      const tab = addDesignTab();
+      const failed = await failure({ input: "return tsx.Heroo", tsx: { Hero: "<h1>Hi</h1>" } });
+      expect(failed.message).toContain("There is no tsx block named Heroo.");
+      const dry = await result("execute", { editId: failed.id, edits: [{ find: "tsx.Heroo", replace: "tsx.Hero" }, { find: "<h1>Hi", replace: "<h1>Hello" }], dryRun: true });
+      expect(dry).toMatchObject({ value: "<h1>Hello</h1>" });
+      expect((dry.warnings as string[])[0]).toMatch(/^Dry run: nothing was applied\./);
+      expect(tab.session.store.document().components.size).toBe(0);
+    });
+
+    it.each([
+      [{ editId: "00000000", edits: [{ find: "a", replace: "b" }] }, 'No failed call has the editId "00000000" any more (the last 20 failures are kept for 30 minutes); send the whole snippet in input.'],
+      [{ edits: [{ find: "a", replace: "b" }] }, "edits need the editId of the failed call they repair"],
+      [{ input: "1", editId: "x", edits: [] }, "Pass either a snippet (input and tsx) or edits with the editId of a failed call, not both"],
+      [{ input: "1", tsx: ["<p/>"] }, 'tsx must be an object from block name to TSX text, such as {"Hero": "<div>…</div>"}.'],
+    ])("refuses %j", async (args, message) => {
+      addDesignTab();
+      await expect(routeAgentCommand("execute", args)).rejects.toThrow(message);
+    });
+  });
 });

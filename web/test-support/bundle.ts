@@ -19,7 +19,9 @@ export async function buildTestBundle(entry: string, name: string, withStyles = 
     mode: "production",
     // Vitest runs with NODE_ENV "test", which would otherwise pick the development JSX runtime.
     oxc: { jsx: { runtime: "automatic", development: false } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    // The script is served as https://plovik.test/app.js (below); modules that place files beside
+    // themselves, such as the snippet sandbox's engine, read that address.
+    define: { "process.env.NODE_ENV": JSON.stringify("production"), "import.meta.url": JSON.stringify("https://plovik.test/app.js") },
     build: { write: false, minify: false, lib: { entry, formats: ["iife"], name, fileName: () => `${name}.js` } },
   })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
   const output = Array.isArray(out) ? out[0] : out;

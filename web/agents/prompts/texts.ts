@@ -78,7 +78,7 @@ export const PROMPTS: Readonly<Record<PromptName, PromptText>> = Object.freeze({
   "design-cheat-sheet": { version: 1, text: CHEAT_SHEET_TEXT },
   "project-preamble": { version: 1, text: PROJECT_PREAMBLE_TEXT },
   "code-preamble": { version: 1, text: CODE_PREAMBLE_TEXT },
-  "tool-execute": { version: 1, text: toolTexts.EXECUTE_TOOL_DESCRIPTION },
+  "tool-execute": { version: 2, text: toolTexts.EXECUTE_TOOL_DESCRIPTION },
   "tool-search": { version: 1, text: toolTexts.SEARCH_TOOL_DESCRIPTION },
 });
 

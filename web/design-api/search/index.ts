@@ -19,6 +19,8 @@ export interface SearchSources {
   /** Ids the last changes touched, newest first. */
   recent?: string[];
   onZeroResults?(info: { query: string; kinds: SearchKind[]; scope: string | null }): void;
+  /** Rank every hit instead of the top slice that a page needs (the tests compare the two). */
+  rankEvery?: boolean;
 }
 
 export interface SearchRequest {
@@ -64,6 +66,13 @@ interface Index {
   docs: Map<string, SearchDoc>;
   mini: MiniSearch<SearchDoc>;
   kinds: Set<SearchKind>;
+  /** Character pairs of each distinct title, made when a query first falls back to names spelt alike. */
+  pairs?: Map<string, TitlePairs>;
+}
+
+interface TitlePairs {
+  counts: Map<string, number>;
+  total: number;
 }
 
 /** The index options, shared with the benchmark's plain MiniSearch. */
@@ -107,23 +116,29 @@ export function designIndex(doc: DesignDocument, fileId?: string, version?: stri
 
 const builtInIndex = () => (builtIn ??= buildIndex(builtInDocuments()));
 
-/** Character pairs shared, as a share of both texts' pairs. */
-function bigramSimilarity(a: string, b: string): number {
-  const grams = (s: string) => {
-    const t = s.toLowerCase();
-    const out: string[] = [];
-    for (let i = 0; i < t.length - 1; i++) out.push(t.slice(i, i + 2));
-    return out;
-  };
-  const ga = grams(a);
-  const gb = new Map<string, number>();
-  for (const g of grams(b)) gb.set(g, (gb.get(g) ?? 0) + 1);
-  let common = 0;
-  for (const g of ga) {
-    const n = gb.get(g) ?? 0;
-    if (n > 0) (common++, gb.set(g, n - 1));
+function pairsOf(text: string): TitlePairs {
+  const t = text.toLowerCase();
+  const counts = new Map<string, number>();
+  for (let i = 0; i < t.length - 1; i++) {
+    const g = t.slice(i, i + 2);
+    counts.set(g, (counts.get(g) ?? 0) + 1);
   }
-  return ga.length + [...grams(b)].length === 0 ? 0 : (2 * common) / (ga.length + grams(b).length);
+  return { counts, total: Math.max(0, t.length - 1) };
+}
+
+/** Character pairs shared (each pair as often as both have it), as a share of both texts' pairs. */
+function pairSimilarity(a: TitlePairs, b: TitlePairs): number {
+  if (a.total + b.total === 0) return 0;
+  let common = 0;
+  for (const [g, n] of b.counts) common += Math.min(n, a.counts.get(g) ?? 0);
+  return (2 * common) / (a.total + b.total);
+}
+
+function titlePairs(index: Index, title: string): TitlePairs {
+  index.pairs ??= new Map();
+  let pairs = index.pairs.get(title);
+  if (!pairs) index.pairs.set(title, (pairs = pairsOf(title)));
+  return pairs;
 }
 
 function trigrams(s: string): Set<string> {
@@ -378,10 +393,14 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
       const set = new Set(kinds);
       const loose = { ...q, names: [], texts: [], phrases: [] };
       const alike: Scored[] = [];
+      const wanted = pairsOf(words);
       for (const index of indexes()) {
+        // Titles repeat across a design, so each is compared once.
+        const similar = new Map<string, number>();
         for (const d of index.docs.values()) {
           if (!set.has(d.kind) || d.title.length > 3 * words.length || words.length > 3 * d.title.length) continue;
-          const raw = bigramSimilarity(d.title, words);
+          let raw = similar.get(d.title);
+          if (raw === undefined) similar.set(d.title, (raw = pairSimilarity(titlePairs(index, d.title), wanted)));
           if (raw >= 0.5 && passes(d, loose, scoped)) alike.push({ doc: d, raw, coverage: 0, viaConcept: 0 });
         }
       }
@@ -400,19 +419,17 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
     }
   }
 
-  const ranked = rank(scored, q, r.query, sources);
-  const grouped = q.of.length || q.similar !== null ? ranked.map((x) => ({ ...x, ids: undefined as string[] | undefined })) : groupInstances(ranked);
-  const total = grouped.length;
+  const grouping = !(q.of.length || q.similar !== null);
+  const { total, facets, sizes } = counted(scored, grouping);
+  const grouped = topGroups(scored, q, r.query, sources, r.offset + r.limit, grouping ? sizes : null);
   const page = grouped.slice(r.offset, r.offset + r.limit);
-  const facets: Partial<Record<SearchKind, number>> = {};
-  for (const g of grouped) facets[g.doc.kind] = (facets[g.doc.kind] ?? 0) + 1;
   const selected = new Set(sources.selection ?? []);
   const hits: SearchHit[] = page.map((g) => {
     const d = g.doc;
-    const title = g.ids && g.ids.length > 1 ? `${d.title} ×${g.ids.length}` : d.title;
+    const title = g.ids && g.count > 1 ? `${d.title} ×${g.count}` : d.title;
     if (r.compact) return { kind: d.kind, id: d.id, title };
     const hit: SearchHit = { kind: d.kind, id: d.id, title, score: Math.round(g.score * 100) / 100, actions: actionsOf(d) };
-    if (g.ids && g.ids.length > 1) (hit.count = g.ids.length, hit.ids = g.ids.slice(0, 10), hit.actions!.push(`Search("kind:instance of:${d.title}")`));
+    if (g.ids && g.count > 1) (hit.count = g.count, hit.ids = g.ids.slice(0, 10), hit.actions!.push(`Search("kind:instance of:${d.title}")`));
     if (d.subtitle) hit.subtitle = d.subtitle;
     if (d.path) hit.path = d.path;
     const snippet = snippetOf(d, q.terms);
@@ -435,7 +452,10 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
     hints.push(kinds.length === SEARCH_KINDS.length ? "Searched every kind." : `Searched only: ${kinds.join(", ")}.`, `Try: ${tries.join("; ")}`);
     if (q.terms.length) {
       const suggestions = new Set<string>();
-      for (const index of indexes()) for (const s of index.mini.autoSuggest(q.terms.join(" "), { fuzzy: 0.4, prefix: true })) if (suggestions.size < 3) suggestions.add(s.suggestion);
+      for (const index of indexes()) {
+        if (suggestions.size >= 3) break;
+        for (const s of index.mini.autoSuggest(q.terms.join(" "), { fuzzy: 0.4, prefix: true })) if (suggestions.size < 3) suggestions.add(s.suggestion);
+      }
       answer.didYouMean = [...suggestions];
     }
     sources.onZeroResults?.({ query: r.query, kinds, scope });
@@ -452,6 +472,8 @@ interface Prepared {
   titleJoined: string;
   textLower: string;
   textSet: Set<string>;
+  /** The title's trigrams, made when first compared. */
+  titleGrams?: Set<string>;
 }
 const prepared = new WeakMap<SearchDoc, Prepared>();
 function prepare(d: SearchDoc): Prepared {
@@ -473,12 +495,45 @@ interface Ranked {
   score: number;
 }
 
-function rank(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSources): Ranked[] {
+/** What instances are grouped by: the component they are of. */
+const groupOf = (d: SearchDoc) => d.design?.of ?? d.title;
+
+/** The number of hits after grouping, per kind, and the size of each instance group. */
+function counted(scored: Scored[], grouping: boolean): { total: number; facets: Partial<Record<SearchKind, number>>; sizes: Map<string, number> } {
+  const facets: Partial<Record<SearchKind, number>> = {};
+  const sizes = new Map<string, number>();
+  let total = 0;
+  for (const s of scored) {
+    const d = s.doc;
+    if (grouping && d.kind === "instance") {
+      const of = groupOf(d);
+      const n = sizes.get(of) ?? 0;
+      sizes.set(of, n + 1);
+      if (n > 0) continue;
+    }
+    total++;
+    facets[d.kind] = (facets[d.kind] ?? 0) + 1;
+  }
+  return { total, facets, sizes };
+}
+
+/** The score of a hit in two parts: `sure`, everything but the title's likeness to the query, and at most what that likeness may add. */
+interface Scoring {
+  sure: number;
+  /** The most the likeness of the titles may add; 0 when it is not compared. */
+  room: number;
+  finish(): number;
+}
+
+/** Ranking: the engine's score within its kind, then the words in the title (also through their concept), a title spelt like the query, the text, an exact name, the selection and recent changes. */
+function ranker(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSources): { score(s: Scored): Scoring; exactOnly: boolean } {
   const bestOfKind = new Map<SearchKind, number>();
   let best = 0;
+  let negative = false;
   for (const s of scored) {
     bestOfKind.set(s.doc.kind, Math.max(bestOfKind.get(s.doc.kind) ?? 0, s.raw));
     best = Math.max(best, s.raw);
+    if (!(s.raw >= 0)) negative = true;
   }
   const selected = new Set(sources.selection ?? []);
   const recent = sources.recent ?? [];
@@ -490,11 +545,23 @@ function rank(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSo
   const queryGrams = trigrams(termsText);
   const termConcepts = terms.map(conceptOf);
   const alike = new Map<string, number>();
-  const out = scored.map((s) => {
+  const similarityOf = (p: Prepared) => {
+    let similarity = alike.get(p.titleLower);
+    if (similarity === undefined) {
+      const grams = (p.titleGrams ??= trigrams(p.titleLower));
+      let common = 0;
+      for (const g of queryGrams) if (grams.has(g)) common++;
+      similarity = common / Math.max(1, queryGrams.size + grams.size - common);
+      alike.set(p.titleLower, similarity);
+    }
+    return similarity;
+  };
+  const score = (s: Scored): Scoring => {
     const d = s.doc;
     const p = prepare(d);
     const kindBest = bestOfKind.get(d.kind) || 1;
-    let score = (s.raw / kindBest) * KIND_WEIGHT[d.kind] * Math.sqrt(best > 0 ? s.raw / best : 1);
+    let sure = (s.raw / kindBest) * KIND_WEIGHT[d.kind] * Math.sqrt(best > 0 ? s.raw / best : 1);
+    let likeness = false;
     if (terms.length) {
       let inTitle = 0;
       let byConcept = 0;
@@ -502,58 +569,94 @@ function rank(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSo
         if (p.titleSet.has(t) || (t.length >= 4 && p.titleTokens.some((x) => x.startsWith(t)))) inTitle++;
         else if (termConcepts[i] !== undefined && p.titleConcepts.has(termConcepts[i]!)) byConcept++;
       });
-      score += 0.5 * (inTitle / terms.length);
-      score += (DESIGN.has(d.kind) ? 0.7 : 0.4) * (byConcept / terms.length);
+      sure += 0.5 * (inTitle / terms.length);
+      sure += (DESIGN.has(d.kind) ? 0.7 : 0.4) * (byConcept / terms.length);
       // Trigram similarity is at most the ratio of the two lengths, so long titles are passed over;
       // equal titles are compared once.
       const lengths = (p.titleLower.length + 1) / (termsText.length + 1);
-      if (d.kind !== "icon" && lengths < 2.2 && lengths > 0.45) {
-        let similarity = alike.get(p.titleLower);
-        if (similarity === undefined) {
-          const grams = trigrams(p.titleLower);
-          let common = 0;
-          for (const g of queryGrams) if (grams.has(g)) common++;
-          similarity = common / Math.max(1, queryGrams.size + grams.size - common);
-          alike.set(p.titleLower, similarity);
-        }
-        if (similarity > 0.45) score += 0.4 * similarity;
-      }
+      likeness = d.kind !== "icon" && lengths < 2.2 && lengths > 0.45;
       if (DESIGN.has(d.kind) && p.textLower) {
-        if (main && p.textLower === main) score += 0.6;
-        else score += 0.4 * (terms.filter((t) => p.textSet.has(t)).length / terms.length);
+        if (main && p.textLower === main) sure += 0.6;
+        else sure += 0.4 * (terms.filter((t) => p.textSet.has(t)).length / terms.length);
       }
     }
-    if (main && p.titleLower === main) score += 1.3;
-    else if (mainTokens && p.titleJoined === mainTokens) score += 1;
-    if (selected.has(d.id)) score += 0.3;
+    let after = 0;
+    if (main && p.titleLower === main) after += 1.3;
+    else if (mainTokens && p.titleJoined === mainTokens) after += 1;
+    if (selected.has(d.id)) after += 0.3;
     const r = recent.length ? recent.indexOf(d.id) : -1;
-    if (r >= 0) score += 0.3 * (1 - r / Math.max(1, recent.length));
-    if (d.design?.archived && !archivedWanted) score *= 0.5;
-    if (q.looksLikeId && d.id === query.trim()) score = ["layer", "screen", "instance", "page", "file", "error", "capture", "token", "skill"].includes(d.kind) ? 1000 : score + 1;
-    if (d.kind === "place") score *= 0.4;
-    return { doc: d, score };
-  });
-  return out.sort((a, b) => b.score - a.score || KIND_ORDER.get(a.doc.kind)! - KIND_ORDER.get(b.doc.kind)! || a.doc.order - b.doc.order);
+    if (r >= 0) after += 0.3 * (1 - r / Math.max(1, recent.length));
+    const factor = (d.design?.archived && !archivedWanted ? 0.5 : 1) * (d.kind === "place" ? 0.4 : 1);
+    const finish = () => {
+      let total = sure;
+      if (likeness) {
+        const similarity = similarityOf(p);
+        if (similarity > 0.45) total += 0.4 * similarity;
+      }
+      total += after;
+      if (d.design?.archived && !archivedWanted) total *= 0.5;
+      if (q.looksLikeId && d.id === query.trim()) total = ["layer", "screen", "instance", "page", "file", "error", "capture", "token", "skill"].includes(d.kind) ? 1000 : total + 1;
+      if (d.kind === "place") total *= 0.4;
+      return total;
+    };
+    return { sure: (sure + after) * factor, room: likeness ? 0.4 * factor : 0, finish };
+  };
+  return { score, exactOnly: negative || q.looksLikeId };
 }
 
-function groupInstances(ranked: Ranked[]): Array<Ranked & { ids?: string[] }> {
-  const out: Array<Ranked & { ids?: string[] }> = [];
-  const first = new Map<string, Ranked & { ids?: string[] }>();
+const byRank = (a: Ranked, b: Ranked) => b.score - a.score || KIND_ORDER.get(a.doc.kind)! - KIND_ORDER.get(b.doc.kind)! || a.doc.order - b.doc.order;
+
+type Group = Ranked & { ids?: string[]; count: number };
+
+function groupInstances(ranked: Ranked[], sizes: Map<string, number> | null): Group[] {
+  if (!sizes) return ranked.map((x) => ({ ...x, count: 1 }));
+  const out: Group[] = [];
+  const first = new Map<string, Group>();
   for (const r of ranked) {
     if (r.doc.kind !== "instance") {
-      out.push(r);
+      out.push({ ...r, count: 1 });
       continue;
     }
-    const of = r.doc.design?.of ?? r.doc.title;
+    const of = groupOf(r.doc);
     const lead = first.get(of);
     if (lead) lead.ids!.push(r.doc.id);
     else {
-      const entry = { ...r, ids: [r.doc.id] };
+      const entry = { ...r, ids: [r.doc.id], count: sizes.get(of) ?? 1 };
       first.set(of, entry);
       out.push(entry);
     }
   }
   return out;
+}
+
+const SLICE_FROM = 600;
+const SLICE_STEP = 64;
+
+/**
+ * The first `need` hits after grouping, in rank order. Broad queries find thousands of hits and a page
+ * shows a few, so hits are scored in the order of what they may reach, and scoring stops once the
+ * hits already scored above what the rest may reach fill the page (each group with the ids it shows).
+ */
+function topGroups(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSources, need: number, sizes: Map<string, number> | null): Group[] {
+  const { score, exactOnly } = ranker(scored, q, query, sources);
+  if (scored.length <= SLICE_FROM || exactOnly || sources.rankEvery) {
+    return groupInstances(scored.map((s) => ({ doc: s.doc, score: score(s).finish() })).sort(byRank), sizes);
+  }
+  const parts = scored.map((s) => ({ s, scoring: score(s) }));
+  const reach = (x: (typeof parts)[number]) => x.scoring.sure + x.scoring.room;
+  parts.sort((a, b) => reach(b) - reach(a));
+  const done: Ranked[] = [];
+  // The slice doubles each time it falls short, so the checks stay few.
+  for (let at = 0, step = SLICE_STEP; at < parts.length; step *= 2) {
+    const end = Math.min(parts.length, at + step);
+    for (; at < end; at++) done.push({ doc: parts[at].s.doc, score: parts[at].scoring.finish() });
+    if (at >= parts.length) break;
+    const ceiling = reach(parts[at]);
+    const sure = done.filter((x) => x.score > ceiling).sort(byRank);
+    const groups = groupInstances(sure, sizes);
+    if (groups.length >= need && groups.slice(0, need).every((g) => !g.ids || g.ids.length >= Math.min(10, g.count))) return groups;
+  }
+  return groupInstances(done.sort(byRank), sizes);
 }
 
 function similarTo(doc: DesignDocument | undefined, id: string, hints: string[], sources: SearchSources): Scored[] {

@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { helperSession } from "../helpers/test-session";
+import { readDesign } from "../../document/page/read";
+import { scaleDesign } from "../../test-support/scale-design";
 import { designIndex, searchDesign, type SearchHit } from "./index";
 
 async function shop() {
@@ -131,5 +133,25 @@ describe("the design search", () => {
     expect(r.activity).toContain("Searched for “legal”");
     expect(await s.failure('Search("x", {cursor: 5})')).toContain('Search: Unknown cursor "5"');
     expect(await s.failure("Search(5)")).toContain("Search takes the query as text");
+  });
+
+  describe("broad queries rank only the slice a page shows", () => {
+    const { doc } = readDesign(scaleDesign(2000).file);
+    const queries = ["new item button", "row 12 of screen", "notes for item", "card", "screen", "button", "item row", "heading text", "avatar image", "minutes"];
+    it.each(queries.flatMap((query) => [[query, 20, undefined], [query, 5, "c15"], [query, 100, undefined]] as const))("%j (limit %i, cursor %s) answers what ranking every hit answers", (query, limit, cursor) => {
+      const sliced = searchDesign({ doc }, { query, limit, cursor });
+      const every = searchDesign({ doc, rankEvery: true }, { query, limit, cursor });
+      expect(sliced).toEqual(every);
+    });
+    it("the broad queries above do find more hits than one slice", () => {
+      expect(searchDesign({ doc }, { query: "new item button" }).total).toBeGreaterThan(400);
+    });
+  });
+
+  it("a query no word matches falls back to names spelt alike, the same with one title or many", async () => {
+    const s = await shop();
+    const answer = searchDesign({ doc: s.doc }, { query: "Pricnig" });
+    expect(answer.hints).toContain("No word matched, so these are names spelt alike.");
+    expect(titles(answer.hits).slice(0, 2).sort()).toEqual(["component:Pricing", "screen:Pricing"]);
   });
 });

@@ -9,7 +9,7 @@ import { PropertiesPanel } from "../inspector";
 import { TabSelectionColours } from "../inspector/colour";
 import { draggedWidth, keyedWidth, PROPERTIES_INITIAL_WIDTH, PROPERTIES_MAX_WIDTH, PROPERTIES_MIN_WIDTH } from "./layout";
 import { currentPropertiesWidth, setPropertiesWidth, usePropertiesWidth } from "./properties-width";
-import { Pending } from "./pending";
+import { ProposalsSection } from "../proposals";
 import { ExportSection } from "../export/export-panel";
 import { EDITOR_TEXTS } from "./texts";
 
@@ -92,11 +92,7 @@ export function PropertiesAside({ ctx, sections = [], top }: { ctx: TabContext; 
           </Suspense>
         </InspectorSection>
         <ExportSection ctx={ctx} />
-        {ownProposals ? null : (
-          <InspectorSection id="proposals" title={EDITOR_TEXTS.proposals}>
-            <Pending title={EDITOR_TEXTS.proposals} />
-          </InspectorSection>
-        )}
+        {ownProposals ? null : <ProposalsSection ctx={ctx} />}
         {sections.map((s) => (
           <InspectorSection key={s.value} id={s.value} title={s.label}>
             {s.content}

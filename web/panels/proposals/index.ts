@@ -1,0 +1,1 @@
+export { ProposalsPanel, ProposalsSection, useProposals } from "./proposals-panel";
