@@ -28,7 +28,19 @@ export function importFormatOf(fileName: string): ImportFormat | null {
 /** The design-file readers are not part of this build; their formats say so by name. */
 export class ImportUnavailableError extends Error {}
 
-export async function readSceneGraph(_bytes: Uint8Array, format: "fig" | "pen", name = format === "fig" ? "a .fig file" : "a .pen file"): Promise<SceneGraph> {
+/** The most of an outside file a reader takes. */
+export const MAX_IMPORT_BYTES = 256 * 1024 * 1024;
+
+export const tooLarge = (name: string) => `${name} is larger than Plovik opens.`;
+
+export async function readSceneGraph(bytes: Uint8Array, format: "fig" | "pen", name = format === "fig" ? "a .fig file" : "a .pen file"): Promise<SceneGraph> {
+  if (format === "pen") {
+    if (bytes.length > MAX_IMPORT_BYTES) throw new Error(tooLarge(name));
+    const { readPenFile, settleTextSizes } = await import("../interop/pen");
+    const scene = readPenFile(new TextDecoder().decode(bytes), name);
+    settleTextSizes(scene);
+    return scene;
+  }
   throw new ImportUnavailableError(`Importing ${name} is not available yet.`);
 }
 
