@@ -61,7 +61,14 @@ describe("importing", () => {
   });
 
   it.each<["pen" | "svg", string]>([
-    ["pen", "Unexpected"],
+    ["pen", (() => {
+      try {
+        JSON.parse("{not");
+      } catch (e) {
+        return (e as Error).message;
+      }
+      return "";
+    })()],
     ["svg", "@plovik/interchange: the file is not an SVG"],
   ])("ends a damaged %s file with the reader's sentence", async (format, message) => {
     await expect(importDesign(new TextEncoder().encode("{not"), format, sink, { name: `Board.${format}` })).rejects.toThrow(message);

@@ -47,7 +47,11 @@ export async function readSceneGraph(bytes: Uint8Array, format: "fig" | "pen", n
 export async function importDesign(bytes: Uint8Array, format: ImportFormat, sink: AssetSink, options: { title?: string; engine?: ClassEngine; name?: string } = {}): Promise<ImportedDesign> {
   if (format === "image") return imageToDocument(bytes, sink, { title: options.title });
   const name = options.name ?? options.title ?? `a .${format} file`;
-  if (format === "svg") throw new ImportUnavailableError(`Importing ${name} is not available yet.`);
+  if (format === "svg") {
+    if (bytes.length > MAX_IMPORT_BYTES) throw new Error(tooLarge(name));
+    const { svgToDocument } = await import("../interop/svg-read/document");
+    return svgToDocument(new TextDecoder().decode(bytes), sink, { title: options.title });
+  }
   const scene = await readSceneGraph(bytes, format, name);
   return sceneGraphToDocument(scene, { sink, title: options.title, source: format, engine: options.engine });
 }
