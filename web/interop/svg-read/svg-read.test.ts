@@ -12,7 +12,7 @@ const sink = async (_bytes: Uint8Array, mimeType: string, key: string) => {
 };
 const NS = 'xmlns="http://www.w3.org/2000/svg"';
 const read = (text: string, title?: string) => svgToDocument(text, sink, { title });
-const rootOf = (doc: DesignDocument) => doc.nodes.get([...doc.components.values()][0].rootId) as ElementNode;
+const rootOf = (doc: DesignDocument) => doc.nodes.get([...doc.components.values()][0].rootId!) as ElementNode;
 const elements = (doc: DesignDocument) => [...doc.nodes.values()].filter((n): n is ElementNode => n.kind === "element");
 const attr = (el: ElementNode, name: string) => {
   const a = el.attrs.find((x) => x.name === name);

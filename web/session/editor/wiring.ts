@@ -8,6 +8,7 @@ import type { TabContext } from "../design/context";
 import { installCanvasEditing } from "../editing/install";
 import { installQuickInsert } from "../quick-insert";
 import { installDrawing } from "../drawing";
+import { installDeviceImages } from "../drawing/device-images";
 import { installShapeOperations } from "../geometry/commands";
 import { installVectorEditing } from "../vector-edit";
 import { installTextEditing } from "../text";
@@ -49,6 +50,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     installVectorEditing(ctx),
     installTextEditing(ctx),
     installClipboard(ctx),
+    installDeviceImages(ctx),
   ];
   return () => {
     for (const remove of removals.reverse()) remove();
