@@ -29,8 +29,6 @@ interface Build extends Reading {
   /** File id → scene id (ids the scene already uses get fresh ones). */
   ids: Map<string, string>;
   instances: Pending[];
-  paths: Pending[];
-  texts: Pending[];
 }
 
 function kindOf(json: Json): NodeType | null {
@@ -243,12 +241,13 @@ function readNode(b: Build, json: unknown, parentId: string, parentLayout: Scene
   if (depth > PEN_LIMITS.maxDepth || ++b.count > PEN_LIMITS.maxNodes) throw new PenLimitError(`${b.name} is larger than Plovik opens.`);
   const type = kindOf(json);
   if (!type) return;
-  const node = b.scene.createNodeWithId(idOf(b, json.id), type, parentId, fieldsOf(b, json, type, parentLayout));
+  const fields = fieldsOf(b, json, type, parentLayout);
+  // Paths and texts are finished before the node exists: their fields depend only on their own keys and the parent's layout.
+  if (type === "VECTOR") Object.assign(fields, pathFields(b, json, fields.width!, fields.height!));
+  if (type === "TEXT") Object.assign(fields, textSize(json, parentLayout, { ...TEXT_DEFAULTS, ...fields }));
+  const node = b.scene.createNodeWithId(idOf(b, json.id), type, parentId, fields);
   if (!node) return;
-  const pending = { node, json, parentLayout };
-  if (type === "INSTANCE") b.instances.push(pending);
-  if (type === "VECTOR") b.paths.push(pending);
-  if (type === "TEXT") b.texts.push(pending);
+  if (type === "INSTANCE") b.instances.push({ node, json, parentLayout });
   if (type !== "TEXT" && Array.isArray(json.children)) for (const child of json.children) readNode(b, child, node.id, node.layoutMode, depth + 1);
 }
 
@@ -290,8 +289,7 @@ function storedNetwork(v: unknown, texts: string[]): VectorNetwork | null {
   return network;
 }
 
-function finishPath(b: Build, p: Pending): void {
-  const { node, json } = p;
+function pathFields(b: Build, json: Json, width: number, height: number): Partial<SceneNode> {
   const geometry = json.geometry;
   const entries = typeof geometry === "string" ? [{ d: geometry, fillRule: json.fillRule }] : list(geometry).filter(isObject);
   const texts = entries.map((e) => (typeof e.d === "string" ? e.d : ""));
@@ -321,10 +319,10 @@ function finishPath(b: Build, p: Pending): void {
       if (entry?.fill !== undefined) r.fills = paintsOf(b, entry.fill, "fills").paints;
     });
   }
-  scaleNetwork(network, json.viewBox, node.width, node.height);
+  scaleNetwork(network, json.viewBox, width, height);
   const patch: Partial<SceneNode> = { vectorNetwork: network };
   if (!network.vertices.some((v) => v.cornerRadius)) patch.fillGeometry = network.regions.map((r) => ({ windingRule: r.windingRule, commandsBlob: regionBlob(network!, r), ...(r.fills ? { fills: r.fills } : {}) }));
-  b.scene.updateNode(node.id, patch);
+  return patch;
 }
 
 /** From the vertex bounds (or the view box) to the node's size, unless within 1 % of 1; degenerate bounds are left alone. */
@@ -362,8 +360,9 @@ function scaleNetwork(network: VectorNetwork, viewBox: unknown, width: number, h
 const roughWidth = (text: string, fontSize: number) => Math.max(0, ...text.split("\n").map((l) => [...l].length)) * fontSize * 0.65;
 const roughHeight = (text: string, fontSize: number, lineHeight: number | null) => (lineHeight ?? 1.2 * fontSize) * text.split("\n").length;
 
-function finishText(b: Build, p: Pending): void {
-  const { node, json, parentLayout } = p;
+const TEXT_DEFAULTS = { text: "", fontSize: 14, lineHeight: null, width: 10000 } as const;
+
+function textSize(json: Json, parentLayout: SceneNode["layoutMode"], node: { text: string; fontSize: number; lineHeight: number | null; width: number }): Partial<SceneNode> {
   const patch: Partial<SceneNode> = {};
   const growth = json.textGrowth;
   if (!AUTO_LAYOUT.has(parentLayout) && json.width === undefined && (growth === undefined || growth === "auto")) {
@@ -374,7 +373,7 @@ function finishText(b: Build, p: Pending): void {
   const width = patch.width ?? node.width;
   const chars = [...node.text].length;
   if (chars > 1 && width < 2 * node.fontSize) patch.width = chars * node.fontSize * 0.65;
-  if (Object.keys(patch).length > 0) b.scene.updateNode(node.id, patch);
+  return patch;
 }
 
 /** Where a descendants entry lands: by source id inside the instance, else a unique node of that name and kind within three levels. */
@@ -507,13 +506,11 @@ export function readPenFile(text: string, name = "a .pen file"): SceneGraph {
   const file: unknown = JSON.parse(text);
   if (!isObject(file)) throw new Error(`${name} is not a .pen file.`);
   const scene = createScene();
-  const b: Build = { scene, variables: new Map(), collectionId: null, images: new Map(), name, count: 0, ids: new Map(), instances: [], paths: [], texts: [] };
+  const b: Build = { scene, variables: new Map(), collectionId: null, images: new Map(), name, count: 0, ids: new Map(), instances: [] };
   if (isObject(file.images)) for (const [k, v] of Object.entries(file.images)) if (typeof v === "string") b.images.set(k, v);
   readVariables(b, file);
   const page = getPages(scene)[0] ?? scene.addPage("Page 1");
   for (const child of list(file.children)) readNode(b, child, page.id, "NONE", 1);
-  for (const p of b.paths) finishPath(b, p);
-  for (const p of b.texts) finishText(b, p);
   finishInstances(b);
   if (b.collectionId) {
     const modes = themeModes(b, file.theme);
