@@ -30,7 +30,9 @@ TEST(DesignSync, EveryWellFormedCallSaysTheAppIsNotAvailableOnLinux) {
         EXPECT_EQ(sidecars::design_sync::run(c.args, io, in), 1) << c.args[0];
         EXPECT_EQ(io.e, c.err);
         EXPECT_EQ(io.o, "");
-        if (c.args[0] == "push") EXPECT_EQ(std::fgetc(in), EOF) << "the pushed bytes are read";
+        if (c.args[0] == "push") {
+            EXPECT_EQ(std::fgetc(in), EOF) << "the pushed bytes are read";
+        }
         std::fclose(in);
     }
 }
