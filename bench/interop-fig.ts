@@ -88,7 +88,6 @@ export async function figFigures(): Promise<Record<string, number>> {
   };
 }
 
-export async function main(): Promise<void> {
-  const figures = await figFigures();
-  console.log(JSON.stringify({ bench: "interop", figures, goal: ".fig: decoding a 50,000-node message (and reaching its page manifest) at most 2× kiwi-schema's compiled decoder on the same message" }));
+export async function main(): Promise<Record<string, number>> {
+  return figFigures();
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "agents/turns.h"
+#include "design_sync.h"
 #include "mcp/server.h"
 #include "mcp/stdio_relay.h"
 
@@ -32,6 +33,7 @@ int claude_acp(std::span<const std::string> args, Io& io) {
 int codex_turn(std::span<const std::string> args, Io& io) {
     return agents::codex_turn(args, 0, [&io](std::string_view t) { io.out(t); }, [&io](std::string_view t) { io.err(t); });
 }
+int design_sync_call(std::span<const std::string> args, Io& io) { return design_sync::run(args, io); }
 int agent_trace(std::span<const std::string> args, Io& io) {
     return agents::agent_trace(args, 0, [&io](std::string_view t) { io.err(t); });
 }
@@ -61,7 +63,7 @@ constexpr std::array<Subcommand, 13> kTable = {{
     {kProject, "project", not_available<kProject>},
     {kCapture, "capture URL [OPTIONS]", not_available<kCapture>},
     {kSimulator, "simulator devices | simulator capture [--device UDID]", not_available<kSimulator>},
-    {kDesignSync, "design-sync list|pull|hash|push --app APP [--file FILE] [--node NODE]", not_available<kDesignSync>},
+    {kDesignSync, "design-sync list|pull|hash|push --app APP [--file=FILE --node=NODE] [--bytes N]", design_sync_call},
     {kImaging, "imaging generate|trace [OPTIONS]", not_available<kImaging>},
     {kLaunchmark, "launchmark check|push|read --bytes N", not_available<kLaunchmark>},
 }};

@@ -56,7 +56,22 @@ describe("importing", () => {
     await expect(importDesign(new TextEncoder().encode("  <svg xmlns='http://www.w3.org/2000/svg'/>"), "image", sink)).rejects.toThrow("Import SVG files as SVG, not as images");
   });
 
-  it.each<["pen" | "svg"]>([["pen"], ["svg"]])("says %s files are not available yet", async (format) => {
-    await expect(importDesign(new Uint8Array(4), format, sink, { name: `Board.${format}` })).rejects.toThrow(`Importing Board.${format} is not available yet.`);
+  it.each<["pen" | "svg", string]>([
+    ["pen", (() => {
+      try {
+        JSON.parse("{not");
+      } catch (e) {
+        return (e as Error).message;
+      }
+      return "";
+    })()],
+    ["svg", "@plovik/interchange: the file is not an SVG"],
+  ])("ends a damaged %s file with the reader's sentence", async (format, message) => {
+    await expect(importDesign(new TextEncoder().encode("{not"), format, sink, { name: `Board.${format}` })).rejects.toThrow(message);
+  });
+
+  it.each<["pen" | "svg"]>([["pen"], ["svg"]])("refuses a %s file past 256 MiB", async (format) => {
+    const big = { length: 256 * 1024 * 1024 + 1 } as Uint8Array;
+    await expect(importDesign(big, format, sink, { name: `Huge.${format}` })).rejects.toThrow(`Huge.${format} is larger than Plovik opens.`);
   });
 });

@@ -28,10 +28,22 @@ export function importFormatOf(fileName: string): ImportFormat | null {
 /** The design-file readers are not part of this build; their formats say so by name. */
 export class ImportUnavailableError extends Error {}
 
+/** The most of an outside file a reader takes. */
+export const MAX_IMPORT_BYTES = 256 * 1024 * 1024;
+
+export const tooLarge = (name: string) => `${name} is larger than Plovik opens.`;
+
 export async function readSceneGraph(bytes: Uint8Array, format: "fig" | "pen", name = format === "fig" ? "a .fig file" : "a .pen file"): Promise<SceneGraph> {
   if (format === "fig") {
     const { readFigScene } = await import("../interop/fig/read-scene");
     return readFigScene(bytes, { name });
+  }
+  if (format === "pen") {
+    if (bytes.length > MAX_IMPORT_BYTES) throw new Error(tooLarge(name));
+    const { readPenFile, settleTextSizes } = await import("../interop/pen");
+    const scene = readPenFile(new TextDecoder().decode(bytes), name);
+    settleTextSizes(scene);
+    return scene;
   }
   throw new ImportUnavailableError(`Importing ${name} is not available yet.`);
 }
@@ -39,7 +51,11 @@ export async function readSceneGraph(bytes: Uint8Array, format: "fig" | "pen", n
 export async function importDesign(bytes: Uint8Array, format: ImportFormat, sink: AssetSink, options: { title?: string; engine?: ClassEngine; name?: string } = {}): Promise<ImportedDesign> {
   if (format === "image") return imageToDocument(bytes, sink, { title: options.title });
   const name = options.name ?? options.title ?? `a .${format} file`;
-  if (format === "svg") throw new ImportUnavailableError(`Importing ${name} is not available yet.`);
+  if (format === "svg") {
+    if (bytes.length > MAX_IMPORT_BYTES) throw new Error(tooLarge(name));
+    const { svgToDocument } = await import("../interop/svg-read/document");
+    return svgToDocument(new TextDecoder().decode(bytes), sink, { title: options.title });
+  }
   const scene = await readSceneGraph(bytes, format, name);
   return sceneGraphToDocument(scene, { sink, title: options.title, source: format, engine: options.engine });
 }

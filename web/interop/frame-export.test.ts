@@ -25,7 +25,7 @@ describe("exporting captured screens", () => {
   it.each<[string, ScreenCapture[], "svg" | "fig" | "pen", string]>([
     ["no screen", [], "svg", "Choose at least one screen to export."],
     ["no screen as .fig", [], "fig", "Choose at least one screen to export."],
-    ["a Pencil file", [screen("Home", "Hero", "#/Home/Hero")], "pen", "Exporting Pencil files is not available yet."],
+    ["no screen as .pen", [], "pen", "Choose at least one screen to export."],
   ])("refuses %s", async (_, captures, format, message) => {
     await expect(exportScreens(captures, format, "Board")).rejects.toThrow(message);
   });
@@ -57,6 +57,17 @@ describe("exporting captured screens", () => {
     const svg = text(files[0].bytes);
     expect(svg).toMatch(/<svg [^>]*width="40" height="20"/);
     expect(svg).toMatch(/fill="(#ff0000|#f00|rgb\(255, ?0, ?0\))"/i);
+  });
+
+  it("writes one .pen file named after the base name with every screen, which reads back with its frames", async () => {
+    const files = await exportScreens([screen("Home", "Hero", "#/Home/Hero", { x: 10, y: 20 }), screen("Shop", "Cart", "#/Shop/Cart", { x: 100, y: 0 })], "pen", "Board");
+    expect(files.map((f) => [f.path, f.mimeType])).toEqual([["Board.pen", "application/json"]]);
+    const file = JSON.parse(text(files[0].bytes));
+    expect(file.children.map((c: { name: string; x?: number }) => [c.name, c.x])).toEqual([["Hero", 10], ["Cart", 100]]);
+    const { readPenFile } = await import("./pen/read");
+    const back = readPenFile(text(files[0].bytes));
+    const frames = getPages(back)[0].childIds.map((id) => back.nodes.get(id)!);
+    expect(frames.map((f) => [f.name, f.width, f.height])).toEqual([["Hero", 40, 20], ["Cart", 40, 20]]);
   });
 
   it("writes a frame that is an SVG graphic of the design from its own markup", async () => {

@@ -10,7 +10,6 @@ import { frameSVG } from "./design-svg";
 
 export const FRAME_EXPORT_TEXTS = {
   noScreens: "Choose at least one screen to export.",
-  unavailable: { pen: "Exporting Pencil files is not available yet." },
 } as const;
 
 /** A file a design-file writer made; SVG files carry the route of their frame. */
@@ -50,11 +49,14 @@ export async function capturesToSceneGraph(captures: readonly ScreenCapture[]): 
 /** The files of the captured frames in the format: one SVG per frame, or one design file named after the base name. */
 export async function exportScreens(captures: readonly ScreenCapture[], format: CaptureExportFormat, baseName: string, options: ScreenExportOptions = {}): Promise<ExportedFile[]> {
   if (captures.length === 0) throw new Error(FRAME_EXPORT_TEXTS.noScreens);
-  if (format === "pen") throw new Error(FRAME_EXPORT_TEXTS.unavailable[format]);
   const { graph, frames } = await capturesToSceneGraph(captures);
   if (format === "fig") {
     const { exportFigFile } = await import("./fig/write");
     return [{ path: `${baseName}.fig`, mimeType: CAPTURE_EXPORT_MIME.fig, bytes: await exportFigFile(graph) }];
+  }
+  if (format === "pen") {
+    const { serializePenFile } = await import("./pen/write");
+    return [{ path: `${baseName}.pen`, mimeType: CAPTURE_EXPORT_MIME.pen, bytes: new TextEncoder().encode(serializePenFile(graph)) }];
   }
   const { renderNodesToSVG } = await import("../render/svg/writer");
   const files: ExportedFile[] = [];

@@ -22,7 +22,6 @@ export const EXPORT_TEXTS = {
   nothingCameOut: "The chosen frames have nothing to export.",
   noSuchFrame: (name: string) => `This design has no frame named "${name}".`,
   browserRenderer: "Exporting frames outside the desktop app is not available yet.",
-  layerUnavailable: { pen: "Exporting Pencil files is not available yet." },
   html: (name: string) => `Export ${name} as HTML`,
 } as const;
 
@@ -85,7 +84,6 @@ export async function renderFrameFiles(doc: DesignDocument, options: RenderOptio
 
 /** The frames as design files: each staged and captured in turn, then written by the layer exporter. */
 async function layerFiles(doc: DesignDocument, base: string, frames: readonly ExportFrame[], format: LayerFormat, job: JobContext, writeStep?: number): Promise<ExportFile[]> {
-  if (format === "pen") throw new Error(EXPORT_TEXTS.layerUnavailable[format]);
   const [{ captureFrame }, { exportScreens }] = await Promise.all([import("../../interop/frame-capture"), import("../../interop/frame-export")]);
   const captures = [];
   for (const frame of frames) {

@@ -8,6 +8,7 @@ import type { TabContext } from "../design/context";
 import { installCanvasEditing } from "../editing/install";
 import { installQuickInsert } from "../quick-insert";
 import { installDrawing } from "../drawing";
+import { installDeviceImages } from "../drawing/device-images";
 import { installShapeOperations } from "../geometry/commands";
 import { installVectorEditing } from "../vector-edit";
 import { installTextEditing } from "../text";
@@ -63,6 +64,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     installTextEditing(ctx),
     installClipboard(ctx),
     lendStoriesButton(ctx),
+    installDeviceImages(ctx),
   ];
   return () => {
     for (const remove of removals.reverse()) remove();
