@@ -9,6 +9,9 @@ import { renderNodesToSVG } from "../web/render/svg/writer";
 
 let renderer: SceneRenderer | null = null;
 
+/** The frame the viewer shows (the others are put out of view). */
+export const SHOWN_FRAME = "[data-plovik-world] > :not(.plovik-out)";
+
 export async function start(wasm: string): Promise<void> {
   setCanvasKitLocation(wasm);
   renderer = await SceneRenderer.create();
@@ -23,8 +26,7 @@ function base64(bytes: Uint8Array): string {
 /** The shown frame captured, converted and exported at `scale`; the times of each step. */
 export async function renderShown(scale: number): Promise<{ captureMs: number; sceneMs: number; renderMs: number; png: string; svg: string }> {
   if (!renderer) throw new Error("start() first");
-  const stage = document.querySelector("[data-plovik-stage]");
-  const root = stage?.firstElementChild ?? stage;
+  const root = document.querySelector(SHOWN_FRAME);
   if (!root) throw new Error("no frame on the stage");
   const t0 = performance.now();
   const capture = captureElement(root);

@@ -91,7 +91,7 @@ try {
   for (const [i, route] of routes.entries()) {
     await page.evaluate((r) => window.__plovik.showFrame(r), route);
     const t = performance.now();
-    const shot = await page.locator("[data-plovik-stage]").screenshot({ type: "png" });
+    const shot = await page.locator("[data-plovik-world] > :not(.plovik-out)").screenshot({ type: "png" });
     const chromiumMs = performance.now() - t;
     const ours = await page.evaluate((k) => window.plovikSceneBench.renderShown(k), SCALE);
     const png = Buffer.from(ours.png, "base64");

@@ -65,7 +65,7 @@ function drawRegion(renderer: SceneRenderer, scene: SceneGraph, region: Box, wid
     big.flush();
     large = big.makeImageSnapshot();
   } finally {
-    big.delete();
+    big.dispose();
   }
   if (k === 1) return large;
   const small = makeSurface(ck, target.width, target.height);
@@ -79,7 +79,7 @@ function drawRegion(renderer: SceneRenderer, scene: SceneGraph, region: Box, wid
     return small.makeImageSnapshot();
   } finally {
     large.delete();
-    small.delete();
+    small.dispose();
   }
 }
 
@@ -189,7 +189,7 @@ function cropImage(ck: CanvasKit, image: Image, box: { x: number; y: number; wid
     surface.flush();
     return surface.makeImageSnapshot();
   } finally {
-    surface.delete();
+    surface.dispose();
   }
 }
 

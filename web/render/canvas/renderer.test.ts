@@ -265,6 +265,18 @@ describe("CanvasKit memory", () => {
   });
 });
 
+describe("surface memory", () => {
+  it("gives back the pixels of every export's surfaces", async () => {
+    const { scene, page, top } = sceneWith((s, p) => addNode(s, "FRAME", p.id, { width: 1000, height: 1000, fills: [solid(rgb(200, 100, 50))] }));
+    const once = () => png(scene, page, [top.id], 1000, 1000);
+    await once();
+    const heap = (ck as unknown as { HEAPU8: Uint8Array }).HEAPU8.length;
+    // Each export draws into 16 MB and 4 MB of pixels: kept, twenty would take 400 MB more.
+    for (let i = 0; i < 20; i++) await once();
+    expect((ck as unknown as { HEAPU8: Uint8Array }).HEAPU8.length - heap).toBeLessThan(40 << 20);
+  }, 120_000);
+});
+
 /** A small PNG made by CanvasKit itself, for an image fill. */
 function decodePixelsPng(kit: CanvasKit): Uint8Array {
   const surface = kit.MakeSurface(4, 4)!;

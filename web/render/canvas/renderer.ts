@@ -358,7 +358,7 @@ export class SceneRenderer {
     this.maskFilters.clear();
     for (const p of Object.values(this.paints)) p.delete();
     this.provider.delete();
-    this.surface.delete();
+    this.surface.dispose();
   }
 
   get isDestroyed(): boolean {
