@@ -11,11 +11,27 @@ import { colourArray, colourSpaceOf, fillColour, finite, gradientShader, imageSh
 import { boxPath, built, shapePath, size, transformed, vectorRegions, vectorStrokePath } from "./shapes";
 import { layoutParagraph, paragraphTop } from "./text";
 import { blobPath } from "./shapes";
-import type { SceneRenderer } from "./renderer";
-import { COMPONENT_COLOUR, COMPONENT_SET_BORDER_WIDTH, COMPONENT_SET_DASH, COMPONENT_SET_DASH_GAP } from "./renderer";
+import type { Image, ImageFilter, MaskFilter, Paragraph, SkPicture } from "canvaskit-wasm";
+import type { Box } from "../geometry/bounds";
+
+/** What drawing uses of its renderer: the reusable paints, the caches and the text engine. */
+export interface DrawRenderer {
+  readonly paints: { fill: CkPaint; stroke: CkPaint; auxFill: CkPaint; auxStroke: CkPaint; opacity: CkPaint; effect: CkPaint };
+  zoom: number;
+  worldViewport: Box | null;
+  culled: number;
+  image(scene: SceneGraph, hash: string | undefined): Image | null;
+  picture(id: string): SkPicture | null;
+  keepPicture(id: string, picture: SkPicture): void;
+  filter(key: string, make: () => ImageFilter): ImageFilter;
+  maskFilter(key: string, make: () => MaskFilter): MaskFilter;
+  nodeFontReadiness(node: SceneNode): string;
+  buildParagraph(node: SceneNode): Paragraph;
+}
+import { COMPONENT_COLOUR, COMPONENT_SET_BORDER_WIDTH, COMPONENT_SET_DASH, COMPONENT_SET_DASH_GAP } from "./constants";
 
 export interface DrawState {
-  renderer: SceneRenderer;
+  renderer: DrawRenderer;
   scene: SceneGraph;
   ck: CanvasKit;
   /** Nodes on the way down, so a cycle draws once. */

@@ -12,6 +12,7 @@ import type { SceneGraph } from "../scene";
 import type { SceneNode } from "../scene-types";
 import type { Box } from "../geometry/bounds";
 import { loadCanvasKit } from "./canvaskit";
+import { FONT_FALLBACK_CACHE_SIZE } from "./constants";
 import { drawNode, type DrawState } from "./draw";
 import { buildParagraph as makeParagraph, layoutParagraph } from "./text";
 
@@ -19,11 +20,7 @@ const log = createLogger("Renderer");
 
 export const rendererTexts = { noSurface: "Failed to create CanvasKit surface" } as const;
 
-export const COMPONENT_SET_BORDER_WIDTH = 1.5;
-export const COMPONENT_SET_DASH = 6;
-export const COMPONENT_SET_DASH_GAP = 4;
-export const COMPONENT_COLOUR = { r: 0, g: 0.478, b: 1, a: 1 };
-export const FONT_FALLBACK_CACHE_SIZE = 256;
+export * from "./constants";
 
 export type FontReadiness = "ready" | "pending" | "exhausted";
 
