@@ -70,7 +70,7 @@ export function drawNode(state: DrawState, canvas: Canvas, id: string, asMask = 
   state.path.add(id);
   const { ck } = state;
   const { w, h } = size(node);
-  const save = canvas.getSaveCount();
+  const save = canvas.save();
   try {
     canvas.translate(finite(node.x), finite(node.y));
     const opacity = Math.max(0, Math.min(1, finite(node.opacity, 1)));

@@ -80,7 +80,9 @@ describe("raster exports through CanvasKit", () => {
   it("draws a frame with its children, supersampled and scaled down", async () => {
     const { scene, page, top } = sceneWith((s, p) => {
       const f = addNode(s, "FRAME", p.id, { x: 100, y: 50, width: 40, height: 20, fills: [solid(rgb(255, 0, 0))] });
-      addNode(s, "RECTANGLE", f.id, { x: 20, y: 0, width: 20, height: 20, fills: [solid(rgb(0, 0, 255))] });
+      addNode(s, "RECTANGLE", f.id, { x: 20, y: 0, width: 10, height: 20, fills: [solid(rgb(0, 0, 255))] });
+      // A sibling placed after the first: each child sits at its own place, not shifted by the one before.
+      addNode(s, "RECTANGLE", f.id, { x: 30, y: 0, width: 10, height: 20, fills: [solid(rgb(0, 0, 255))] });
       return f;
     });
     const img = decodePixels(ck, (await png(scene, page, [top.id], 80, 40))!);
