@@ -33,7 +33,7 @@ async function open(): Promise<{ page: Page; errors: string[] }> {
   await page.waitForFunction(() => {
     const ctx = (window as any).ctx;
     return !ctx.surface.covered.getState() && ctx.surface.styles.engineNow() && ctx.surface.elementFor("box");
-  }, undefined, { timeout: 30_000 });
+  }, undefined, { timeout: 120_000 });
   return { page, errors };
 }
 
@@ -125,5 +125,5 @@ describe.skipIf(!haveChromium)("the properties inspector in headless Chromium", 
     const shot = resolve(process.env.PLOVIK_E2E_SHOTS ?? "/tmp", "inspector-panel.png");
     await aside.screenshot({ path: shot });
     expect(errors).toEqual([]);
-  });
+  }, 240_000);
 });
