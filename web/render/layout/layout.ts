@@ -52,6 +52,8 @@ interface Built {
   yoga: YogaNode;
   node: SceneNode;
   children: Built[];
+  /** Held at its derived size here and laid out by itself afterwards. */
+  separate?: boolean;
 }
 
 class Tree {
@@ -164,7 +166,8 @@ function buildChildren(tree: Tree, parentYoga: YogaNode, parent: SceneNode, seen
     }
     if (isFlex(child)) {
       nestedChild(tree, y, child, parent);
-      built.children = buildChildren(tree, y, child, new Set(seen).add(child.id));
+      if (holdDerived(tree.scene, y, child, parent)) built.separate = true;
+      else built.children = buildChildren(tree, y, child, new Set(seen).add(child.id));
     } else if (isGrid(child)) gridChild(tree, y, child, parent);
     else leafChild(tree, y, child, parent);
   }
@@ -248,6 +251,40 @@ function gridChild(tree: Tree, y: YogaNode, child: SceneNode, parent: SceneNode)
   });
 }
 
+/** A `.fig` container that hugs and still has its derived size keeps that size in its parent's pass. */
+/** Paddings plus the children along the main axis with spacing, the largest across; null for wrapping rows. */
+function contentSize(scene: SceneGraph, n: SceneNode): { width: number; height: number } | null {
+  if (n.layoutWrap === "WRAP") return null;
+  const horizontal = n.layoutMode === "HORIZONTAL";
+  const kids = scene.getChildren(n.id).filter((c) => c.id !== n.id && c.visible && c.layoutPositioning !== "ABSOLUTE");
+  const spacing = n.primaryAxisAlign === "SPACE_BETWEEN" ? 0 : finite(n.itemSpacing);
+  let main = spacing * Math.max(0, kids.length - 1);
+  let across = 0;
+  for (const c of kids) {
+    main += Math.max(0, finite(horizontal ? c.width : c.height));
+    across = Math.max(across, finite(horizontal ? c.height : c.width));
+  }
+  const padX = finite(n.paddingLeft) + finite(n.paddingRight);
+  const padY = finite(n.paddingTop) + finite(n.paddingBottom);
+  return horizontal ? { width: padX + main, height: padY + across } : { width: padX + across, height: padY + main };
+}
+
+function holdDerived(scene: SceneGraph, y: YogaNode, child: SceneNode, parent: SceneNode): boolean {
+  const d = child.derivedLayout;
+  if (!fromFig(child) || !d || finite(child.layoutGrow) > 0 || !Number.isFinite(d.width) || !Number.isFinite(d.height)) return false;
+  const horizontal = child.layoutMode === "HORIZONTAL";
+  const hugW = (horizontal ? child.primaryAxisSizing : child.counterAxisSizing) === "HUG";
+  const hugH = (horizontal ? child.counterAxisSizing : child.primaryAxisSizing) === "HUG";
+  if (!hugW && !hugH) return false;
+  const content = contentSize(scene, child);
+  if (content && ((hugW && Math.abs(content.width - d.width) > 0.01) || (hugH && Math.abs(content.height - d.height) > 0.01))) return false;
+  const parentHorizontal = parent.layoutMode === "HORIZONTAL";
+  const stretch = stretched(child, parent);
+  if (hugW && !(stretch && !parentHorizontal)) y.setWidth(Math.max(0, d.width));
+  if (hugH && !(stretch && parentHorizontal)) y.setHeight(Math.max(0, d.height));
+  return true;
+}
+
 function nestedSizing(y: YogaNode, child: SceneNode, parent: SceneNode): void {
   const parentHorizontal = parent.layoutMode === "HORIZONTAL";
   // A grid's primary sizing is its width, like a row's.
@@ -310,8 +347,10 @@ function writeBack(scene: SceneGraph, built: Built[], parent: SceneNode): void {
     const n = b.node;
     if (!n.visible || n.layoutPositioning === "ABSOLUTE") continue;
     writeChild(scene, n, parent, b.yoga.getComputedLayout());
-    if (isFlex(n) && b.children.length > 0) writeBack(scene, b.children, n);
-    else if (isGrid(n) && !(n.type === "INSTANCE" && fromFig(n))) layoutNode(scene, n, false);
+    // Instances read from `.fig` keep their own content as the file laid it out.
+    if (n.type === "INSTANCE" && fromFig(n)) continue;
+    if (b.separate || isGrid(n)) layoutNode(scene, n, false);
+    else if (isFlex(n) && b.children.length > 0) writeBack(scene, b.children, n);
   }
 }
 
@@ -436,7 +475,9 @@ export function computeAllLayouts(scene: SceneGraph, rootId: string = scene.root
     for (const id of order) computeLayout(scene, id);
   };
   visitAll();
-  if (!measurer) return;
-  const changed = scene.withLayoutMutations(() => correctCopiedText(scene, rootId, (n) => safeMeasure(n)));
+  const measure = measurer;
+  if (!measure) return;
+  // Only the measurer itself: the estimate would be no reason to narrow a source tool's width.
+  const changed = scene.withLayoutMutations(() => correctCopiedText(scene, rootId, (n) => measure(n)));
   if (changed) visitAll();
 }
