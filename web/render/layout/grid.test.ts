@@ -131,6 +131,12 @@ describe("grid auto layout", () => {
       items: [{ column: 1e12, columnSpan: 1e12, row: 1e12, rowSpan: 3, width: 1, height: 1, stretchWidth: false, stretchHeight: false, contentWidth: 1, contentHeight: 1, alignSelf: "start" }],
     });
     expect(huge.columns.length).toBeLessThanOrEqual(MAX_TRACKS);
+    // Grids that hold each other are laid out once each, without looping.
+    const inner = s.createNode("FRAME", g.id, { layoutMode: "GRID", width: 50, height: 0, gridTemplateColumns: [fixed(20)] })!;
+    s.createNode("RECTANGLE", inner.id, { width: 20, height: 15 });
+    inner.childIds.push(g.id);
+    expect(() => computeAllLayouts(s)).not.toThrow();
+    expect(inner.height).toBe(15);
     expect(huge.rows.length).toBeLessThanOrEqual(MAX_TRACKS);
     expect(Number.isFinite(huge.height)).toBe(true);
   });

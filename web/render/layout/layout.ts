@@ -356,7 +356,10 @@ function writeBack(scene: SceneGraph, built: Built[], parent: SceneNode): void {
 
 /** The grid's items, placed and sized for a given outer width. */
 function gridGeometry(scene: SceneGraph, node: SceneNode, width: number) {
-  const children = scene.getChildren(node.id).filter((c) => c.id !== node.id && c.visible && c.layoutPositioning !== "ABSOLUTE");
+  // A child that is also an ancestor (a broken scene's cycle) takes no cell.
+  const ancestors = new Set<string>();
+  for (let at: SceneNode | undefined = node; at && !ancestors.has(at.id); at = at.parentId ? scene.getNode(at.parentId) : undefined) ancestors.add(at.id);
+  const children = scene.getChildren(node.id).filter((c) => !ancestors.has(c.id) && c.visible && c.layoutPositioning !== "ABSOLUTE");
   const items = children.map((c): GridItem => {
     const g = c.gridPosition;
     const grows = finite(c.layoutGrow) > 0;
