@@ -7,6 +7,8 @@ import type { SceneGraph } from "../scene";
 import type { SceneNode } from "../scene-types";
 import { fonts } from "../fonts/manager";
 import { styleName } from "../fonts/names";
+import { layoutGrid, type GridItem } from "./grid";
+import { correctCopiedText } from "./correction";
 
 export type TextMeasurer = (node: SceneNode, width?: number) => { width: number; height: number };
 
@@ -43,12 +45,15 @@ export function estimateTextSize(node: SceneNode, maxWidth?: number): { width: n
 }
 
 const isFlex = (n: SceneNode) => n.layoutMode === "HORIZONTAL" || n.layoutMode === "VERTICAL";
+const isGrid = (n: SceneNode) => n.layoutMode === "GRID";
 const fromFig = (n: SceneNode) => n.source?.format === "fig";
 
 interface Built {
   yoga: YogaNode;
   node: SceneNode;
   children: Built[];
+  /** Held at its derived size here and laid out by itself afterwards. */
+  separate?: boolean;
 }
 
 class Tree {
@@ -78,16 +83,21 @@ class Tree {
     const key = `${node.id}|${width === undefined ? "-" : Math.round(width)}`;
     const cached = this.textCache.get(key);
     if (cached) return cached;
-    let size: { width: number; height: number };
-    try {
-      size = measurer ? measurer(node, width) : estimateTextSize(node, width);
-      if (!Number.isFinite(size?.width) || !Number.isFinite(size?.height)) throw new Error("no size");
-    } catch {
-      size = estimateTextSize(node, width);
-    }
+    const size = safeMeasure(node, width);
     this.textCache.set(key, size);
     return size;
   }
+}
+
+/** The installed measurer's size for a text, else the estimate; never throws. */
+function safeMeasure(node: SceneNode, width?: number): { width: number; height: number } {
+  try {
+    const size = measurer ? measurer(node, width) : estimateTextSize(node, width);
+    if (Number.isFinite(size?.width) && Number.isFinite(size?.height)) return size;
+  } catch {
+    // a broken measurer falls back to the estimate
+  }
+  return estimateTextSize(node, width);
 }
 
 function direction(scene: SceneGraph, node: SceneNode): Direction {
@@ -110,11 +120,12 @@ function sizeLimits(y: YogaNode, n: SceneNode): void {
 const SELF: Partial<Record<SceneNode["layoutAlignSelf"], Align>> = { MIN: Align.FlexStart, CENTER: Align.Center, MAX: Align.FlexEnd, STRETCH: Align.Stretch, BASELINE: Align.Baseline };
 
 /** The container's own settings: fixed sides, direction, alignment, wrapping, clipping, paddings, gaps and limits. */
-function containerSettings(tree: Tree, y: YogaNode, n: SceneNode, asRoot: boolean): void {
+function containerSettings(tree: Tree, y: YogaNode, n: SceneNode, asRoot: boolean, pinned = false): void {
   const horizontal = n.layoutMode === "HORIZONTAL";
   if (asRoot) {
-    if (n.primaryAxisSizing === "FIXED") (horizontal ? y.setWidth(finite(n.width)) : y.setHeight(finite(n.height)));
-    if (n.counterAxisSizing === "FIXED") (horizontal ? y.setHeight(finite(n.height)) : y.setWidth(finite(n.width)));
+    const fixed = (s: SceneNode["primaryAxisSizing"]) => s === "FIXED" || (pinned && s === "HUG");
+    if (fixed(n.primaryAxisSizing)) (horizontal ? y.setWidth(finite(n.width)) : y.setHeight(finite(n.height)));
+    if (fixed(n.counterAxisSizing)) (horizontal ? y.setHeight(finite(n.height)) : y.setWidth(finite(n.width)));
   }
   y.setDirection(direction(tree.scene, n));
   y.setFlexDirection(horizontal ? FlexDirection.Row : FlexDirection.Column);
@@ -155,8 +166,10 @@ function buildChildren(tree: Tree, parentYoga: YogaNode, parent: SceneNode, seen
     }
     if (isFlex(child)) {
       nestedChild(tree, y, child, parent);
-      built.children = buildChildren(tree, y, child, new Set(seen).add(child.id));
-    } else leafChild(tree, y, child, parent);
+      if (holdDerived(tree.scene, y, child, parent)) built.separate = true;
+      else built.children = buildChildren(tree, y, child, new Set(seen).add(child.id));
+    } else if (isGrid(child)) gridChild(tree, y, child, parent);
+    else leafChild(tree, y, child, parent);
   }
   return out;
 }
@@ -224,8 +237,58 @@ function leafChild(tree: Tree, y: YogaNode, child: SceneNode, parent: SceneNode)
 }
 
 function nestedChild(tree: Tree, y: YogaNode, child: SceneNode, parent: SceneNode): void {
+  nestedSizing(y, child, parent);
+  containerSettings(tree, y, child, false);
+}
+
+/** A grid inside a flex container: sized like a nested container, its content height measured. */
+function gridChild(tree: Tree, y: YogaNode, child: SceneNode, parent: SceneNode): void {
+  nestedSizing(y, child, parent);
+  sizeLimits(y, child);
+  y.setMeasureFunc((w, widthMode) => {
+    const width = widthMode === MeasureMode.Exactly ? w : Math.max(0, finite(child.width));
+    return { width, height: gridGeometry(tree.scene, child, width).result.height };
+  });
+}
+
+/** A `.fig` container that hugs and still has its derived size keeps that size in its parent's pass. */
+/** Paddings plus the children along the main axis with spacing, the largest across; null for wrapping rows. */
+function contentSize(scene: SceneGraph, n: SceneNode): { width: number; height: number } | null {
+  if (n.layoutWrap === "WRAP") return null;
+  const horizontal = n.layoutMode === "HORIZONTAL";
+  const kids = scene.getChildren(n.id).filter((c) => c.id !== n.id && c.visible && c.layoutPositioning !== "ABSOLUTE");
+  const spacing = n.primaryAxisAlign === "SPACE_BETWEEN" ? 0 : finite(n.itemSpacing);
+  let main = spacing * Math.max(0, kids.length - 1);
+  let across = 0;
+  for (const c of kids) {
+    main += Math.max(0, finite(horizontal ? c.width : c.height));
+    across = Math.max(across, finite(horizontal ? c.height : c.width));
+  }
+  const padX = finite(n.paddingLeft) + finite(n.paddingRight);
+  const padY = finite(n.paddingTop) + finite(n.paddingBottom);
+  return horizontal ? { width: padX + main, height: padY + across } : { width: padX + across, height: padY + main };
+}
+
+function holdDerived(scene: SceneGraph, y: YogaNode, child: SceneNode, parent: SceneNode): boolean {
+  const d = child.derivedLayout;
+  if (!fromFig(child) || !d || finite(child.layoutGrow) > 0 || !Number.isFinite(d.width) || !Number.isFinite(d.height)) return false;
+  const horizontal = child.layoutMode === "HORIZONTAL";
+  const hugW = (horizontal ? child.primaryAxisSizing : child.counterAxisSizing) === "HUG";
+  const hugH = (horizontal ? child.counterAxisSizing : child.primaryAxisSizing) === "HUG";
+  if (!hugW && !hugH) return false;
+  const content = contentSize(scene, child);
+  if (content && ((hugW && Math.abs(content.width - d.width) > 0.01) || (hugH && Math.abs(content.height - d.height) > 0.01))) return false;
   const parentHorizontal = parent.layoutMode === "HORIZONTAL";
-  const sameAxis = (child.layoutMode === "HORIZONTAL") === parentHorizontal;
+  const stretch = stretched(child, parent);
+  if (hugW && !(stretch && !parentHorizontal)) y.setWidth(Math.max(0, d.width));
+  if (hugH && !(stretch && parentHorizontal)) y.setHeight(Math.max(0, d.height));
+  return true;
+}
+
+function nestedSizing(y: YogaNode, child: SceneNode, parent: SceneNode): void {
+  const parentHorizontal = parent.layoutMode === "HORIZONTAL";
+  // A grid's primary sizing is its width, like a row's.
+  const sameAxis = (child.layoutMode === "HORIZONTAL" || child.layoutMode === "GRID") === parentHorizontal;
   const mainSizing = sameAxis ? child.primaryAxisSizing : child.counterAxisSizing;
   const crossSizing = sameAxis ? child.counterAxisSizing : child.primaryAxisSizing;
   const mainSize = Math.max(0, finite(parentHorizontal ? child.width : child.height));
@@ -241,53 +304,134 @@ function nestedChild(tree: Tree, y: YogaNode, child: SceneNode, parent: SceneNod
   else if (crossSizing === "FILL") y.setAlignSelf(Align.Stretch);
   const self = SELF[child.layoutAlignSelf];
   if (self !== undefined) y.setAlignSelf(self);
-  containerSettings(tree, y, child, false);
 }
 
 function differs(a: number, b: number): boolean {
   return !(Math.abs(a - b) <= EPSILON);
 }
 
+interface Computed {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+/** Writes one child's computed place and size, keeping what a `.fig` file derived where it still holds. */
+function writeChild(scene: SceneGraph, n: SceneNode, parent: SceneNode, l: Computed): void {
+  const patch: Partial<SceneNode> = {};
+  const derived = fromFig(n) && n.type !== "INSTANCE" ? n.derivedLayout : null;
+  const keepPlace = fromFig(n) && (Math.abs(finite(n.rotation)) > EPSILON || (n.type === "FRAME" && fromFig(parent)));
+  if (!keepPlace) {
+    const x = derived ? derived.x : l.left;
+    const yPos = derived ? derived.y : l.top;
+    if (Number.isFinite(x) && differs(n.x, x)) patch.x = x;
+    if (Number.isFinite(yPos) && differs(n.y, yPos)) patch.y = yPos;
+  }
+  let width = derived ? derived.width : l.width;
+  let height = derived ? derived.height : l.height;
+  if (fromFig(n) && n.type === "TEXT") {
+    const keep = n.derivedLayout && (differs(n.derivedLayout.width, n.width) || differs(n.derivedLayout.height, n.height));
+    width = keep || !(l.width > 0) ? n.width : l.width;
+    height = keep || !(l.height > 0) ? n.height : l.height;
+  }
+  if (!(keepPlace && n.type === "FRAME")) {
+    if (Number.isFinite(width) && differs(n.width, width)) patch.width = width;
+    if (Number.isFinite(height) && differs(n.height, height)) patch.height = height;
+  }
+  if (Object.keys(patch).length > 0) scene.updateNode(n.id, patch);
+}
+
 function writeBack(scene: SceneGraph, built: Built[], parent: SceneNode): void {
   for (const b of built) {
     const n = b.node;
     if (!n.visible || n.layoutPositioning === "ABSOLUTE") continue;
-    const l = b.yoga.getComputedLayout();
-    const patch: Partial<SceneNode> = {};
-    const derived = fromFig(n) && n.type !== "INSTANCE" ? n.derivedLayout : null;
-    const keepPlace = fromFig(n) && (Math.abs(finite(n.rotation)) > EPSILON || (n.type === "FRAME" && fromFig(parent)));
-    if (!keepPlace) {
-      const x = derived ? derived.x : l.left;
-      const yPos = derived ? derived.y : l.top;
-      if (differs(n.x, x)) patch.x = x;
-      if (differs(n.y, yPos)) patch.y = yPos;
-    }
-    let width = derived ? derived.width : l.width;
-    let height = derived ? derived.height : l.height;
-    if (fromFig(n) && n.type === "TEXT") {
-      const keep = n.derivedLayout && (differs(n.derivedLayout.width, n.width) || differs(n.derivedLayout.height, n.height));
-      width = keep || !(l.width > 0) ? n.width : l.width;
-      height = keep || !(l.height > 0) ? n.height : l.height;
-    }
-    if (!(keepPlace && n.type === "FRAME")) {
-      if (Number.isFinite(width) && differs(n.width, width)) patch.width = width;
-      if (Number.isFinite(height) && differs(n.height, height)) patch.height = height;
-    }
-    if (Object.keys(patch).length > 0) scene.updateNode(n.id, patch);
-    if (isFlex(n) && b.children.length > 0) writeBack(scene, b.children, n);
+    writeChild(scene, n, parent, b.yoga.getComputedLayout());
+    // Instances read from `.fig` keep their own content as the file laid it out.
+    if (n.type === "INSTANCE" && fromFig(n)) continue;
+    if (b.separate || isGrid(n)) layoutNode(scene, n, false);
+    else if (isFlex(n) && b.children.length > 0) writeBack(scene, b.children, n);
   }
 }
 
-/** Lays out one auto-layout node; nothing for a missing node or one without auto layout. */
-export function computeLayout(scene: SceneGraph, id: string): void {
-  const node = scene.getNode(id);
-  if (!node || !isFlex(node)) return;
+/** The grid's items, placed and sized for a given outer width. */
+function gridGeometry(scene: SceneGraph, node: SceneNode, width: number) {
+  // A child that is also an ancestor (a broken scene's cycle) takes no cell.
+  const ancestors = new Set<string>();
+  for (let at: SceneNode | undefined = node; at && !ancestors.has(at.id); at = at.parentId ? scene.getNode(at.parentId) : undefined) ancestors.add(at.id);
+  const children = scene.getChildren(node.id).filter((c) => !ancestors.has(c.id) && c.visible && c.layoutPositioning !== "ABSOLUTE");
+  const items = children.map((c): GridItem => {
+    const g = c.gridPosition;
+    const grows = finite(c.layoutGrow) > 0;
+    const stretch = c.layoutAlignSelf === "STRETCH" || (c.layoutAlignSelf === "AUTO" && node.counterAxisAlign === "STRETCH");
+    const stretchWidth = grows || stretch || ((isFlex(c) || isGrid(c)) && c.layoutAlignSelf === "AUTO");
+    const stretchHeight = grows || stretch;
+    const w = Math.max(0, finite(c.width));
+    const h = Math.max(0, finite(c.height));
+    // A stretched side asks for what its content needs: text and hugging containers their size, others their minimum.
+    const hugs = (side: "width" | "height") => {
+      if (c.type === "TEXT") return true;
+      if (isGrid(c)) return side === "width" || c.gridTemplateRows.length === 0;
+      if (!isFlex(c)) return false;
+      const horizontal = c.layoutMode === "HORIZONTAL";
+      const sizing = (side === "width") === horizontal ? c.primaryAxisSizing : c.counterAxisSizing;
+      return sizing !== "FILL";
+    };
+    const contentWidth = !stretchWidth || hugs("width") ? w : Math.max(0, finite(c.minWidth ?? 0));
+    const contentHeight = !stretchHeight || hugs("height") ? h : Math.max(0, finite(c.minHeight ?? 0));
+    const alignSelf = c.layoutAlignSelf === "CENTER" ? "center" : c.layoutAlignSelf === "MAX" ? "end" : "start";
+    return {
+      column: g ? g.column : 0, columnSpan: g ? g.columnSpan : 1, row: g ? g.row : 0, rowSpan: g ? g.rowSpan : 1,
+      width: w, height: h, stretchWidth, stretchHeight, contentWidth, contentHeight, alignSelf,
+      minWidth: c.minWidth, maxWidth: c.maxWidth, minHeight: c.minHeight, maxHeight: c.maxHeight,
+    };
+  });
+  const definite = node.gridTemplateRows.length > 0 || finite(node.height) > 0;
+  const result = layoutGrid({
+    columns: node.gridTemplateColumns, rows: node.gridTemplateRows, columnGap: node.gridColumnGap, rowGap: node.gridRowGap,
+    width, height: definite ? Math.max(0, finite(node.height)) : undefined,
+    padding: { top: node.paddingTop, right: node.paddingRight, bottom: node.paddingBottom, left: node.paddingLeft },
+    rtl: direction(scene, node) === Direction.RTL, items,
+  });
+  return { children, result };
+}
+
+const active = new Set<string>();
+
+function layoutNode(scene: SceneGraph, node: SceneNode, pinned: boolean): void {
+  if (active.has(node.id)) return;
+  active.add(node.id);
+  try {
+    if (isGrid(node)) layoutGridNode(scene, node);
+    else layoutFlexNode(scene, node, pinned);
+  } finally {
+    active.delete(node.id);
+  }
+}
+
+function layoutGridNode(scene: SceneGraph, node: SceneNode): void {
+  const { children, result } = gridGeometry(scene, node, Math.max(0, finite(node.width)));
+  scene.withLayoutMutations(() => {
+    if (node.gridTemplateRows.length === 0 && Number.isFinite(result.height) && differs(node.height, result.height)) scene.updateNode(node.id, { height: result.height });
+    children.forEach((c, i) => {
+      const b = result.boxes[i];
+      writeChild(scene, c, node, { left: b.x, top: b.y, width: b.width, height: b.height });
+    });
+    for (const c of children) {
+      if (c.type === "INSTANCE" && fromFig(c)) continue;
+      if (isGrid(c)) layoutNode(scene, c, false);
+      else if (isFlex(c)) layoutNode(scene, c, true);
+    }
+  });
+}
+
+function layoutFlexNode(scene: SceneGraph, node: SceneNode, pinned: boolean): void {
   const config = Yoga.Config.create();
   config.setPointScaleFactor(0);
   const tree = new Tree(scene, config);
   try {
     const root = tree.make();
-    containerSettings(tree, root, node, true);
+    containerSettings(tree, root, node, true, pinned);
     const built = buildChildren(tree, root, node, new Set([node.id]));
     root.calculateLayout(undefined, undefined, direction(scene, node));
     const l = root.getComputedLayout();
@@ -295,8 +439,8 @@ export function computeLayout(scene: SceneGraph, id: string): void {
       const horizontal = node.layoutMode === "HORIZONTAL";
       const patch: Partial<SceneNode> = {};
       const derived = fromFig(node) ? node.derivedLayout : null;
-      const hugW = (horizontal ? node.primaryAxisSizing : node.counterAxisSizing) === "HUG";
-      const hugH = (horizontal ? node.counterAxisSizing : node.primaryAxisSizing) === "HUG";
+      const hugW = !pinned && (horizontal ? node.primaryAxisSizing : node.counterAxisSizing) === "HUG";
+      const hugH = !pinned && (horizontal ? node.counterAxisSizing : node.primaryAxisSizing) === "HUG";
       const w = derived ? derived.width : l.width;
       const h = derived ? derived.height : l.height;
       if (hugW && Number.isFinite(w) && differs(node.width, w)) patch.width = w;
@@ -310,18 +454,33 @@ export function computeLayout(scene: SceneGraph, id: string): void {
   }
 }
 
-/** Lays out every auto-layout node of the subtree, children before their parents. */
+/** Lays out one auto-layout node; nothing for a missing node or one without auto layout. */
+export function computeLayout(scene: SceneGraph, id: string): void {
+  const node = scene.getNode(id);
+  if (!node || !(isFlex(node) || isGrid(node))) return;
+  layoutNode(scene, node, false);
+}
+
+/** Lays out every auto-layout node of the subtree, children before their parents, then corrects copied text. */
 export function computeAllLayouts(scene: SceneGraph, rootId: string = scene.rootId): void {
-  const order: string[] = [];
-  const seen = new Set<string>();
-  const visit = (id: string) => {
-    if (seen.has(id)) return;
-    seen.add(id);
-    const node = scene.getNode(id);
-    if (!node) return;
-    for (const c of node.childIds) visit(c);
-    if (isFlex(node) && !(node.type === "INSTANCE" && fromFig(node))) order.push(id);
+  const visitAll = () => {
+    const order: string[] = [];
+    const seen = new Set<string>();
+    const visit = (id: string) => {
+      if (seen.has(id)) return;
+      seen.add(id);
+      const node = scene.getNode(id);
+      if (!node) return;
+      for (const c of node.childIds) visit(c);
+      if ((isFlex(node) || isGrid(node)) && !(node.type === "INSTANCE" && fromFig(node))) order.push(id);
+    };
+    visit(rootId);
+    for (const id of order) computeLayout(scene, id);
   };
-  visit(rootId);
-  for (const id of order) computeLayout(scene, id);
+  visitAll();
+  const measure = measurer;
+  if (!measure) return;
+  // Only the measurer itself: the estimate would be no reason to narrow a source tool's width.
+  const changed = scene.withLayoutMutations(() => correctCopiedText(scene, rootId, (n) => measure(n)));
+  if (changed) visitAll();
 }
