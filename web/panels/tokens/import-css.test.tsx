@@ -30,7 +30,7 @@ const THEME: Theme = {
 };
 
 function show(theme: Theme = THEME) {
-  const doc = { ...makeDoc([comp("Home", "r")], [el("r", "Home")], [page("p1", [item("i1", "Home")])]), theme };
+  const doc = { ...makeDoc([comp("Home", "r")], [el("r", "Home", null)], [page("p1", [item("i1", "Home")])]), theme };
   const ctx = editorTab(doc);
   stops.push(provideShellServices({ runDesignSnippet: (tab, label, snippet) => runInEditor({ session: (tab as TabContext).session, ctx: tab as TabContext }, label, snippet) }));
   render(<TokensPanel ctx={ctx} />);
