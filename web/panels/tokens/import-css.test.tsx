@@ -144,7 +144,7 @@ describe("Import tokens from CSS", () => {
     expect(ctx.session.store.document().theme).toEqual(before);
   });
 
-  it("keeps Import off for blank text, and Escape or Cancel close it without a change", () => {
+  it("keeps Import off for blank text, and Escape or Cancel close it without a change", async () => {
     const ctx = show();
     const before = ctx.session.store.document();
     let { field, importButton } = openDialog();
@@ -154,17 +154,30 @@ describe("Import tokens from CSS", () => {
     fireEvent.change(field, { target: { value: ":root { --color-x: red; }" } });
     expect(importButton.disabled).toBe(false);
     fireEvent.keyDown(field, { key: "Escape" });
-    return waitFor(() => expect(screen.queryByRole("dialog")).toBeNull()).then(() => {
-      ({ field, importButton } = openDialog());
-      // The text of a closed dialog is gone; a new one starts blank.
-      expect(field.value).toBe("");
-      fireEvent.change(field, { target: { value: ":root { --color-x: red; }" } });
-      fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
-      expect(screen.queryByRole("dialog")).toBeNull();
-      expect(ctx.session.store.document()).toBe(before);
-      expect(labels(ctx)).toEqual([]);
-      expect(notices()).toEqual([]);
-    });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    ({ field, importButton } = openDialog());
+    // The text of a closed dialog is gone; a new one starts blank.
+    expect(field.value).toBe("");
+    fireEvent.change(field, { target: { value: ":root { --color-x: red; }" } });
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(ctx.session.store.document()).toBe(before);
+    expect(labels(ctx)).toEqual([]);
+    expect(notices()).toEqual([]);
+  });
+
+  it("turns Import off while it works, and tells a failure as a notice once the dialog is closed", async () => {
+    show();
+    let fail: (error: Error) => void = () => undefined;
+    stops.push(provideShellServices({ runDesignSnippet: () => new Promise((_, reject) => { fail = reject; }) }));
+    const { field, importButton } = openDialog();
+    fireEvent.change(field, { target: { value: ":root { --color-x: red; }" } });
+    fireEvent.click(importButton);
+    await waitFor(() => expect(importButton.disabled).toBe(true));
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    fail(new Error("The design was closed\nmore"));
+    await waitFor(() => expect(notices()).toEqual(["Could not import tokens: The design was closed"]));
   });
 
   it("shows a failure's first line in the dialog and keeps the text", { timeout: 120_000 }, async () => {
