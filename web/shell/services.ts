@@ -85,8 +85,8 @@ export interface ShellServices {
   placeClipboardImport(tab: unknown, html: string): Promise<boolean>;
   /** Layers copied from Figma in clipboard HTML as a design; nothing when the HTML holds none that read. */
   figmaClipboardToDocument(html: string, sink: (bytes: Uint8Array, mimeType: string, key: string) => Promise<string>, options?: { title?: string }): Promise<{ doc: DesignDocument } | null>;
-  /** Runs a design-API snippet on the current page of the design tab `tab` (its tab context) as one user edit under `label`; gives what it returned. */
-  runDesignSnippet(tab: unknown, label: string, snippet: string): Promise<{ changed: boolean; value?: unknown }>;
+  /** Runs a design-API snippet on the current page of the design tab `tab` (its tab context) as one user edit under `label`; gives what it returned and the warnings its helpers gave. */
+  runDesignSnippet(tab: unknown, label: string, snippet: string): Promise<{ changed: boolean; value?: unknown; warnings?: string[] }>;
   /**
    * The Expo UI files of a screen (`target`: a canvas item's id or a component's name), and the tags
    * that had no match; throws with the reason when there is no such screen or it has no layers.

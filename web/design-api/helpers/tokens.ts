@@ -73,9 +73,10 @@ export function importTokens(state: RunState, css: unknown, options: unknown = u
   } catch (error) {
     throw new HelperError(`ImportTokens: ${error instanceof Error ? error.message : String(error)}`);
   }
+  // A value written over several lines (a shadow list, a font stack) is one value: its line breaks are blanks.
   const usable = (list: Array<{ name: string; value: string }>) =>
-    list.filter((t) => {
-      if (isTokenName(t.name) && !/[;{}\r\n]/.test(t.value)) return true;
+    list.map((t) => ({ name: t.name, value: t.value.replace(/\s*[\r\n]+\s*/g, " ") })).filter((t) => {
+      if (isTokenName(t.name) && !/[;{}]/.test(t.value)) return true;
       warn(state, `ImportTokens: ${t.name} was left out: a token name is letters, digits and "-" after "--", with one CSS value.`);
       return false;
     });

@@ -8,7 +8,8 @@ import type { DesignDocument, ModeSet, NodeId, Theme, Token } from "../../docume
 import { printTheme, tokenGroupOf, type TokenKind } from "../../document/theme";
 import type { TabContext } from "../../session/design/context";
 import { selectLayers } from "../../session/canvas/ui-store";
-import { notAvailable } from "../../shell/services";
+import { notAvailable, service } from "../../shell/services";
+import { revealSection } from "../../shell/preferences";
 import { Icon } from "../../shell/kit/icon";
 import { cn } from "../../shell/kit/cn";
 import { PanelSearch } from "../kit/search-field";
@@ -18,6 +19,7 @@ import { TokenRow } from "./token-row";
 import { TOKENS_TEXTS as T } from "./texts";
 import { findHardCodedValues, hardCoded } from "./hard-coded";
 import { HardCodedList } from "./hard-coded-list";
+import { ImportCSSDialog } from "./import-css-dialog";
 import { useStore } from "zustand";
 
 const BUTTON = "h-6 rounded bg-neutral-800 px-2 text-[11px] text-neutral-100 hover:bg-neutral-700 disabled:opacity-50";
@@ -183,6 +185,16 @@ export function TokensPanel({ ctx }: { ctx: TabContext }) {
   const groups = useMemo(() => tokenGroups(theme.tokens, query, kind), [theme.tokens, query, kind]);
   const searching = query.trim().replace(/^--/, "") !== "";
   const checking = useStore(hardCoded, (s) => s.busy);
+  const [importing, setImporting] = useState(false);
+  const openImport = () => {
+    if (!service("runDesignSnippet")) {
+      notAvailable(T.importCss);
+      return;
+    }
+    ctx.ui.setState({ inspectorHidden: false });
+    revealSection("tokens");
+    setImporting(true);
+  };
   const onSearchKey = (event: KeyboardEvent) => {
     if (event.key === "Escape" && query !== "") {
       event.preventDefault();
@@ -194,8 +206,9 @@ export function TokensPanel({ ctx }: { ctx: TabContext }) {
     <div className="flex flex-col">
       <div role="group" aria-label={T.actions} className="flex flex-wrap gap-1 px-3 pb-2">
         <button type="button" className={BUTTON} disabled={checking} onClick={() => void findHardCodedValues(ctx)}>{T.findHardCoded}</button>
-        <button type="button" className={BUTTON} onClick={() => notAvailable(T.importCss)}>{T.importCss}</button>
+        <button type="button" className={BUTTON} onClick={openImport}>{T.importCss}</button>
       </div>
+      <ImportCSSDialog ctx={ctx} open={importing} onClose={() => setImporting(false)} />
       <HardCodedList ctx={ctx} />
       <div className="flex flex-col gap-1.5 px-3 pb-2" onKeyDown={onSearchKey}>
         <PanelSearch label={T.search} value={query} onChange={setQuery} />

@@ -4,7 +4,9 @@ import "../../../shell/index.css";
 import { comp, el, item, makeDoc, page, text } from "../../../document/test-docs";
 import { showView } from "../../../session/canvas/e2e/show-view";
 import { installEditorWiring } from "../../../session/editor/wiring";
+import { installDesignApi } from "../../../design-api/install";
 import { runMenuAction } from "../../../shell/menus/actions";
+import { toastStore } from "../../../shell/kit/toasts";
 import { DesignEditor } from "../../editor/design-editor";
 
 const klass = (classes: string[]) => ({ classes, parts: [] });
@@ -37,5 +39,13 @@ const doc = {
 
 const context = showView(doc, document.getElementById("app")!, undefined, (ctx) => <DesignEditor ctx={ctx} />);
 installEditorWiring(context);
+// The design API's editor services (its runtime for Import from CSS); outside the host it starts no server.
+installDesignApi();
 
-(window as unknown as Record<string, unknown>).plovikTokens = { context, runMenuAction };
+// Every notice shown, kept after it closes, so a test reads them without racing their time-out.
+const notices: string[] = [];
+toastStore.subscribe((s, before) => {
+  for (const t of s.toasts) if (!before.toasts.includes(t)) notices.push(t.title);
+});
+
+(window as unknown as Record<string, unknown>).plovikTokens = { context, runMenuAction, notices };

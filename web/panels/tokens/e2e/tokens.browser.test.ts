@@ -74,4 +74,30 @@ describe.skipIf(!haveChromium)("the Tokens panel in headless Chromium", () => {
     expect(errors).toEqual([]);
     await page.close();
   });
+
+  it("imports tokens from pasted CSS as one step, and the canvas paints the imported value", { timeout: 180_000 }, async () => {
+    const { page, errors } = await open();
+    const aside = page.getByRole("complementary", { name: "Design properties" });
+    expect(await page.evaluate(() => (window as any).plovikTokens.runMenuAction("panel-tokens"))).toBe(true);
+    await aside.getByRole("region", { name: "Colours" }).waitFor({ timeout: 60_000 });
+    await aside.getByRole("button", { name: "Import from CSS…" }).click();
+    const dialog = page.getByRole("dialog", { name: "Import tokens from CSS" });
+    const field = dialog.getByRole("textbox", { name: "CSS" });
+    await field.fill(":root {\n  --color-brand: #ff6600;\n  --color-accent: #22c55e;\n}\n.dark { --color-brand: #331400; }");
+    await page.screenshot({ path: join(tmpdir(), "plovik-tokens-import.png") });
+    await dialog.getByRole("button", { name: "Import" }).click();
+    await dialog.waitFor({ state: "detached", timeout: 60_000 });
+    await expect.poll(() => cardBackground(page), { timeout: 30_000 }).toBe("rgb(255, 102, 0)");
+    await aside.locator('[data-token="--color-accent"]').waitFor({ timeout: 30_000 });
+    expect(await page.evaluate(() => (window as any).plovikTokens.notices)).toEqual(["Imported 3 token values"]);
+    const state = await page.evaluate(() => {
+      const c = (window as any).plovikTokens.context;
+      const theme = c.session.store.document().theme;
+      return { steps: c.session.history.steps().done.map((s: { label: string }) => s.label), dark: theme.modes[0].modes[0].overrides };
+    });
+    expect(state).toEqual({ steps: ["Import tokens"], dark: [{ name: "--color-brand", value: "#331400" }] });
+    await page.screenshot({ path: join(tmpdir(), "plovik-tokens-imported.png") });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
 });
