@@ -9,9 +9,9 @@ export function installSceneRendererProbe(): void {
   if (!hostPresent || typeof navigator === "undefined" || !navigator.webdriver) return;
   Object.defineProperty(window, "__plovikSceneRendererProbe", {
     value: Object.freeze({
-      /** A PNG (base64) of a 320 × 200 thumbnail of a frame holding `text`, with where CanvasKit's file came from. */
+      /** A PNG (base64) of a 320 × 200 thumbnail of a frame holding `text`, with where CanvasKit's file came from and the page's origin. */
       textThumbnail: async (text: string) => {
-        const [{ addNode, createScene, getPages }, { headlessRenderThumbnail }] = await Promise.all([import("../scene"), import("./export")]);
+        const [{ addNode, createScene, getPages }, { headlessRenderThumbnail }, { canvasKitSource }] = await Promise.all([import("../scene"), import("./export"), import("./canvaskit")]);
         const scene = createScene();
         scene.documentColorSpace = "srgb";
         const page = getPages(scene)[0];
@@ -21,8 +21,8 @@ export function installSceneRendererProbe(): void {
         if (!png) return null;
         let bytes = "";
         for (let i = 0; i < png.length; i += 0x8000) bytes += String.fromCharCode(...png.subarray(i, i + 0x8000));
-        const wasm = performance.getEntriesByType("resource").map((e) => e.name).filter((n) => n.endsWith(".wasm") && n.includes("canvaskit"));
-        return { png: btoa(bytes), wasm };
+        const source = canvasKitSource();
+        return { png: btoa(bytes), wasm: source === null ? null : new URL(source, window.location.href).href, origin: window.location.origin };
       },
     }),
   });
