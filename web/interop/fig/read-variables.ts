@@ -125,29 +125,32 @@ function valueOf(data: KiwiRecord | null, type: VariableType, variableOf: (ref: 
 
 /** An alias that comes back to where it started, or runs past the longest chain, gives its type's default instead. */
 function cutBrokenAliases(scene: SceneGraph, ids: string[]): void {
+  const broken: Array<[Variable, string]> = [];
   for (const id of ids) {
     const variable = scene.variables.get(id)!;
     for (const [mode, raw] of Object.entries(variable.valuesByMode)) {
       if (raw === null || typeof raw !== "object" || !("aliasId" in raw)) continue;
       const seen = new Set([id]);
       let at: string | null = raw.aliasId;
-      let broken = true;
+      let cut = true;
       for (let depth = 0; depth < MAX_ALIAS_DEPTH && at !== null; depth++) {
         if (seen.has(at)) break;
         seen.add(at);
         const target = scene.variables.get(at);
         const next = target ? (target.valuesByMode[mode] ?? Object.values(target.valuesByMode)[0]) : undefined;
         if (!target || next === undefined || typeof next !== "object" || next === null || !("aliasId" in next)) {
-          broken = false;
+          cut = false;
           break;
         }
         at = next.aliasId;
       }
-      if (broken) {
-        console.warn(`Ignored the alias of variable "${variable.name}": its chain does not end within ${MAX_ALIAS_DEPTH} steps`);
-        variable.valuesByMode[mode] = DEFAULTS[variable.type]();
-      }
+      if (cut) broken.push([variable, mode]);
     }
+  }
+  // Every chain is judged before any is cut, so each member of a cycle is cut.
+  for (const [variable, mode] of broken) {
+    console.warn(`Ignored the alias of variable "${variable.name}": its chain does not end within ${MAX_ALIAS_DEPTH} steps`);
+    variable.valuesByMode[mode] = DEFAULTS[variable.type]();
   }
 }
 
