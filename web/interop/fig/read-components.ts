@@ -100,7 +100,8 @@ export function componentFieldsOf(
   if (specs.length) patch.variantPropSpecs = specs;
   const parent = node.parentId ? scene.getNode(node.parentId) : undefined;
   if (node.type === "COMPONENT" && parent?.type === "COMPONENT_SET") {
-    patch.componentPropertyValues = specs.length ? Object.fromEntries(specs.map((s) => [s.property, s.value])) : variantValuesOfName(node.name);
+    // Specs name the set's properties; a pair in the name that no spec covers still counts.
+    patch.componentPropertyValues = { ...variantValuesOfName(node.name), ...Object.fromEntries(specs.map((s) => [s.property, s.value])) };
   }
   if (typeof r.componentKey === "string" && r.componentKey) patch.componentKey = r.componentKey;
   const publish = guidText(r.publishID) ?? (typeof r.publishID === "string" ? r.publishID : null);

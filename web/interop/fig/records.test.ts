@@ -223,6 +223,20 @@ function madeScene(): SceneGraph {
 }
 
 describe("writing them back", () => {
+  it("keeps a read file's definitions, references, assignments, variant values and style ids through a write", async () => {
+    const first = figToScene(file(components()), { populate: "none" });
+    const back = figToScene(await exportFigFile(first), { populate: "none" });
+    const pick = (s: SceneGraph, id: string) => {
+      const n = s.getNode(id)!;
+      return {
+        type: n.type, defs: n.componentPropertyDefinitions, refs: n.componentPropertyReferences, assignments: n.componentPropertyAssignments,
+        values: n.componentPropertyValues, fill: n.fillStyleId, text: n.textStyleId, style: n.sharedStyleType, internal: n.internalOnly, key: n.componentKey,
+      };
+    };
+    for (const id of ["1:10", "1:11", "1:12", "1:13", "1:40", "1:50", "1:51"]) expect(pick(back, id)).toEqual(pick(first, id));
+  });
+
+
   it("reads our writer's variables, bindings, modes and component fields back", async () => {
     const back = figToScene(await exportFigFile(madeScene()), { populate: "none" });
     const collection = [...back.variableCollections.values()][0];
