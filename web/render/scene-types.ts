@@ -81,6 +81,10 @@ export interface ComponentPropertyDefinition {
   type: "VARIANT" | "TEXT" | "BOOLEAN" | "INSTANCE_SWAP";
   defaultValue: string | boolean;
   variantOptions?: string[];
+  /** The definition's id in the file it came from. */
+  id?: string;
+  /** Component keys offered first for an instance swap. */
+  preferredValues?: string[];
 }
 
 export interface ComponentPropertyReference {

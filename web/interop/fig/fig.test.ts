@@ -70,7 +70,7 @@ describe("containers and archives", () => {
 describe("limits", () => {
   const sentence = "Board.fig is larger than Plovik opens.";
   it.each<[string, (bomb: Uint8Array) => Uint8Array]>([
-    ["a message", (bytes) => container({}, codec, deflateSync(bytes))],
+    ["a message", (bytes) => container({}, KiwiCodec.fromText("message Message { uint sessionID = 1; }"), deflateSync(bytes))],
     ["an archive entry", (bomb) => zipSync({ "canvas.fig": [bomb, { level: 9 }] })],
   ])("stops an inflation bomb in %s as it inflates", (_, wrap) => {
     // The budget is lowered so that a 1 KB bomb reaches it; the counting is the same at 1 GiB.

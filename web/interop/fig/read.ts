@@ -8,6 +8,8 @@ import {
   booleanFromFile, colourOf, constraintFromFile, counterFromFile, effectFromFile, fontStyleOf, list, num, paintFromFile, primaryFromFile,
   rec, sceneTypeOf, selfFromFile, sizingFromFile, str,
 } from "./mapping";
+import { componentFieldsOf, definitionsOf, holdsVariants } from "./read-components";
+import { bindingsOf, modesOf, readVariables } from "./read-variables";
 import { readVectorNetwork } from "./vector-blob";
 
 export const PLOVIK_PLUGIN = "plovik";
@@ -292,6 +294,9 @@ export function buildScene(archive: FigArchive, options: FigReadOptions = {}): S
       }
     }
   } else scene.documentColorSpace = "srgb";
+  const variables = readVariables(scene, live.values());
+  const definitions = definitionsOf(live.values());
+  const built: Array<[string, KiwiRecord]> = [];
   let count = 0;
   const made = new Set<string>();
   const create = (r: KiwiRecord, parentId: string, depth: number) => {
@@ -300,8 +305,13 @@ export function buildScene(archive: FigArchive, options: FigReadOptions = {}): S
     made.add(guid);
     if (++count > 2_000_000 || depth > 256) return;
     const fields = convertFields(r, ctx);
+    if (fields.type === "FRAME" && holdsVariants(r, children.get(guid) ?? [])) fields.type = "COMPONENT_SET";
+    if (typeof r.styleType === "string" && r.styleType !== "NONE") fields.internalOnly = true;
+    fields.boundVariables = { ...bindingsOf(r, variables), ...(fields.boundVariables ?? {}) };
+    fields.variableModes = modesOf(r, variables);
     const id = scene.getNode(guid) ? scene.freshId() : guid;
     ctx.ids.set(guid, id);
+    built.push([id, r]);
     const symbol = guidText(rec(r.symbolData)?.symbolID);
     const node = scene.createNodeWithId(id, fields.type, parentId, { ...fields, componentId: null });
     if (!node) return;
@@ -345,6 +355,14 @@ export function buildScene(archive: FigArchive, options: FigReadOptions = {}): S
   for (const p of pendingInstances) {
     const componentId = ctx.ids.get(p.symbol);
     if (componentId) scene.preserveSourceMetadataDuring(() => scene.updateNode(p.id, { componentId }));
+  }
+  // Component properties, variant values and style ids, whose GUIDs now name scene nodes.
+  const nodeId = (guid: string) => ctx.ids.get(guid) ?? guid;
+  for (const [id, r] of built) {
+    const node = scene.getNode(id);
+    if (!node) continue;
+    const patch = componentFieldsOf(r, node, scene, definitions, nodeId);
+    if (Object.keys(patch).length) scene.preserveSourceMetadataDuring(() => scene.withoutOverrideTracking(() => scene.updateNode(id, patch)));
   }
   if (options.populate !== "none") populateAll(scene, pendingInstances, ctx);
   if (scene.getPages(true).length === 0) scene.addPage("Page 1");

@@ -12,6 +12,7 @@ import { booleanToFile, effectToFile, fileTypeOf, fontStyleName, hex, paintToFil
 import { EXTENSION_KEYS, PLOVIK_PLUGIN } from "./read";
 import schemaText from "./schema.kiwi?raw";
 import { writeVectorNetwork } from "./vector-blob";
+import { bindingFields, componentFields, variableRecords, type GuidSource } from "./write-records";
 
 /** One yellow pixel at half opacity: the thumbnail when no page is drawn. */
 const THUMBNAIL_1X1 = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4f5WhAQAHAAJV12JQdAAAAABJRU5ErkJggg==";
@@ -44,7 +45,7 @@ function base64(bytes: Uint8Array): string {
 
 const GUID_TEXT = /^(\d+):(\d+)$/;
 
-class Writer {
+class Writer implements GuidSource {
   readonly records: KiwiRecord[] = [];
   readonly blobs: Array<{ bytes: Uint8Array }> = [];
   private readonly blobIndex = new Map<string, number>();
@@ -54,16 +55,28 @@ class Writer {
   readonly fonts = new Map<string, { family: string; style: string }>();
 
   constructor(private readonly scene: SceneGraph) {
-    for (const node of scene.nodes.values()) {
-      const m = GUID_TEXT.exec(node.source?.id ?? "");
+    const ids: string[] = [...scene.nodes.values()].map((n) => n.source?.id ?? "");
+    for (const c of scene.variableCollections.values()) ids.push(c.id, ...c.modes.map((m) => m.modeId));
+    for (const v of scene.variables.values()) ids.push(v.id);
+    for (const node of scene.nodes.values()) for (const d of node.componentPropertyDefinitions) ids.push(d.id ?? "");
+    for (const id of ids) {
+      const m = GUID_TEXT.exec(id);
       if (m && (m[1] === "0" || m[1] === "1")) this.next = Math.max(this.next, Number(m[2]) + 1);
     }
   }
 
   guid(node: SceneNode, session: number): { sessionID: number; localID: number } {
-    let g = this.guids.get(node.id);
+    return this.guidFor(node.id, node.source?.id, session);
+  }
+
+  nodeGuid(node: SceneNode): { sessionID: number; localID: number } {
+    return this.guid(node, node.type === "CANVAS" ? 0 : 1);
+  }
+
+  guidFor(key: string, ownId: string | null | undefined, session: number): { sessionID: number; localID: number } {
+    let g = this.guids.get(key);
     if (g) return g;
-    const m = GUID_TEXT.exec(node.source?.id ?? "");
+    const m = GUID_TEXT.exec(ownId ?? "");
     const text = m ? `${Number(m[1])}:${Number(m[2])}` : null;
     if (m && text && !this.taken.has(text) && Number(m[1]) <= 4294967295 && Number(m[2]) <= 4294967295) g = { sessionID: Number(m[1]), localID: Number(m[2]) };
     else {
@@ -71,7 +84,7 @@ class Writer {
       g = { sessionID: session, localID: this.next++ };
     }
     this.taken.add(`${g.sessionID}:${g.localID}`);
-    this.guids.set(node.id, g);
+    this.guids.set(key, g);
     return g;
   }
 
@@ -190,11 +203,13 @@ class Writer {
         uniformScaleFactor: node.source?.fig?.uniformScaleFactor ?? 1,
       };
     }
+    componentFields(this.scene, this, node, out);
+    const bound = bindingFields(this.scene, this, node, out);
     const ext: Record<string, string> = {};
     if (node.layoutDirection !== "AUTO") ext.layoutDirection = node.layoutDirection;
     if (node.type === "TEXT" && node.textDirection !== "AUTO") ext.textDirection = node.textDirection;
     if (node.type === "COMPONENT_SET") ext.nodeType = "COMPONENT_SET";
-    if (Object.keys(node.boundVariables).length) ext.boundVariables = JSON.stringify(node.boundVariables);
+    if (Object.keys(bound).length) ext.boundVariables = JSON.stringify(bound);
     if (node.exportSettings.length) ext.exportSettings = JSON.stringify(node.exportSettings);
     if (node.textPathBox) ext.textPathBox = JSON.stringify(node.textPathBox);
     if (node.librarySource) ext.librarySource = node.librarySource;
@@ -202,7 +217,8 @@ class Writer {
     if (node.internalOnly) out.internalOnly = true;
     // The file's own fields come back for whatever the record does not set itself.
     for (const [k, v] of Object.entries(kept.fields)) {
-      if (RAW_NOT_MERGED.has(k) || k === "pluginData") continue;
+      // Style ids come from the scene's own fields only: a style taken off a node stays off.
+      if (RAW_NOT_MERGED.has(k) || k === "pluginData" || k.startsWith("styleIdFor")) continue;
       if (!(k in out) || (RAW_PREFERRED.includes(k) && v !== undefined)) out[k] = this.relink(v);
     }
     return out;
@@ -322,6 +338,18 @@ export async function encodeFigMessage(scene: SceneGraph, options: FigWriteOptio
     for (const [k, v] of Object.entries(kept)) if (!(k in record) && !RAW_NOT_MERGED.has(k)) record[k] = w.relink(v);
     w.records.push(record);
   });
+  // Shared styles and variables live on an internal canvas, added when the scene has none.
+  const styles = [...scene.nodes.values()].filter((n) => n.sharedStyleType && n.internalOnly && n.type !== "CANVAS" && scene.getNode(n.parentId ?? "") !== undefined);
+  let internal = pages.find((p) => p.internalOnly);
+  let internalGuid = internal ? w.guid(internal, 0) : null;
+  if (!internalGuid && (scene.variables.size > 0 || scene.variableCollections.size > 0 || styles.length > 0)) {
+    internalGuid = w.guidFor("internal canvas", null, 0);
+    w.records.push({
+      guid: internalGuid, parentIndex: { guid: documentGuid, position: positionKey(pages.length) }, type: "CANVAS", name: "Internal Only Canvas",
+      visible: true, opacity: 1, phase: "CREATED", transform: { ...IDENTITY }, pageType: "DESIGN", backgroundOpacity: 1,
+      backgroundColor: { r: 0.96, g: 0.96, b: 0.96, a: 1 }, backgroundEnabled: true, internalOnly: true,
+    });
+  }
   for (const page of pages) {
     const walk = (parent: SceneNode, depth: number) => {
       if (depth > 256) return;
@@ -333,6 +361,11 @@ export async function encodeFigMessage(scene: SceneGraph, options: FigWriteOptio
       });
     };
     walk(page, 0);
+  }
+  if (internalGuid) {
+    const offset = internal ? scene.getChildren(internal.id).length : 0;
+    styles.forEach((style, i) => w.records.push(w.nodeRecord(style, internalGuid!, offset + i)));
+    w.records.push(...variableRecords(scene, w, internalGuid, offset + styles.length));
   }
   // Font digests for every family and style the texts use.
   const fontMeta: KiwiRecord[] = [];
