@@ -303,7 +303,9 @@ export function buildScene(archive: FigArchive, options: FigReadOptions = {}): S
     const id = scene.getNode(guid) ? scene.freshId() : guid;
     ctx.ids.set(guid, id);
     const symbol = guidText(rec(r.symbolData)?.symbolID);
-    const node = scene.createNodeWithId(id, fields.type, parentId, { ...fields, componentId: null });
+    // Components are joined once every node exists.
+    fields.componentId = null;
+    const node = scene.createNodeWithId(id, fields.type, parentId, fields);
     if (!node) return;
     if (symbol && fields.type === "INSTANCE") pendingInstances.push({ id, symbol, overrides: list(rec(r.symbolData)?.symbolOverrides) });
     for (const child of children.get(guid) ?? []) create(child, id, depth + 1);
