@@ -164,12 +164,7 @@ export class SceneGraph {
     if (parentId !== null && !parent) return null;
     // Only an id in use can already be listed under the parent; a new one is appended without a search.
     const replacing = this.nodes.has(id);
-    // The given fields are written over one fresh record of defaults, so each node costs one record.
-    const node = Object.assign(nodeDefaults(id, type), fields);
-    node.id = id;
-    node.type = type;
-    node.parentId = parentId;
-    node.childIds = [];
+    const node: SceneNode = { ...nodeDefaults(id, type), ...fields, id, type, parentId, childIds: [] };
     node.vectorNetwork = normaliseNetwork(node.vectorNetwork);
     if (!node.source) node.source = emptySource();
     this.nodes.set(id, node);
