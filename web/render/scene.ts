@@ -328,7 +328,8 @@ export class SceneGraph {
     // Children go first, in order, from a parent that goes next: each is found at the front of its list,
     // so a wide subtree is removed in linear time. The top node leaves its parent a new list.
     const at = parentGoing && parent ? parent.childIds.indexOf(id) : -1;
-    if (at !== -1) parent!.childIds.splice(at, 1);
+    if (at === 0) parent!.childIds.shift();
+    else if (at !== -1) parent!.childIds.splice(at, 1);
     else this.detachFromParent(node);
     this.nodes.delete(id);
     this.absPosCache.delete(id);
