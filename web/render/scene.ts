@@ -458,6 +458,7 @@ export class SceneGraph {
   }
 
   private emit(call: (l: NodeEvents) => void): void {
+    if (this.listeners.size === 0) return;
     for (const l of [...this.listeners]) call(l);
   }
 
