@@ -194,6 +194,84 @@ describe("moving nodes", () => {
   });
 });
 
+describe("creating and removing nodes by id", () => {
+  it("builds each node from its own defaults and the given fields, never their id, kind, parent or children", () => {
+    const { s, page } = scene();
+    const given: string[] = ["0:777777"];
+    const a = s.createNodeWithId("7:1", "TEXT", page.id, { id: "7:9", type: "FRAME", parentId: "0:1", childIds: given, name: "A", width: 40 } as Partial<SceneNode>)!;
+    const b = s.createNodeWithId("7:2", "TEXT", page.id)!;
+    expect([a.id, a.type, a.parentId, a.name, a.width, a.childIds]).toEqual(["7:1", "TEXT", page.id, "A", 40, []]);
+    expect(a.childIds).not.toBe(given);
+    a.fills.push(solid());
+    a.fills[0].color.r = 0.5;
+    a.strokes.push({ color: { r: 0, g: 0, b: 0, a: 1 }, weight: 1, opacity: 1, visible: true, align: "INSIDE" });
+    a.source.editedFields.push("name");
+    a.overrides.x = 1;
+    expect([b.fills.length, b.fills[0].type === "SOLID" && b.fills[0].color.r, b.strokes, b.source.editedFields, b.overrides]).toEqual([1, 0, [], [], {}]);
+    expect(s.getNode("7:9")).toBeUndefined();
+  });
+
+  it("lists an id once under its parent when it is made again, removed and made elsewhere", () => {
+    const { s, page } = scene();
+    const frame = s.createNode("FRAME", page.id)!;
+    const first = s.createNodeWithId("8:1", "RECTANGLE", frame.id, { name: "first" })!;
+    s.createNode("RECTANGLE", frame.id);
+    const again = s.createNodeWithId("8:1", "RECTANGLE", frame.id, { name: "again" })!;
+    expect(frame.childIds.filter((c) => c === "8:1")).toHaveLength(1);
+    expect(frame.childIds[0]).toBe("8:1");
+    expect(s.getNode("8:1")).toBe(again);
+    expect(again).not.toBe(first);
+    s.deleteNode("8:1");
+    expect(frame.childIds).not.toContain("8:1");
+    s.createNodeWithId("8:1", "ELLIPSE", page.id);
+    expect([frame.childIds.includes("8:1"), page.childIds.at(-1), s.getNode("8:1")!.parentId]).toEqual([false, "8:1", page.id]);
+    s.createNodeWithId("8:1", "ELLIPSE", frame.id);
+    expect(frame.childIds.at(-1)).toBe("8:1");
+  });
+
+  it("gives fresh ids that no node uses, after removals and ids chosen by hand", () => {
+    const { s, page } = scene();
+    const probe = s.freshId();
+    const next = `0:${Number(probe.slice(2)) + 1}`;
+    s.createNodeWithId(next, "FRAME", page.id);
+    const removed = s.createNode("FRAME", page.id)!;
+    s.deleteNode(removed.id);
+    const made = Array.from({ length: 5 }, () => s.createNode("RECTANGLE", page.id)!.id);
+    expect(made).not.toContain(next);
+    expect(made).not.toContain(removed.id);
+    expect(new Set(made).size).toBe(5);
+  });
+
+  it("removes a wide subtree children first, in order, keeping what was moved out and the siblings", () => {
+    const { s, page } = scene();
+    const wide = s.createNode("FRAME", page.id, { name: "wide" })!;
+    const sibling = s.createNode("FRAME", page.id, { name: "sibling" })!;
+    const kids = Array.from({ length: 40 }, (_, i) => s.createNode(i % 3 === 0 ? "FRAME" : "RECTANGLE", wide.id, { name: `k${i}` })!);
+    const grand = s.createNode("TEXT", kids[3].id)!;
+    const kept = s.createNode("RECTANGLE", sibling.id)!;
+    s.deleteNode(kids[10].id);
+    expect(wide.childIds).toEqual(kids.filter((_, i) => i !== 10).map((k) => k.id));
+    s.reparentNode(kids[20].id, sibling.id);
+    s.insertChildAt(kids[30].id, sibling.id, 0);
+    const deleted: Array<[string, string | null]> = [];
+    s.onNodeEvents({ deleted: (id, parentId) => deleted.push([id, parentId]) });
+    s.deleteNode(wide.id);
+    const gone = kids.filter((_, i) => i !== 10 && i !== 20 && i !== 30);
+    const expected: Array<[string, string | null]> = [];
+    for (const k of gone) {
+      if (k === kids[3]) expected.push([grand.id, k.id]);
+      expected.push([k.id, wide.id]);
+    }
+    expected.push([wide.id, page.id]);
+    expect(deleted).toEqual(expected);
+    expect(page.childIds).toEqual([sibling.id]);
+    expect(sibling.childIds).toEqual([kids[30].id, kept.id, kids[20].id]);
+    expect(s.getAllNodes()).toHaveLength(2 + 4);
+    const back = s.createNodeWithId(kids[5].id, "RECTANGLE", sibling.id)!;
+    expect([back.parentId, sibling.childIds.at(-1)]).toEqual([sibling.id, kids[5].id]);
+  });
+});
+
 describe("variables", () => {
   function themed() {
     const { s, page } = scene();

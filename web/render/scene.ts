@@ -162,11 +162,13 @@ export class SceneGraph {
   createNodeWithId(id: string, type: NodeType, parentId: string | null, fields: Partial<SceneNode> = {}): SceneNode | null {
     const parent = parentId === null ? undefined : this.nodes.get(parentId);
     if (parentId !== null && !parent) return null;
+    // Only an id in use can already be listed under the parent; a new one is appended without a search.
+    const replacing = this.nodes.has(id);
     const node: SceneNode = { ...nodeDefaults(id, type), ...fields, id, type, parentId, childIds: [] };
     node.vectorNetwork = normaliseNetwork(node.vectorNetwork);
     if (!node.source) node.source = emptySource();
     this.nodes.set(id, node);
-    if (parent && !parent.childIds.includes(id)) parent.childIds.push(id);
+    if (parent && !(replacing && parent.childIds.includes(id))) parent.childIds.push(id);
     this.indexInstance(node);
     this.emit((l) => l.created?.(node));
     return node;
@@ -315,14 +317,20 @@ export class SceneGraph {
     this.deleteUnder(id, new Set());
   }
 
-  private deleteUnder(id: string, seen: Set<string>): void {
+  private deleteUnder(id: string, seen: Set<string>, parentGoing = false): void {
     const node = this.nodes.get(id);
     if (!node || id === this.rootId || seen.has(id)) return;
     seen.add(id);
-    for (const child of [...node.childIds]) this.deleteUnder(child, seen);
+    for (const child of [...node.childIds]) this.deleteUnder(child, seen, true);
     this.unindexInstance(node);
     const parentId = node.parentId;
-    this.detachFromParent(node);
+    const parent = parentId === null ? undefined : this.nodes.get(parentId);
+    // Children go first, in order, from a parent that goes next: each is found at the front of its list,
+    // so a wide subtree is removed in linear time. The top node leaves its parent a new list.
+    const at = parentGoing && parent ? parent.childIds.indexOf(id) : -1;
+    if (at === 0) parent!.childIds.shift();
+    else if (at !== -1) parent!.childIds.splice(at, 1);
+    else this.detachFromParent(node);
     this.nodes.delete(id);
     this.absPosCache.delete(id);
     this.emit((l) => l.deleted?.(id, parentId));
@@ -450,6 +458,7 @@ export class SceneGraph {
   }
 
   private emit(call: (l: NodeEvents) => void): void {
+    if (this.listeners.size === 0) return;
     for (const l of [...this.listeners]) call(l);
   }
 

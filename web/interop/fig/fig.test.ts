@@ -183,6 +183,29 @@ describe("the scene", () => {
     expect(label).toMatchObject({ type: "TEXT", text: "Buy now", componentId: "1:41" });
     expect(scene.getNode("1:41")!.text).toBe("OK");
   });
+
+  it("follows override paths through nested instances, several into one copy, and skips a path that leads nowhere", () => {
+    const over = (guids: Array<{ sessionID: number; localID: number }>, fields: KiwiRecord) => ({ guidPath: { guids }, ...fields });
+    const comp = [
+      ...nodes(),
+      { guid: g(1, 50), type: "SYMBOL", name: "Chip", parentIndex: { guid: g(0, 2), position: "c" } },
+      { guid: g(1, 51), type: "TEXT", name: "Top", parentIndex: { guid: g(1, 50), position: "a" }, textData: { characters: "top" } },
+      { guid: g(1, 52), type: "TEXT", name: "Bottom", parentIndex: { guid: g(1, 50), position: "b" }, textData: { characters: "bottom" } },
+      { guid: g(1, 60), type: "SYMBOL", name: "Row", parentIndex: { guid: g(0, 2), position: "d" } },
+      { guid: g(1, 61), type: "INSTANCE", name: "Left", parentIndex: { guid: g(1, 60), position: "a" }, symbolData: { symbolID: g(1, 50) } },
+      { guid: g(1, 62), type: "INSTANCE", name: "Right", parentIndex: { guid: g(1, 60), position: "b" }, symbolData: { symbolID: g(1, 50) } },
+      { guid: g(1, 70), type: "INSTANCE", name: "Use", parentIndex: { guid: g(0, 2), position: "e" }, symbolData: { symbolID: g(1, 60), symbolOverrides: [
+        over([g(1, 62), g(1, 51)], { textData: { characters: "right top" } }),
+        over([g(1, 62), g(1, 52)], { textData: { characters: "right bottom" }, visible: false }),
+        over([g(1, 51)], { textData: { characters: "first top" } }),
+        over([g(1, 99), g(1, 51)], { textData: { characters: "nowhere" } }),
+      ] } },
+    ];
+    const scene = figToScene(container({ type: "NODE_CHANGES", sessionID: 0, ackID: 0, nodeChanges: comp }));
+    const texts = scene.flattenTree("1:70").filter(({ node }) => node.type === "TEXT").map(({ node }) => [node.text, node.visible]);
+    expect(texts).toEqual([["first top", true], ["bottom", true], ["right top", true], ["right bottom", false]]);
+    expect(["1:51", "1:52"].map((id) => scene.getNode(id)!.text)).toEqual(["top", "bottom"]);
+  });
 });
 
 function sample(): SceneGraph {

@@ -313,7 +313,9 @@ export function buildScene(archive: FigArchive, options: FigReadOptions = {}): S
     ctx.ids.set(guid, id);
     built.push([id, r]);
     const symbol = guidText(rec(r.symbolData)?.symbolID);
-    const node = scene.createNodeWithId(id, fields.type, parentId, { ...fields, componentId: null });
+    // Components are joined once every node exists.
+    fields.componentId = null;
+    const node = scene.createNodeWithId(id, fields.type, parentId, fields);
     if (!node) return;
     if (symbol && fields.type === "INSTANCE") pendingInstances.push({ id, symbol, overrides: list(rec(r.symbolData)?.symbolOverrides) });
     for (const child of children.get(guid) ?? []) create(child, id, depth + 1);
@@ -390,24 +392,33 @@ export function populateAll(scene: SceneGraph, pending: PendingInstance[], ctx: 
   for (const p of pending) populate(p.id);
 }
 
-function findCopy(scene: SceneGraph, under: string, target: string): SceneNode | undefined {
+/** Under a node, in pre-order, the first node whose component chain (20 steps at most) reaches each id. */
+function copiesUnder(scene: SceneGraph, under: string): Map<string, SceneNode> {
+  const first = new Map<string, SceneNode>();
   for (const { node } of scene.flattenTree(under)) {
     let at: string | null = node.componentId;
     for (let step = 0; at !== null && step < 20; step++) {
-      if (at === target) return node;
+      if (!first.has(at)) first.set(at, node);
       at = scene.getNode(at)?.componentId ?? null;
     }
   }
-  return undefined;
+  return first;
 }
 
 function applyOverrides(scene: SceneGraph, instanceId: string, overrides: unknown[], ctx: BuildContext): void {
+  // Overrides change fields, never the tree or its components, so each subtree is indexed once.
+  const indexed = new Map<string, Map<string, SceneNode>>();
+  const findCopy = (under: string, target: string): SceneNode | undefined => {
+    let copies = indexed.get(under);
+    if (!copies) indexed.set(under, (copies = copiesUnder(scene, under)));
+    return copies.get(target);
+  };
   for (const o of overrides) {
     const r = rec(o);
     const path = list(rec(r?.guidPath)?.guids).map(guidText);
     if (!r || path.length === 0 || path.some((g) => g === null)) continue;
     let at: SceneNode | undefined = scene.getNode(instanceId);
-    for (const g of path) at = at ? findCopy(scene, at.id, ctx.ids.get(g!) ?? g!) : undefined;
+    for (const g of path) at = at ? findCopy(at.id, ctx.ids.get(g!) ?? g!) : undefined;
     if (!at) continue;
     const patch: Partial<SceneNode> = {};
     const text = rec(r.textData)?.characters;
