@@ -13,6 +13,8 @@ import { addQuitCleanup, addQuitGuard, type QuitGuard } from "../../shell/quit";
 import { createLogger } from "../../shell/log";
 import * as fs from "../../shell/host/fs";
 import * as dialog from "../../shell/host/dialog";
+import { importFiles } from "../../shell/intake";
+import { extensionOf, IMPORTED_EXTENSIONS } from "../../shell/opened-kinds";
 import { describeDesignFile } from "./describe";
 import { moveRecentDocument, noteRecentDocument, recentDocuments } from "./recent";
 import type { DesignDocument } from "../../document/model";
@@ -47,7 +49,7 @@ export interface DesignServices {
   /** A save dialog on the suggested name; null when dismissed. Absent in a browser. */
   pickSavePath?: (suggestedName: string) => Promise<string | null>;
   pickFolder(title: string): Promise<string | null>;
-  /** The open dialog for design files: the chosen file's text, name and path. */
+  /** The open dialog for design files: the chosen file's text, name and path; nothing when cancelled, or when the file chosen went to the import instead. */
   pickDesignFile(): Promise<{ html: string; name: string; file: string } | null>;
   download(fileName: string, text: string): Promise<void>;
   askToSaveChanges(name: string): Promise<SaveAnswer>;
@@ -121,6 +123,12 @@ const defaults: DesignServices = {
     if (!isDesktop) throw new Error("Opening design files needs the Plovik app in this build.");
     const path = await dialog.open({ multiple: false, filters: [{ name: FILE_TYPE.description, extensions: [...FILE_TYPE.extensions] }] });
     if (!path) return null;
+    // A file of an importer's kind (typed into the dialog, or shown with the filter off) becomes a new design
+    // through the import, as when the system hands it over; read as a page it would only fail.
+    if ((IMPORTED_EXTENSIONS as readonly string[]).includes(extensionOf(path))) {
+      await importFiles([{ path }]);
+      return null;
+    }
     const name = designFileName(path);
     return { html: await fs.readTextFile(path), name, file: path };
   },
