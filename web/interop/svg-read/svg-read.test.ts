@@ -80,6 +80,15 @@ describe("the design of an SVG file", () => {
     expect(rect.attrs.some((a) => a.name === "className")).toBe(false);
   });
 
+  it("keeps the font shorthand of a style sheet in the style, where it applies, and the font longhands as attributes", async () => {
+    const { doc } = await read(`<svg ${NS}><style>.t { font: bold 40px sans-serif; fill: white } .u { font-size: 12px }</style><text class="t">Badge</text><text class="u">Small</text></svg>`);
+    const [bold, small] = elements(doc).filter((e) => e.tag === "text");
+    expect(attr(bold, "style")).toEqual([["font", "bold 40px sans-serif"]]);
+    expect(attr(bold, "fill")).toBe("white");
+    expect(bold.attrs.some((a) => a.name === "font")).toBe(false);
+    expect(attr(small, "fontSize")).toBe("12px");
+  });
+
   it.each([
     ["@keyframes", "@keyframes spin { to { opacity: 0 } }", "SVG animation (@keyframes) not kept"],
     ["@font-face", "@font-face { font-family: X }", "SVG font file (@font-face) not kept"],
