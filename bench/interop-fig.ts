@@ -12,6 +12,7 @@ import { KiwiCodec } from "../web/interop/fig/kiwi";
 import { InflateBudget } from "../web/interop/fig/limits";
 import { figToScene } from "../web/interop/fig";
 import schemaText from "../web/interop/fig/schema.kiwi?raw";
+import { best } from "./lib/best";
 
 const PAGES = 5;
 const NODES = 50_000;
@@ -41,16 +42,6 @@ function bigScene(): SceneGraph {
   return scene;
 }
 
-function best(runs: number, fn: () => void): number {
-  fn();
-  let min = Infinity;
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    fn();
-    min = Math.min(min, performance.now() - start);
-  }
-  return min;
-}
 
 export async function figFigures(): Promise<Record<string, number>> {
   const bytes = await exportFigFile(bigScene());

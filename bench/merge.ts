@@ -7,17 +7,8 @@ import { checkDocument } from "../web/document/check";
 import { generateDocument, randomBatch, seededRandom } from "../web/document/generate";
 import { compareDocuments, mergeFromDisk } from "../web/document/merge";
 import { reid } from "../web/document/test-docs";
+import { best } from "./lib/best";
 
-function best(runs: number, fn: () => void): number {
-  fn();
-  let min = Infinity;
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    fn();
-    min = Math.min(min, performance.now() - start);
-  }
-  return min;
-}
 
 function scene(seed: number, nodes: number) {
   const base = generateDocument({ seed, nodes, components: 5, maxDepth: 14 });
