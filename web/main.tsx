@@ -6,12 +6,10 @@ import { installHome } from "./shell/home/install";
 import { installDesignApi } from "./design-api/install";
 import { installAgentSessions } from "./agents/sessions/install";
 import { installInterop } from "./interop/install";
-import { installSceneRendererProbe } from "./render/canvas/probe";
 
 installTabs();
 installHome();
 installDesignApi();
 installAgentSessions();
 installInterop();
-installSceneRendererProbe();
 boot();

@@ -5,7 +5,6 @@ import type { CanvasKit } from "canvaskit-wasm";
 
 let location: string | null = null;
 let loading: Promise<CanvasKit> | null = null;
-let loadedFrom: string | null = null;
 
 /** Where the WebAssembly file is read from instead of the page's asset (a file path under Node). */
 export function setCanvasKitLocation(path: string | null): void {
@@ -23,18 +22,11 @@ export function loadCanvasKit(): Promise<CanvasKit> {
     loading = (async () => {
       const { default: init } = await import("canvaskit-wasm/full");
       const wasm = location ?? (await defaultLocation());
-      const kit = await init({ locateFile: () => wasm });
-      loadedFrom = wasm;
-      return kit;
+      return init({ locateFile: () => wasm });
     })();
     loading.catch(() => {
       loading = null;
     });
   }
   return loading;
-}
-
-/** The address (or path) the loaded CanvasKit read its WebAssembly file from; null before it has loaded. */
-export function canvasKitSource(): string | null {
-  return loadedFrom;
 }

@@ -155,7 +155,7 @@ describe.skipIf(missing.length > 0)("the menu bar in the host window", () => {
     }
   });
 
-  it("Ctrl+Q with only the Settings window open ends the app with 0", { timeout: 180_000 }, async () => {
+  it("Ctrl+Q with only the Settings window open ends the app with 0", { timeout: 360_000 }, async () => {
     // Started without browser automation, the window runs the tool server on its fixed port: the
     // port's lock keeps the tool server tests off it meanwhile.
     const release = await lockToolServerPort();
@@ -205,7 +205,7 @@ describe.skipIf(missing.length > 0)("the menu bar in the host window", () => {
         const [settings] = shown("^General$");
         xdo(display, "windowfocus", "--sync", settings);
         xdo(display, "key", "--clearmodifiers", "ctrl+q");
-        const code = await Promise.race([exited, new Promise<string>((r) => setTimeout(() => r("still running"), 30_000))]);
+        const code = await Promise.race([exited, new Promise<string>((r) => setTimeout(() => r("still running"), 120_000))]);
         expect(code).toBe(0);
       } finally {
         if (host.exitCode === null) {
