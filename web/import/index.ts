@@ -5,6 +5,7 @@ import type { ClassEngine } from "../document/class-engine";
 import { capturedFontFaces } from "./capture/fonts";
 import type { Capture } from "./capture/types";
 import { captureToScene, type CaptureResource } from "../interop/capture-scene";
+import { OUTSIDE_FILE_LIMITS, tooLargeSentence } from "../interop/limits";
 import { sceneGraphToDocument, type ImportedDesign } from "./convert/document";
 import type { AssetSink } from "./convert/assets";
 import { imageToDocument } from "./image";
@@ -29,9 +30,9 @@ export function importFormatOf(fileName: string): ImportFormat | null {
 export class ImportUnavailableError extends Error {}
 
 /** The most of an outside file a reader takes. */
-export const MAX_IMPORT_BYTES = 256 * 1024 * 1024;
+export const MAX_IMPORT_BYTES = OUTSIDE_FILE_LIMITS.readBytes;
 
-export const tooLarge = (name: string) => `${name} is larger than Plovik opens.`;
+export const tooLarge = tooLargeSentence;
 
 export async function readSceneGraph(bytes: Uint8Array, format: "fig" | "pen", name = format === "fig" ? "a .fig file" : "a .pen file"): Promise<SceneGraph> {
   if (format === "fig") {

@@ -1,24 +1,15 @@
-// What an outside design file or pasted HTML may ask of the reader before it is refused.
+// What a .fig file or pasted Figma HTML may ask of the reader: the limits of every outside file.
 
-export const FIG_LIMITS = {
-  /** Bytes of one file or pasted block. */
-  readBytes: 256 * 1024 * 1024,
-  /** Entries of one archive. */
-  entries: 10_000,
-  /** Bytes produced by every decompression of one read together. */
-  inflatedBytes: 1024 * 1024 * 1024,
-  /** Records inside records. */
-  nesting: 256,
-  /** Node changes of one message. */
-  nodes: 2_000_000,
-};
+import { OUTSIDE_FILE_LIMITS, tooLargeSentence } from "../limits";
+
+export const FIG_LIMITS = OUTSIDE_FILE_LIMITS;
 
 export type FigLimits = typeof FIG_LIMITS;
 
 /** A read stopped by a limit; its message is the sentence the user sees. */
 export class FigTooLargeError extends Error {
   constructor(name: string) {
-    super(`${name} is larger than Plovik opens.`);
+    super(tooLargeSentence(name));
   }
 }
 

@@ -3,6 +3,7 @@
 
 import { SceneGraph, type NodeType, type PathGeometry, type SceneNode, type StyleRun } from "../../render/scene";
 import type { FigArchive } from "./archive";
+import { FIG_LIMITS } from "./limits";
 import { guidText, type KiwiRecord } from "./kiwi";
 import {
   booleanFromFile, colourOf, constraintFromFile, counterFromFile, effectFromFile, fontStyleOf, list, num, paintFromFile, primaryFromFile,
@@ -303,7 +304,7 @@ export function buildScene(archive: FigArchive, options: FigReadOptions = {}): S
     const guid = guidText(r.guid)!;
     if (made.has(guid) || NO_NODE.has(str(r.type, ""))) return;
     made.add(guid);
-    if (++count > 2_000_000 || depth > 256) return;
+    if (++count > FIG_LIMITS.nodes || depth > FIG_LIMITS.nesting) return;
     const fields = convertFields(r, ctx);
     if (fields.type === "FRAME" && holdsVariants(r, children.get(guid) ?? [])) fields.type = "COMPONENT_SET";
     if (typeof r.styleType === "string" && r.styleType !== "NONE") fields.internalOnly = true;

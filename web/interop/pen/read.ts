@@ -9,8 +9,9 @@ import { setActiveMode } from "../../render/scene-variables";
 import { networkToPaths, pathToNetwork } from "./path";
 import { effectsOf, isObject, list, num, numberOf, paddingOf, paintsOf, readVariables, strokesOf, type Json, type Reading } from "./read-values";
 import { upperSnake } from "./values";
+import { OUTSIDE_FILE_LIMITS, tooLargeSentence } from "../limits";
 
-export const PEN_LIMITS = { maxDepth: 256, maxNodes: 2_000_000 };
+export const PEN_LIMITS = { maxDepth: OUTSIDE_FILE_LIMITS.nesting, maxNodes: OUTSIDE_FILE_LIMITS.nodes };
 
 export class PenLimitError extends Error {}
 
@@ -238,7 +239,7 @@ function idOf(b: Build, fileId: unknown): string {
 
 function readNode(b: Build, json: unknown, parentId: string, parentLayout: SceneNode["layoutMode"], depth: number): void {
   if (!isObject(json)) return;
-  if (depth > PEN_LIMITS.maxDepth || ++b.count > PEN_LIMITS.maxNodes) throw new PenLimitError(`${b.name} is larger than Plovik opens.`);
+  if (depth > PEN_LIMITS.maxDepth || ++b.count > PEN_LIMITS.maxNodes) throw new PenLimitError(tooLargeSentence(b.name));
   const type = kindOf(json);
   if (!type) return;
   const fields = fieldsOf(b, json, type, parentLayout);
