@@ -5,7 +5,6 @@
 export const SYNC_APPS = ["paper", "pencil"] as const;
 export type SyncApp = (typeof SYNC_APPS)[number];
 export const SYNC_APP_NAMES: Record<SyncApp, string> = { paper: "Paper", pencil: "Pencil" };
-export const SYNC_ATTRIBUTE = "data-pv-sync";
 
 export interface SyncLink {
   app: SyncApp;

@@ -44,30 +44,18 @@ export interface Parsed {
   root: Element;
 }
 
-function parseXml(text: string, strict: boolean): Parsed | null {
-  let failed = false;
-  const parser = new DOMParser({
-    onError: (level: string) => {
-      if (level !== "warning") failed = true;
-    },
-  });
+/** The parsed document when its root is an `svg`; the parser's complaints are not fatal (the repair road follows). */
+function parseXml(text: string): Parsed | null {
+  const parser = new DOMParser({ onError: () => {} });
   let doc: Document;
   try {
     doc = parser.parseFromString(text, "image/svg+xml") as unknown as Document;
   } catch {
     return null;
   }
-  if (strict && failed) return null;
   const root = doc.documentElement as Element | null;
   if (!root || root.localName !== "svg") return null;
   return { doc, root };
-}
-
-/** The vector road's parse: errors abort, the root must be `svg`; markup that is not a whole SVG is wrapped in one. */
-export function parseStrict(text: string): Parsed | null {
-  const found = neutralise(findSvg(text));
-  if (/^\s*(?:<\?xml[\s\S]*?\?>\s*)?<svg[\s>]/.test(found)) return parseXml(found, true);
-  return parseXml(`<svg xmlns="${SVG_NS}" xmlns:xlink="${XLINK_NS}">${found}</svg>`, true);
 }
 
 const MOVED_OUT = new Set(["rect", "circle", "ellipse", "line", "polyline", "polygon", "path", "image", "use", "stop"]);
@@ -105,11 +93,11 @@ function printHtml(node: Html, root: boolean): string {
 /** The file's parse: lenient XML, else the HTML parser's first `svg` printed back as XML; repairs are said. */
 export function parseLenient(text: string): Parsed & { repaired: boolean } {
   const found = neutralise(findSvg(text));
-  const direct = parseXml(found, false);
+  const direct = parseXml(found);
   if (direct) return { ...direct, repaired: false };
   const svg = firstSvg(parseHtml(found) as unknown as Html);
   if (svg) {
-    const again = parseXml(printHtml(svg, true), false);
+    const again = parseXml(printHtml(svg, true));
     if (again) return { ...again, repaired: true };
   }
   throw new Error(NOT_SVG);

@@ -171,8 +171,3 @@ export async function drawComponentPicture(doc: DesignDocument, name: string): P
 
 /** The one cache of the page, shared by every panel and tab. */
 export const componentPictures = createPictureCache({ draw: drawComponentPicture });
-
-/** The cached picture of the component, or nothing yet (asking queues it). */
-export function componentPicture(doc: DesignDocument, name: string): string | undefined {
-  return componentPictures.picture(doc, name);
-}

@@ -27,13 +27,6 @@ export function headlessRenderer(): Promise<SceneRenderer> {
   return shared;
 }
 
-/** Frees the headless renderer (its next use makes a new one). */
-export async function destroyHeadlessRenderer(): Promise<void> {
-  const current = shared;
-  shared = null;
-  if (current) (await current.catch(() => null))?.destroy();
-}
-
 function makeSurface(ck: CanvasKit, w: number, h: number): Surface {
   let surface: Surface | null = null;
   try {
