@@ -3,7 +3,7 @@
 
 import type { DesignDocument } from "../../document/model";
 import { documentNodes } from "../../document/walk";
-import { invoke } from "../../shell/host/core";
+import { invokeHost } from "../../shell/bridge";
 import { HOST_COMMANDS } from "../../shell/host-commands";
 import { createLogger } from "../../shell/log";
 
@@ -39,7 +39,7 @@ export function designDescription(doc: DesignDocument): string {
 export const isDesignFileName = (path: string): boolean => /\.html?$/i.test(path);
 
 /** Describes a saved design file; a failure is only logged, the save stands. */
-export async function describeDesignFile(path: string, doc: DesignDocument, call: typeof invoke = invoke): Promise<void> {
+export async function describeDesignFile(path: string, doc: DesignDocument, call: typeof invokeHost = invokeHost): Promise<void> {
   if (!isDesignFileName(path)) return;
   try {
     await call(HOST_COMMANDS.tagDesignFile, { path, keywords: designKeywords(doc), description: designDescription(doc) });

@@ -140,7 +140,8 @@ describe("changing the list", () => {
     const r = await load();
     r.noteRecentDocument({ kind: "local", path: "/d/a.html" }, at(0));
     r.noteRecentDocument({ kind: "storage", providerId: "cloud", documentId: "x1", name: "Shop" }, at(1));
-    expect(host.calls.map((c) => [c.cmd, c.args])).toEqual([["note_recent_document", { path: "/d/a.html" }]]);
+    // The host's bridge loads on first use, so the call is on its way rather than sent at once.
+    await vi.waitFor(() => expect(host!.calls.map((c) => [c.cmd, c.args])).toEqual([["note_recent_document", { path: "/d/a.html" }]]));
     await vi.waitFor(() => expect(logged).toContain("[Shell] Could not add the design to the recent documents:"));
     expect(r.recentDocuments().map((e) => e.id)).toEqual(["storage:cloud:x1", "local:/d/a.html"]);
     setLogSink(null);

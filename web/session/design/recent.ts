@@ -3,7 +3,7 @@
 // to the desktop's own recent documents, which feed File > Open Recent.
 
 import { isDesktop } from "../../shell/env";
-import { invoke } from "../../shell/host/core";
+import { invokeHost } from "../../shell/bridge";
 import { HOST_COMMANDS } from "../../shell/host-commands";
 import { createLogger } from "../../shell/log";
 import { persistentStore } from "../../shell/preferences";
@@ -81,7 +81,7 @@ function putFirst(entry: RecentDocument, list: readonly RecentDocument[] = recen
 export function noteRecentDocument(note: RecentNote, now: Date = new Date()): void {
   const updatedAt = now.toISOString();
   if (note.kind === "local") {
-    if (isDesktop) void invoke(HOST_COMMANDS.noteRecentDocument, { path: note.path }).catch((e) => shellLog.warn("Could not add the design to the recent documents:", e));
+    if (isDesktop) void invokeHost(HOST_COMMANDS.noteRecentDocument, { path: note.path }).catch((e) => shellLog.warn("Could not add the design to the recent documents:", e));
     putFirst({ id: localId(note.path), kind: "local", path: note.path, name: lastComponent(note.path), updatedAt });
     return;
   }

@@ -6,7 +6,6 @@
 import { flushSync } from "react-dom";
 import type { WriteProps } from "../../document/class-engine";
 import type { DesignDocument, ElementNode, Node, Operation } from "../../document/model";
-import { isHost } from "../../shell/host/core";
 import { selectLayers } from "../canvas/ui-store";
 import { unionRect, type Point, type Rect } from "../canvas/viewport";
 import type { TabContext } from "../design/context";
@@ -19,6 +18,7 @@ import { editingHandlers } from "./handlers";
 import { hostPointOf, measureSnapTargets, worldBoxOf } from "./measure";
 import { containsLayer, elementOf, findItem, inDocumentOrder, isLockedForEditing, isVectorPart, topLevelOf } from "./queries";
 import { moveSnap } from "./snap-step";
+import { hostPresent } from "../../shell/env";
 
 export type MoveKind = "item" | "absolute" | "flow";
 
@@ -210,7 +210,7 @@ export function moveSelection(ctx: TabContext, event: PointerEvent, onClick: () 
   // Boxes of the containers looked at, measured once: nothing but the dragged layers moves during the drag.
   const layout = createLayoutCache(ctx);
   const win = event.view ?? window;
-  const inHost = isHost();
+  const inHost = hostPresent;
   let offset: Point = { x: 0, y: 0 };
   let target: DropTarget | null = null;
 
