@@ -128,7 +128,7 @@ function CodeAside({ ctx }: { ctx: TabContext }) {
       data-locked={locked ? "" : undefined}
       inert={locked}
       style={{ top: locked ? "var(--below-bar)" : "var(--edge)", bottom: "var(--edge)", left: "var(--left-slot)", right: "var(--right-slot)" }}
-      className="absolute z-20 rounded-lg border border-neutral-800 bg-neutral-900/95 shadow-xl"
+      className="absolute z-20 rounded-lg border border-neutral-800 bg-neutral-900 shadow-xl"
     >
       <Pending title={EDITOR_TEXTS.code} />
     </aside>

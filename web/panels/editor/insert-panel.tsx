@@ -26,7 +26,7 @@ export function InsertPanel({ ctx, panel }: { ctx: TabContext; panel: Panel }) {
       data-canvas-cover=""
       onKeyDown={onKeyDown}
       style={{ top: "var(--gap)", left: "var(--beside-rail)", maxHeight: "calc(100% - 2 * var(--gap))" }}
-      className="absolute z-30 flex w-72 flex-col rounded-lg border border-neutral-800 bg-neutral-900/95 shadow-xl"
+      className="absolute z-30 flex w-72 flex-col rounded-lg border border-neutral-800 bg-neutral-900 shadow-xl"
     >
       <header className="flex h-10 shrink-0 items-center justify-between border-b border-neutral-800 px-3">
         <h2 className="text-xs font-semibold text-neutral-100">{title}</h2>

@@ -74,7 +74,7 @@ export function PropertiesAside({ ctx, sections = [], top }: { ctx: TabContext; 
       aria-label={EDITOR_TEXTS.properties}
       data-canvas-cover=""
       style={{ top: "var(--gap)", bottom: "var(--gap)", right: "var(--gap)", width: "var(--props-w)" }}
-      className="absolute z-20 flex flex-col rounded-lg border border-neutral-800 bg-neutral-900/95 shadow-xl"
+      className="absolute z-20 flex flex-col rounded-lg border border-neutral-800 bg-neutral-900 shadow-xl"
     >
       <ResizeHandle />
       <div

@@ -66,7 +66,7 @@ export function ToolRail({ ctx, codeShown, toggleCode }: { ctx: TabContext; code
       aria-orientation="vertical"
       data-canvas-cover=""
       style={{ top: "var(--gap)", bottom: "var(--gap)", left: "var(--rail-left)", width: "var(--rail-w)" }}
-      className="absolute z-20 flex flex-col items-center gap-1 overflow-y-auto [scrollbar-width:none] [&::-webkit-scrollbar]:hidden rounded-lg border border-neutral-800 bg-neutral-900/95 py-1.5 shadow-xl"
+      className="absolute z-20 flex flex-col items-center gap-1 overflow-y-auto [scrollbar-width:none] [&::-webkit-scrollbar]:hidden rounded-lg border border-neutral-800 bg-neutral-900 py-1.5 shadow-xl"
     >
       <RailButton
         label={EDITOR_TEXTS.openDesign}
