@@ -57,4 +57,51 @@ describe("describing a saved design", () => {
     expect(call.mock.calls).toEqual([["tag_design_file", { path: "/d/a.HTML", keywords: designKeywords(doc), description: designDescription(doc) }]]);
     expect(logged).toEqual(["[DesignIO] Could not describe the design in Finder:"]);
   });
+
+  it("after the attributes, the design's picture goes to the file as a PNG data URL", async () => {
+    const doc = designDocument(source, "Shop");
+    const calls: [string, unknown][] = [];
+    const call = vi.fn(async (command: string, args: unknown) => void calls.push([command, args]));
+    const icon = vi.fn(async () => "data:image/png;base64,AQID");
+    await describeDesignFile("/d/b.html", doc, call as never, icon);
+    expect(calls.map(([c]) => c)).toEqual(["tag_design_file", "set_design_icon"]);
+    expect(calls[1][1]).toEqual({ path: "/d/b.html", png: "data:image/png;base64,AQID" });
+    expect(icon).toHaveBeenCalledWith(doc);
+  });
+
+  it("a picture that cannot be drawn is logged and leaves the attributes written", async () => {
+    const commands: string[] = [];
+    const logged: string[] = [];
+    setLogSink((entry) => void logged.push(`[${entry.scope}] ${entry.message}`));
+    await describeDesignFile("/d/c.html", designDocument(source, "Shop"), (async (command: string) => void commands.push(command)) as never, async () => {
+      throw new Error("The frame did not render.");
+    });
+    setLogSink(null);
+    expect(commands).toEqual(["tag_design_file"]);
+    expect(logged).toEqual(["[DesignIO] Could not describe the design in Finder:"]);
+  });
+
+  it("saves that come while a file is being described are described once more, with the newest document", async () => {
+    const first = designDocument(source, "First");
+    const second = designDocument(source, "Second");
+    const third = designDocument(source, "Third");
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    const drawnFor: string[] = [];
+    const icon = async (doc: typeof first) => {
+      drawnFor.push(doc.head.title);
+      if (drawnFor.length === 1) await held;
+      return "data:image/png;base64,";
+    };
+    const call = (async () => undefined) as never;
+    const done = [describeDesignFile("/d/d.html", first, call, icon)];
+    await vi.waitFor(() => expect(drawnFor).toEqual(["First"]));
+    done.push(describeDesignFile("/d/d.html", second, call, icon), describeDesignFile("/d/d.html", third, call, icon));
+    // Another file is not held up by this one.
+    done.push(describeDesignFile("/d/e.html", second, call, icon));
+    await vi.waitFor(() => expect(drawnFor).toEqual(["First", "Second"]));
+    release();
+    await Promise.all(done);
+    expect(drawnFor).toEqual(["First", "Second", "Third"]);
+  });
 });
