@@ -44,4 +44,18 @@ describe("opening image files", () => {
     expect(name).toBe("Board");
     expect(imported.doc.pages.map((p) => [p.name, p.items.map((i) => [i.x, i.width, i.height])])).toEqual([["Home", [[0, 320, 200], [400, 320, 200]]]]);
   });
+
+  it("refuses a file past the outside-file limit before reading any of them", async () => {
+    const asked: string[] = [];
+    const reader = async (path: string) => {
+      asked.push(path);
+      return files[path];
+    };
+    const sizes: Record<string, number> = { "/d/Logo.png": 33, "/d/Huge.fig": 256 * 1024 * 1024 + 1 };
+    await expect(importFilesAsDesign([{ path: "/d/Logo.png" }, { path: "/d/Huge.fig" }], () => {}, reader, async (p) => sizes[p])).rejects.toThrow("Huge.fig is larger than Plovik opens.");
+    expect(asked).toEqual([]);
+    // At the limit itself the file is read.
+    sizes["/d/Huge.fig"] = 256 * 1024 * 1024;
+    await expect(importFilesAsDesign([{ path: "/d/Huge.fig" }], () => {}, async () => files["/d/Board.fig"], async (p) => sizes[p])).rejects.toThrow("No canvas data found");
+  });
 });

@@ -3,10 +3,11 @@
 
 import type { DesignDocument, Item } from "../document/model";
 import { writeDesign } from "../document/page";
-import { readFile } from "../shell/host/fs";
+import { readFile, stat } from "../shell/host/fs";
 import type { PendingOpenFile } from "../shell/services";
 import { importDesign, importFormatOf, type ImportedDesign, type ImportReport } from ".";
 import { unique } from "./convert/names";
+import { OUTSIDE_FILE_LIMITS, tooLargeSentence } from "../interop/limits";
 
 const GAP = 80;
 
@@ -54,9 +55,24 @@ export function combineImports(designs: ImportedDesign[], name: string): Importe
   return { doc, report };
 }
 
-/** Reads and imports the files; answers the design and its page text, or rejects with the first failure. */
-export async function importFilesAsDesign(files: PendingOpenFile[], step: (index: number) => void, read: (path: string) => Promise<Uint8Array> = readFile): Promise<{ imported: ImportedDesign; html: string; name: string }> {
+const fileSize = async (path: string) => (await stat(path)).size;
+
+/**
+ * Reads and imports the files; answers the design and its page text, or rejects with the first
+ * failure. A file larger than an outside file may be is refused before anything is read.
+ */
+export async function importFilesAsDesign(
+  files: PendingOpenFile[],
+  step: (index: number) => void,
+  read: (path: string) => Promise<Uint8Array> = readFile,
+  sizeOf: ((path: string) => Promise<number>) | null = read === readFile ? fileSize : null,
+): Promise<{ imported: ImportedDesign; html: string; name: string }> {
   step(0);
+  if (sizeOf) {
+    const sizes = await Promise.all(files.map((f) => sizeOf(f.path)));
+    const large = files.find((_, i) => sizes[i] > OUTSIDE_FILE_LIMITS.readBytes);
+    if (large) throw new Error(tooLargeSentence(baseName(large.path)));
+  }
   const read_ = await Promise.all(files.map(async (f) => ({ name: baseName(f.path), bytes: await read(f.path) })));
   step(1);
   const designs: ImportedDesign[] = [];
