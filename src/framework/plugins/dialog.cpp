@@ -35,10 +35,21 @@ void add_filters(GtkFileChooser* chooser, const json& options) {
     }
 }
 
+// Where a save starts when the page names no folder: the user's documents folder, else the home
+// folder (GTK would start in the process's working folder).
+void start_in_documents(GtkFileChooser* chooser) {
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    struct stat st {};
+    if (documents && ::stat(documents, &st) == 0 && S_ISDIR(st.st_mode))
+        gtk_file_chooser_set_current_folder(chooser, documents);
+    else
+        gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+}
+
 // Starts in the default path's folder; a file part becomes the proposed name (save) or the selection (open).
 void apply_default_path(GtkFileChooser* chooser, const json& options, bool saving) {
-    if (!options.contains("defaultPath") || !options["defaultPath"].is_string()) return;
-    std::string path = options["defaultPath"].get<std::string>();
+    std::string path = options.contains("defaultPath") && options["defaultPath"].is_string() ? options["defaultPath"].get<std::string>() : "";
+    if (saving && !g_path_is_absolute(path.c_str())) start_in_documents(chooser);
     if (path.empty()) return;
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;

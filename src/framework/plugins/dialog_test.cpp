@@ -1,4 +1,6 @@
 // Dialogs under a real X display, answered the way a person would: keys typed with xdotool.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "dialog.h"
@@ -94,6 +96,22 @@ TEST(Dialogs, SaveProposesTheDefaultNameAndAnswersThePath) {
     auto r = wait_answer(got);
     ASSERT_TRUE(r && r->has_value());
     EXPECT_EQ(std::get<json>(**r), (tmp.path / "Untitled.plovik").string());
+}
+
+TEST(Dialogs, SaveOfABareNameStartsInTheDocumentsFolderNotTheWorkingFolder) {
+    TempDir tmp;
+    auto before = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path);
+    Plugin dialogs;
+    std::optional<Result> got;
+    dialogs.save({{"options", {{"defaultPath", "Design 1.html"}}}}, nullptr, [&](Result r) { got = std::move(r); });
+    answer_dialog({{"key", "Return"}});
+    auto r = wait_answer(got);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(r && r->has_value());
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    std::filesystem::path folder = documents && std::filesystem::is_directory(documents) ? documents : g_get_home_dir();
+    EXPECT_EQ(std::get<json>(**r), (folder / "Design 1.html").string());
 }
 
 TEST(Dialogs, MessageAnswersTheChosenButton) {
