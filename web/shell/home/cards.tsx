@@ -1,7 +1,7 @@
 // The cards of Home's lists: a design, a local file, in the grid or the list, with their menus
 // and the in-place rename of the name.
 
-import { memo, useEffect, useRef, useState, type CSSProperties, type ReactNode, type RefObject } from "react";
+import { memo, useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { FileText, HardDrive, PenTool } from "lucide-react";
 import type { ContextMenuEntry } from "../context-menu";
 import { Badge } from "../kit/badge";
@@ -41,18 +41,20 @@ export function cardMenuAt(target: Element | null): ContextMenuEntry[] | null {
 const CARD_ICONS = { file: FileText, local: HardDrive, design: PenTool } as const;
 type CardIcon = keyof typeof CARD_ICONS;
 const maskProperty = (name: CardIcon) => `--home-card-icon-${name}`;
-const NO_MASK = "linear-gradient(transparent, transparent)";
 const masks = new Map<CardIcon, string>();
 
-function maskStyle(name: CardIcon): CSSProperties {
-  const image = `var(${maskProperty(name)}, ${NO_MASK})`;
-  return { maskImage: image, WebkitMaskImage: image, maskSize: "100% 100%", WebkitMaskSize: "100% 100%", maskRepeat: "no-repeat", WebkitMaskRepeat: "no-repeat" };
-}
-const MASK_STYLES: Record<CardIcon, CSSProperties> = { file: maskStyle("file"), local: maskStyle("local"), design: maskStyle("design") };
+// The masks as classes, not inline styles: a style sheet rule is matched once for every card
+// that has it, where an inline style is parsed and cascaded again for each element.
+const MASK_CLASSES: Record<CardIcon, string> = {
+  file: "[mask-image:var(--home-card-icon-file,linear-gradient(transparent,transparent))] [-webkit-mask-image:var(--home-card-icon-file,linear-gradient(transparent,transparent))]",
+  local: "[mask-image:var(--home-card-icon-local,linear-gradient(transparent,transparent))] [-webkit-mask-image:var(--home-card-icon-local,linear-gradient(transparent,transparent))]",
+  design: "[mask-image:var(--home-card-icon-design,linear-gradient(transparent,transparent))] [-webkit-mask-image:var(--home-card-icon-design,linear-gradient(transparent,transparent))]",
+};
+const MASK_LAYOUT = "[mask-size:100%_100%] [-webkit-mask-size:100%_100%] [mask-repeat:no-repeat] [-webkit-mask-repeat:no-repeat]";
 
 /** One card icon: a box of the text colour masked by the icon's picture. */
 function CardIconBox({ name, className }: { name: CardIcon; className: string }) {
-  return <span aria-hidden="true" className={cn("block bg-current", className)} style={MASK_STYLES[name]} />;
+  return <span aria-hidden="true" className={cn("block bg-current", MASK_LAYOUT, MASK_CLASSES[name], className)} />;
 }
 
 /** Gives the element holding the hidden icons their pictures, as the properties its cards' masks read. */
@@ -252,7 +254,11 @@ export const HomeCard = memo(function HomeCard(props: CardProps) {
         ref={box}
         type="button"
         onClick={activate}
-        className="aspect-[16/10] w-full overflow-hidden rounded-lg border border-neutral-800 bg-neutral-900 outline-none hover:border-neutral-600 focus-visible:ring-2 focus-visible:ring-sky-500"
+        // Only a picture reaches the rounded corners: the icon alone needs no clip.
+        className={cn(
+          "aspect-[16/10] w-full rounded-lg border border-neutral-800 bg-neutral-900 outline-none hover:border-neutral-600 focus-visible:ring-2 focus-visible:ring-sky-500",
+          url && "overflow-hidden",
+        )}
       >
         {url ? <img src={url} alt="" className="size-full object-cover object-top" /> : <CardIconBox name="file" className="m-auto size-6 text-neutral-700" />}
       </button>
