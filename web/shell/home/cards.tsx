@@ -35,49 +35,57 @@ export function cardMenuAt(target: Element | null): ContextMenuEntry[] | null {
   return menu ? menu() : null;
 }
 
-// The cards' icons: each drawn once, hidden, and given to the cards as a mask over a box of the
-// text colour. A card of its own SVG tree would cost more to build, style and paint than the
-// rest of the card, and a list mounts a screenful of cards at once.
-const CARD_ICONS = { file: FileText, local: HardDrive, design: PenTool } as const;
+// The cards' icons: each drawn once, hidden, in the colour its cards show it in, and given to the
+// cards as a background picture. A card of its own SVG tree would cost more to build, style and
+// paint than the rest of the card, and a list mounts a screenful of cards at once; a picture
+// costs less to paint than a mask over a box of the text colour.
+const CARD_ICONS = {
+  file: { icon: FileText, tone: "text-neutral-700" },
+  local: { icon: HardDrive, tone: "text-neutral-500" },
+  design: { icon: PenTool, tone: "text-neutral-500" },
+} as const;
 type CardIcon = keyof typeof CARD_ICONS;
-const maskProperty = (name: CardIcon) => `--home-card-icon-${name}`;
-const masks = new Map<CardIcon, string>();
+const pictureProperty = (name: CardIcon) => `--home-card-icon-${name}`;
+const pictures = new Map<CardIcon, string>();
 
-// The masks as classes, not inline styles: a style sheet rule is matched once for every card
+// The pictures as classes, not inline styles: a style sheet rule is matched once for every card
 // that has it, where an inline style is parsed and cascaded again for each element.
-const MASK_CLASSES: Record<CardIcon, string> = {
-  file: "[mask-image:var(--home-card-icon-file,linear-gradient(transparent,transparent))] [-webkit-mask-image:var(--home-card-icon-file,linear-gradient(transparent,transparent))]",
-  local: "[mask-image:var(--home-card-icon-local,linear-gradient(transparent,transparent))] [-webkit-mask-image:var(--home-card-icon-local,linear-gradient(transparent,transparent))]",
-  design: "[mask-image:var(--home-card-icon-design,linear-gradient(transparent,transparent))] [-webkit-mask-image:var(--home-card-icon-design,linear-gradient(transparent,transparent))]",
+const PICTURE_CLASSES: Record<CardIcon, string> = {
+  file: "bg-(image:--home-card-icon-file)",
+  local: "bg-(image:--home-card-icon-local)",
+  design: "bg-(image:--home-card-icon-design)",
 };
-const MASK_LAYOUT = "[mask-size:100%_100%] [-webkit-mask-size:100%_100%] [mask-repeat:no-repeat] [-webkit-mask-repeat:no-repeat]";
 
-/** One card icon: a box of the text colour masked by the icon's picture. */
+/** One card icon: its picture in a box. */
 function CardIconBox({ name, className }: { name: CardIcon; className: string }) {
-  return <span aria-hidden="true" className={cn("block bg-current", MASK_LAYOUT, MASK_CLASSES[name], className)} />;
+  return <span aria-hidden="true" className={cn("block bg-size-[100%_100%] bg-no-repeat", PICTURE_CLASSES[name], className)} />;
 }
 
-/** Gives the element holding the hidden icons their pictures, as the properties its cards' masks read. */
-function giveMasks(holder: HTMLSpanElement | null): void {
+/** Gives the element holding the hidden icons their pictures, as the properties its cards' boxes read. */
+function givePictures(holder: HTMLSpanElement | null): void {
   const host = holder?.parentElement;
   if (!holder || !host) return;
   for (const svg of holder.querySelectorAll<SVGSVGElement>("svg[data-card-icon]")) {
     const name = svg.dataset.cardIcon as CardIcon;
-    let url = masks.get(name);
+    let url = pictures.get(name);
     if (!url) {
-      url = `url("data:image/svg+xml,${encodeURIComponent(new XMLSerializer().serializeToString(svg))}")`;
-      masks.set(name, url);
+      // The picture draws in the colour its tone gives the hidden icon.
+      const drawn = svg.cloneNode(true) as SVGSVGElement;
+      drawn.removeAttribute("class");
+      drawn.style.color = getComputedStyle(svg).color;
+      url = `url("data:image/svg+xml,${encodeURIComponent(new XMLSerializer().serializeToString(drawn))}")`;
+      pictures.set(name, url);
     }
-    host.style.setProperty(maskProperty(name), url);
+    host.style.setProperty(pictureProperty(name), url);
   }
 }
 
 /** The cards' icon pictures for every card inside the element this is put in. */
 export const CardIconMasks = memo(function CardIconMasks() {
   return (
-    <span hidden ref={giveMasks}>
-      {Object.entries(CARD_ICONS).map(([name, icon]) => (
-        <Icon key={name} icon={icon} size={24} data-card-icon={name} />
+    <span hidden ref={givePictures}>
+      {Object.entries(CARD_ICONS).map(([name, { icon, tone }]) => (
+        <Icon key={name} icon={icon} size={24} className={tone} data-card-icon={name} />
       ))}
     </span>
   );
@@ -239,7 +247,7 @@ export const HomeCard = memo(function HomeCard(props: CardProps) {
     const at = Date.parse(props.at);
     return (
       <div {...common} className="flex h-9 items-center gap-3 rounded-md px-2 text-xs text-neutral-300 hover:bg-neutral-900" onDoubleClick={activate}>
-        <CardIconBox name={props.kind === "local" ? "local" : "design"} className="size-3.5 shrink-0 text-neutral-500" />
+        <CardIconBox name={props.kind === "local" ? "local" : "design"} className="size-3.5 shrink-0" />
         <button type="button" onClick={activate} className="flex min-w-0 flex-1 items-center gap-2 text-left outline-none focus-visible:underline">
           {name}
           {props.badge ? <Badge>{props.badge}</Badge> : null}
@@ -260,7 +268,7 @@ export const HomeCard = memo(function HomeCard(props: CardProps) {
           url && "overflow-hidden",
         )}
       >
-        {url ? <img src={url} alt="" className="size-full object-cover object-top" /> : <CardIconBox name="file" className="m-auto size-6 text-neutral-700" />}
+        {url ? <img src={url} alt="" className="size-full object-cover object-top" /> : <CardIconBox name="file" className="m-auto size-6" />}
       </button>
       <div className={cn("flex min-w-0 items-center gap-1.5 text-xs text-neutral-200")}>
         {name}
