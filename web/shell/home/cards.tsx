@@ -1,7 +1,7 @@
 // The cards of Home's lists: a design, a local file, in the grid or the list, with their menus
 // and the in-place rename of the name.
 
-import { memo, useEffect, useRef, useState, type CSSProperties, type ReactNode, type RefObject } from "react";
+import { memo, useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { FileText, HardDrive, PenTool } from "lucide-react";
 import type { ContextMenuEntry } from "../context-menu";
 import { Badge } from "../kit/badge";
@@ -35,47 +35,57 @@ export function cardMenuAt(target: Element | null): ContextMenuEntry[] | null {
   return menu ? menu() : null;
 }
 
-// The cards' icons: each drawn once, hidden, and given to the cards as a mask over a box of the
-// text colour. A card of its own SVG tree would cost more to build, style and paint than the
-// rest of the card, and a list mounts a screenful of cards at once.
-const CARD_ICONS = { file: FileText, local: HardDrive, design: PenTool } as const;
+// The cards' icons: each drawn once, hidden, in the colour its cards show it in, and given to the
+// cards as a background picture. A card of its own SVG tree would cost more to build, style and
+// paint than the rest of the card, and a list mounts a screenful of cards at once; a picture
+// costs less to paint than a mask over a box of the text colour.
+const CARD_ICONS = {
+  file: { icon: FileText, tone: "text-neutral-700" },
+  local: { icon: HardDrive, tone: "text-neutral-500" },
+  design: { icon: PenTool, tone: "text-neutral-500" },
+} as const;
 type CardIcon = keyof typeof CARD_ICONS;
-const maskProperty = (name: CardIcon) => `--home-card-icon-${name}`;
-const NO_MASK = "linear-gradient(transparent, transparent)";
-const masks = new Map<CardIcon, string>();
+const pictureProperty = (name: CardIcon) => `--home-card-icon-${name}`;
+const pictures = new Map<CardIcon, string>();
 
-function maskStyle(name: CardIcon): CSSProperties {
-  const image = `var(${maskProperty(name)}, ${NO_MASK})`;
-  return { maskImage: image, WebkitMaskImage: image, maskSize: "100% 100%", WebkitMaskSize: "100% 100%", maskRepeat: "no-repeat", WebkitMaskRepeat: "no-repeat" };
-}
-const MASK_STYLES: Record<CardIcon, CSSProperties> = { file: maskStyle("file"), local: maskStyle("local"), design: maskStyle("design") };
+// The pictures as classes, not inline styles: a style sheet rule is matched once for every card
+// that has it, where an inline style is parsed and cascaded again for each element.
+const PICTURE_CLASSES: Record<CardIcon, string> = {
+  file: "bg-(image:--home-card-icon-file)",
+  local: "bg-(image:--home-card-icon-local)",
+  design: "bg-(image:--home-card-icon-design)",
+};
 
-/** One card icon: a box of the text colour masked by the icon's picture. */
+/** One card icon: its picture in a box. */
 function CardIconBox({ name, className }: { name: CardIcon; className: string }) {
-  return <span aria-hidden="true" className={cn("block bg-current", className)} style={MASK_STYLES[name]} />;
+  return <span aria-hidden="true" className={cn("block bg-size-[100%_100%] bg-no-repeat", PICTURE_CLASSES[name], className)} />;
 }
 
-/** Gives the element holding the hidden icons their pictures, as the properties its cards' masks read. */
-function giveMasks(holder: HTMLSpanElement | null): void {
+/** Gives the element holding the hidden icons their pictures, as the properties its cards' boxes read. */
+function givePictures(holder: HTMLSpanElement | null): void {
   const host = holder?.parentElement;
   if (!holder || !host) return;
   for (const svg of holder.querySelectorAll<SVGSVGElement>("svg[data-card-icon]")) {
     const name = svg.dataset.cardIcon as CardIcon;
-    let url = masks.get(name);
+    let url = pictures.get(name);
     if (!url) {
-      url = `url("data:image/svg+xml,${encodeURIComponent(new XMLSerializer().serializeToString(svg))}")`;
-      masks.set(name, url);
+      // The picture draws in the colour its tone gives the hidden icon.
+      const drawn = svg.cloneNode(true) as SVGSVGElement;
+      drawn.removeAttribute("class");
+      drawn.style.color = getComputedStyle(svg).color;
+      url = `url("data:image/svg+xml,${encodeURIComponent(new XMLSerializer().serializeToString(drawn))}")`;
+      pictures.set(name, url);
     }
-    host.style.setProperty(maskProperty(name), url);
+    host.style.setProperty(pictureProperty(name), url);
   }
 }
 
 /** The cards' icon pictures for every card inside the element this is put in. */
 export const CardIconMasks = memo(function CardIconMasks() {
   return (
-    <span hidden ref={giveMasks}>
-      {Object.entries(CARD_ICONS).map(([name, icon]) => (
-        <Icon key={name} icon={icon} size={24} data-card-icon={name} />
+    <span hidden ref={givePictures}>
+      {Object.entries(CARD_ICONS).map(([name, { icon, tone }]) => (
+        <Icon key={name} icon={icon} size={24} className={tone} data-card-icon={name} />
       ))}
     </span>
   );
@@ -237,7 +247,7 @@ export const HomeCard = memo(function HomeCard(props: CardProps) {
     const at = Date.parse(props.at);
     return (
       <div {...common} className="flex h-9 items-center gap-3 rounded-md px-2 text-xs text-neutral-300 hover:bg-neutral-900" onDoubleClick={activate}>
-        <CardIconBox name={props.kind === "local" ? "local" : "design"} className="size-3.5 shrink-0 text-neutral-500" />
+        <CardIconBox name={props.kind === "local" ? "local" : "design"} className="size-3.5 shrink-0" />
         <button type="button" onClick={activate} className="flex min-w-0 flex-1 items-center gap-2 text-left outline-none focus-visible:underline">
           {name}
           {props.badge ? <Badge>{props.badge}</Badge> : null}
@@ -252,9 +262,13 @@ export const HomeCard = memo(function HomeCard(props: CardProps) {
         ref={box}
         type="button"
         onClick={activate}
-        className="aspect-[16/10] w-full overflow-hidden rounded-lg border border-neutral-800 bg-neutral-900 outline-none hover:border-neutral-600 focus-visible:ring-2 focus-visible:ring-sky-500"
+        // Only a picture reaches the rounded corners: the icon alone needs no clip.
+        className={cn(
+          "aspect-[16/10] w-full rounded-lg border border-neutral-800 bg-neutral-900 outline-none hover:border-neutral-600 focus-visible:ring-2 focus-visible:ring-sky-500",
+          url && "overflow-hidden",
+        )}
       >
-        {url ? <img src={url} alt="" className="size-full object-cover object-top" /> : <CardIconBox name="file" className="m-auto size-6 text-neutral-700" />}
+        {url ? <img src={url} alt="" className="size-full object-cover object-top" /> : <CardIconBox name="file" className="m-auto size-6" />}
       </button>
       <div className={cn("flex min-w-0 items-center gap-1.5 text-xs text-neutral-200")}>
         {name}

@@ -104,7 +104,8 @@ function ImportForm() {
   );
 }
 
-export function Sidebar() {
+/** The search field: the only part of the sidebar that follows the search text as it is typed. */
+function SearchField() {
   const search = useStore(homeSearch);
   const field = useRef<HTMLInputElement>(null);
   useEffect(() => {
@@ -118,20 +119,26 @@ export function Sidebar() {
     return () => window.removeEventListener("keydown", onKey);
   }, []);
   return (
+    <label className="flex h-7 items-center gap-1.5 rounded-md border border-neutral-800 bg-neutral-950 px-2 focus-within:border-sky-600">
+      <Icon icon={Search} size={12} className="text-neutral-500" />
+      <input
+        ref={field}
+        type="search"
+        aria-label={SIDEBAR_TEXTS.search}
+        placeholder={SIDEBAR_TEXTS.search}
+        value={search}
+        onChange={(e) => homeSearch.setState(e.target.value, true)}
+        className="min-w-0 flex-1 bg-transparent text-xs text-neutral-100 outline-none"
+      />
+    </label>
+  );
+}
+
+export function Sidebar() {
+  return (
     <aside className="flex w-56 shrink-0 flex-col gap-3 border-r border-neutral-800 p-3">
       <AccountMenu />
-      <label className="flex h-7 items-center gap-1.5 rounded-md border border-neutral-800 bg-neutral-950 px-2 focus-within:border-sky-600">
-        <Icon icon={Search} size={12} className="text-neutral-500" />
-        <input
-          ref={field}
-          type="search"
-          aria-label={SIDEBAR_TEXTS.search}
-          placeholder={SIDEBAR_TEXTS.search}
-          value={search}
-          onChange={(e) => homeSearch.setState(e.target.value, true)}
-          className="min-w-0 flex-1 bg-transparent text-xs text-neutral-100 outline-none"
-        />
-      </label>
+      <SearchField />
       <div className="flex flex-col gap-0.5">
         <Button variant="ghost" size="sm" className="justify-start" onClick={openLocalFile}>
           <Icon icon={FolderOpen} />

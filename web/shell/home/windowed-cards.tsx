@@ -141,8 +141,11 @@ export function CardList<T>({ view, items, keyOf, render, frame }: CardListProps
   const columns = grid ? columnsAt(frame.width) : 1;
   const rows = Math.ceil(items.length / columns);
   const [textHeight, setTextHeight] = useState(cardTextHeight);
-  const [shownOnce, setShownOnce] = useState(false);
-  useEffect(() => (windowed && !shownOnce ? whenIdle(() => setShownOnce(true)) : undefined), [windowed, shownOnce]);
+  // A new list (a listing, a search keystroke) draws only the rows on the screen in its first
+  // frame; the rows beyond the edges follow once the page is idle.
+  const [idleFor, setIdleFor] = useState<readonly T[] | null>(null);
+  const shownOnce = idleFor === items;
+  useEffect(() => (windowed && !shownOnce ? whenIdle(() => setIdleFor(items)) : undefined), [windowed, shownOnce, items]);
   const size = rowHeight(view, frame.width, columns, textHeight);
   const virtualizer = useVirtualizer({
     enabled: windowed,

@@ -54,7 +54,7 @@ describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
     await expect.poll(() => templates.locator("img").evaluateAll((imgs) => imgs.map((i) => (i as HTMLImageElement).naturalWidth > 0))).toEqual([true, true, true, true, true, true]);
     expect((await names(page, "Recent designs")).slice(0, 3)).toEqual(["Landing 1.html", "Checkout 2.html", "Pricing 3.html"]);
     expect(await names(page, "Local files")).toEqual(["file-1.html", "file-2.html", "file-3.html"]);
-    // A design without a picture shows the file icon: a box of the text colour masked by the icon.
+    // A design without a picture shows the file icon: a box holding the icon's picture.
     const icon = await page
       .getByRole("region", { name: "Recent designs" })
       .getByRole("listitem")
@@ -62,10 +62,10 @@ describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
       .evaluate((card) => {
         const box = card.querySelector("button > span")!;
         const { width, height } = box.getBoundingClientRect();
-        return { mask: getComputedStyle(box).maskImage, width, height };
+        return { picture: getComputedStyle(box).backgroundImage, width, height };
       });
     expect(icon).toMatchObject({ width: 24, height: 24 });
-    expect(icon.mask).toMatch(/^url\("data:image\/svg\+xml,/);
+    expect(icon.picture).toMatch(/^url\("data:image\/svg\+xml,/);
     await page.screenshot({ path: join(tmpdir(), "plovik-home.png") });
 
     await page.getByRole("searchbox", { name: "Search" }).fill("pricing");
