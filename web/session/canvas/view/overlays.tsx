@@ -383,6 +383,26 @@ function DropLine({ line }: { line: Line }) {
   return <div data-overlay="drop-line" style={{ ...at(box), background: PRIMARY }} />;
 }
 
+const sameViewport = (a: Viewport, b: Viewport) => a === b || (a.x === b.x && a.y === b.y && a.scale === b.scale);
+
+// A drag writes new guide and gap lists on every move, mostly with the same marks in them: a mark that is drawn
+// already, where it was, keeps its elements untouched.
+const GuideMark = memo(
+  function GuideMark({ guide, viewport }: { guide: Guide; viewport: Viewport }) {
+    return <LineBox line={guideLine(guide, viewport)} width={1} colour={ERROR} kind="guide" />;
+  },
+  (a, b) => sameViewport(a.viewport, b.viewport) && a.guide.axis === b.guide.axis && a.guide.at === b.guide.at &&
+    a.guide.from === b.guide.from && a.guide.to === b.guide.to,
+);
+
+const GapMark = memo(
+  function GapMark({ gap, viewport }: { gap: Gap; viewport: Viewport }) {
+    return <MeasureLineView line={gapLine(gap, viewport)} kind="gap" />;
+  },
+  (a, b) => sameViewport(a.viewport, b.viewport) && a.gap.axis === b.gap.axis && a.gap.at === b.gap.at &&
+    a.gap.from === b.gap.from && a.gap.to === b.gap.to && a.gap.equal === b.gap.equal,
+);
+
 type MarkState = Pick<UiState, "marquee" | "draft" | "draftLine" | "guides" | "gaps" | "dropLine"> & {
   /** Only while a mark is drawn that depends on it, so that panning without marks does not re-render them. */
   viewport: Viewport | null;
@@ -413,8 +433,8 @@ const Marks = memo(function Marks({ context }: { context: TabContext }) {
       {draft ? <Outline box={draft} colour={PRIMARY} kind="draft" /> : null}
       {draft && viewport ? <SizeBadge box={draft} scale={viewport.scale} /> : null}
       {draftLine ? <LineBox line={draftLine} width={1.5} colour={PRIMARY} kind="draft-line" /> : null}
-      {viewport ? guides.map((g, i) => <LineBox key={`g${i}`} line={guideLine(g, viewport)} width={1} colour={ERROR} kind="guide" />) : null}
-      {viewport ? gaps.map((g, i) => <MeasureLineView key={`m${i}`} line={gapLine(g, viewport)} kind="gap" />) : null}
+      {viewport ? guides.map((g) => <GuideMark key={`${g.axis}${g.at}`} guide={g} viewport={viewport} />) : null}
+      {viewport ? gaps.map((g) => <GapMark key={`${g.axis}${g.from}:${g.to}`} gap={g} viewport={viewport} />) : null}
       {dropLine ? <DropLine line={dropLine} /> : null}
     </>
   );
