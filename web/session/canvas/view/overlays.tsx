@@ -322,15 +322,16 @@ export function MeasureLineView({ line, colour = ERROR, kind = "measure" }: { li
   const bar: CSSProperties = horizontal
     ? { position: "absolute", left: x, top: y - 0.5, width: length, height: 1, background: colour }
     : { position: "absolute", left: x - 0.5, top: y, width: 1, height: length, background: colour };
-  const cap = (c: number): CSSProperties => (horizontal
-    ? { position: "absolute", left: c - 0.5, top: y - CAP_SIZE / 2, width: 1, height: CAP_SIZE, background: colour }
-    : { position: "absolute", left: x - CAP_SIZE / 2, top: c - 0.5, width: CAP_SIZE, height: 1, background: colour });
+  // Both end caps in one box, as its two borders across the line: one element fewer per mark.
+  const side = `1px solid ${colour}`;
+  const caps: CSSProperties = horizontal
+    ? { position: "absolute", left: x - 0.5, top: y - CAP_SIZE / 2, width: length + 1, height: CAP_SIZE, boxSizing: "border-box", borderLeft: side, borderRight: side }
+    : { position: "absolute", left: x - CAP_SIZE / 2, top: y - 0.5, width: CAP_SIZE, height: length + 1, boxSizing: "border-box", borderTop: side, borderBottom: side };
   const mid = { x: (line.x1 + line.x2) / 2, y: (line.y1 + line.y2) / 2 };
   return (
     <div data-overlay={kind} data-label={line.label} style={{ ...FILL }}>
       <div style={bar} />
-      {line.caps ? <div style={cap(horizontal ? x : y)} /> : null}
-      {line.caps ? <div style={cap(horizontal ? x + length : y + length)} /> : null}
+      {line.caps ? <div style={caps} /> : null}
       <div
         style={{
           position: "absolute", left: mid.x, top: mid.y, transform: "translate(-50%, -50%)", padding: "0 3px", borderRadius: 2,
