@@ -16,8 +16,15 @@ export function hostPointOf(ctx: TabContext, event: { clientX: number; clientY: 
 
 const layerIdOf = (el: Element) => el.getAttribute("data-pv-item") ?? el.getAttribute("data-pv-i")?.split(" ")[0] ?? el.getAttribute("data-pv");
 
-/** The boxes the dragged layers snap to: the page's other frames, or the first layer's siblings, parent and frame. */
-export function measureSnapTargets(ctx: TabContext, ids: readonly string[], elements: readonly Element[]): Rect[] {
+/**
+ * The boxes the dragged layers snap to: the page's other frames, or the first layer's siblings, parent and frame.
+ * `hostBox` measures an element in host pixels (a gesture passes the one of its layout cache).
+ */
+export function measureSnapTargets(
+  ctx: TabContext, ids: readonly string[], elements: readonly Element[], hostBox: (element: Element) => Rect = (el) => ctx.surface.hostBox(el),
+): Rect[] {
+  const viewport = ctx.ui.getState().viewport;
+  const boxOf = (element: Element) => hostRectToWorld(viewport, hostBox(element));
   const doc = ctx.session.store.document();
   const first = ids[0];
   if (first === undefined) return [];
@@ -26,7 +33,7 @@ export function measureSnapTargets(ctx: TabContext, ids: readonly string[], elem
     const items: TargetLayer[] = [];
     for (const it of page?.items ?? []) {
       const el = ctx.surface.elementFor(it.id);
-      if (el) items.push({ id: it.id, box: worldBoxOf(ctx, el) });
+      if (el) items.push({ id: it.id, box: boxOf(el) });
     }
     return snapTargetsOf({ kind: "item", items, dragged: ids });
   }
@@ -37,10 +44,10 @@ export function measureSnapTargets(ctx: TabContext, ids: readonly string[], elem
   const siblings: TargetLayer[] = [];
   for (const child of parentEl.children) {
     if (dragged.has(child)) continue;
-    siblings.push({ id: layerIdOf(child) ?? "", box: worldBoxOf(ctx, child) });
+    siblings.push({ id: layerIdOf(child) ?? "", box: boxOf(child) });
   }
   const itemEl = own.closest("[data-pv-item]");
   const parentId = layerIdOf(parentEl) ?? "";
-  const item = itemEl ? { id: layerIdOf(itemEl) ?? "", box: worldBoxOf(ctx, itemEl) } : null;
-  return snapTargetsOf({ kind: "layer", siblings, dragged: ids, parent: { id: parentId, box: worldBoxOf(ctx, parentEl) }, item });
+  const item = itemEl ? { id: layerIdOf(itemEl) ?? "", box: boxOf(itemEl) } : null;
+  return snapTargetsOf({ kind: "layer", siblings, dragged: ids, parent: { id: parentId, box: boxOf(parentEl) }, item });
 }

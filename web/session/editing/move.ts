@@ -30,6 +30,8 @@ export interface MoveEntry {
   element: HTMLElement | SVGElement;
   /** The inline `translate` before the preview. */
   translate: string;
+  /** The inline `will-change` before the preview. */
+  willChange: string;
 }
 
 /** How a layer moves: a frame on the page, an element placed absolutely, or one in its parent's layout. */
@@ -184,7 +186,7 @@ export function movingEntries(ctx: TabContext): { kind: MoveKind; entries: MoveE
   for (const id of ids) {
     const element = ctx.surface.elementFor(id) as HTMLElement | SVGElement | null;
     if (!element || moveKind(ctx, id, element) !== kind) continue;
-    entries.push({ id, element, translate: element.style.translate });
+    entries.push({ id, element, translate: element.style.translate, willChange: element.style.willChange });
   }
   return entries.length > 0 ? { kind, entries } : null;
 }
@@ -204,18 +206,24 @@ export function moveSelection(ctx: TabContext, event: PointerEvent, onClick: () 
   const { ui } = ctx;
   const scale = ui.getState().viewport.scale;
   const start = unionRect(entries.map((e) => worldBoxOf(ctx, e.element))) as Rect;
-  const targets = measureSnapTargets(ctx, entries.map((e) => e.id), entries.map((e) => e.element));
+  // Boxes of the layers and containers looked at, measured once: nothing but the dragged layers moves during the
+  // drag. The snap targets and the drop target's containers are mostly the same siblings.
+  const layout = createLayoutCache(ctx);
+  const targets = measureSnapTargets(ctx, entries.map((e) => e.id), entries.map((e) => e.element), layout.box);
   const dragged = new Set<Element>(entries.map((e) => e.element));
   const ids = entries.map((e) => e.id);
-  // Boxes of the containers looked at, measured once: nothing but the dragged layers moves during the drag.
-  const layout = createLayoutCache(ctx);
+  // The host's place in the window, likewise: a move then reads no layout before it writes the preview.
+  const origin = hostPointOf(ctx, { clientX: 0, clientY: 0 });
   const win = event.view ?? window;
   const inHost = hostPresent;
   let offset: Point = { x: 0, y: 0 };
   let target: DropTarget | null = null;
 
   const undoPreview = () => {
-    for (const e of entries) e.element.style.translate = e.translate;
+    for (const e of entries) {
+      e.element.style.translate = e.translate;
+      e.element.style.willChange = e.willChange;
+    }
     ui.setState({ gesture: false, guides: [], gaps: [], dropLine: null });
   };
   const gone = () => {
@@ -237,10 +245,15 @@ export function moveSelection(ctx: TabContext, event: PointerEvent, onClick: () 
         return;
       }
       // The hit test comes before the preview is written, so that it needs no fresh layout of the frame.
-      target = kind === "flow" ? findDropTarget(ctx, hostPointOf(ctx, e), ids, dragged, layout) : null;
+      target = kind === "flow" ? findDropTarget(ctx, { x: e.clientX + origin.x, y: e.clientY + origin.y }, ids, dragged, layout) : null;
       const s = moveSnap(e, (e.clientX - event.clientX) / scale, (e.clientY - event.clientY) / scale, start, targets, scale);
       offset = s.delta;
-      for (const x of entries) x.element.style.translate = `${offset.x}px ${offset.y}px`;
+      for (const x of entries) {
+        // A layer of its own while it moves: a new offset is then a new position of that layer, not a repaint of
+        // the frame around it.
+        if (x.element.style.willChange !== "transform") x.element.style.willChange = "transform";
+        x.element.style.translate = `${offset.x}px ${offset.y}px`;
+      }
       // The guides and the drop line are painted in the same frame as the preview they belong to.
       flushSync(() => ui.setState({ gesture: true, guides: s.marks.guides, gaps: s.marks.gaps, dropLine: target?.line ?? null }));
     },

@@ -322,15 +322,16 @@ export function MeasureLineView({ line, colour = ERROR, kind = "measure" }: { li
   const bar: CSSProperties = horizontal
     ? { position: "absolute", left: x, top: y - 0.5, width: length, height: 1, background: colour }
     : { position: "absolute", left: x - 0.5, top: y, width: 1, height: length, background: colour };
-  const cap = (c: number): CSSProperties => (horizontal
-    ? { position: "absolute", left: c - 0.5, top: y - CAP_SIZE / 2, width: 1, height: CAP_SIZE, background: colour }
-    : { position: "absolute", left: x - CAP_SIZE / 2, top: c - 0.5, width: CAP_SIZE, height: 1, background: colour });
+  // Both end caps in one box, as its two borders across the line: one element fewer per mark.
+  const side = `1px solid ${colour}`;
+  const caps: CSSProperties = horizontal
+    ? { position: "absolute", left: x - 0.5, top: y - CAP_SIZE / 2, width: length + 1, height: CAP_SIZE, boxSizing: "border-box", borderLeft: side, borderRight: side }
+    : { position: "absolute", left: x - CAP_SIZE / 2, top: y - 0.5, width: CAP_SIZE, height: length + 1, boxSizing: "border-box", borderTop: side, borderBottom: side };
   const mid = { x: (line.x1 + line.x2) / 2, y: (line.y1 + line.y2) / 2 };
   return (
     <div data-overlay={kind} data-label={line.label} style={{ ...FILL }}>
       <div style={bar} />
-      {line.caps ? <div style={cap(horizontal ? x : y)} /> : null}
-      {line.caps ? <div style={cap(horizontal ? x + length : y + length)} /> : null}
+      {line.caps ? <div style={caps} /> : null}
       <div
         style={{
           position: "absolute", left: mid.x, top: mid.y, transform: "translate(-50%, -50%)", padding: "0 3px", borderRadius: 2,
@@ -383,6 +384,26 @@ function DropLine({ line }: { line: Line }) {
   return <div data-overlay="drop-line" style={{ ...at(box), background: PRIMARY }} />;
 }
 
+const sameViewport = (a: Viewport, b: Viewport) => a === b || (a.x === b.x && a.y === b.y && a.scale === b.scale);
+
+// A drag writes new guide and gap lists on every move, mostly with the same marks in them: a mark that is drawn
+// already, where it was, keeps its elements untouched.
+const GuideMark = memo(
+  function GuideMark({ guide, viewport }: { guide: Guide; viewport: Viewport }) {
+    return <LineBox line={guideLine(guide, viewport)} width={1} colour={ERROR} kind="guide" />;
+  },
+  (a, b) => sameViewport(a.viewport, b.viewport) && a.guide.axis === b.guide.axis && a.guide.at === b.guide.at &&
+    a.guide.from === b.guide.from && a.guide.to === b.guide.to,
+);
+
+const GapMark = memo(
+  function GapMark({ gap, viewport }: { gap: Gap; viewport: Viewport }) {
+    return <MeasureLineView line={gapLine(gap, viewport)} kind="gap" />;
+  },
+  (a, b) => sameViewport(a.viewport, b.viewport) && a.gap.axis === b.gap.axis && a.gap.at === b.gap.at &&
+    a.gap.from === b.gap.from && a.gap.to === b.gap.to && a.gap.equal === b.gap.equal,
+);
+
 type MarkState = Pick<UiState, "marquee" | "draft" | "draftLine" | "guides" | "gaps" | "dropLine"> & {
   /** Only while a mark is drawn that depends on it, so that panning without marks does not re-render them. */
   viewport: Viewport | null;
@@ -413,8 +434,8 @@ const Marks = memo(function Marks({ context }: { context: TabContext }) {
       {draft ? <Outline box={draft} colour={PRIMARY} kind="draft" /> : null}
       {draft && viewport ? <SizeBadge box={draft} scale={viewport.scale} /> : null}
       {draftLine ? <LineBox line={draftLine} width={1.5} colour={PRIMARY} kind="draft-line" /> : null}
-      {viewport ? guides.map((g, i) => <LineBox key={`g${i}`} line={guideLine(g, viewport)} width={1} colour={ERROR} kind="guide" />) : null}
-      {viewport ? gaps.map((g, i) => <MeasureLineView key={`m${i}`} line={gapLine(g, viewport)} kind="gap" />) : null}
+      {viewport ? guides.map((g) => <GuideMark key={`${g.axis}${g.at}`} guide={g} viewport={viewport} />) : null}
+      {viewport ? gaps.map((g) => <GapMark key={`${g.axis}${g.from}:${g.to}`} gap={g} viewport={viewport} />) : null}
       {dropLine ? <DropLine line={dropLine} /> : null}
     </>
   );
