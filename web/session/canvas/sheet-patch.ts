@@ -42,15 +42,24 @@ export function patchSheet(live: RuleContainer, fresh: CSSRuleList): boolean {
   }
 }
 
+// The live sheet's rules keep their objects from one change to the next, so their keys are worked out once.
+const keys = new WeakMap<CSSRule, string>();
+
 /** A leaf rule's text, or a grouping rule's head, which its children are then compared under. */
 const keyOf = (rule: CSSRule) => (isGroup(rule) ? `{${head(rule)}` : rule.cssText);
+
+const liveKey = (rule: CSSRule) => {
+  let key = keys.get(rule);
+  if (key === undefined) keys.set(rule, (key = keyOf(rule)));
+  return key;
+};
 
 function patchRules(live: RuleContainer, fresh: CSSRuleList, budget: { left: number }): boolean {
   const wantKeys: string[] = [];
   for (let k = 0; k < fresh.length; k++) wantKeys.push(keyOf(fresh[k]));
   const wanted = new Set(wantKeys);
   const haveKeys: string[] = [];
-  for (let k = 0; k < live.cssRules.length; k++) haveKeys.push(keyOf(live.cssRules[k]));
+  for (let k = 0; k < live.cssRules.length; k++) haveKeys.push(liveKey(live.cssRules[k]));
   // live[0, i) is fresh[0, i) throughout, and haveKeys mirrors live.
   let i = 0;
   while (i < fresh.length) {
