@@ -5,13 +5,17 @@ import { classEngineFor, type ClassEngine } from "../../document/class-engine";
 import type { DesignDocument, HeadFont } from "../../document/model";
 import { printFontFaces, printTheme, webFontStylesheet } from "../../document/theme";
 import { createLogger } from "../../shell/log";
+import { patchSheet } from "./sheet-patch";
 
 const log = createLogger("CanvasSurface");
 
 export const GENERATED_STYLE_ID = "plovik-generated";
 
 export interface CanvasStyles {
-  /** Puts the generated style element into a frame document (once) and fills it. */
+  /**
+   * Puts the generated style element into a frame document (once) and fills it. Classes met later under the same
+   * theme reach its sheet as inserted rules, so `cssText`, not the element's text, is what the sheet holds.
+   */
   attach(doc: Document): void;
   sync(design: DesignDocument): void;
   subscribe(listener: () => void): () => void;
@@ -40,15 +44,36 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
   const elements = new Set<HTMLStyleElement>();
   const listeners = new Set<() => void>();
 
+  // The text each element's sheet holds and the engine that made it. Classes the same engine adds reach the sheet
+  // as inserted rules; a first fill and a new theme are written whole, so the element's text is then the sheet's.
+  const holds = new WeakMap<HTMLStyleElement, { text: string; engine: ClassEngine | null }>();
+  const write = (el: HTMLStyleElement, text: string) => {
+    el.textContent = text;
+    holds.set(el, { text, engine: ready?.engine ?? null });
+  };
+
   const flush = () => {
     flushPending = false;
     if (!ready) return;
     const next = `${ready.engine.css([...known])}\n${ready.theme}`;
     if (next === cssText) return;
+    const was = cssText;
     cssText = next;
+    let parsed: CSSRuleList | null | undefined;
     for (const el of elements) {
-      if (el.isConnected) el.textContent = cssText;
-      else elements.delete(el);
+      if (!el.isConnected) {
+        elements.delete(el);
+        continue;
+      }
+      const held = holds.get(el);
+      if (was && held?.text === was && held.engine === ready.engine && el.sheet) {
+        parsed ??= parsedRules(el, next);
+        if (parsed && patchSheet(el.sheet, parsed)) {
+          holds.set(el, { text: next, engine: held.engine });
+          continue;
+        }
+      }
+      write(el, next);
     }
     for (const l of [...listeners]) l();
   };
@@ -83,7 +108,7 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
         el.id = GENERATED_STYLE_ID;
         doc.head.appendChild(el);
       }
-      el.textContent = cssText;
+      write(el, cssText);
       elements.add(el);
     },
     sync(design) {
@@ -137,6 +162,20 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
     },
   };
   return styles;
+}
+
+/** The rules of `text` as the frame's engine parses them, without applying them anywhere; null where it cannot. */
+function parsedRules(el: HTMLStyleElement, text: string): CSSRuleList | null {
+  const Sheet = el.ownerDocument.defaultView?.CSSStyleSheet;
+  // A constructed sheet leaves imports out, so a text with them is written whole.
+  if (!Sheet || /@import/i.test(text)) return null;
+  try {
+    const sheet = new Sheet();
+    sheet.replaceSync(text);
+    return sheet.cssRules;
+  } catch {
+    return null;
+  }
 }
 
 /** The web-font link and the font-face rules of the design's head fonts. */

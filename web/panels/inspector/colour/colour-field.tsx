@@ -14,6 +14,7 @@ import { swatchBackground } from "./swatch";
 import { openColourPanel } from "./system-panel";
 import { commitKeys } from "./gestures";
 import { COLOUR_TEXTS as T } from "./texts";
+import { memoField } from "../fields/memo-field";
 
 export interface ColourFieldProps {
   label: string;
@@ -60,7 +61,9 @@ function useSystemColourPanel(onColour: (colour: string, mergeKey: string) => vo
   };
 }
 
-export function ColourField({ label, value, mixed, placeholder, tokens, acceptsTokens = true, removable = true, pickerHeader, resolveToken, onChange }: ColourFieldProps) {
+export const ColourField = memoField(ColourFieldBody, "ColourField", ["resolveToken"]);
+
+function ColourFieldBody({ label, value, mixed, placeholder, tokens, acceptsTokens = true, removable = true, pickerHeader, resolveToken, onChange }: ColourFieldProps) {
   const parts = value === undefined ? undefined : colourParts(value);
   const alpha = parts?.alpha ?? 1;
   const resolved = value === undefined ? placeholder : (colourToCss(value, tokens) ?? builtIn(parts, resolveToken));

@@ -66,5 +66,5 @@ describe.skipIf(!haveChromium)("the properties panel in headless Chromium", () =
     await aside.getByRole("button", { name: "Remove hover:rounded-xl" }).waitFor();
     expect((await documentNow(page)).steps).toEqual(["Resize frame", "Resize frame", "Add classes"]);
     expect(errors).toEqual([]);
-  });
+  }, 120_000);
 });

@@ -7,6 +7,7 @@ import { hasDesktopFacilities, menuPositionBelow, popupMenu } from "../../../she
 import { cn } from "../../../shell/kit/cn";
 import { MIXED } from "../../kit/sections";
 import { committedValue, stepFactor, stepped, type NumberRange } from "./field-math";
+import { memoField } from "./memo-field";
 import { startScrub } from "./scrub";
 import { TokenChip, type TokenSource } from "./token-chip";
 
@@ -53,7 +54,7 @@ const placeholderNumber = (text: string | undefined) => {
 const placeholderText = (text: string | undefined, scale: number) =>
   scale !== 1 && text !== undefined && /^-?\d*\.?\d+$/.test(text) ? fieldText(Number(text), scale) : text;
 
-export function DimensionField(props: DimensionFieldProps) {
+function DimensionFieldBody(props: DimensionFieldProps) {
   const { label, value, mixed, placeholder, disabled, onChange, adornment, tokens, presets } = props;
   const range: NumberRange = { min: props.min, max: props.max, step: props.step, scale: props.scale };
   const scale = range.scale ?? 1;
@@ -139,6 +140,8 @@ export function DimensionField(props: DimensionFieldProps) {
     </div>
   );
 }
+
+export const DimensionField = memoField(DimensionFieldBody, "DimensionField");
 
 /** A plain number: the dimension field without keywords or tokens. */
 export function NumberField(props: Omit<DimensionFieldProps, "value" | "onChange" | "tokens"> & FieldProps<number>) {

@@ -9,6 +9,7 @@ import { cn } from "../../../shell/kit/cn";
 import { MIXED } from "../../kit/sections";
 import type { FieldProps } from "./dimension-field";
 import { MenuButton } from "../../../shell/kit/menu-button";
+import { memoField } from "./memo-field";
 
 export const DEFAULT_RESET = "Default";
 
@@ -39,7 +40,9 @@ export function selectMenuItems(props: Pick<SelectFieldProps, "options" | "value
 
 const boxClass = "flex h-7 min-w-0 items-center gap-1 rounded bg-neutral-800 px-1.5 text-xs text-neutral-100";
 
-export function SelectField(props: SelectFieldProps) {
+export const SelectField = memoField(SelectFieldBody, "SelectField");
+
+function SelectFieldBody(props: SelectFieldProps) {
   const { label, value, mixed, placeholder, disabled, options, prefix, onChange } = props;
   const current = options.find((o) => o.value === value);
   const reset = placeholder ?? DEFAULT_RESET;
@@ -95,7 +98,9 @@ export interface TextFieldProps extends FieldProps<string> {
 }
 
 /** Text committed on Enter or blur and reverted on Escape; an empty text clears the value. */
-export function TextField({ label, value, mixed, placeholder, disabled, multiline, live, onChange }: TextFieldProps) {
+export const TextField = memoField(TextFieldBody, "TextField");
+
+function TextFieldBody({ label, value, mixed, placeholder, disabled, multiline, live, onChange }: TextFieldProps) {
   const shown = value ?? "";
   const [text, setText] = useState(shown);
   useEffect(() => setText(shown), [shown]);
@@ -138,7 +143,9 @@ export interface ToggleOption {
 }
 
 /** A row of buttons of which one is on; pressing the one that is on clears the value. */
-export function ToggleGroup({ label, value, options, onChange }: FieldProps<string> & { options: readonly ToggleOption[] }) {
+export const ToggleGroup = memoField(ToggleGroupBody, "ToggleGroup");
+
+function ToggleGroupBody({ label, value, options, onChange }: FieldProps<string> & { options: readonly ToggleOption[] }) {
   return (
     <div role="group" aria-label={label} className="flex h-7 items-center gap-0.5 rounded bg-neutral-800 p-0.5">
       {options.map((o) => (

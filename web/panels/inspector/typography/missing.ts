@@ -27,6 +27,33 @@ export function tokenFamily(value: string, tokens: readonly Token[]): string | u
 
 /** Every used family once (case-insensitively), in the order first met. */
 export function usedFamilies(doc: DesignDocument, engine: ClassEngine): string[] {
+  const known = usedByDoc.get(doc);
+  if (known?.engine === engine) return [...known.families];
+  const families = usedFamiliesUncached(doc, engine);
+  usedByDoc.set(doc, { engine, families });
+  return [...families];
+}
+
+// A scrub changes one layer per step: the families of the others are looked up by their unchanged class lists.
+const usedByDoc = new WeakMap<DesignDocument, { engine: ClassEngine; families: readonly string[] }>();
+const familiesByClasses = new WeakMap<ClassEngine, WeakMap<readonly string[], readonly string[]>>();
+
+function classFamilies(engine: ClassEngine, classes: readonly string[]): readonly string[] {
+  let byClasses = familiesByClasses.get(engine);
+  if (!byClasses) familiesByClasses.set(engine, (byClasses = new WeakMap()));
+  let families = byClasses.get(classes);
+  if (!families) {
+    const read = engine.read(classes);
+    const found: string[] = [];
+    for (const props of [read.props, ...Object.values(read.byVariant)]) {
+      if (typeof props.fontFamily === "string") found.push(firstFamily(props.fontFamily));
+    }
+    byClasses.set(classes, (families = found));
+  }
+  return families;
+}
+
+function usedFamiliesUncached(doc: DesignDocument, engine: ClassEngine): string[] {
   const seen = new Map<string, string>();
   const add = (family: string | undefined) => {
     if (family && !seen.has(family.toLowerCase())) seen.set(family.toLowerCase(), family);
@@ -38,10 +65,7 @@ export function usedFamilies(doc: DesignDocument, engine: ClassEngine): string[]
       for (const token of mode.overrides) if (isFontToken(token.name)) add(tokenFamily(token.value, [...mode.overrides, ...tokens]));
   for (const node of doc.nodes.values()) {
     if (node.kind !== "element" || node.className.classes.length === 0) continue;
-    const read = engine.read(node.className.classes);
-    for (const props of [read.props, ...Object.values(read.byVariant)]) {
-      if (typeof props.fontFamily === "string") add(firstFamily(props.fontFamily));
-    }
+    for (const family of classFamilies(engine, node.className.classes)) add(family);
   }
   return [...seen.values()];
 }

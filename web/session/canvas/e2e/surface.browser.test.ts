@@ -310,6 +310,33 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
     await page.close();
   });
 
+  it("inserts the rules of new classes into the sheet it has, in the order the whole text gives them", async () => {
+    const { page } = await open();
+    const r = await page.evaluate(async () => {
+      const w = window as any;
+      const doc = w.surface.document as Document;
+      const main = doc.querySelector("main")!;
+      const sheet = (doc.getElementById("plovik-generated") as HTMLStyleElement).sheet;
+      const classes = (more: string[]) => ({ op: "patch", id: "s", set: { className: { classes: ["flex", "flex-col", "gap-4", "p-4", "bg-brand", ...more], parts: [] } } });
+      const shows = async (test: () => boolean) => {
+        while (!test()) await new Promise((resolve) => requestAnimationFrame(resolve));
+      };
+      const style = () => doc.defaultView!.getComputedStyle(main);
+      w.store.apply({ label: "Style", origin: "user", ops: [classes(["pl-1"])] });
+      await shows(() => style().paddingLeft === "4px");
+      // The horizontal padding sorts before the left one: appended after it, it would win.
+      w.store.apply({ label: "Style", origin: "user", ops: [classes(["pl-1", "px-[9px]"])] });
+      await shows(() => style().paddingRight === "9px");
+      const whole = new (doc.defaultView as any).CSSStyleSheet();
+      whole.replaceSync(w.surface.styles.cssText);
+      const text = (s: CSSStyleSheet) => [...s.cssRules].map((rule) => rule.cssText).join("\n");
+      const live = (doc.getElementById("plovik-generated") as HTMLStyleElement).sheet!;
+      return { left: style().paddingLeft, right: style().paddingRight, sameSheet: live === sheet, holdsText: text(live) === text(whole) };
+    });
+    expect(r).toEqual({ left: "4px", right: "9px", sameSheet: true, holdsText: true });
+    await page.close();
+  });
+
   it("previews a state of one layer with its state classes as base classes", async () => {
     const { page } = await open();
     const r = await page.evaluate(async () => {
