@@ -14,6 +14,7 @@ export function wrappingPage(): string {
     paragraph(230, "", `Read <b>bold words</b> and <em>leaning ones</em>, <a href="#" style="padding:0 6px;background:#fde68a">a padded link</a> and <span style="font-size:22px">larger type</span> inside one line that wraps a few times over.`),
     paragraph(180, "white-space:pre-wrap;font:13px/18px monospace", "kept   white space\n  with a new line and    runs of blanks that   wrap at the edge of the box"),
     paragraph(160, "white-space:pre-line", "pre-line keeps\nline feeds but folds     blanks into one and wraps long lines too"),
+    paragraph(170, "white-space:pre-wrap", "kept blanks 🎈 and faces 😀 👋🏽 in a text that wraps past its pairs 🚀 onto more lines"),
     paragraph(120, "overflow-wrap:anywhere", "https://example.com/a/very/long/address/without/any/spaces/at/all?query=value&other=thing"),
     paragraph(150, "", "Faces 😀 and hands 👋🏽 and flags 🇫🇷 between words that wrap 🎉 around the box edge 🚀 again and again"),
     paragraph(200, "letter-spacing:3px", "Spaced letters take more room and wrap sooner than plain ones"),
