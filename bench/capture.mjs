@@ -50,24 +50,40 @@ function page(n) {
   return `<!doctype html><html><head><title>Generated</title><style>body{margin:0;font:14px/20px sans-serif}section{display:grid;grid-template-columns:repeat(4,1fr);gap:8px;padding:8px}.c{background:#eef;border-radius:6px;padding:8px;box-shadow:0 1px 2px rgba(0,0,0,.2)}p{margin:0}</style></head><body>${sections.join("")}</body></html>`;
 }
 
-/** Runs in the page: loads the page into a frame and times `runs` captures of it; answers the median and one capture. */
-const MEASURE = `
+/** Runs in the page: loads the page into a frame that the captures below read. */
+const LOAD = `
 const frame = document.createElement("iframe");
+frame.id = "bench-page";
 frame.style.cssText = "position:fixed;left:0;top:0;width:1200px;height:800px;border:0";
 const loaded = new Promise((r) => { frame.onload = r; });
 frame.srcdoc = args[0];
 document.body.append(frame);
 await loaded;
-const times = [];
-let capture;
-for (let i = 0; i < args[1]; i++) {
-  const start = performance.now();
-  capture = PlovikCapture.capturePage({}, frame.contentWindow);
-  times.push(performance.now() - start);
+return true;`;
+
+/** Times one capture of the loaded page; answers its time, and the capture itself when asked (what the conversion reads). */
+const ONE = `
+const frame = document.getElementById("bench-page");
+const start = performance.now();
+const capture = PlovikCapture.capturePage({}, frame.contentWindow);
+const ms = performance.now() - start;
+return JSON.stringify({ ms, nodes: capture.nodeCount, capture: args[0] ? capture : null });`;
+
+const DROP = `document.getElementById("bench-page").remove(); return true;`;
+
+/** The median of `RUNS` captures, each run on its own so that no one call to the page runs long on a loaded machine. */
+async function measure(run, n, keep) {
+  await run(LOAD, page(n));
+  const times = [];
+  let last;
+  for (let i = 0; i < RUNS; i++) {
+    last = JSON.parse(await run(ONE, keep && i === RUNS - 1));
+    times.push(last.ms);
+  }
+  await run(DROP);
+  times.sort((a, b) => a - b);
+  return { ms: times[Math.floor(times.length / 2)], nodes: last.nodes, capture: last.capture };
 }
-frame.remove();
-times.sort((a, b) => a - b);
-return JSON.stringify({ ms: times[Math.floor(times.length / 2)], nodes: capture.nodeCount, capture });`;
 
 async function inChromium(script) {
   const profile = join(work, "chromium");
@@ -78,7 +94,9 @@ async function inChromium(script) {
     await tab.route("**/*", (route) => (route.request().url() === "https://plovik.test/" ? route.fulfill({ body: "<!doctype html><body></body>", contentType: "text/html" }) : route.abort()));
     await tab.goto("https://plovik.test/");
     const out = {};
-    for (const n of SIZES) out[n] = JSON.parse(await tab.evaluate(`(async (args) => { ${script}\n${MEASURE} })(${JSON.stringify([page(n), RUNS])})`));
+    await tab.evaluate(`${script}; window.PlovikCapture = PlovikCapture;`);
+    const run = (body, ...args) => tab.evaluate(`(async (args) => { ${body} })(${JSON.stringify(args)})`);
+    for (const n of SIZES) out[n] = await measure(run, n, true);
     return out;
   } finally {
     await browser.close();
@@ -91,12 +109,15 @@ async function inHost(script) {
   try {
     await session.request("POST", "/timeouts", { script: 600_000 });
     await session.waitFor("return !!document.body;", 120_000);
-    const out = {};
-    for (const n of SIZES) {
-      const got = await session.run(`${script}\n${MEASURE}`, page(n), RUNS);
+    const loaded = await session.run(`${script}; window.PlovikCapture = PlovikCapture; return true;`);
+    if (!("value" in loaded)) throw new Error(`The capture script did not load in the host: ${JSON.stringify(loaded.rejected)}`);
+    const run = async (body, ...args) => {
+      const got = await session.run(body, ...args);
       if (!("value" in got)) throw new Error(`The capture in the host failed: ${JSON.stringify(got.rejected)}`);
-      out[n] = JSON.parse(got.value);
-    }
+      return got.value;
+    };
+    const out = {};
+    for (const n of SIZES) out[n] = await measure(run, n, false);
     return out;
   } finally {
     await session.stop();

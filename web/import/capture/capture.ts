@@ -2,7 +2,7 @@
 // rectangles from layout and styles from computed style, never guessed from markup.
 
 import { markerText } from "./markers";
-import { boxStyleOf, clipName, elementName, px, textStyleOf } from "./style";
+import { boxStyleOf, clipName, elementName, px, StyleOnce, textStyleOf, type Computed } from "./style";
 import { contentBox, fieldTextBlock, InlineReader, textBlockOf, textName, type Walker } from "./text";
 import { readFontFaces, readLoadedFonts } from "./fonts";
 import { serialiseSvg } from "./svg";
@@ -23,7 +23,10 @@ interface Context extends Walker {
   fixed: CaptureNode[];
   limits: Set<string>;
   stretchLater: Array<{ node: CaptureNode; parent: Element }>;
-  styles: Map<Element, CSSStyleDeclaration>;
+  /** Elements to mark for a picture, written once the walk has read everything. */
+  rasterMarks: Array<[Element, number]>;
+  /** List items' positions among their siblings of the same tag. */
+  ordinals: Map<Element, number>;
 }
 
 export interface CaptureOptions {
@@ -35,12 +38,12 @@ function pageRect(ctx: Context, r: DOMRect): Rect {
   return { x: r.left + ctx.scrollX, y: r.top + ctx.scrollY, width: r.width, height: r.height };
 }
 
-function stackingOf(el: Element, cs: CSSStyleDeclaration, parentCs: CSSStyleDeclaration | null): Stacking | undefined {
+function stackingOf(el: Element, cs: Computed, parentCs: Computed | null): Stacking | undefined {
   const positioned = cs.position !== "static";
   const parentDisplay = parentCs?.display ?? "";
   const item = /flex|grid/.test(parentDisplay);
-  const zRaw = cs.zIndex;
-  const z = (positioned || item) && zRaw !== "auto" && zRaw !== "" ? parseInt(zRaw, 10) : null;
+  const zRaw = positioned || item ? cs.zIndex : "auto";
+  const z = zRaw !== "auto" && zRaw !== "" ? parseInt(zRaw, 10) : null;
   const context =
     z !== null ||
     parseFloat(cs.opacity) < 1 ||
@@ -69,7 +72,7 @@ function svgNeedsPicture(svg: string): boolean {
   return clips.some((m) => !/^\s*<rect\b[^>]*\/?>\s*(<\/rect>)?\s*$/i.test(m[1]));
 }
 
-function styleNeedsPicture(cs: CSSStyleDeclaration): boolean {
+function styleNeedsPicture(cs: Computed): boolean {
   const filter = cs.filter && cs.filter !== "none" ? cs.filter.replace(/blur\([^)]*\)/g, "").trim() : "";
   const mask = cs.maskImage || cs.getPropertyValue("-webkit-mask-image");
   return filter !== "" || (!!mask && mask !== "none") || (cs.clipPath !== "" && cs.clipPath !== "none");
@@ -79,7 +82,7 @@ function containsFixed(ctx: Context, el: Element): boolean {
   for (let a = el.parentElement; a; a = a.parentElement) {
     const cs = ctx.style(a);
     if ((cs.transform && cs.transform !== "none") || (cs.perspective && cs.perspective !== "none") || (cs.filter && cs.filter !== "none")) return true;
-    if ((cs.getPropertyValue("backdrop-filter") || "none") !== "none") return true;
+    if ((cs.backdropFilter || "none") !== "none") return true;
     const contain = cs.contain || "";
     if (/paint|layout|strict|content/.test(contain)) return true;
     if (/transform|perspective|filter/.test(cs.willChange || "")) return true;
@@ -117,7 +120,7 @@ function rasterise(el: Element): string | null {
   return null;
 }
 
-function fieldText(el: Element, cs: CSSStyleDeclaration, ctx: Context): { text: string; placeholder: boolean } {
+function fieldText(el: Element, cs: Computed, ctx: Context): { text: string; placeholder: boolean } {
   const tag = el.tagName.toLowerCase();
   if (tag === "select") {
     const s = el as HTMLSelectElement;
@@ -135,7 +138,7 @@ function fieldText(el: Element, cs: CSSStyleDeclaration, ctx: Context): { text: 
   return { text: "", placeholder: false };
 }
 
-function fieldNode(ctx: Context, el: Element, cs: CSSStyleDeclaration, rect: Rect): CaptureNode {
+function fieldNode(ctx: Context, el: Element, cs: Computed, rect: Rect): CaptureNode {
   const node: CaptureNode = { kind: "box", tag: el.tagName.toLowerCase(), name: elementName(el), rect, style: boxStyleOf(cs, rect.width, rect.height, ctx.loaded), children: [] };
   const { text, placeholder } = fieldText(el, cs, ctx);
   let style = textStyleOf(cs);
@@ -149,16 +152,25 @@ function fieldNode(ctx: Context, el: Element, cs: CSSStyleDeclaration, rect: Rec
   return node;
 }
 
-function markerNode(ctx: Context, el: Element, cs: CSSStyleDeclaration): CaptureNode | null {
+function markerNode(ctx: Context, el: Element, cs: Computed): CaptureNode | null {
   if (cs.display !== "list-item") return null;
   const tag = el.tagName;
   let n = 1;
-  for (let s = el.previousElementSibling; s; s = s.previousElementSibling) if (s.tagName === tag) n++;
+  for (let s = el.previousElementSibling; s; s = s.previousElementSibling) {
+    if (s.tagName !== tag) continue;
+    const known = ctx.ordinals.get(s);
+    if (known !== undefined) {
+      n += known;
+      break;
+    }
+    n++;
+  }
+  ctx.ordinals.set(el, n);
   const text = markerText(cs.listStyleType, n);
   if (text === null) return null;
   const markerCs = ctx.style(el, "::marker");
   const style = textStyleOf(px(markerCs.fontSize) > 0 ? markerCs : cs);
-  const content = contentBox(el, cs, ctx.scrollX, ctx.scrollY);
+  const content = contentBox(ctx, el, cs);
   const lineHeight = style.lineHeight && style.lineHeight > 0 ? style.lineHeight : 1.2 * style.fontSize;
   const width = 2 * style.fontSize;
   const rect: Rect = { x: content.x - 0.45 * style.fontSize - width, y: content.y, width, height: lineHeight };
@@ -173,7 +185,7 @@ function markerNode(ctx: Context, el: Element, cs: CSSStyleDeclaration): Capture
   };
 }
 
-function block(ctx: Context, el: Element, cs: CSSStyleDeclaration, rect: Rect): CaptureNode {
+function block(ctx: Context, el: Element, cs: Computed, rect: Rect): CaptureNode {
   const reader = new InlineReader(ctx);
   reader.walk(el);
   const items = reader.finish();
@@ -205,7 +217,7 @@ function block(ctx: Context, el: Element, cs: CSSStyleDeclaration, rect: Rect): 
   return { kind: "box", tag, name: elementName(el), rect: box, style, children };
 }
 
-function walk(ctx: Context, el: Element, parentCs: CSSStyleDeclaration | null): CaptureNode[] {
+function walk(ctx: Context, el: Element, parentCs: Computed | null): CaptureNode[] {
   if (ctx.count >= ctx.max) {
     ctx.limits.add(`the page has more than ${ctx.max} elements: the capture stops there`);
     return [];
@@ -215,8 +227,10 @@ function walk(ctx: Context, el: Element, parentCs: CSSStyleDeclaration | null): 
   const tag = el.tagName.toLowerCase();
   if (SKIPPED.has(tag)) return [];
   if (cs.display === "none" || cs.visibility === "hidden" || parseFloat(cs.opacity) === 0) return [];
-  if (el.getClientRects().length === 0) return [];
-  const rect = pageRect(ctx, el.getBoundingClientRect());
+  // The border box is the union of the layout boxes: one with an area proves there are some.
+  const box = ctx.box(el);
+  if (box.width === 0 && box.height === 0 && el.getClientRects().length === 0) return [];
+  const rect = pageRect(ctx, box);
   if (rect.x + rect.width <= 0 || rect.y + rect.height <= 0) return [];
   ctx.count++;
 
@@ -253,7 +267,7 @@ function walk(ctx: Context, el: Element, parentCs: CSSStyleDeclaration | null): 
     const picture = own && (tag === "canvas" || tag === "video" || (n.kind === "svg" && svgNeedsPicture(n.svg ?? "")) || styleNeedsPicture(cs));
     if (picture && !hasText(n)) {
       rasterCounter += 1;
-      el.setAttribute("data-plovik-raster", String(rasterCounter));
+      ctx.rasterMarks.push([el, rasterCounter]);
       n.rasterId = rasterCounter;
     }
   }
@@ -272,7 +286,7 @@ function walk(ctx: Context, el: Element, parentCs: CSSStyleDeclaration | null): 
   const waiting = ctx.stretchLater.filter((s) => s.parent === el);
   if (waiting.length > 0) {
     ctx.stretchLater = ctx.stretchLater.filter((s) => s.parent !== el);
-    const content = contentBox(el, cs, ctx.scrollX, ctx.scrollY);
+    const content = contentBox(ctx, el, cs);
     const bottom = content.y + content.height;
     for (const { node } of waiting) stretchTo(node, bottom);
   }
@@ -292,7 +306,9 @@ export function capturePage(options: CaptureOptions, win: Window): Capture {
   const doc = win.document;
   const root = doc.documentElement;
   const body = doc.body ?? root;
-  const styles = new Map<Element, CSSStyleDeclaration>();
+  const styles = new Map<Element, Computed>();
+  const pseudoStyles = new Map<string, Map<Element, Computed>>();
+  const boxes = new Map<Element, DOMRect>();
   const loadedImages = new Map<string, { width: number; height: number }>();
   for (const img of doc.images) if (img.complete && img.naturalWidth > 0) loadedImages.set(img.currentSrc || img.src, { width: img.naturalWidth, height: img.naturalHeight });
   const limits = new Set<string>();
@@ -308,13 +324,24 @@ export function capturePage(options: CaptureOptions, win: Window): Capture {
     fixed: [],
     limits,
     stretchLater: [],
-    styles,
+    rasterMarks: [],
+    ordinals: new Map(),
+    range: doc.createRange(),
     loaded: (url) => loadedImages.get(new URL(url, doc.baseURI).href) ?? loadedImages.get(url),
     style(el, pseudo) {
-      if (pseudo) return win.getComputedStyle(el, pseudo);
-      let cs = styles.get(el);
-      if (!cs) styles.set(el, (cs = win.getComputedStyle(el)));
+      let known = styles;
+      if (pseudo) {
+        known = pseudoStyles.get(pseudo) ?? new Map();
+        pseudoStyles.set(pseudo, known);
+      }
+      let cs = known.get(el);
+      if (!cs) known.set(el, (cs = new StyleOnce(win.getComputedStyle(el, pseudo))));
       return cs;
+    },
+    box(el) {
+      let r = boxes.get(el);
+      if (!r) boxes.set(el, (r = el.getBoundingClientRect()));
+      return r;
     },
     limit: (what) => limits.add(what),
   };
@@ -337,6 +364,8 @@ export function capturePage(options: CaptureOptions, win: Window): Capture {
   }
   const parentCs = target.parentElement ? ctx.style(target.parentElement) : null;
   const children = [...walk(ctx, target, parentCs), ...ctx.fixed];
+  // Written after the walk: a change to the page between two layout reads would make the engine redo its styles.
+  for (const [el, id] of ctx.rasterMarks) el.setAttribute("data-plovik-raster", String(id));
   if (isTransparent(rootBg)) {
     const clear = (n: CaptureNode) => {
       if (n.tag === "body" && n.style.backgroundColor === bodyBg) n.style = { ...n.style, backgroundColor: "rgba(0, 0, 0, 0)" };

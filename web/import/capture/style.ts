@@ -8,6 +8,99 @@ export function splitTopLevel(text: string, separator = ","): string[] {
   return splitOutside(text, separator).map((part) => part.trim()).filter((part) => part !== "");
 }
 
+/** The computed style properties the capture reads. */
+const READ = [
+  "backdropFilter", "backgroundClip", "backgroundColor", "backgroundImage", "backgroundPosition", "backgroundRepeat", "backgroundSize",
+  "borderBottomColor", "borderLeftColor", "borderRightColor", "borderTopColor", "boxShadow", "clipPath", "color", "contain",
+  "content", "cssFloat", "direction", "display", "filter", "fontFamily", "fontFeatureSettings", "fontOpticalSizing", "fontSize",
+  "fontStyle", "fontVariantAlternates", "fontVariantCaps", "fontVariantLigatures", "fontVariantNumeric", "fontVariationSettings",
+  "fontWeight", "isolation", "letterSpacing", "lineHeight", "listStyleType", "marginLeft", "marginRight", "maskImage",
+  "mixBlendMode", "objectFit", "opacity", "overflowX", "overflowY", "perspective", "position", "textAlign", "textDecoration",
+  "textDecorationColor", "textDecorationLine", "textDecorationStyle", "textDecorationThickness", "textOverflow", "textShadow",
+  "textTransform", "textUnderlineOffset", "transform", "visibility", "webkitBackgroundClip", "webkitTextFillColor", "whiteSpace",
+  "willChange", "wordSpacing", "zIndex",
+] as const;
+
+/**
+ * Longhands of four sides or corners read through their shorthand, which the engine serialises in one
+ * go: top, right, bottom and left (the corners clockwise from the top left), as few values as it takes.
+ */
+const FOUR = [
+  ["padding", ["paddingTop", "paddingRight", "paddingBottom", "paddingLeft"]],
+  ["borderStyle", ["borderTopStyle", "borderRightStyle", "borderBottomStyle", "borderLeftStyle"]],
+  ["borderWidth", ["borderTopWidth", "borderRightWidth", "borderBottomWidth", "borderLeftWidth"]],
+  ["borderRadius", ["borderTopLeftRadius", "borderTopRightRadius", "borderBottomRightRadius", "borderBottomLeftRadius"]],
+] as const;
+
+/** What the capture reads of a computed style. */
+export type Computed = Pick<CSSStyleDeclaration, (typeof READ)[number] | (typeof FOUR)[number][1][number] | "getPropertyValue">;
+
+function fourOf(values: string[]): Four<string> | null {
+  if (values.length < 1 || values.length > 4) return null;
+  const [top, right = top, bottom = top, left = right] = values;
+  return [top, right, bottom, left];
+}
+
+/**
+ * The four longhand values a computed shorthand stands for; null when it is empty or not plain values
+ * (functions such as calc() hold blanks of their own). A corner with two radii reads "across down".
+ */
+export function longhandsOf(shorthand: string | undefined, corners: boolean): Four<string> | null {
+  if (!shorthand || shorthand.includes("(")) return null;
+  const words = (text: string) => text.trim().split(/\s+/);
+  if (!corners) return fourOf(words(shorthand));
+  const [across, down, more] = shorthand.split("/");
+  if (more !== undefined) return null;
+  const h = fourOf(words(across));
+  const v = down === undefined ? h : fourOf(words(down));
+  if (!h || !v) return null;
+  return h.map((x, i) => (x === v[i] ? x : `${x} ${v[i]}`)) as Four<string>;
+}
+
+/**
+ * A computed style that asks the engine for each property once: every read of a live computed style
+ * serialises its value afresh, and the walk reads the same ones several times per element. Only for
+ * a page that does not change while it is read.
+ */
+export interface StyleOnce extends Computed {}
+export class StyleOnce {
+  private readonly values: Record<string, string | undefined> = {};
+  private readonly named = new Map<string, string>();
+
+  constructor(private readonly cs: CSSStyleDeclaration) {}
+
+  getPropertyValue(name: string): string {
+    let value = this.named.get(name);
+    if (value === undefined) this.named.set(name, (value = this.cs.getPropertyValue(name)));
+    return value;
+  }
+}
+type Inside = { values: Record<string, string | undefined>; cs: Record<string, string | undefined> };
+for (const name of READ) {
+  Object.defineProperty(StyleOnce.prototype, name, {
+    get(this: Inside) {
+      let value = this.values[name];
+      if (value === undefined) this.values[name] = value = this.cs[name];
+      return value;
+    },
+  });
+}
+for (const [shorthand, longhands] of FOUR) {
+  for (const name of longhands) {
+    Object.defineProperty(StyleOnce.prototype, name, {
+      get(this: Inside) {
+        if (this.values[name] === undefined && this.values[shorthand] === undefined) {
+          const all = longhandsOf((this.values[shorthand] = this.cs[shorthand] ?? ""), shorthand === "borderRadius");
+          if (all) longhands.forEach((longhand, i) => (this.values[longhand] = all[i]));
+        }
+        let value = this.values[name];
+        if (value === undefined) this.values[name] = value = this.cs[name];
+        return value;
+      },
+    });
+  }
+}
+
 export function px(value: string | null | undefined): number {
   const n = parseFloat(value ?? "");
   return Number.isFinite(n) ? n : 0;
@@ -67,7 +160,7 @@ function listAt(list: string[], i: number, fallback: string): string {
   return list[i] ?? list[0] ?? fallback;
 }
 
-export function readBackgrounds(cs: CSSStyleDeclaration, loaded: (url: string) => { width: number; height: number } | undefined): Background[] {
+export function readBackgrounds(cs: Computed, loaded: (url: string) => { width: number; height: number } | undefined): Background[] {
   const image = cs.backgroundImage;
   if (!image || image === "none") return [];
   const layers = splitTopLevel(image);
@@ -85,22 +178,21 @@ export function readBackgrounds(cs: CSSStyleDeclaration, loaded: (url: string) =
   return out;
 }
 
-export function clipsToText(cs: CSSStyleDeclaration): boolean {
-  const clip = cs.backgroundClip || (cs as unknown as Record<string, string>).webkitBackgroundClip || "";
+export function clipsToText(cs: Computed): boolean {
+  const clip = cs.backgroundClip || cs.webkitBackgroundClip || "";
   return clip === "text";
 }
 
-const SIDES = ["Top", "Right", "Bottom", "Left"] as const;
 
-export function boxStyleOf(cs: CSSStyleDeclaration, width: number, height: number, loaded: (url: string) => { width: number; height: number } | undefined): BoxStyle {
+export function boxStyleOf(cs: Computed, width: number, height: number, loaded: (url: string) => { width: number; height: number } | undefined): BoxStyle {
   const style = emptyStyle();
   const text = clipsToText(cs);
   style.backgroundColor = text ? "rgba(0, 0, 0, 0)" : cs.backgroundColor || style.backgroundColor;
   style.backgrounds = text ? [] : readBackgrounds(cs, loaded);
-  const styles = SIDES.map((s) => cs.getPropertyValue(`border-${s.toLowerCase()}-style`) || "none") as Four<string>;
-  const widths = SIDES.map((s, i) => (styles[i] === "none" || styles[i] === "hidden" ? 0 : px(cs.getPropertyValue(`border-${s.toLowerCase()}-width`)))) as Four<number>;
+  const styles = [cs.borderTopStyle, cs.borderRightStyle, cs.borderBottomStyle, cs.borderLeftStyle].map((s) => s || "none") as Four<string>;
+  const widths = styles.map((s, i) => (s === "none" || s === "hidden" ? 0 : px(i === 0 ? cs.borderTopWidth : i === 1 ? cs.borderRightWidth : i === 2 ? cs.borderBottomWidth : cs.borderLeftWidth))) as Four<number>;
   if (widths.some((w) => w > 0)) {
-    const colors = SIDES.map((s) => cs.getPropertyValue(`border-${s.toLowerCase()}-color`)) as Four<string>;
+    const colors = [cs.borderTopColor, cs.borderRightColor, cs.borderBottomColor, cs.borderLeftColor] as Four<string>;
     style.border = { widths, colors, styles };
   }
   style.radii = [
@@ -142,9 +234,9 @@ function lengthOrNull(value: string, nulls: string[]): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
-export function textStyleOf(cs: CSSStyleDeclaration): TextStyle {
+export function textStyleOf(cs: Computed): TextStyle {
   const line = cs.textDecorationLine || cs.textDecoration || "";
-  const fill = (cs as unknown as Record<string, string>).webkitTextFillColor;
+  const fill = cs.webkitTextFillColor;
   const transform = cs.textTransform;
   const style: TextStyle = {
     fontFamilies: fontFamiliesOf(cs.fontFamily),
@@ -157,16 +249,16 @@ export function textStyleOf(cs: CSSStyleDeclaration): TextStyle {
     decoration: line.includes("line-through") ? "line-through" : line.includes("underline") ? "underline" : "none",
     decorationColor: cs.textDecorationColor,
     decorationStyle: cs.textDecorationStyle || "solid",
-    decorationThickness: lengthOrNull(cs.getPropertyValue("text-decoration-thickness"), ["auto", "from-font"]),
-    underlineOffset: lengthOrNull(cs.getPropertyValue("text-underline-offset"), ["auto"]),
+    decorationThickness: lengthOrNull(cs.textDecorationThickness, ["auto", "from-font"]),
+    underlineOffset: lengthOrNull(cs.textUnderlineOffset, ["auto"]),
     transform: transform === "uppercase" || transform === "lowercase" || transform === "capitalize" ? transform : "none",
     fontFeatureSettings: cs.fontFeatureSettings || "normal",
     fontVariantNumeric: cs.fontVariantNumeric || "normal",
     fontVariantLigatures: cs.fontVariantLigatures || "normal",
     fontVariantCaps: cs.fontVariantCaps || "normal",
-    fontVariantAlternates: cs.getPropertyValue("font-variant-alternates") || "normal",
+    fontVariantAlternates: cs.fontVariantAlternates || "normal",
     fontVariationSettings: cs.fontVariationSettings || "normal",
-    opticalSizing: cs.getPropertyValue("font-optical-sizing") || "auto",
+    opticalSizing: cs.fontOpticalSizing || "auto",
     textShadow: cs.textShadow || "none",
     wordSpacing: cs.wordSpacing === "normal" ? 0 : px(cs.wordSpacing),
   };

@@ -1,7 +1,7 @@
 // The inline content of a block: text runs with the engine's white-space collapsing and line breaks,
 // gathered into segments that each become one text node.
 
-import { boxStyleOf, clipName, clipsToText, elementName, px, readBackgrounds, textStyleOf } from "./style";
+import { boxStyleOf, clipName, clipsToText, elementName, px, readBackgrounds, textStyleOf, type Computed } from "./style";
 import { MAX_MEASURED_RUN, showsBox, type InlineBox, type Rect, type TextBlock, type TextRun, type TextStyle } from "./types";
 
 export interface Walker {
@@ -9,7 +9,11 @@ export interface Walker {
   scrollX: number;
   scrollY: number;
   loaded(url: string): { width: number; height: number } | undefined;
-  style(el: Element, pseudo?: string): CSSStyleDeclaration;
+  style(el: Element, pseudo?: string): Computed;
+  /** The element's border box in the viewport, read from layout once per capture. */
+  box(el: Element): DOMRect;
+  /** The one range every text measurement of the capture moves around. */
+  range: Range;
   /** Notes that a limit cut something short. */
   limit(what: string): void;
 }
@@ -33,7 +37,7 @@ export function keepsWhiteSpace(ws: string): boolean {
 
 /** The text as the engine shows it, and for each of its characters the offset in the raw text. */
 export function collapse(raw: string, ws: string): { text: string; map: number[] } {
-  if (keepsWhiteSpace(ws)) return { text: raw, map: [...raw].map((_, i) => i) };
+  if (keepsWhiteSpace(ws)) return { text: raw, map: Array.from({ length: raw.length }, (_, i) => i) };
   let text = "";
   const map: number[] = [];
   let inSpace = false;
@@ -59,7 +63,7 @@ function newSegment(): Segment {
   return { runs: [], rects: [], lastTop: null, inlineBoxes: [] };
 }
 
-export function isAtomic(el: Element, cs: CSSStyleDeclaration): boolean {
+export function isAtomic(el: Element, cs: Computed): boolean {
   const tag = el.tagName.toLowerCase();
   return ATOMIC_TAGS.has(tag) || ATOMIC_DISPLAY.has(cs.display) || cs.position === "absolute" || cs.position === "fixed" || (cs.cssFloat !== "" && cs.cssFloat !== "none");
 }
@@ -81,26 +85,59 @@ function isWhite(ch: string): boolean {
   return ch === " " || ch === "\t" || ch === "\n" || ch === "\r" || ch === "\f";
 }
 
+/** The widths of a run's lines from its rectangles, top to bottom: one more than a pixel below the line's top starts the next. */
+function lineWidths(rects: DOMRect[]): number[] {
+  const widths: number[] = [];
+  let top = -Infinity;
+  for (const r of rects) {
+    if (r.top > top + 1) {
+      widths.push(0);
+      top = r.top;
+    }
+    widths[widths.length - 1] += r.width;
+  }
+  return widths;
+}
+
+/** The first index in [lo, hi) whose key is at least `value`; hi when none is. */
+function firstAtLeast(key: (i: number) => number, value: number, lo: number, hi: number): number {
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (key(mid) < value) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 /**
  * Break offsets of a run spanning several lines: the characters where the top moves down by more
- * than a pixel. Tops only grow along a run, so each line start is found by halving, not by measuring
- * every character.
+ * than a pixel, for as many lines as the run's rectangles show. Measuring one character is costly,
+ * so each line start is guessed and checked rather than searched: tops only grow along a run, so the
+ * start is the first character below the line. The guess is the word start nearest to the line's
+ * width at the run's characters per pixel so far; it is right when it is below the line and the
+ * character before it is not, which costs two measurements. Otherwise steps that double over word
+ * starts bracket the start, and halving finds it.
  */
-function measureBreaks(walker: Walker, node: Text, text: string, map: number[], firstTop: number): number[] {
+export function measureBreaks(walker: Walker, node: Text, text: string, map: number[], firstTop: number, rects: DOMRect[]): number[] {
   if (text.length > MAX_MEASURED_RUN) {
     walker.limit(`a text of ${text.length} characters keeps its line breaks only in its first ${MAX_MEASURED_RUN} characters`);
   }
   const end = Math.min(text.length, MAX_MEASURED_RUN);
-  // The characters that can start a line: not white space, not the second half of a pair.
+  // The characters that can start a line: not white space, not the second half of a pair; and those of them that start a word.
   const starts: number[] = [];
+  const words: number[] = [];
   for (let i = 0; i < end; i++) {
     const code = text.charCodeAt(i);
-    if (!isWhite(text[i]) && !(code >= 0xdc00 && code <= 0xdfff)) starts.push(i);
+    if (isWhite(text[i]) || (code >= 0xdc00 && code <= 0xdfff)) continue;
+    if (i === 0 || isWhite(text[i - 1])) words.push(starts.length);
+    starts.push(i);
   }
-  const range = walker.win.document.createRange();
-  const tops = new Map<number, number | null>();
+  if (starts.length === 0) return [];
+  const range = walker.range;
+  const tops: Array<number | null | undefined> = new Array(starts.length);
   const topOf = (k: number): number | null => {
-    if (tops.has(k)) return tops.get(k)!;
+    const known = tops[k];
+    if (known !== undefined) return known;
     const i = starts[k];
     const code = text.charCodeAt(i);
     const raw = map[i];
@@ -108,25 +145,75 @@ function measureBreaks(walker: Walker, node: Text, text: string, map: number[], 
     range.setEnd(node, Math.min(node.length, raw + (code >= 0xd800 && code <= 0xdbff ? 2 : 1)));
     const rects = rectsOf(range);
     const top = rects.length > 0 ? rects[rects.length - 1].top : null;
-    tops.set(k, top);
+    tops[k] = top;
     return top;
   };
-  const breaks: number[] = [];
   let lineTop = firstTop;
+  // Characters without a box count with the line.
+  const below = (k: number) => {
+    const top = topOf(k);
+    return top !== null && top > lineTop + 1;
+  };
+  const wordOffset = (w: number) => starts[words[w]];
+  const widths = lineWidths(rects);
+  const total = widths.reduce((a, b) => a + b, 0);
+  const last = starts.length - 1;
+  const breaks: number[] = [];
   let from = 0;
-  while (from < starts.length) {
-    // The first start below the current line, by halving; characters without a box count with the line.
+  let lineStart = starts[0];
+  // The width of the lines found so far.
+  let done = 0;
+  for (let line = 0; line < widths.length - 1 && from <= last; line++) {
+    const perPx = line > 0 ? (done > 0 ? (lineStart - starts[0]) / done : 0) : total > 0 ? (text.length - starts[0]) / total : 0;
+    const estimate = lineStart + widths[line] * perPx;
+    const firstWord = firstAtLeast((w) => words[w], from, 0, words.length);
+    let guess: number;
+    if (perPx > 0 && firstWord < words.length) {
+      let w = firstAtLeast(wordOffset, estimate, firstWord, words.length);
+      if (w === words.length || (w > firstWord && estimate - wordOffset(w - 1) < wordOffset(w) - estimate)) w--;
+      guess = words[w];
+    } else guess = perPx > 0 ? Math.min(last, firstAtLeast((k) => starts[k], estimate, from, last + 1)) : (from + last) >> 1;
+
+    // The next line starts in [lo, hi]: hi is below the line, or one past the last start.
     let lo = from;
-    let hi = starts.length;
+    let hi = last + 1;
+    if (below(guess)) {
+      hi = guess;
+      if (hi > lo && below(hi - 1)) {
+        hi -= 1;
+        for (let w = firstAtLeast((i) => words[i], hi, 0, words.length) - 1, step = 1; w >= 0 && words[w] >= lo; w -= step, step *= 2) {
+          if (!below(words[w])) {
+            lo = words[w] + 1;
+            break;
+          }
+          hi = words[w];
+        }
+      } else lo = hi;
+    } else {
+      lo = guess + 1;
+      for (let w = firstAtLeast((i) => words[i], lo, 0, words.length), step = 1; w < words.length; w += step, step *= 2) {
+        if (below(words[w])) {
+          hi = words[w];
+          break;
+        }
+        lo = words[w] + 1;
+      }
+    }
+    // Most lines start at a word, which the character before tells; else halve.
+    if (hi > lo) {
+      if (below(hi - 1)) hi -= 1;
+      else lo = hi;
+    }
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      const top = topOf(mid);
-      if (top !== null && top > lineTop + 1) hi = mid;
+      if (below(mid)) hi = mid;
       else lo = mid + 1;
     }
-    if (lo >= starts.length) break;
+    if (lo > last) break;
     if (starts[lo] > 0) breaks.push(starts[lo]);
     lineTop = topOf(lo)!;
+    done += widths[line];
+    lineStart = starts[lo];
     from = lo + 1;
   }
   return breaks;
@@ -170,7 +257,7 @@ export class InlineReader {
     const ws = cs.whiteSpace;
     let { text, map } = collapse(node.data, ws);
     if (text === "") return;
-    const range = this.walker.win.document.createRange();
+    const range = this.walker.range;
     let start = 0;
     if (!keepsWhiteSpace(ws) && this.current.runs.length === 0) {
       while (start < text.length && text[start] === " ") start++;
@@ -184,7 +271,7 @@ export class InlineReader {
     const run: TextRun = { text, style };
     if (rects.length > 0) {
       const tops = new Set(rects.map((r) => Math.round(r.top)));
-      const breaks = tops.size > 1 ? measureBreaks(this.walker, node, text, map, rects[0].top) : [];
+      const breaks = tops.size > 1 ? measureBreaks(this.walker, node, text, map, rects[0].top, rects) : [];
       if (this.current.lastTop !== null && rects[0].top > this.current.lastTop + 1) breaks.unshift(0);
       if (breaks.length > 0) run.breaks = [...new Set(breaks)].sort((a, b) => a - b);
       this.current.rects.push(...rects);
@@ -255,7 +342,7 @@ export class InlineReader {
     }
   }
 
-  private inline(el: Element, cs: CSSStyleDeclaration): void {
+  private inline(el: Element, cs: Computed): void {
     const boxes = [...el.getClientRects()];
     if (boxes.length === 0) return;
     const text = clipsToText(cs);
@@ -338,8 +425,10 @@ export interface ContentBox {
 }
 
 /** The content box of an element in page coordinates: its box minus border and padding. */
-export function contentBox(el: Element, cs: CSSStyleDeclaration, sx: number, sy: number): ContentBox {
-  const r = el.getBoundingClientRect();
+export function contentBox(walker: Walker, el: Element, cs: Computed): ContentBox {
+  const r = walker.box(el);
+  const sx = walker.scrollX;
+  const sy = walker.scrollY;
   const left = px(cs.borderLeftWidth) + px(cs.paddingLeft);
   const top = px(cs.borderTopWidth) + px(cs.paddingTop);
   const right = px(cs.borderRightWidth) + px(cs.paddingRight);
@@ -355,7 +444,7 @@ export function alignOf(value: string): TextBlock["align"] {
 }
 
 /** The text block of a segment laid out inside its block element; null when nothing shows. */
-export function textBlockOf(walker: Walker, segment: Segment, block: Element, cs: CSSStyleDeclaration): TextBlock | null {
+export function textBlockOf(walker: Walker, segment: Segment, block: Element, cs: Computed): TextBlock | null {
   const keep = keepsWhiteSpace(cs.whiteSpace);
   const runs = trimRuns(segment.runs, keep);
   if (runs.length === 0 || runs.every((r) => r.text === "\n")) return null;
@@ -364,7 +453,7 @@ export function textBlockOf(walker: Walker, segment: Segment, block: Element, cs
   const lineHeight = first.style.lineHeight && first.style.lineHeight > 0 ? first.style.lineHeight : firstRect ? firstRect.height : 1.2 * first.style.fontSize;
   const lineCount = Math.max(1, new Set(segment.rects.map((r) => Math.round(r.top))).size);
   const align = alignOf(cs.textAlign);
-  const content = contentBox(block, cs, walker.scrollX, walker.scrollY);
+  const content = contentBox(walker, block, cs);
   if (!firstRect) return null;
   const glyph = union(segment.rects, walker.scrollX, walker.scrollY);
   const top = glyph.y - (lineHeight - firstRect.height) / 2;
@@ -388,9 +477,9 @@ export function textBlockOf(walker: Walker, segment: Segment, block: Element, cs
 }
 
 /** A form field's one line of text, without layout rectangles: centred in its content box. */
-export function fieldTextBlock(walker: Walker, el: Element, cs: CSSStyleDeclaration, text: string, style: TextStyle): TextBlock | null {
+export function fieldTextBlock(walker: Walker, el: Element, cs: Computed, text: string, style: TextStyle): TextBlock | null {
   if (text === "") return null;
-  const content = contentBox(el, cs, walker.scrollX, walker.scrollY);
+  const content = contentBox(walker, el, cs);
   const lineHeight = style.lineHeight && style.lineHeight > 0 ? style.lineHeight : 1.2 * style.fontSize;
   const area = el.tagName.toLowerCase() === "textarea";
   const height = area ? Math.max(lineHeight, content.height) : lineHeight;
