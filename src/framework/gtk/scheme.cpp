@@ -31,7 +31,12 @@ std::string dump(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void finish(WebKitURISchemeRequest* request, guint status, const char* content_type, std::string body) {
+// Vite names every file under /assets/ after its content, so such a file never changes under its name: it may be
+// kept, and the copy a module preload fetched serves the import that follows instead of a second request.
+constexpr const char* kNoStore = "no-store";
+constexpr const char* kImmutable = "max-age=31536000, immutable";
+
+void finish(WebKitURISchemeRequest* request, guint status, const char* content_type, std::string body, const char* cache = kNoStore) {
     auto size = body.size();
     GBytes* bytes = g_bytes_new_take(g_memdup2(body.data(), size), size);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -39,7 +44,7 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* content_t
     webkit_uri_scheme_response_set_status(response, status, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", content_type);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    soup_message_headers_append(headers, "Cache-Control", cache);
     // Module scripts and the bridge's fetch are CORS requests even on the app's own origin.
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", kOrigin);
     soup_message_headers_append(headers, "Access-Control-Allow-Methods", "GET, POST");
@@ -65,7 +70,8 @@ void serve_asset(WebKitURISchemeRequest* request) {
         g_error_free(error);
         return;
     }
-    finish(request, 200, asset->mime.c_str(), std::move(asset->bytes));
+    const bool hashed = std::string_view(asset->path).starts_with("/assets/");
+    finish(request, 200, asset->mime.c_str(), std::move(asset->bytes), hashed ? kImmutable : kNoStore);
 }
 
 std::string read_body(WebKitURISchemeRequest* request) {

@@ -5,7 +5,7 @@ import type { Component, DesignDocument, InstanceProp, Item, Node, NodeId, Page 
 import { deepEqual } from "../equal";
 import { newId } from "../ids";
 import type { Pairing } from "./match";
-import { pairDocuments } from "./match";
+import { pairDocuments, pairPlaces } from "./match";
 
 function allIds(doc: DesignDocument): Set<string> {
   const ids = new Set<string>(doc.nodes.keys());
@@ -111,5 +111,51 @@ export function adoptWithPairing(fresh: DesignDocument, previous: DesignDocument
  * and parts equal to the previous ones are the previous objects themselves.
  */
 export function adoptIds(fresh: DesignDocument, previous: DesignDocument, reserved: Iterable<string> = []): DesignDocument {
-  return adoptWithPairing(fresh, previous, reserved).doc;
+  return (isBare(previous) && adoptIntoBare(fresh, previous, reserved)) || adoptWithPairing(fresh, previous, reserved).doc;
+}
+
+/** A document without layers, components or frames: a new design, before anything was drawn or loaded. */
+function isBare(doc: DesignDocument): boolean {
+  return doc.nodes.size === 0 && doc.components.size === 0 && doc.pages.every((p) => p.items.length === 0);
+}
+
+/**
+ * What `adoptWithPairing` gives for a previous document that is bare, without pairing and copying every
+ * layer: only pages and raw statements can pair, and when none of the fresh ids is taken already, every
+ * layer, component and frame keeps its object. Null when an id is taken, so the full adoption renames it.
+ */
+function adoptIntoBare(fresh: DesignDocument, previous: DesignDocument, reserved: Iterable<string>): DesignDocument | null {
+  const taken = allIds(previous);
+  for (const id of reserved) taken.add(id);
+  const { pages: pagePairs, raw: rawPairs } = pairPlaces(previous, fresh);
+  const back = new Map<string, string>();
+  for (const [b, a] of pagePairs) back.set(a, b);
+  for (const [b, a] of rawPairs) back.set(a, b);
+  const mapped = new Set(back.values());
+  const free = (id: string) => back.has(id) || (!taken.has(id) && !mapped.has(id));
+  const freeLayer = (id: string) => !back.has(id) && !taken.has(id) && !mapped.has(id);
+  for (const id of fresh.nodes.keys()) if (!freeLayer(id)) return null;
+  for (const page of fresh.pages) {
+    if (!free(page.id)) return null;
+    for (const it of page.items) if (!freeLayer(it.id)) return null;
+  }
+  for (const e of fresh.order) if (e.kind === "raw" && !free(e.id)) return null;
+  const id = (x: string) => back.get(x) ?? x;
+
+  const prevPages = new Map(previous.pages.map((p) => [p.id, p]));
+  const pages = fresh.pages.map((page): Page => {
+    const next = { ...page, id: id(page.id) };
+    const old = prevPages.get(next.id);
+    return old && deepEqual(old, next) ? old : next;
+  });
+  const order = fresh.order.map((e) => (e.kind === "raw" ? { ...e, id: id(e.id) } : e));
+  return {
+    format: fresh.format,
+    head: deepEqual(fresh.head, previous.head) ? previous.head : fresh.head,
+    theme: deepEqual(fresh.theme, previous.theme) ? previous.theme : fresh.theme,
+    components: fresh.components.size === 0 ? previous.components : fresh.components,
+    order: deepEqual(order, previous.order) ? previous.order : order,
+    pages: pages.length === previous.pages.length && pages.every((p, i) => p === previous.pages[i]) ? previous.pages : pages,
+    nodes: fresh.nodes.size === 0 ? previous.nodes : fresh.nodes,
+  };
 }

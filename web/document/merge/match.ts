@@ -454,6 +454,21 @@ function pairInOrder<T>(before: readonly T[], after: readonly T[], id: (x: T) =>
   }
 }
 
+/** Pages paired by name, then in order; raw statements by their source, then in order (ids of `before` → ids of `after`). */
+export function pairPlaces(before: DesignDocument, after: DesignDocument): { pages: Map<string, string>; raw: Map<string, string> } {
+  const pages = new Map<string, string>();
+  const usedPages = new Set<string>();
+  pairInOrder(before.pages, after.pages, (p) => p.id, pages, usedPages, (b, a) => b.name === a.name);
+  pairInOrder(before.pages, after.pages, (p) => p.id, pages, usedPages, () => true);
+  const raw = new Map<string, string>();
+  const usedRaw = new Set<string>();
+  const rawB = before.order.filter((e) => e.kind === "raw");
+  const rawA = after.order.filter((e) => e.kind === "raw");
+  pairInOrder(rawB, rawA, (e) => e.id, raw, usedRaw, (b, a) => b.source === a.source);
+  pairInOrder(rawB, rawA, (e) => e.id, raw, usedRaw, () => true);
+  return { pages, raw };
+}
+
 /** Pairs everything of `before` with its counterpart in `after`. */
 export function pairDocuments(before: DesignDocument, after: DesignDocument): Pairing {
   const m = new Matcher(before, after);
@@ -462,10 +477,7 @@ export function pairDocuments(before: DesignDocument, after: DesignDocument): Pa
   m.pairTops();
   m.pairMoved();
 
-  const pages = new Map<string, string>();
-  const usedPages = new Set<string>();
-  pairInOrder(before.pages, after.pages, (p) => p.id, pages, usedPages, (b, a) => b.name === a.name);
-  pairInOrder(before.pages, after.pages, (p) => p.id, pages, usedPages, () => true);
+  const { pages, raw } = pairPlaces(before, after);
 
   const items = new Map<string, string>();
   const usedItems = new Set<string>();
@@ -485,13 +497,6 @@ export function pairDocuments(before: DesignDocument, after: DesignDocument): Pa
     const pa = after.pages.find((p) => p.id === pages.get(pb.id));
     if (pa) pairInOrder(pb.items, pa.items, (i) => i.id, items, usedItems, () => true);
   }
-
-  const raw = new Map<string, string>();
-  const usedRaw = new Set<string>();
-  const rawB = before.order.filter((e) => e.kind === "raw");
-  const rawA = after.order.filter((e) => e.kind === "raw");
-  pairInOrder(rawB, rawA, (e) => e.id, raw, usedRaw, (b, a) => b.source === a.source);
-  pairInOrder(rawB, rawA, (e) => e.id, raw, usedRaw, () => true);
 
   return {
     nodes: m.nodes,

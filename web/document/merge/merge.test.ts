@@ -10,6 +10,7 @@ import { comp, el, makeDoc, page, item, text } from "../test-docs";
 import { readSource } from "../tsx";
 import { printSource } from "../print";
 import { adoptIds, compareDocuments, cyrb53, mergeFromDisk } from "./index";
+import { adoptWithPairing } from "./adopt";
 import { diffOps } from "../diff";
 import { inst, reid } from "../test-docs";
 
@@ -119,6 +120,52 @@ describe("adoptIds", () => {
     expect(hr).toHaveLength(2);
     for (const n of hr) expect(["t", "keep"]).not.toContain(n.id);
     expect(adopted.nodes.get("t")).toBe(previous.nodes.get("t"));
+  });
+});
+
+describe("adoptIds into a document without layers", () => {
+  // A new design's two empty pages, and a raw statement, as a fresh session holds them.
+  const bare = (pageIds: [string, string], raw?: { id: string; source: string }): DesignDocument => ({
+    ...emptyDocument(),
+    pages: [page(pageIds[0], [], { name: "Web" }), page(pageIds[1], [], { name: "Archive" })],
+    order: raw ? [{ kind: "raw", ...raw }] : [],
+  });
+  const loaded = (): DesignDocument => {
+    const doc = card();
+    return {
+      ...doc,
+      pages: [page("w1", [item("i1", "Card")], { name: "Web" }), page("a1", [], { name: "Archive" })],
+      order: [...doc.order, { kind: "raw", id: "s1", source: "const x = 1" }],
+    };
+  };
+  it.each([
+    ["pages paired by name, layers kept", () => bare(["P1", "P2"], { id: "R1", source: "const x = 1" }), loaded],
+    ["an empty fresh design", () => bare(["P1", "P2"]), () => bare(["Q1", "Q2"])],
+  ] as [string, () => DesignDocument, () => DesignDocument][])("%s: the same document as the full adoption", (_name, previous, fresh) => {
+    const quick = adoptIds(fresh(), previous());
+    expect(checkDocument(quick)).toEqual([]);
+    expect(quick).toEqual(adoptWithPairing(fresh(), previous()).doc);
+  });
+
+  // Each case: the previous document, reserved ids, and the id a layer or frame of the fresh document must give up.
+  it.each([
+    ["a layer id the previous pages use", bare(["r", "P2"]), [], "r"],
+    ["a layer id the caller reserves", bare(["P1", "P2"]), ["t"], "t"],
+    ["a frame id a previous page uses", bare(["i1", "P2"]), [], "i1"],
+  ] as [string, DesignDocument, string[], string][])("%s is renamed, as the full adoption does", (_name, previous, reserved, taken) => {
+    const adopted = adoptIds(loaded(), previous, reserved);
+    expect(checkDocument(adopted)).toEqual([]);
+    expect(adopted.nodes.has(taken)).toBe(false);
+    expect(adopted.pages.flatMap((p) => p.items.map((i) => i.id))).not.toContain(taken);
+    expect(adopted.nodes.size).toBe(loaded().nodes.size);
+  });
+
+  it("keeps the fresh layers as they are and takes the pages' ids of the previous document", () => {
+    const fresh = loaded();
+    const adopted = adoptIds(fresh, bare(["P1", "P2"]));
+    expect(adopted.nodes).toBe(fresh.nodes);
+    expect(adopted.pages.map((p) => p.id)).toEqual(["P1", "P2"]);
+    expect(adopted.pages[0].items[0]).toBe(fresh.pages[0].items[0]);
   });
 });
 

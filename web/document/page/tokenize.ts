@@ -194,7 +194,7 @@ export function attr(token: ElementToken, name: string): string | undefined {
 export class LineIndex {
   private starts: number[] = [0];
   constructor(text: string) {
-    for (let i = 0; i < text.length; i++) if (text.charCodeAt(i) === 10) this.starts.push(i + 1);
+    for (let i = text.indexOf("\n"); i !== -1; i = text.indexOf("\n", i + 1)) this.starts.push(i + 1);
   }
   at(offset: number): { line: number; column: number } {
     let lo = 0;

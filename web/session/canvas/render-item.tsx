@@ -197,7 +197,8 @@ function renderChildren(ids: readonly NodeId[], ctx: RenderContext, chain: strin
   return ids.map((id) => <NodeView key={id} id={id} ctx={ctx} chain={chain} />);
 }
 
-function ElementView({ node, ctx, chain }: { node: ElementNode; ctx: RenderContext; chain: string }) {
+// A plain function rather than a component: it holds no state, and a fiber less per element counts in large designs.
+function elementView(node: ElementNode, ctx: RenderContext, chain: string): ReactNode {
   const attrs = attributesOf(node, ctx);
   if (!TAG_NAME.test(node.tag) || !isElementRendered(node.tag, attrs)) return null;
   const props: Record<string, unknown> = {};
@@ -237,7 +238,7 @@ function NodeViewInner({ id, ctx, chain }: NodeViewProps): ReactNode {
   if (!node) return null;
   switch (node.kind) {
     case "element":
-      return <ElementView node={node} ctx={ctx} chain={chain} />;
+      return elementView(node, ctx, chain);
     case "instance":
       return <InstanceView node={node} ctx={ctx} chain={chain} />;
     case "text":

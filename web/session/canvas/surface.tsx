@@ -11,7 +11,7 @@ import type { DocumentStore } from "../../document/store";
 import { installContextMenuRouting, installNavigationKeyGuard } from "../../shell/context-menu";
 import { hostPresent } from "../../shell/env";
 import { createLogger } from "../../shell/log";
-import { renderItem, storeNodeReader, type NodeReader } from "./render-item";
+import { renderItem, type NodeReader } from "./render-item";
 import { createAssetImages, type AssetImages } from "./assets";
 import { followShaderPause } from "./shaders";
 import { createCanvasFonts, createCanvasStyles, type CanvasFonts, type CanvasStyles } from "./styles";
@@ -141,7 +141,6 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
     }
   };
 
-  const baseReader = storeNodeReader(session.store);
   // Only the previewed layer listens for the state preview and for the engine it needs.
   const previewListeners = new Map<string, Set<() => void>>();
   const tellPreview = (id: string | undefined) => {
@@ -158,23 +157,6 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
     engineSeen = styles.engineNow();
     tellPreview(ui.getState().statePreview?.id);
   });
-  const previewSubscribers = new Map<string, (onChange: () => void) => () => void>();
-  const previewOf = (id: string) => {
-    let subscribe = previewSubscribers.get(id);
-    if (!subscribe) {
-      subscribe = (onChange) => {
-        let set = previewListeners.get(id);
-        if (!set) previewListeners.set(id, (set = new Set()));
-        set.add(onChange);
-        return () => {
-          set.delete(onChange);
-          if (set.size === 0) previewListeners.delete(id);
-        };
-      };
-      previewSubscribers.set(id, subscribe);
-    }
-    return subscribe;
-  };
   const previewed = new WeakMap<Node, { key: string; node: Node }>();
   const withPreview = (n: Node, state: string | null, engine: ClassEngine | null): Node => {
     if (n.kind !== "element" || state === null || !engine) return n;
@@ -191,19 +173,49 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
     previewed.set(n, { key, node: out });
     return out;
   };
+  // One subscription per layer: to its node in the store and, for the previewed layer, to the preview and its engine.
+  const subscribers = new Map<string, (onChange: () => void) => () => void>();
+  const subscribeLayer = (id: string) => {
+    let subscribe = subscribers.get(id);
+    if (!subscribe) {
+      subscribe = (onChange) => {
+        const stopNode = session.store.subscribeNode(id, () => onChange());
+        let set = previewListeners.get(id);
+        if (!set) previewListeners.set(id, (set = new Set()));
+        set.add(onChange);
+        return () => {
+          stopNode();
+          set.delete(onChange);
+          if (set.size === 0 && previewListeners.get(id) === set) previewListeners.delete(id);
+        };
+      };
+      subscribers.set(id, subscribe);
+    }
+    return subscribe;
+  };
+  // What a layer shows: its node, with the previewed state's classes once the engine for them is built.
+  const shownNode = (id: string): Node | undefined => {
+    const n = session.store.node(id);
+    if (n?.kind !== "element") return n;
+    const p = ui.getState().statePreview;
+    return p?.id === id ? withPreview(n, p.state, styles.engineNow()) : n;
+  };
+  // Nodes are immutable: one whose classes were declared never needs declaring again.
+  const declared = new WeakSet<Node>();
+  const declare = (n: Node) => {
+    if (n.kind !== "element" || declared.has(n)) return;
+    declared.add(n);
+    const { classes, parts } = n.className;
+    styles.need(classes);
+    for (const part of parts) if (part.kind === "toggle") styles.need([...part.on.split(/\s+/), ...part.off.split(/\s+/)]);
+  };
   // Called once per layer render, as a hook; every element drawn declares its classes, so the generated CSS covers what is in use.
   const node: NodeReader = (id) => {
-    const n = baseReader(id);
-    const state = useSyncExternalStore(previewOf(id), () => {
-      const p = ui.getState().statePreview;
-      return p?.id === id ? p.state : null;
-    });
-    const engine = useSyncExternalStore(previewOf(id), () => (state === null ? null : styles.engineNow()));
-    if (n?.kind !== "element") return n;
-    const toggles = n.className.parts.flatMap((p) => (p.kind === "toggle" ? [p.on, p.off] : []));
-    styles.need([...n.className.classes, ...toggles.flatMap((t) => t.split(/\s+/))]);
-    const shown = withPreview(n, state, engine);
-    if (shown !== n && shown.kind === "element") styles.need(shown.className.classes);
+    const shown = useSyncExternalStore(subscribeLayer(id), () => shownNode(id));
+    if (shown?.kind !== "element") return shown;
+    const base = session.store.node(id);
+    if (base && base !== shown) declare(base);
+    declare(shown);
     return shown;
   };
 
