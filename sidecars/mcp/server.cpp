@@ -28,7 +28,26 @@ namespace {
 constexpr guint64 kMaxSocketMessage = 64ull * 1024 * 1024;
 constexpr guint kRegisterSeconds = 10;
 
+// Agents open a connection per call when they run many at once; the default queue of 10 pending
+// connections drops the rest, and each dropped one waits a second or more for its retry.
+constexpr int kListenBacklog = 1024;
+
 gint64 now_ms() { return g_get_real_time() / 1000; }
+
+// A socket listening on 127.0.0.1:{port} alone (0 picks a free port), bound as libsoup binds its own.
+GSocket* listen_loopback(std::uint16_t port, GError** error) {
+    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, error);
+    if (!socket) return nullptr;
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, port);
+    g_object_unref(loopback);
+    g_socket_set_listen_backlog(socket, kListenBacklog);
+    const bool listening = g_socket_bind(socket, address, TRUE, error) && g_socket_listen(socket, error);
+    g_object_unref(address);
+    if (listening) return socket;
+    g_object_unref(socket);
+    return nullptr;
+}
 
 void respond_json(SoupServerMessage* msg, guint status, const json& body) {
     const std::string text = wire(body);
@@ -496,11 +515,14 @@ std::expected<std::unique_ptr<Server>, ListenError> Server::listen(Config config
                                       },
                                       self, nullptr);
     GError* error = nullptr;
-    if (!soup_server_listen_local(state->server, state->config.port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    GSocket* socket = listen_loopback(state->config.port, &error);
+    if (!socket || !soup_server_listen_socket(state->server, socket, SoupServerListenOptions(0), &error)) {
         ListenError failure{g_error_matches(error, G_IO_ERROR, G_IO_ERROR_ADDRESS_IN_USE) != FALSE, error ? error->message : "unknown error"};
         g_clear_error(&error);
+        if (socket) g_object_unref(socket);
         return std::unexpected(std::move(failure));
     }
+    g_object_unref(socket);
     GSList* uris = soup_server_get_uris(state->server);
     if (uris) state->port = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));

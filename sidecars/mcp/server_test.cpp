@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <set>
 
 #include "mcp/test_support.h"
@@ -101,6 +102,50 @@ TEST(ToolServer, ListensOn127001Only) {
     ServerThread server(config());
     EXPECT_EQ(testing::raw_http(server.port(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "127.0.0.2").status, 0);
     EXPECT_NE(testing::raw_http(server.port(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "127.0.0.1").status, 0);
+}
+
+// Agents running many calls at once open a connection each: every one must be queued for the
+// server even before it gets to accept them, rather than being dropped and retried a second later.
+TEST(ToolServer, ManyConnectionsArrivingAtOnceAreAllQueued) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    {
+        auto server = Server::listen(config());
+        ASSERT_TRUE(server);
+        // The context is never run, so nothing is accepted while the clients connect.
+        constexpr int kClients = 200;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons((*server)->port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::vector<int> clients;
+        for (int i = 0; i < kClients; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ASSERT_GE(fd, 0);
+            clients.push_back(fd);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        // A connection the queue took completes its handshake and becomes writable.
+        std::vector<pollfd> waiting;
+        for (int fd : clients) waiting.push_back({fd, POLLOUT, 0});
+        int connected = 0;
+        const auto until = std::chrono::steady_clock::now() + testing::kBound;
+        while (!waiting.empty() && std::chrono::steady_clock::now() < until) {
+            if (::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+            std::erase_if(waiting, [&](const pollfd& p) {
+                if (!(p.revents & (POLLOUT | POLLERR | POLLHUP))) return false;
+                int error = 0;
+                socklen_t size = sizeof error;
+                ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                if (error == 0) ++connected;
+                return true;
+            });
+        }
+        EXPECT_EQ(connected, kClients);
+        for (int fd : clients) ::close(fd);
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
 }
 
 TEST(ToolServer, MethodsAndSizes) {

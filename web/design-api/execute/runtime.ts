@@ -136,6 +136,8 @@ function blockErrors(blocks: Map<string, string>): void {
 function largeChangeGuard(state: RunState): void {
   const start = state.start;
   const end = state.doc;
+  // A call that changed nothing (its copy is still the design it started from) has nothing to guard.
+  if (end === start) return;
   let changed = 0;
   for (const [id, node] of start.nodes) if (end.nodes.get(id) !== node) changed++;
   const endItems = new Set(end.pages.flatMap((p) => p.items.map((i) => i.id)));

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { makeRef } from "./boundary";
-import { runSandboxedSnippet } from "./sandbox";
+import { prepareSandbox, runSandboxedSnippet } from "./sandbox";
 
 const run = (code: string, api: Record<string, unknown> = {}, globals: Record<string, unknown> = {}, limits = {}) => runSandboxedSnippet(code, api, globals, { code, original: code }, limits);
 
@@ -50,5 +50,26 @@ describe("snippet sandbox", () => {
 
   it("maps an error to the snippet's line", async () => {
     await expect(run("const a = 1\nnull.x")).rejects.toThrow(/at line 2 of the snippet:\n1 \| const a = 1\n2 \| null\.x/);
+  });
+
+  // The sandbox a call takes was made ahead of it; it must still be one no earlier call touched,
+  // under the limits of the call that takes it.
+  it("gives every call an untouched sandbox, even one made ahead of it", async () => {
+    const earlier = "const g = (function () { return this })(); g.leaked = 1; Object.prototype.polluted = 2; Array.prototype.push = null; return typeof g.leaked";
+    await expect(run(earlier)).resolves.toBe("number");
+    await prepareSandbox();
+    const later = "const g = (function () { return this })(); return [typeof g.leaked, typeof ({}).polluted, typeof [].push]";
+    await expect(run(later)).resolves.toEqual(["undefined", "undefined", "function"]);
+  });
+
+  it.each([
+    ["memory", "const a = []; while (true) a.push('xxxxxxxxxxxxxxxxxxxxxxx' + a.length)", { memoryBytes: 8 << 20 }, "The snippet used more than 8 MB of memory and was stopped."],
+    ["running time", "while (true) {}", { cpuMs: 200 }, "The snippet's own code ran for more than 0 s and was stopped (an endless loop?)."],
+  ])("holds each call's own %s limit in a sandbox made ahead of it, and the next call has its own again", async (_what, code, limits, message) => {
+    await prepareSandbox();
+    await expect(run(code, {}, {}, limits)).rejects.toThrow(message);
+    await prepareSandbox();
+    // 16 MB and a moment of looping: over the small limits above, well within the defaults.
+    await expect(run("const a = []; for (let i = 0; i < 400000; i++) a.push('xxxxxxxxxxxxxxxxxxxxxxx' + i); let n = 0; for (let i = 0; i < 3e6; i++) n++; return a.length")).resolves.toBe(400000);
   });
 });

@@ -40,6 +40,90 @@ function loadEngine(): Promise<QuickJSWASMModule> {
   return engine;
 }
 
+/** What the host functions of a sandbox reach: the call that took it, once it has. */
+interface Bridge {
+  call: ((name: QuickJSHandle, args: QuickJSHandle) => QuickJSHandle) | null;
+  done: ((reply: QuickJSHandle, globals: QuickJSHandle) => void) | null;
+}
+
+/** A runtime and context of their own, with the prelude in place, that no call has used yet. */
+interface Fresh {
+  runtime: QuickJSRuntime;
+  context: QuickJSContext;
+  bridge: Bridge;
+}
+
+function disposeFresh(fresh: Fresh): void {
+  try {
+    fresh.context.dispose();
+    fresh.runtime.dispose();
+  } catch {
+    // An engine that ran out of memory may refuse to be torn down cleanly; it is dropped either way.
+  }
+}
+
+/** Makes a sandbox: its runtime, its context and the prelude; throws the prelude's failure. */
+function freshSandbox(quickjs: QuickJSWASMModule): Fresh {
+  const runtime = quickjs.newRuntime();
+  runtime.setMemoryLimit(DEFAULT_MEMORY_BYTES);
+  runtime.setMaxStackSize(STACK_BYTES);
+  const context = runtime.newContext();
+  const bridge: Bridge = { call: null, done: null };
+  const fresh = { runtime, context, bridge };
+  try {
+    const call = context.newFunction("call", (name, args) =>
+      bridge.call ? bridge.call(name, args) : context.newString(`e${JSON.stringify({ name: "Error", message: "The snippet has not started" })}`),
+    );
+    const done = context.newFunction("done", (reply, globals) => void bridge.done?.(reply, globals));
+    context.setProp(context.global, "__plovikCall", call);
+    context.setProp(context.global, "__plovikDone", done);
+    call.dispose();
+    done.dispose();
+    const prelude = context.evalCode(PRELUDE, PRELUDE_NAME);
+    if (prelude.error) {
+      const failure = context.dump(prelude.error) as { message?: string } | string;
+      prelude.error.dispose();
+      throw new Error(typeof failure === "object" && failure ? String(failure.message) : String(failure));
+    }
+    prelude.value.dispose();
+    return fresh;
+  } catch (error) {
+    disposeFresh(fresh);
+    throw error;
+  }
+}
+
+// Setting a sandbox up (its prelude above all) is most of what a small call costs, so the next one
+// is made while the page is idle after a call. Each is used by one call only and then disposed, so
+// no call sees anything of another, and each call sets its own limits on the runtime it takes.
+let spare: Fresh | null = null;
+let spareTimer: ReturnType<typeof setTimeout> | null = null;
+
+function scheduleSpare(quickjs: QuickJSWASMModule): void {
+  if (spare || spareTimer) return;
+  spareTimer = setTimeout(() => {
+    spareTimer = null;
+    if (spare) return;
+    try {
+      spare = freshSandbox(quickjs);
+    } catch {
+      // The next call makes its own and reports what fails.
+    }
+  }, 0);
+}
+
+/** Makes the sandbox the next call takes now, unless one is ready. */
+export async function prepareSandbox(): Promise<void> {
+  const quickjs = await loadEngine();
+  spare ??= freshSandbox(quickjs);
+}
+
+function takeSandbox(quickjs: QuickJSWASMModule): Fresh {
+  const taken = spare ?? freshSandbox(quickjs);
+  spare = null;
+  return taken;
+}
+
 const seconds = (ms: number) => Math.round(ms / 1000);
 
 interface Failure {
@@ -129,9 +213,15 @@ export async function runSandboxedSnippet(
   };
   const snippet = parsed ?? { code: source };
   const quickjs = await loadEngine();
-  const runtime: QuickJSRuntime = quickjs.newRuntime();
+  let fresh: Fresh;
+  try {
+    fresh = takeSandbox(quickjs);
+  } catch (error) {
+    const failure = { name: error instanceof Error ? error.name : undefined, message: error instanceof Error ? error.message : String(error) };
+    throw engineFailure(failure, bounds, null) ?? snippetFailure(failure, snippet);
+  }
+  const { runtime, context, bridge } = fresh;
   runtime.setMemoryLimit(bounds.memoryBytes);
-  runtime.setMaxStackSize(STACK_BYTES);
   const startedAt = performance.now();
   let cpuUsed = 0;
   let enteredAt: number | null = null;
@@ -142,7 +232,6 @@ export async function runSandboxedSnippet(
     else if (enteredAt !== null && cpuUsed + (now - enteredAt) > bounds.cpuMs) tripped = "cpu";
     return tripped !== null;
   });
-  const context: QuickJSContext = runtime.newContext();
   const inputJson = encodableGlobals(globals);
   let finished = false;
   let settleRun!: (outcome: { reply: string; globalsJson: string } | { engine: Failure }) => void;
@@ -190,7 +279,7 @@ export async function runSandboxedSnippet(
     return typeof method === "function" ? (method as (...args: unknown[]) => unknown).bind(holder) : undefined;
   };
 
-  const call = context.newFunction("call", (nameHandle, argsHandle) => {
+  bridge.call = (nameHandle, argsHandle) => {
     const name = context.getString(nameHandle);
     const helper = helperOf(name);
     if (!helper) return context.newString(`e${JSON.stringify({ name: "ReferenceError", message: `${name} is not defined` })}`);
@@ -216,27 +305,17 @@ export async function runSandboxedSnippet(
       return context.newString(`p${id}`);
     }
     return context.newString(answerOf(result));
-  });
-  const done = context.newFunction("done", (replyHandle, globalsHandle) => {
+  };
+  bridge.done = (replyHandle, globalsHandle) => {
     settleRun({ reply: context.getString(replyHandle), globalsJson: context.getString(globalsHandle) });
-  });
+  };
   const wall = setTimeout(() => {
     tripped = "wall";
     settleRun({ engine: { message: "interrupted" } });
   }, bounds.timeLimitMs);
 
   try {
-    context.setProp(context.global, "__plovikCall", call);
-    context.setProp(context.global, "__plovikDone", done);
-    call.dispose();
-    done.dispose();
     enter(() => {
-      const prelude = context.evalCode(PRELUDE, PRELUDE_NAME);
-      if (prelude.error) {
-        settleRun({ engine: dumpError(prelude.error) });
-        return;
-      }
-      prelude.value.dispose();
       const body = context.evalCode(snippetWrapper(snippet.code), SNIPPET_NAME);
       if (body.error) {
         settleRun({ engine: dumpError(body.error) });
@@ -283,11 +362,9 @@ export async function runSandboxedSnippet(
   } finally {
     finished = true;
     clearTimeout(wall);
-    try {
-      context.dispose();
-      runtime.dispose();
-    } catch {
-      // An engine that ran out of memory may refuse to be torn down cleanly; it is dropped either way.
-    }
+    bridge.call = null;
+    bridge.done = null;
+    disposeFresh(fresh);
+    scheduleSpare(quickjs);
   }
 }
