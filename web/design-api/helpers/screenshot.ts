@@ -194,7 +194,18 @@ async function drawSide(state: RunState, host: ShotHost, helper: string, side: S
     else warn(state, `${helper}: ${joined(drawn.map((t) => t.label))} ${drawn.length === 1 ? "has" : "have"} no ${options.state}: classes, so ${drawn.length === 1 ? "it is" : "they are"} drawn as ${drawn.length === 1 ? "it is" : "they are"}.`);
   }
   const shots: Array<ShotTarget & { aimed: Aimed }> = drawn.map((t) => ({ key: t.key, item: t.item!, node: t.node, aimed: t }));
-  const boxes = await pictures.measure(doc, shots);
+  let boxes: Awaited<ReturnType<PictureHost["measure"]>>;
+  const measuredAt = performance.now();
+  try {
+    boxes = await withLimit(pictures.measure(doc, shots), limitMs);
+  } catch (error) {
+    if (!(error instanceof RenderTimeout)) throw error;
+    const seconds = Math.round(limitMs / 1000);
+    pictures.health.record({ kind: "measure", ms: performance.now() - measuredAt, ok: false, reason: timedOutReason(seconds) });
+    budget.stopped = true;
+    warn(state, TIMED_OUT(seconds));
+    return;
+  }
   const groups = new Map<number, typeof shots>();
   for (const shot of shots) {
     const box = boxes.get(shot.key);

@@ -23,7 +23,8 @@ export async function measureOnCanvas(doc: DesignDocument, targets: readonly Sho
   if (byPage.size === 0) return boxes;
   const host = document.createElement("div");
   host.setAttribute("aria-hidden", "true");
-  Object.assign(host.style, { position: "fixed", left: `${-4 * VIEW.width}px`, top: "0", width: `${VIEW.width}px`, height: `${VIEW.height}px`, overflow: "hidden", visibility: "hidden", pointerEvents: "none" });
+  // In the viewport but unseen: WebKit slows animation frames down in frames off screen.
+  Object.assign(host.style, { position: "fixed", left: "0", top: "0", width: `${VIEW.width}px`, height: `${VIEW.height}px`, overflow: "hidden", opacity: "0", zIndex: "-2147483647", pointerEvents: "none" });
   document.body.append(host);
   const ui = createUiStore();
   const surface = createCanvasSurface({ store: createStore(doc) }, ui);

@@ -4,21 +4,22 @@
 
 import type { DesignDocument } from "../../document/model";
 import type { PaperSize } from "../../document/paper";
-import { writeDesign } from "../../document/page";
-import { loadOfflineRuntime } from "../../document/runtime";
-import { renderWithWebKit } from "../../render/container";
-import { listFrames } from "../../render/export/frames";
-import { renderFrameFiles } from "../../render/export/run";
 import { layerFileName } from "../helpers/export-files";
 import { RenderHealth } from "./health";
 import { refuseLinks, resolveFolder } from "./folders";
-import { measureOnCanvas } from "./measure";
+
+// The renderer's modules load with the first picture, not with the editor.
+const page = () => Promise.all([import("../../document/page"), import("../../document/runtime")]);
+const exporting = () => Promise.all([import("../../render/container"), import("../../render/export/frames"), import("../../render/export/run")]);
+const measuring = () => import("./measure");
+const measureOnCanvas: typeof import("./measure").measureOnCanvas = async (doc, targets) => (await measuring()).measureOnCanvas(doc, targets);
 import type { Box, ExportedFile, FileExport, Picture, PictureHost, ShotTarget } from "./types";
 
 /** The scale the export view draws at for a picture at `scale`: 1, 2 or 3, never less than asked where it can. */
 export const drawScale = (scale: number): 1 | 2 | 3 => Math.min(3, Math.max(1, Math.ceil(scale - 1e-9))) as 1 | 2 | 3;
 
 async function pageHtml(doc: DesignDocument): Promise<string> {
+  const [{ writeDesign }, { loadOfflineRuntime }] = await page();
   const runtime = await loadOfflineRuntime();
   return (await writeDesign(doc, { mode: "single-file", ...runtime })).html;
 }
@@ -57,6 +58,7 @@ async function cut(png: Uint8Array, box: Box | null, drawnAt: number, scale: num
 
 /** Renders the screens the targets are on, once each, and cuts every target's picture from its screen. */
 async function renderTargets(doc: DesignDocument, targets: readonly ShotTarget[], scale: number, drawnAt: 1 | 2 | 3): Promise<Map<string, { bytes: Uint8Array; width: number; height: number }>> {
+  const [{ renderWithWebKit }, { listFrames }] = await exporting();
   const frames = new Map(listFrames(doc).map((f) => [f.item.id, f]));
   const routes = [...new Set(targets.map((t) => frames.get(t.item)?.route).filter((r): r is string => r !== undefined))];
   const out = new Map<string, { bytes: Uint8Array; width: number; height: number }>();
@@ -105,6 +107,7 @@ export function webkitPictures(deps: WebKitPictureDeps): PictureHost {
       const files: Array<{ name: string; bytes: Uint8Array; mimeType: string }> = [];
       const screens = targets.filter((t) => t.node === null);
       if (screens.length) {
+        const [, { listFrames }, { renderFrameFiles }] = await exporting();
         const frames = listFrames(doc).filter((f) => screens.some((s) => s.item === f.item.id));
         const page = request.page ? ({ name: "A4", label: request.page.name ?? "Page", width: request.page.width, height: request.page.height } as PaperSize) : undefined;
         const job = { signal: new AbortController().signal, step: () => {} };
