@@ -141,7 +141,11 @@ export function hostPictures(): PictureHost {
   const path = () => import("../../shell/host/path");
   return webkitPictures({
     homeDir: async () => (await path()).homeDir(),
-    downloadDir: async () => (await path()).downloadDir(),
+    // Without a configured download folder, files go where desktops put downloads by default.
+    downloadDir: async () => {
+      const p = await path();
+      return p.downloadDir().catch(async () => p.join(await p.homeDir(), "Downloads"));
+    },
     // The fs plugin's status does not follow links; a path that is not there has none.
     isLink: async (p) => (await fs()).stat(p).then((info) => info.isSymlink, () => null),
     mkdir: async (p) => (await fs()).mkdir(p, { recursive: true }),
