@@ -8,6 +8,9 @@ import { ExpectedError } from "../shell/errors";
 import { API_TEXT } from "./execute/declarations";
 import { createExecuteRuntime, type ExecuteHost } from "./execute/runtime";
 import { createLogger } from "../shell/log";
+import { hostPresent } from "../shell/env";
+import { hostPictures } from "./pictures/webkit";
+import type { PictureHost } from "./pictures/types";
 import { searchDesign } from "./search";
 import { joinExecuteSource } from "./execute/source";
 import { failureOutcome, OutcomeUnknownError, outcomeLine, patchSnippet, type SnippetEdit } from "./repair";
@@ -27,7 +30,13 @@ export interface DesignHandlerOptions {
   now?(): number;
   /** Failure reports of the runtime. */
   report?(error: Error): void;
+  /** What draws pictures (the desktop host's export view by default). */
+  pictures?: PictureHost;
 }
+
+let pictures: PictureHost | null = null;
+/** One picture host per window, so that its render health covers every design's calls. */
+const sharedPictures = () => (pictures ??= hostPictures());
 
 export type DesignSource = { clientId: string } | { path: string } | null;
 
@@ -85,7 +94,11 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
   const now = options.now ?? Date.now;
   const host: ExecuteHost = {
     kind: "app",
-    capabilities: { layout: false, screenshot: false, export: [], browser: false, simulator: false },
+    // Inside the desktop host screens render in its export view; a browser has no renderer.
+    capabilities: hostPresent
+      ? { layout: true, screenshot: true, export: ["png", "jpg", "pdf"], browser: false, simulator: false }
+      : { layout: false, screenshot: false, export: [], browser: false, simulator: false },
+    ...(hostPresent ? { pictures: options.pictures ?? sharedPictures() } : {}),
     onFailure: (error) => options.report?.(error),
     appState: () => options.appState(),
     onPlovik: () => {

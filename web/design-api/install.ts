@@ -77,6 +77,8 @@ export function installDesignApi(): void {
   // Under browser automation the window leaves the shared port alone; a test starts it itself.
   if (navigator.webdriver) {
     (window as unknown as { __plovikToolServer?: typeof supervisor }).__plovikToolServer = supervisor;
+    // Tests send agent commands to the router as the socket would, when the shared port is taken.
+    (window as unknown as { __plovikAgentCommand?: typeof routeAgentCommand }).__plovikAgentCommand = routeAgentCommand;
     return;
   }
   void supervisor.start();

@@ -6,6 +6,7 @@ import { lintDocument } from "../../document/lint";
 import { parseExpression } from "@babel/parser";
 import { helperFunctions } from "../helpers/index";
 import { componentName } from "../helpers/shared";
+import { MAX_SCREENSHOTS } from "../helpers/screenshot";
 import { checkSnippet } from "./check";
 import { API_TEXT } from "./declarations";
 import { HISTORY_KEY, HISTORY_SYMBOL, readHistory, REDO_KEY, REDO_SYMBOL, rollBack, writeHistory } from "./checkpoints";
@@ -14,6 +15,7 @@ import { errorClassOf, ExecuteFailureError, HelperError, isSnippetError, Snippet
 import { DEFAULT_TIME_LIMIT_MS, runSandboxedSnippet } from "./sandbox";
 import { printLine, secondsText, shortenValue, withCommas } from "./shorten";
 import { splitSource } from "./source";
+import type { PictureHost } from "../pictures/types";
 import { createRunState, describeNode, warn, type RunState } from "./state";
 
 export interface ExecuteHost {
@@ -27,6 +29,9 @@ export interface ExecuteHost {
   onPlovik?(): boolean;
   /** The fetch helpers use for outside files; the page's own by default. */
   fetch?: typeof fetch;
+  /** What draws screens and layers for screenshots, file exports and measuring. */
+  pictures?: PictureHost;
+  renderLimitMs?: number;
   [operation: string]: unknown;
 }
 
@@ -230,7 +235,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
     state.redo = kept.redo;
     const split = splitSource(input.source);
     state.dryRun = split.dryRun || input.dryRun === true;
-    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, api: API_TEXT, onPlovik: host.onPlovik?.() === true });
+    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, api: API_TEXT, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, renderLimitMs: host.renderLimitMs });
     const api: Record<string, unknown> = { page: pageId };
     for (const [name, fn] of Object.entries(helpers)) api[name] = tracked(state, name, fn);
     api.console = {
@@ -297,7 +302,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
     if (ms >= 0.8 * timeLimitMs) warn(state, `This call took ${secondsText(ms)} of the ${secondsText(timeLimitMs)} a call may take. Split the work into smaller calls before it times out.`);
     const valueChars = JSON.stringify(shortened)?.length ?? 0;
     if (valueChars >= 160_000) warn(state, `The result is ${withCommas(valueChars)} characters of the 200,000 it may be. Return less, or Print a summary.`);
-    if (state.images.length >= 4) warn(state, `This call used ${state.images.length} of the 4 screenshots one call may take.`);
+    if (state.images.length >= MAX_SCREENSHOTS) warn(state, `This call used ${state.images.length} of the ${MAX_SCREENSHOTS} screenshots one call may take.`);
     const notes = [`Ran in ${secondsText(ms)}.`, ...state.notes];
     if (state.ops.length === 0 && state.looked.length > 0) notes.push(`Looked at ${listed(state.looked)}.`);
     const stats = { ms: Math.round(ms), timeLimitMs, ops: state.ops.length, dryRun: state.dryRun };

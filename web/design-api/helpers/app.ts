@@ -4,6 +4,7 @@
 import { isArchivePage, isComponentsPage } from "../../document/pages";
 import { HelperError } from "../execute/errors";
 import { resolveTarget, type RunState } from "../execute/state";
+import type { PictureHost } from "../pictures/types";
 import { optionsOf } from "./shared";
 
 export interface AppHost {
@@ -13,6 +14,10 @@ export interface AppHost {
   api: string;
   /** Whether the design is stored on Plovik (comments need that, and an account). */
   onPlovik?: boolean;
+  /** What draws screens and layers, when the host can. */
+  pictures?: PictureHost;
+  /** How long one render may take (tests give less). */
+  renderLimitMs?: number;
 }
 
 export function select(state: RunState, targets: unknown, options: unknown = undefined): { selected: string[] } {
@@ -36,7 +41,11 @@ export function appState(state: RunState, host: AppHost): Promise<Record<string,
     components: [...doc.components.keys()],
     host: "app",
     appConnected: true,
-    capabilities: host.capabilities,
+    capabilities: {
+      ...host.capabilities,
+      ...(host.pictures ? { render: host.pictures.health.summary() } : {}),
+      ...(host.pictures?.noRender() ? { noRender: host.pictures.noRender() } : {}),
+    },
     ...(host.appState?.() ?? {}),
   });
 }

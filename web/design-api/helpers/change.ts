@@ -13,7 +13,7 @@ const THEME_GROUPS = new Set(["animate", "aspect", "blur", "breakpoint", "color"
 
 const mergers = new WeakMap<Theme, (...classes: string[]) => string>();
 /** tailwind-merge told the theme's token names, so that "bg-accent" and "bg-surface" are one group. */
-function mergerFor(theme: Theme): (...classes: string[]) => string {
+export function mergerFor(theme: Theme): (...classes: string[]) => string {
   let merge = mergers.get(theme);
   if (!merge) {
     const groups: Record<string, string[]> = {};

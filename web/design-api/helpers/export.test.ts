@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { HOSTED_NO_RENDER } from "../repair/hosted";
 import { helperSession } from "./test-session";
 
 const KIT = `export function SwiftForm({ children }: { children?: ReactNode }) { return <div>{children}</div> }
@@ -50,10 +51,10 @@ describe("Export", () => {
     expect(await s.failure(source)).toContain(message);
   });
 
-  it("warns that image files are not made here and gives nothing", async () => {
+  it("warns that a host without a renderer makes no image files, and gives nothing", async () => {
     const s = await session();
     const result = await s.run('Export("TodaySPlan", "png")');
     expect(result.value).toBeNull();
-    expect(result.warnings).toContain('Export: png files are not available in this editor yet. Export(targets, "tsx") and Export(targets, "expo") give code.');
+    expect(result.warnings).toContain(`Export: no png file was made, because ${HOSTED_NO_RENDER.offline}. Export(targets, "tsx") gives code.`);
   });
 });

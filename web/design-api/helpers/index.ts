@@ -10,6 +10,8 @@ import { applyFix, checkAccessibility, lint } from "./checks";
 import { define, defineProp, makeComponent } from "./define";
 import { addState, copy, move, replace } from "./edit";
 import { exportCode } from "./export";
+import { exportFiles, isFileFormat } from "./export-files";
+import { compareShot, screenshot, withScreenshot } from "./screenshot";
 import { find } from "./find";
 import { addScreen, insert } from "./make";
 import { addPage, addScreens, archive, findSpace, place } from "./place";
@@ -31,15 +33,15 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Get: (target: unknown, options?: unknown) => getThing(state, target, options),
     Search: (query: unknown, options?: unknown) => search(state, query, options),
     Find: (a: unknown, b?: unknown) => find(state, a, b),
-    AddScreen: (name: unknown, tsx: unknown, options?: unknown) => addScreen(state, name, tsx, options),
-    AddScreens: (screens: unknown, options?: unknown) => addScreens(state, screens, options),
+    AddScreen: (name: unknown, tsx: unknown, options?: unknown) => withScreenshot(state, host, "AddScreen", options, (o) => addScreen(state, name, tsx, o)),
+    AddScreens: (screens: unknown, options?: unknown) => withScreenshot(state, host, "AddScreens", options, (o) => addScreens(state, screens, o)),
     Place: (component: unknown, options?: unknown) => place(state, component, options),
     AddPage: (name: unknown, options?: unknown) => addPage(state, name, options),
     FindEmptySpace: (options?: unknown) => findSpace(state, options),
     Define: (source: unknown, options?: unknown) => define(state, source, options),
     MakeComponent: (target: unknown, name: unknown) => makeComponent(state, target, name),
     DefineProp: (component: unknown, prop: unknown, value: unknown, options?: unknown) => defineProp(state, component, prop, value, options),
-    Insert: (parent: unknown, tsx: unknown, options?: unknown) => insert(state, parent, tsx, options),
+    Insert: (parent: unknown, tsx: unknown, options?: unknown) => withScreenshot(state, host, "Insert", options, (o) => insert(state, parent, tsx, o)),
     Replace: (target: unknown, tsx: unknown, options?: unknown) => replace(state, target, tsx, options),
     Update: (target: unknown, changes: unknown) => update(state, target, changes),
     Move: (target: unknown, parent?: unknown, index?: unknown) => move(state, target, parent, index),
@@ -67,7 +69,10 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Select: (targets: unknown, options?: unknown) => select(state, targets, options),
     GetAppState: () => appState(state, host),
     ReadSkill: (path?: unknown) => readSkill(host, path),
-    Export: (targets: unknown, format: unknown, path?: unknown, options?: unknown) => exportCode(state, targets, format, path, options),
+    Export: (targets: unknown, format: unknown, path?: unknown, options?: unknown) =>
+      isFileFormat(format) ? exportFiles(state, host, targets, format, path, options) : exportCode(state, targets, format, path, options),
+    Screenshot: (targets: unknown, options?: unknown) => screenshot(state, host, targets, options),
+    CompareShot: (targets: unknown, options?: unknown) => compareShot(state, host, targets, options),
     Print: (...values: unknown[]) => void state.prints.push(printLine(values)),
     ...(checkpointHelpers(state) as Record<string, Helper>),
   };

@@ -55,7 +55,6 @@ export function insert(state: RunState, parent: unknown, tsx: unknown, options: 
   rememberNamed(state, read.nodes);
   const description = withContents(state, read.rootId);
   record(state, `Added ${description} to ${describeNode(state.doc, target)}`, target.component);
-  if (opts.screenshot) warn(state, "Insert: this host takes no screenshots, so none was taken.");
   return makeRef({ id: read.rootId, kind: state.doc.nodes.get(read.rootId)!.kind, name: describeNode(state.doc, state.doc.nodes.get(read.rootId)!), parent: target.id });
 }
 
@@ -133,6 +132,5 @@ export function addScreen(state: RunState, name: unknown, tsx: unknown, options:
     note(state, text);
     fields.note = text;
   }
-  if (opts.screenshot) warn(state, "AddScreen: this host takes no screenshots, so none was taken.");
   return makeRef(fields);
 }
