@@ -7,6 +7,8 @@ import { trackAgentCall } from "../shell/quit";
 import { ExpectedError } from "../shell/errors";
 import { API_TEXT } from "./execute/declarations";
 import { createExecuteRuntime, type ExecuteHost } from "./execute/runtime";
+import { hostDownload } from "./execute/host-download";
+import { hostPresent } from "../shell/env";
 import { createLogger } from "../shell/log";
 import { searchDesign } from "./search";
 import { joinExecuteSource } from "./execute/source";
@@ -87,6 +89,9 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
     kind: "app",
     capabilities: { layout: false, screenshot: false, export: [], browser: false, simulator: false },
     onFailure: (error) => options.report?.(error),
+    // Inside the host, logos, photos and images come through the host's own download, which
+    // refuses private addresses at connect; elsewhere the page's fetch behind the run's guard.
+    ...(hostPresent ? { fetch: hostDownload(), fetchChecksAddresses: true } : {}),
     appState: () => options.appState(),
     onPlovik: () => {
       const source = designSource(session);

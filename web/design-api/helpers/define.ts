@@ -8,11 +8,13 @@ import { subtreeNodes, topNodes } from "../../document/walk";
 import { makeRef, type Ref } from "../execute/boundary";
 import { codeFrame, HelperError } from "../execute/errors";
 import { apply, describeNode, record, resolveLayer, resolveTarget, warn, type RunState } from "../execute/state";
+import { expandIcons } from "./icons";
 import { checkAddress, freshId, optionsOf } from "./shared";
 
-export function define(state: RunState, source: unknown, options: unknown = undefined): string[] {
+export function define(state: RunState, given: unknown, options: unknown = undefined): string[] {
   const opts = optionsOf("Define", options);
-  if (typeof source !== "string") throw new HelperError('Define takes TSX source as a string, such as Define("export function Badge({ label }) { return <span className=\\"rounded px-2\\">{label}</span> }")');
+  if (typeof given !== "string") throw new HelperError('Define takes TSX source as a string, such as Define("export function Badge({ label }) { return <span className=\\"rounded px-2\\">{label}</span> }")');
+  const source = expandIcons(state, "Define", given);
   if (opts.autofix !== undefined && typeof opts.autofix !== "boolean") throw new HelperError("Define: autofix is true or false");
   const doc = state.doc;
   const taken = (id: string) => doc.nodes.has(id) || doc.pages.some((p) => p.id === id || p.items.some((i) => i.id === id));

@@ -21,6 +21,10 @@ import { addTooltip } from "./tooltip";
 import { getStyle, linkTo } from "./lookups";
 import { search } from "./search";
 import { acceptOption, proposeOptions, rounds } from "./rounds";
+import { insertIcon } from "./insert-icon";
+import { insertLogo, searchLogos } from "./logos";
+import { generateImage, searchPhotos, traceImage, useKit } from "./media";
+import { insertTemplate, listTemplates } from "./templates";
 
 type Helper = (...args: never[]) => unknown;
 
@@ -68,6 +72,15 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     GetAppState: () => appState(state, host),
     ReadSkill: (path?: unknown) => readSkill(host, path),
     Export: (targets: unknown, format: unknown, path?: unknown, options?: unknown) => exportCode(state, targets, format, path, options),
+    ListTemplates: (options?: unknown) => listTemplates(options),
+    InsertTemplate: (id: unknown, options?: unknown) => insertTemplate(state, id, options),
+    InsertIcon: (parent: unknown, name: unknown, options?: unknown) => insertIcon(state, parent, name, options),
+    InsertLogo: (parent: unknown, brand: unknown, options?: unknown) => insertLogo(state, parent, brand, options),
+    SearchLogos: (query: unknown, options?: unknown) => searchLogos(state, query, options),
+    SearchPhotos: (query: unknown, options?: unknown) => searchPhotos(state, query, options),
+    UseKit: (kit: unknown, options?: unknown) => useKit(kit, options),
+    GenerateImage: (prompt: unknown, options?: unknown) => generateImage(prompt, options),
+    TraceImage: (image: unknown, options?: unknown) => traceImage(state, image, options),
     Print: (...values: unknown[]) => void state.prints.push(printLine(values)),
     ...(checkpointHelpers(state) as Record<string, Helper>),
   };

@@ -7,6 +7,7 @@ import { srcsetUrls, URL_ATTRS } from "../../document/safety";
 import { HelperError } from "../execute/errors";
 import { codeFrame } from "../execute/errors";
 import { note, warn, type RunState } from "../execute/state";
+import { expandIcons } from "./icons";
 
 export function componentName(helper: string, text: unknown): string {
   if (typeof text !== "string") throw new HelperError(`${helper}: a component name is a string such as "PricingCard"`);
@@ -104,6 +105,7 @@ export function checkAddress(helper: string, name: string, value: unknown): void
 export function readTsx(state: RunState, helper: string, tsx: unknown, component: string, parentId: NodeId | null, autofix?: unknown, doc: DesignDocument = state.doc): { rootId: NodeId; nodes: Node[]; maps: VariantMap[] } {
   if (typeof tsx !== "string") throw new HelperError(`${helper} takes TSX as a string, such as '<section className="flex flex-col gap-4">…</section>'`);
   if (autofix !== undefined && typeof autofix !== "boolean") throw new HelperError(`${helper}: autofix is true or false`);
+  tsx = expandIcons(state, helper, tsx);
   const result = parseFragment(tsx, { doc, component, parentId, autofix: autofix === true });
   const errors = result.diagnostics.filter((d) => d.severity === "error");
   if (errors.length > 0) {
