@@ -229,8 +229,9 @@ export function expandIcons(state: RunState, helper: string, tsx: string): strin
       text = iconLayer(set, icon, layer);
     } else {
       const e = nameAttr.type === "JSXExpressionContainer" ? (nameAttr.expression as AstNode) : null;
-      const yes = e?.type === "ConditionalExpression" ? literalOf({ type: "JSXExpressionContainer", expression: e.consequent } as AstNode) : null;
-      const no = e?.type === "ConditionalExpression" ? literalOf({ type: "JSXExpressionContainer", expression: e.alternate } as AstNode) : null;
+      const branch = (x: unknown) => literalOf({ type: "JSXExpressionContainer", expression: x } as unknown as AstNode);
+      const yes = e?.type === "ConditionalExpression" ? branch(e.consequent) : null;
+      const no = e?.type === "ConditionalExpression" ? branch(e.alternate) : null;
       if (!e || yes === null || no === null) throw new HelperError(`${helper}: the <Icon> at line ${line} gives its name as an expression. Write the name as text, such as name="arrow-right", or choose between two names with name={open ? "chevron-up" : "chevron-down"}.`);
       const inJsx = parent?.type === "JSXElement" || parent?.type === "JSXFragment";
       if (!inJsx) throw new HelperError(`${helper}: the <Icon> at line ${line} chooses its name by a condition, which needs a parent element. Wrap it, such as <span>{…}</span>.`);

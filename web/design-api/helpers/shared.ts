@@ -102,10 +102,10 @@ export function checkAddress(helper: string, name: string, value: unknown): void
 }
 
 /** Reads TSX as new nodes of a component under `parentId`; failures name the helper and each diagnostic. */
-export function readTsx(state: RunState, helper: string, tsx: unknown, component: string, parentId: NodeId | null, autofix?: unknown, doc: DesignDocument = state.doc): { rootId: NodeId; nodes: Node[]; maps: VariantMap[] } {
-  if (typeof tsx !== "string") throw new HelperError(`${helper} takes TSX as a string, such as '<section className="flex flex-col gap-4">…</section>'`);
+export function readTsx(state: RunState, helper: string, given: unknown, component: string, parentId: NodeId | null, autofix?: unknown, doc: DesignDocument = state.doc): { rootId: NodeId; nodes: Node[]; maps: VariantMap[] } {
+  if (typeof given !== "string") throw new HelperError(`${helper} takes TSX as a string, such as '<section className="flex flex-col gap-4">…</section>'`);
   if (autofix !== undefined && typeof autofix !== "boolean") throw new HelperError(`${helper}: autofix is true or false`);
-  tsx = expandIcons(state, helper, tsx);
+  const tsx = expandIcons(state, helper, given);
   const result = parseFragment(tsx, { doc, component, parentId, autofix: autofix === true });
   const errors = result.diagnostics.filter((d) => d.severity === "error");
   if (errors.length > 0) {
