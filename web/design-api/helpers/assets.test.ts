@@ -35,6 +35,28 @@ describe("icons in TSX", () => {
     }
   });
 
+  it("makes an icon in a prop value an instance of a component made for that icon, once", async () => {
+    const s = helperSession();
+    await s.run('Define("export function Chip({ icon, label }: { icon?: ReactNode; label: string }) { return <span>{icon}{label}</span> }")');
+    await s.run(SCREEN);
+    const result = await s.run(`Insert("Nav", '<div><Chip label="Go" icon={<Icon name="arrow-right" className="text-accent" />} /><Chip label="Back" icon={<Icon name="arrow-right" />} />{<Icon name="house" />}</div>')`);
+    expect(result.activity).toContain("Made component IconArrowRight for an icon");
+    const made = s.doc.components.get("IconArrowRight")!;
+    const root = s.doc.nodes.get(made.rootId!) as ElementNode;
+    expect([root.tag, root.className.parts]).toEqual(["svg", [{ kind: "prop", prop: "className" }]]);
+    const chips = [...s.doc.nodes.values()].filter((n) => n.kind === "instance" && n.of === "Chip");
+    const icons = chips.map((c) => {
+      const value = c.kind === "instance" ? c.props.find((p) => p.name === "icon")!.value : null;
+      const node = value?.kind === "node" ? s.doc.nodes.get(value.id) : undefined;
+      return node?.kind === "instance" ? [node.of, node.props.find((p) => p.name === "className")?.value] : null;
+    });
+    expect(icons).toEqual([
+      ["IconArrowRight", { kind: "literal", value: "size-6 text-accent" }],
+      ["IconArrowRight", { kind: "literal", value: "size-6" }],
+    ]);
+    expect([...s.doc.nodes.values()].some((n) => n.kind === "element" && n.tag === "svg" && attr(n, "data-name")?.kind === "literal" && attr(n, "data-name")!.kind === "literal" && (attr(n, "data-name") as { value: string }).value === "house")).toBe(true);
+  });
+
   it("makes one icon per name of a name ternary, with the note", async () => {
     const s = helperSession();
     const result = await s.run(`Define('export function Toggle({ open }: { open?: boolean }) { return <button><Icon name={open ? "chevron-up" : "chevron-down"} /></button> }')`);

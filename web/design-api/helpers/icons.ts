@@ -131,18 +131,18 @@ export function iconLayer(set: IconSet, icon: Icon, layer: IconLayer = {}): stri
 
 type AstNode = { type: string; start: number; end: number; loc: { start: { line: number } }; [key: string]: unknown };
 
-function walk(node: unknown, visit: (n: AstNode, parent: AstNode | null) => boolean, parent: AstNode | null = null): void {
+function walk(node: unknown, visit: (n: AstNode, parent: AstNode | null, grand: AstNode | null) => boolean, parent: AstNode | null = null, grand: AstNode | null = null): void {
   if (!node || typeof node !== "object") return;
   if (Array.isArray(node)) {
-    for (const n of node) walk(n, visit, parent);
+    for (const n of node) walk(n, visit, parent, grand);
     return;
   }
   const n = node as AstNode;
   if (typeof n.type !== "string") return;
-  if (!visit(n, parent)) return;
+  if (!visit(n, parent, grand)) return;
   for (const [key, value] of Object.entries(n)) {
     if (key === "loc" || key === "leadingComments" || key === "trailingComments" || key === "extra") continue;
-    if (value && typeof value === "object") walk(value, visit, n);
+    if (value && typeof value === "object") walk(value, visit, n, parent);
   }
 }
 
@@ -166,18 +166,29 @@ interface Replacement {
   text: string;
 }
 
+/** A component made for an icon that a prop value holds: its name and its root as TSX. */
+export interface IconComponent {
+  name: string;
+  tsx: string;
+}
+
+/** The component name for an icon in a prop value: "arrow-right" → IconArrowRight. */
+export const iconComponentName = (name: string) => `Icon${name.split("-").map((w) => w[0].toUpperCase() + w.slice(1)).join("")}`;
+
 /**
  * TSX with each `<Icon name="…" />` turned into its SVG layer, unless the design or the source has its
- * own `Icon`. Failures name the helper and the line.
+ * own `Icon`; in a prop value it becomes an instance of a component made for that icon (listed in
+ * `components` when the design lacks it). Failures name the helper and the line.
  */
-export function expandIcons(state: RunState, helper: string, tsx: string): string {
-  if (!tsx.includes("<Icon") || ownIcon(state.doc, tsx)) return tsx;
+export function expandIcons(state: RunState, helper: string, tsx: string): { tsx: string; components: IconComponent[] } {
+  const components: IconComponent[] = [];
+  if (!tsx.includes("<Icon") || ownIcon(state.doc, tsx)) return { tsx, components };
   let ast: unknown;
   try {
     ast = parse(tsx, { sourceType: "module", plugins: ["jsx", "typescript"], allowReturnOutsideFunction: true });
   } catch {
     // The TSX reader reports the syntax error with its own place.
-    return tsx;
+    return { tsx, components };
   }
   const ready = prepared.get(state);
   const replacements: Replacement[] = [];
@@ -189,7 +200,7 @@ export function expandIcons(state: RunState, helper: string, tsx: string): strin
     if (ready && !byNameOf(ready.set).has(name)) throw unknownIcon(helper, name, ready.set, line);
     throw new HelperError(`${helper}: the icon "${name}" (line ${line}) was not loaded before the call ran. Write its name as quoted text in the snippet, such as <Icon name="${name}" />, so it is looked up first.`);
   };
-  walk((ast as { program: unknown }).program, (n, parent) => {
+  walk((ast as { program: unknown }).program, (n, parent, grand) => {
     if (!isIconElement(n)) return true;
     const line = n.loc.start.line;
     const opening = n.openingElement as { attributes: AstNode[] };
@@ -219,10 +230,21 @@ export function expandIcons(state: RunState, helper: string, tsx: string): strin
     }
     if (size !== null) layer.className = `size-[${size}px]${layer.className ? ` ${layer.className}` : ""}`;
     if (nameAttr === undefined || nameAttr === null) throw new HelperError(`${helper}: the <Icon> at line ${line} has no name. Give the Lucide name, such as <Icon name="arrow-right" />`);
-    if (parent && (parent.type === "JSXExpressionContainer" || parent.type === "JSXAttribute") && !inChildren(parent, n)) {
-      throw new HelperError(`${helper}: the <Icon> at line ${line} is inside a prop value, which this editor cannot make an icon of yet. Put the icon among the children instead.`);
-    }
     const literal = literalOf(nameAttr);
+    const inProp = parent?.type === "JSXAttribute" || (parent?.type === "JSXExpressionContainer" && grand?.type === "JSXAttribute");
+    if (inProp) {
+      if (literal === null) throw new HelperError(`${helper}: the <Icon> at line ${line} is in a prop value, where its name must be text, such as icon={<Icon name="arrow-right" />}`);
+      const { set, icon } = lookUp(literal, line);
+      const name = iconComponentName(icon.name);
+      if (!state.doc.components.has(name) && !components.some((c) => c.name === name)) {
+        components.push({ name, tsx: iconLayer(set, icon, {}).replace(/className="[^"]*"/, "className={className}") });
+      }
+      const given = (layer.className ?? "").trim();
+      const classes = sized(given) ? given : `size-6${given ? ` ${given}` : ""}`;
+      const instance = `<${name} className="${escapeAttr(classes)}" />`;
+      replacements.push({ start: n.start, end: n.end, text: parent?.type === "JSXAttribute" ? `{${instance}}` : instance });
+      return false;
+    }
     let text: string;
     if (literal !== null) {
       const { set, icon } = lookUp(literal, line);
@@ -247,13 +269,11 @@ export function expandIcons(state: RunState, helper: string, tsx: string): strin
   if (conditional.length) note(state, `Plovik made conditional icons from the name ternary (${conditional.join(", ")}): one <Icon> for each name.`);
   let out = tsx;
   for (const r of replacements.sort((x, y) => y.start - x.start)) out = out.slice(0, r.start) + r.text + out.slice(r.end);
-  return out;
+  return { tsx: out, components };
 }
 
-/** Whether the element sits among an element's children rather than in a prop value. */
-function inChildren(parent: AstNode, _n: AstNode): boolean {
-  return parent.type !== "JSXAttribute" && parent.type !== "JSXExpressionContainer";
-}
+/** The source of a component made for an icon, as Define reads it. */
+export const iconComponentSource = (c: IconComponent) => `export function ${c.name}({ className }: { className?: string }) {\n  return ${c.tsx};\n}\n`;
 
 const namesBySet = new WeakMap<IconSet, Map<string, Icon>>();
 function byNameOf(set: IconSet): Map<string, Icon> {
