@@ -294,6 +294,7 @@ describe("logos", () => {
       [new Error("the image is 24 MB; the limit is 20 MB"), "InsertLogo: the image is 24 MB; the limit is 20 MB"],
       [new Error("Plovik does not send requests to this computer or a private network."), "InsertLogo: Plovik does not send requests to this computer or a private network."],
       [{ status: 503 }, "InsertLogo: svgl.example answered 503"],
+      [new Error("Operation timed out after 20001 milliseconds with 0 bytes received"), "InsertLogo: svgl.example did not answer within 20 s"],
     ];
     for (const [answer, message] of cases) {
       const s = hostSession((url) => {

@@ -82,8 +82,10 @@ export async function download(state: RunState, helper: string, url: string, lim
     answer = await state.download(address, init);
   } catch (error) {
     const e = error as Error;
-    if (e?.name === "TimeoutError" || e?.name === "AbortError") throw new HelperError(`${helper}: ${address.host} did not answer within ${Math.round(limits.timeoutMs / 1000)} s`);
-    throw new HelperError(`${helper}: ${e instanceof Error ? e.message : String(error)}`);
+    const message = e instanceof Error ? e.message : String(error);
+    // The page's own time-out, or the host's ("Operation timed out after … milliseconds").
+    if (e?.name === "TimeoutError" || e?.name === "AbortError" || /timed out/i.test(message)) throw new HelperError(`${helper}: ${address.host} did not answer within ${Math.round(limits.timeoutMs / 1000)} s`);
+    throw new HelperError(`${helper}: ${message}`);
   }
   if (!answer.ok) throw new HelperError(`${helper}: ${address.host} answered ${answer.status}`);
   const bytes = await readCapped(answer, limits.maxBytes, tooLarge);
