@@ -68,6 +68,7 @@ describe("icons in TSX", () => {
   it.each([
     ['<Icon name="arow-right" />', /^Insert: there is no Lucide icon "arow-right" \(line 1\)\. .*Icon names are lower case with hyphens/],
     ['<Icon name="hosue" />', /there is no Lucide icon "hosue" \(line 1\)/],
+    ['<Icon name="ArrowRight" />', /^Insert: "ArrowRight" \(line 1\) is not a Lucide icon name; they are lower case with hyphens, such as "arrow-right"\./],
     ['<div>\\n<Icon className="size-4" /></div>', /^Insert: the <Icon> at line 2 has no name\. Give the Lucide name, such as <Icon name="arrow-right" \/>/],
     ["<Icon name={iconName} />", /^Insert: the <Icon> at line 1 gives its name as an expression\./],
     ['<Icon name="house" size="big" />', /^Insert: the <Icon> at line 1 takes size as a number of pixels/],

@@ -194,7 +194,10 @@ export function expandIcons(state: RunState, helper: string, tsx: string): { tsx
   const replacements: Replacement[] = [];
   const conditional: string[] = [];
   const lookUp = (name: string, line: number): { set: IconSet; icon: Icon } => {
-    if (!ICON_NAME.test(name) && !ready) throw new HelperError(`${helper}: "${name}" (line ${line}) is not an icon name; icon names are lower case with hyphens, such as "arrow-right".`);
+    if (!ICON_NAME.test(name)) {
+      const kebab = name.trim().replace(/([a-z0-9])([A-Z])/g, "$1-$2").replace(/[\s_]+/g, "-").toLowerCase();
+      throw new HelperError(`${helper}: "${name}" (line ${line}) is not a Lucide icon name; they are lower case with hyphens, such as "${ICON_NAME.test(kebab) ? kebab : "arrow-right"}".`);
+    }
     const icon = ready?.found.get(name);
     if (icon && ready) return { set: ready.set, icon };
     if (ready && !byNameOf(ready.set).has(name)) throw unknownIcon(helper, name, ready.set, line);
