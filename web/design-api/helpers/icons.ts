@@ -46,7 +46,8 @@ const ownIcon = (doc: DesignDocument, source: string) => doc.components.has("Ico
  * nothing prepared, so `<Icon>` then says its name was not loaded.
  */
 export async function prepareIcons(state: RunState, source: string): Promise<void> {
-  if (ownIcon(state.doc, source)) return;
+  // Only <Icon> in TSX needs the names ready; a source that never says "Icon" has none to read.
+  if (!source.includes("Icon") || ownIcon(state.doc, source)) return;
   const names = new Set<string>();
   for (const m of source.matchAll(QUOTED)) {
     names.add(m[2]);
