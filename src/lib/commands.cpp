@@ -8,6 +8,7 @@
 #include "framework/state.h"
 #include "framework/window.h"
 #include "fullscreen.h"
+#include "http/download.h"
 #include "http/mod.h"
 #include "mcp_port.h"
 #include "menu.h"
@@ -208,6 +209,16 @@ framework::Reply app_is_active(const Call&) {
     return nlohmann::json(restore::app_is_active());
 }
 
+// One public file for the design helpers: no redirect followed, the type and size checked.
+framework::Reply download_public(const Call& call) {
+    auto expect = http::expect_of(call.arg<std::string>("expect"));
+    if (!expect) return framework::Rejection{nlohmann::json(expect.error())};
+    auto done = http::download_public(call.arg<std::string>("url"), call.arg<std::uint32_t>("timeoutMs"),
+                                      call.arg<std::uint32_t>("maxBytes"), *expect);
+    if (!done) return framework::Rejection{nlohmann::json(done.error())};
+    return framework::Bytes{http::download_answer(*done)};
+}
+
 framework::Reply proxy_http_cancel(const Call& call) {
     http::cancel(call.arg<std::string>("id"));
     return nlohmann::json(nullptr);
@@ -323,6 +334,7 @@ const std::vector<Command> kTable = {
     {"safari_page", A, {{"index", U32}}, kNone, J, T, not_available},
     {"proxy_http_stream", A, {{"request", ProxyHttpRequest}, {"onEvent", Channel}}, kNone, J, T, proxy_http_stream},
     {"proxy_http_cancel", M, {{"id", Text}}, kNone, J, T, proxy_http_cancel},
+    {"download_public", A, {{"url", Text}, {"expect", Text}, {"timeoutMs", U32}, {"maxBytes", U32}}, kNone, Answer::Bytes, T, download_public},
     {"read_clipboard", M, {}, kNone, J, T, read_clipboard},
     {"credential_read", A, {{"reference", CredentialRef}}, kNone, J, C, not_available},
     {"credential_write", A, {{"reference", CredentialRef}, {"value", Text}}, kNone, J, C, not_available},

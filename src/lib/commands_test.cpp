@@ -71,6 +71,7 @@ const Row kExpected[] = {
     {"safari_page", "async", "index:u32", ""},
     {"proxy_http_stream", "async", "request:ProxyHttpRequest onEvent:channel", ""},
     {"proxy_http_cancel", "main", "id:text", ""},
+    {"download_public", "async", "url:text expect:text timeoutMs:u32 maxBytes:u32", ""},
     {"read_clipboard", "main", "", ""},
     {"credential_read", "async", "reference:CredentialRef", ""},
     {"credential_write", "async", "reference:CredentialRef value:text", ""},
@@ -173,8 +174,8 @@ json sample(lib::ArgType type) {
 
 TEST(CommandTable, EveryRowAsThePageKnowsIt) {
     auto table = lib::command_table();
-    ASSERT_EQ(table.size(), 66u);
-    ASSERT_EQ(std::size(kExpected), 66u);
+    ASSERT_EQ(table.size(), 67u);
+    ASSERT_EQ(std::size(kExpected), 67u);
     for (size_t i = 0; i < table.size(); ++i) {
         const auto& row = table[i];
         SCOPED_TRACE(kExpected[i].name);
@@ -190,16 +191,16 @@ TEST(CommandTable, EveryRowAsThePageKnowsIt) {
         names.insert(row.name);
     }
     EXPECT_EQ(main, 42u);
-    EXPECT_EQ(table.size() - main, 24u);
-    EXPECT_EQ(names.size(), 66u);
+    EXPECT_EQ(table.size() - main, 25u);
+    EXPECT_EQ(names.size(), 67u);
 }
 
-TEST(CommandTable, OnlyRenderFramesAndFontFilesAnswerBytesAndOnlyCredentialCommandsFailWithARecord) {
+TEST(CommandTable, OnlyFramesFontFilesAndPublicDownloadsAnswerBytesAndOnlyCredentialCommandsFailWithARecord) {
     std::set<std::string_view> credential = {"credential_read", "credential_write", "credential_remove",
                                              "credential_status", "credential_store_availability",
                                              "device_key_exists", "device_key_store", "device_key_remove"};
     for (const auto& row : lib::command_table()) {
-        EXPECT_EQ(row.answer == lib::Answer::Bytes, row.name == "render_frames" || row.name == "read_system_font") << row.name;
+        EXPECT_EQ(row.answer == lib::Answer::Bytes, row.name == "render_frames" || row.name == "read_system_font" || row.name == "download_public") << row.name;
         EXPECT_EQ(row.failure == lib::Failure::Credential, credential.contains(row.name)) << row.name;
     }
 }
@@ -215,6 +216,8 @@ TEST(Dispatcher, EveryRowRunsOnItsThreadAndSaysWhatIsNotBuiltYet) {
         if (row.name == "read_clipboard") continue;
         // Built: it makes a request (http/mod_test.cpp, against loopback servers only).
         if (row.name == "proxy_http_stream") continue;
+        // Built: it downloads a public file (http/download_test.cpp, against loopback servers only).
+        if (row.name == "download_public") continue;
         // Built: they reach the app's windows or its configuration folder (restore_test.cpp, fullscreen_test.cpp
         // and the window-restore host test), which this test runs without.
         if (row.name == "toggle_full_screen" || row.name == "title_bar_double_click" || row.name == "app_is_active" ||

@@ -7,8 +7,9 @@ import { trackAgentCall } from "../shell/quit";
 import { ExpectedError } from "../shell/errors";
 import { API_TEXT } from "./execute/declarations";
 import { createExecuteRuntime, type ExecuteHost } from "./execute/runtime";
-import { createLogger } from "../shell/log";
+import { hostDownload } from "./execute/host-download";
 import { hostPresent } from "../shell/env";
+import { createLogger } from "../shell/log";
 import { hostPictures } from "./pictures/webkit";
 import type { PictureHost } from "./pictures/types";
 import { searchDesign } from "./search";
@@ -100,6 +101,9 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
       : { layout: false, screenshot: false, export: [], browser: false, simulator: false },
     ...(hostPresent ? { pictures: options.pictures ?? sharedPictures() } : {}),
     onFailure: (error) => options.report?.(error),
+    // Inside the host, logos, photos and images come through the host's own download, which
+    // refuses private addresses at connect; elsewhere the page's fetch behind the run's guard.
+    ...(hostPresent ? { fetch: hostDownload(), fetchChecksAddresses: true } : {}),
     appState: () => options.appState(),
     onPlovik: () => {
       const source = designSource(session);

@@ -89,6 +89,8 @@ export const HOST_COMMANDS = {
   proxyHttpStream: "proxy_http_stream",
   /** Main thread, arguments id. */
   proxyHttpCancel: "proxy_http_cancel",
+  /** Off the main thread, arguments url, expect, timeoutMs, maxBytes; answers bytes. */
+  downloadPublic: "download_public",
   /** Main thread, no arguments. */
   readClipboard: "read_clipboard",
   /** Off the main thread, arguments reference. */

@@ -67,14 +67,19 @@ export function isPrivateAddress(address: string): boolean | null {
   return v6 ? privateV6(v6) : null;
 }
 
-/** Throws when `url` may not be fetched from the sandbox. */
-export async function checkAddress(url: URL, resolveHost: ResolveHost | undefined): Promise<void> {
+/**
+ * Throws when `url` may not be fetched from the sandbox. With `connectChecked` the fetcher itself
+ * refuses to connect to a private address whatever a name resolves to, so a public-looking name
+ * goes through without being resolved here.
+ */
+export async function checkAddress(url: URL, resolveHost: ResolveHost | undefined, connectChecked = false): Promise<void> {
   if (!["http:", "https:", "ws:", "wss:"].includes(url.protocol)) throw new DownloadRefused(`${url.protocol} addresses cannot be reached${PUBLIC_ONLY}`);
   const host = url.hostname.toLowerCase().replace(/\.$/, "");
   const literal = isPrivateAddress(host);
   if (literal === true) throw new DownloadRefused(`${host} is a private address${PUBLIC_ONLY}`);
   if (literal === false) return;
   if (host === "localhost" || !host.includes(".") || LOCAL_SUFFIXES.some((s) => host.endsWith(s))) throw new DownloadRefused(`${host} is a local name${PUBLIC_ONLY}`);
+  if (connectChecked) return;
   let addresses: string[] = [];
   try {
     addresses = resolveHost ? await resolveHost(host) : [];
@@ -87,13 +92,13 @@ export async function checkAddress(url: URL, resolveHost: ResolveHost | undefine
 }
 
 /** A fetch that refuses private and local hosts and follows redirects itself, checking each hop. */
-export function guardedFetch(fetcher: typeof fetch, resolveHost: ResolveHost | undefined): typeof fetch {
+export function guardedFetch(fetcher: typeof fetch, resolveHost: ResolveHost | undefined, connectChecked = false): typeof fetch {
   return (async (input: RequestInfo | URL, init: RequestInit = {}) => {
     let url = new URL(typeof input === "string" || input instanceof URL ? String(input) : input.url);
     let method = (init.method ?? "GET").toUpperCase();
     let body = init.body;
     for (let hop = 0; ; hop++) {
-      await checkAddress(url, resolveHost);
+      await checkAddress(url, resolveHost, connectChecked);
       const answer = await fetcher(url, { ...init, method, body, redirect: "manual" });
       if (!REDIRECTS.has(answer.status)) return answer;
       const location = answer.headers.get("location");

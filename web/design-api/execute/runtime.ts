@@ -5,6 +5,7 @@ import type { DesignDocument, Operation } from "../../document/model";
 import { lintDocument } from "../../document/lint";
 import { parseExpression } from "@babel/parser";
 import { helperFunctions } from "../helpers/index";
+import { prepareAssets } from "../helpers/assets";
 import { componentName } from "../helpers/shared";
 import { MAX_SCREENSHOTS } from "../helpers/screenshot";
 import { checkSnippet } from "./check";
@@ -32,6 +33,8 @@ export interface ExecuteHost {
   /** What draws screens and layers for screenshots, file exports and measuring. */
   pictures?: PictureHost;
   renderLimitMs?: number;
+  /** Whether that fetch refuses to connect to private addresses itself (the desktop host's download). */
+  fetchChecksAddresses?: boolean;
   [operation: string]: unknown;
 }
 
@@ -229,12 +232,13 @@ export function createExecuteRuntime(host: ExecuteHost) {
     const timeLimitMs = input.timeLimitMs ?? DEFAULT_TIME_LIMIT_MS;
     const globals: Record<string | symbol, unknown> = { ...input.globals };
     for (const s of [HISTORY_SYMBOL, REDO_SYMBOL]) if (s in input.globals) globals[s] = input.globals[s];
-    const state = createRunState(doc, pageId, globals as Record<string, unknown>, guardedFetch(host.fetch ?? ((...a) => fetch(...a)), input.resolveHost));
+    const state = createRunState(doc, pageId, globals as Record<string, unknown>, guardedFetch(host.fetch ?? ((...a) => fetch(...a)), input.resolveHost, host.fetchChecksAddresses === true));
     const kept = readHistory(globals);
     state.history = kept.history;
     state.redo = kept.redo;
     const split = splitSource(input.source);
     state.dryRun = split.dryRun || input.dryRun === true;
+    await prepareAssets(state, input.source);
     const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, api: API_TEXT, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, renderLimitMs: host.renderLimitMs });
     const api: Record<string, unknown> = { page: pageId };
     for (const [name, fn] of Object.entries(helpers)) api[name] = tracked(state, name, fn);

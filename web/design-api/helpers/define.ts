@@ -8,11 +8,15 @@ import { subtreeNodes, topNodes } from "../../document/walk";
 import { makeRef, type Ref } from "../execute/boundary";
 import { codeFrame, HelperError } from "../execute/errors";
 import { apply, describeNode, record, resolveLayer, resolveTarget, warn, type RunState } from "../execute/state";
+import { expandIcons, iconComponentSource } from "./icons";
 import { checkAddress, freshId, optionsOf } from "./shared";
 
-export function define(state: RunState, source: unknown, options: unknown = undefined): string[] {
+export function define(state: RunState, given: unknown, options: unknown = undefined): string[] {
   const opts = optionsOf("Define", options);
-  if (typeof source !== "string") throw new HelperError('Define takes TSX source as a string, such as Define("export function Badge({ label }) { return <span className=\\"rounded px-2\\">{label}</span> }")');
+  if (typeof given !== "string") throw new HelperError('Define takes TSX source as a string, such as Define("export function Badge({ label }) { return <span className=\\"rounded px-2\\">{label}</span> }")');
+  const expanded = expandIcons(state, "Define", given);
+  // Icons in prop values are instances of components made for them, defined with the source.
+  const source = [expanded.tsx, ...expanded.components.map(iconComponentSource)].join("\n");
   if (opts.autofix !== undefined && typeof opts.autofix !== "boolean") throw new HelperError("Define: autofix is true or false");
   const doc = state.doc;
   const taken = (id: string) => doc.nodes.has(id) || doc.pages.some((p) => p.id === id || p.items.some((i) => i.id === id));

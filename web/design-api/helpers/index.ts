@@ -23,6 +23,10 @@ import { addTooltip } from "./tooltip";
 import { getStyle, linkTo } from "./lookups";
 import { search } from "./search";
 import { acceptOption, proposeOptions, rounds } from "./rounds";
+import { insertIcon } from "./insert-icon";
+import { insertLogo, searchLogos } from "./logos";
+import { generateImage, searchPhotos, traceImage, useKit } from "./media";
+import { insertTemplate, listTemplates } from "./templates";
 
 type Helper = (...args: never[]) => unknown;
 
@@ -73,6 +77,15 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
       isFileFormat(format) ? exportFiles(state, host, targets, format, path, options) : exportCode(state, targets, format, path, options),
     Screenshot: (targets: unknown, options?: unknown) => screenshot(state, host, targets, options),
     CompareShot: (targets: unknown, options?: unknown) => compareShot(state, host, targets, options),
+    ListTemplates: (options?: unknown) => listTemplates(options),
+    InsertTemplate: (id: unknown, options?: unknown) => insertTemplate(state, id, options),
+    InsertIcon: (parent: unknown, name: unknown, options?: unknown) => insertIcon(state, parent, name, options),
+    InsertLogo: (parent: unknown, brand: unknown, options?: unknown) => insertLogo(state, parent, brand, options),
+    SearchLogos: (query: unknown, options?: unknown) => searchLogos(state, query, options),
+    SearchPhotos: (query: unknown, options?: unknown) => searchPhotos(state, query, options),
+    UseKit: (kit: unknown, options?: unknown) => useKit(kit, options),
+    GenerateImage: (prompt: unknown, options?: unknown) => generateImage(prompt, options),
+    TraceImage: (image: unknown, options?: unknown) => traceImage(state, image, options),
     Print: (...values: unknown[]) => void state.prints.push(printLine(values)),
     ...(checkpointHelpers(state) as Record<string, Helper>),
   };

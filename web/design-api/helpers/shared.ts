@@ -1,12 +1,13 @@
 // What several helpers share: component names from text, placement of new screens, reading TSX.
 
-import type { DesignDocument, Item, Node, NodeId, Page, VariantMap } from "../../document/model";
+import type { Component, DesignDocument, Item, Node, NodeId, Page, VariantMap } from "../../document/model";
 import { newId } from "../../document/ids";
 import { parseFragment } from "../../document/tsx";
 import { srcsetUrls, URL_ATTRS } from "../../document/safety";
 import { HelperError } from "../execute/errors";
 import { codeFrame } from "../execute/errors";
-import { note, warn, type RunState } from "../execute/state";
+import { apply, note, record as record_, warn, type RunState } from "../execute/state";
+import { expandIcons, type IconComponent } from "./icons";
 
 export function componentName(helper: string, text: unknown): string {
   if (typeof text !== "string") throw new HelperError(`${helper}: a component name is a string such as "PricingCard"`);
@@ -101,9 +102,16 @@ export function checkAddress(helper: string, name: string, value: unknown): void
 }
 
 /** Reads TSX as new nodes of a component under `parentId`; failures name the helper and each diagnostic. */
-export function readTsx(state: RunState, helper: string, tsx: unknown, component: string, parentId: NodeId | null, autofix?: unknown, doc: DesignDocument = state.doc): { rootId: NodeId; nodes: Node[]; maps: VariantMap[] } {
-  if (typeof tsx !== "string") throw new HelperError(`${helper} takes TSX as a string, such as '<section className="flex flex-col gap-4">…</section>'`);
+export function readTsx(state: RunState, helper: string, given: unknown, component: string, parentId: NodeId | null, autofix?: unknown, doc: DesignDocument = state.doc): { rootId: NodeId; nodes: Node[]; maps: VariantMap[] } {
+  if (typeof given !== "string") throw new HelperError(`${helper} takes TSX as a string, such as '<section className="flex flex-col gap-4">…</section>'`);
   if (autofix !== undefined && typeof autofix !== "boolean") throw new HelperError(`${helper}: autofix is true or false`);
+  const expanded = expandIcons(state, helper, given);
+  const tsx = expanded.tsx;
+  if (expanded.components.length) {
+    defineIconComponents(state, helper, expanded.components);
+    // The reader sees the icon components beside what the caller's document holds.
+    doc = { ...doc, nodes: state.doc.nodes, components: new Map([...state.doc.components, ...doc.components]) };
+  }
   const result = parseFragment(tsx, { doc, component, parentId, autofix: autofix === true });
   const errors = result.diagnostics.filter((d) => d.severity === "error");
   if (errors.length > 0) {
@@ -124,6 +132,22 @@ export function readTsx(state: RunState, helper: string, tsx: unknown, component
     for (const a of node.attrs) if (a.value.kind === "literal") checkAddress(helper, a.name, a.value.value);
   }
   return { rootId: result.rootId, nodes: result.nodes, maps: result.maps };
+}
+
+/** Makes the components for icons in prop values: an svg root whose classes come from `className`. */
+function defineIconComponents(state: RunState, helper: string, components: IconComponent[]): void {
+  for (const c of components) {
+    const record: Component = { name: c.name, props: [{ name: "className", type: { kind: "string" }, optional: true }], variantMaps: [], rootId: null };
+    const scratch = { ...state.doc, components: new Map(state.doc.components).set(c.name, record) };
+    const read = parseFragment(c.tsx, { doc: scratch, component: c.name, parentId: null });
+    const error = read.diagnostics.find((d) => d.severity === "error");
+    if (error || !read.rootId) throw new HelperError(`${helper}: the icon component ${c.name} did not read: ${error?.message ?? "no root"}`);
+    apply(state, [
+      { op: "component", name: c.name, set: record },
+      { op: "insert", component: c.name, parentId: null, index: 0, nodes: read.nodes },
+    ]);
+    record_(state, `Made component ${c.name} for an icon`, c.name);
+  }
 }
 
 /** An options object given last, or nothing. */
