@@ -3,11 +3,10 @@
 import type { Component, Item, Node, Operation } from "../../document/model";
 import { newId } from "../../document/ids";
 import { PAPER_SIZES } from "../../document/paper";
-import { isComponentsPage } from "../../document/pages";
 import { makeRef, type Ref } from "../execute/boundary";
 import { HelperError } from "../execute/errors";
-import { apply, contentsOf, describeNode, note, record, resolveLayer, resolveTarget, warn, type RunState } from "../execute/state";
-import { assumedHeight, componentName, findEmptySpace, optionsOf, readTsx } from "./shared";
+import { apply, contentsOf, describeNode, note, record, resolveLayer, warn, type RunState } from "../execute/state";
+import { assumedHeight, componentName, findEmptySpace, optionsOf, readTsx, screenPage } from "./shared";
 
 export const VOID_TAGS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
 const PAPER: Record<string, { width: number; height: number }> = Object.fromEntries(PAPER_SIZES.map((p) => [p.name, p]));
@@ -79,14 +78,7 @@ export function addScreen(state: RunState, name: unknown, tsx: unknown, options:
   if (state.doc.components.has(component)) {
     throw new HelperError(`AddScreen: the design already has a component ${component}. Change it with Replace("${component}", tsx), or pick another name.`);
   }
-  let page = state.doc.pages.find((p) => p.id === state.pageId);
-  if (opts.page !== undefined) {
-    const r = resolveTarget(state, "AddScreen", opts.page);
-    if (r.kind !== "page") throw new HelperError(`AddScreen: page is the id or name of a page, such as "${state.pageId}"`);
-    page = r.page;
-  }
-  if (!page) throw new HelperError(`The design has no page "${state.pageId}"`);
-  if (isComponentsPage(page)) throw new HelperError(`AddScreen: "${page.name}" is the components page, which holds no screens. Pass a canvas page: {page: "id"}.`);
+  const page = screenPage(state, "AddScreen", opts.page);
   const number = (key: string) => {
     const v = opts[key];
     if (v === undefined) return undefined;

@@ -1,13 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { DesignDocument, ElementNode } from "../../document/model";
-import { applyOps } from "../../document/ops";
-import { isSnippetError } from "../execute/errors";
-import { createExecuteRuntime, type ExecuteHost, type RunResult } from "../execute/runtime";
+import type { ExecuteHost, RunResult } from "../execute/runtime";
 import { RenderHealth } from "../pictures/health";
 import type { Box, FileExport, Picture, PictureHost, ShotTarget } from "../pictures/types";
 import { HOSTED_NO_RENDER } from "../repair/hosted";
 import { cappedScale } from "./screenshot";
-import { blankDesign } from "./test-session";
+import { blankDesign, helperSession } from "./test-session";
 
 interface RenderCall {
   doc: DesignDocument;
@@ -55,31 +53,7 @@ function session(pictures: PictureHost | null, extra: Partial<ExecuteHost> = {})
     ...(pictures ? { pictures } : {}),
     ...extra,
   };
-  const runtime = createExecuteRuntime(host);
-  let doc = blankDesign();
-  let globals: Record<string, unknown> = {};
-  return {
-    get doc() {
-      return doc;
-    },
-    async run(source: string): Promise<RunResult> {
-      const result = await runtime.run({ source, doc, pageId: "web", globals });
-      doc = applyOps(doc, result.ops).doc;
-      globals = Object.fromEntries(Object.entries(result.globals));
-      return result;
-    },
-    async failure(source: string): Promise<string> {
-      const before = doc;
-      try {
-        await runtime.run({ source, doc, pageId: "web", globals });
-      } catch (error) {
-        expect(isSnippetError(error)).toBe(true);
-        expect(doc).toBe(before);
-        return (error as Error).message;
-      }
-      throw new Error(`the call did not fail: ${source}`);
-    },
-  };
+  return helperSession(blankDesign(), host);
 }
 
 const HOME = `AddScreen("Home", '<main className="bg-white p-8"><section data-name="Hero" className="p-4"><button data-name="Go" className="bg-blue-600 hover:bg-red-500 focus:ring-2">Go</button></section></main>', {width: 1200, height: 800})`;

@@ -6,7 +6,8 @@ import { parseFragment } from "../../document/tsx";
 import { srcsetUrls, URL_ATTRS } from "../../document/safety";
 import { HelperError } from "../execute/errors";
 import { codeFrame } from "../execute/errors";
-import { apply, note, record as record_, warn, type RunState } from "../execute/state";
+import { apply, note, record as record_, resolveTarget, warn, type RunState } from "../execute/state";
+import { isComponentsPage } from "../../document/pages";
 import { expandIcons, type IconComponent } from "./icons";
 
 export function componentName(helper: string, text: unknown): string {
@@ -155,4 +156,17 @@ export function optionsOf(helper: string, value: unknown): Record<string, unknow
   if (value === undefined) return {};
   if (value === null || typeof value !== "object" || Array.isArray(value)) throw new HelperError(`${helper} takes an options object last`);
   return value as Record<string, unknown>;
+}
+
+/** The canvas page a helper puts screens on: the page the options name, else the run's current page. */
+export function screenPage(state: RunState, helper: string, option: unknown): Page {
+  let page = state.doc.pages.find((p) => p.id === state.pageId);
+  if (option !== undefined) {
+    const r = resolveTarget(state, helper, option);
+    if (r.kind !== "page") throw new HelperError(`${helper}: page is the id or name of a page, such as "${state.pageId}"`);
+    page = r.page;
+  }
+  if (!page) throw new HelperError(`The design has no page "${state.pageId}"`);
+  if (isComponentsPage(page)) throw new HelperError(`${helper}: "${page.name}" is the components page, which holds no screens. Pass a canvas page: {page: "id"}.`);
+  return page;
 }

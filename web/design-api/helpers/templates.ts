@@ -7,8 +7,8 @@ import { isArchivePage, isComponentsPage } from "../../document/pages";
 import { TEMPLATES, templateHTML, type Template, type TemplateKind } from "../../shell/templates";
 import { makeRef, type Ref } from "../execute/boundary";
 import { HelperError } from "../execute/errors";
-import { apply, record, resolveTarget, type RunState } from "../execute/state";
-import { findEmptySpace, freeName, freshId, optionsOf } from "./shared";
+import { apply, record, type RunState } from "../execute/state";
+import { findEmptySpace, freeName, freshId, optionsOf, screenPage } from "./shared";
 
 const KINDS: readonly TemplateKind[] = ["website", "app", "mobile", "slides"];
 
@@ -85,14 +85,7 @@ export function insertTemplate(state: RunState, id: unknown, options: unknown = 
   if (!entry) throw new HelperError(`InsertTemplate: there is no template "${id}". Templates: ${templateIds()} (ListTemplates() tells them apart)`);
   const source = ready.get(id);
   if (!source) throw new HelperError(`InsertTemplate: the template "${id}" was not read before the call ran. Write its id as quoted text in the snippet, such as InsertTemplate("${id}").`);
-  let page = state.doc.pages.find((p) => p.id === state.pageId);
-  if (opts.page !== undefined) {
-    const r = resolveTarget(state, "InsertTemplate", opts.page);
-    if (r.kind !== "page") throw new HelperError(`InsertTemplate: page is the id or name of a page, such as "${state.pageId}"`);
-    page = r.page;
-  }
-  if (!page) throw new HelperError(`The design has no page "${state.pageId}"`);
-  if (isComponentsPage(page)) throw new HelperError(`InsertTemplate: "${page.name}" is the components page, which holds no screens. Pass a canvas page: {page: "id"}.`);
+  const page = screenPage(state, "InsertTemplate", opts.page);
   for (const key of ["x", "y"] as const) {
     const v = opts[key];
     if (v !== undefined && (typeof v !== "number" || !Number.isFinite(v))) throw new HelperError(`InsertTemplate: ${key} is a number, such as {${key}: 0}`);

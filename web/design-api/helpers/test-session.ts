@@ -4,12 +4,15 @@ import { expect } from "vitest";
 import { emptyDocument, type DesignDocument } from "../../document/model";
 import { applyOps } from "../../document/ops";
 import { isSnippetError } from "../execute/errors";
-import { createExecuteRuntime, type RunResult } from "../execute/runtime";
+import { createExecuteRuntime, type ExecuteHost, type RunResult } from "../execute/runtime";
 
 export const blankDesign = (): DesignDocument => ({ ...emptyDocument(), pages: [{ id: "web", name: "Web", kind: "canvas", items: [] }] });
 
-export function helperSession(doc = blankDesign()) {
-  const runtime = createExecuteRuntime({ kind: "app", capabilities: { layout: false, screenshot: false, export: [], browser: false, simulator: false } });
+const NO_PICTURES: ExecuteHost = { kind: "app", capabilities: { layout: false, screenshot: false, export: [], browser: false, simulator: false } };
+
+/** Calls on one design through the runtime; the host has no renderer unless one is given. */
+export function helperSession(doc = blankDesign(), host: ExecuteHost = NO_PICTURES) {
+  const runtime = createExecuteRuntime(host);
   let globals: Record<string, unknown> = {};
   return {
     get doc() {
