@@ -49,34 +49,13 @@ export interface LayoutCache {
 export function createLayoutCache(ctx: TabContext): LayoutCache {
   const boxes = new Map<Element, Rect>();
   const containers = new Map<Element, { row: boolean; children: { id: string; box: Rect }[] }>();
-  // Where the frame's client origin sits in the host, measured once: the frame does not move during a gesture,
-  // and a move then reads nothing of the editor's own layout, which its overlays have just changed.
-  let origin: Point | null = null;
-  const originOf = (element: Element): Point => {
-    if (!origin) {
-      const host = ctx.surface.hostBox(element);
-      const own = element.getBoundingClientRect();
-      origin = { x: host.x - own.left, y: host.y - own.top };
-    }
-    return origin;
-  };
   const cache: LayoutCache = {
     box(element) {
       let b = boxes.get(element);
-      if (!b) {
-        const r = element.getBoundingClientRect();
-        const o = originOf(element);
-        boxes.set(element, (b = { x: r.left + o.x, y: r.top + o.y, width: r.width, height: r.height }));
-      }
+      if (!b) boxes.set(element, (b = ctx.surface.hostBox(element)));
       return b;
     },
-    hits(point) {
-      const doc = ctx.surface.document;
-      const win = doc?.defaultView;
-      if (!doc || !win) return [];
-      const o = originOf(doc.documentElement);
-      return doc.elementsFromPoint(point.x - o.x, point.y - o.y).filter((el) => el instanceof win.HTMLElement || el instanceof win.SVGElement);
-    },
+    hits: (point) => ctx.surface.hitElements(point),
     container(element, dragged) {
       let c = containers.get(element);
       if (!c) {
