@@ -1,6 +1,7 @@
 // The picture a saved design file shows in the file manager: the design's thumbnail, its frame
 // rendered by the desktop app's export view and drawn on the thumbnail's canvas, as a PNG data URL.
 
+import { base64 } from "../document/page/assets";
 import type { DesignDocument, Item } from "../document/model";
 import { writeDesign } from "../document/page";
 import { loadOfflineRuntime } from "../document/runtime";
@@ -28,11 +29,6 @@ export function pngSize(bytes: Uint8Array): { width: number; height: number } | 
   return width > 0 && height > 0 ? { width, height } : null;
 }
 
-function base64(bytes: Uint8Array): string {
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(text);
-}
 
 export interface DesignIconDeps {
   /** Renders one frame of the design page as a PNG at a whole scale. */

@@ -3,6 +3,7 @@
 // redirects itself; in the desktop host it is the host's own download, which checks the address
 // it connects to.
 
+import { readCappedBody } from "../../document/page/assets";
 import { HelperError } from "../execute/errors";
 import type { DownloadInit } from "../execute/host-download";
 import type { RunState } from "../execute/state";
@@ -39,27 +40,7 @@ function looksLikeJson(b: Uint8Array): boolean {
 async function readCapped(answer: Response, cap: number, tooLarge: (n: number | null) => string): Promise<Uint8Array> {
   const declared = Number(answer.headers.get("content-length"));
   if (Number.isFinite(declared) && declared > cap) throw new HelperError(tooLarge(declared));
-  if (!answer.body) return new Uint8Array(await answer.arrayBuffer());
-  const reader = answer.body.getReader();
-  const parts: Uint8Array[] = [];
-  let total = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    total += value.byteLength;
-    if (total > cap) {
-      void reader.cancel();
-      throw new HelperError(tooLarge(null));
-    }
-    parts.push(value);
-  }
-  const out = new Uint8Array(total);
-  let at = 0;
-  for (const p of parts) {
-    out.set(p, at);
-    at += p.byteLength;
-  }
-  return out;
+  return readCappedBody(answer, cap, () => new HelperError(tooLarge(null)));
 }
 
 /**

@@ -2,6 +2,7 @@
 // is cut from its screen's picture by its box on the canvas, and export files are written into a
 // checked folder.
 
+import { base64 } from "../../document/page/assets";
 import type { DesignDocument } from "../../document/model";
 import type { PaperSize } from "../../document/paper";
 import { layerFileName } from "../helpers/export-files";
@@ -24,11 +25,6 @@ async function pageHtml(doc: DesignDocument): Promise<string> {
   return (await writeDesign(doc, { mode: "single-file", ...runtime })).html;
 }
 
-function base64(bytes: Uint8Array): string {
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(text);
-}
 
 /** A part of a rendered screen as a PNG, scaled from the render's scale to the picture's. */
 async function cut(png: Uint8Array, box: Box | null, drawnAt: number, scale: number): Promise<{ bytes: Uint8Array; width: number; height: number } | null> {

@@ -54,8 +54,13 @@ export function replaceAssetReferences(html: string, replacements: ReadonlyMap<s
   });
 }
 
-async function readLimited(response: Response): Promise<Uint8Array> {
-  if (!response.body) return new Uint8Array(await response.arrayBuffer());
+/** The body of an answer, refused with `tooLarge()` as soon as it passes `cap` bytes. */
+export async function readCappedBody(response: Response, cap: number, tooLarge: () => Error): Promise<Uint8Array> {
+  if (!response.body) {
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (bytes.byteLength > cap) throw tooLarge();
+    return bytes;
+  }
   const reader = response.body.getReader();
   const chunks: Uint8Array[] = [];
   let total = 0;
@@ -63,9 +68,9 @@ async function readLimited(response: Response): Promise<Uint8Array> {
     const { done, value } = await reader.read();
     if (done) break;
     total += value.byteLength;
-    if (total > MAX_ASSET_BYTES) {
+    if (total > cap) {
       await reader.cancel().catch(() => undefined);
-      throw new Error("Asset exceeds 32 MB.");
+      throw tooLarge();
     }
     chunks.push(value);
   }
@@ -77,6 +82,8 @@ async function readLimited(response: Response): Promise<Uint8Array> {
   }
   return out;
 }
+
+const readLimited = (response: Response) => readCappedBody(response, MAX_ASSET_BYTES, () => new Error("Asset exceeds 32 MB."));
 
 /** Runs a request that gives up after 30 seconds. */
 export async function withTimeout<T>(run: (signal: AbortSignal) => Promise<T>, onTimeout: () => Error): Promise<T> {
