@@ -44,6 +44,12 @@ describe("invokeHost", () => {
     expect(queuedReports()[0].context).toEqual({ subsystem: "host_bridge", command: "save_design" });
   });
 
+  it("leaves a refusal unreported when the caller says it answers outside input", async () => {
+    host = installFakeInternals(() => Promise.reject("that is text/html, not an image"));
+    await expect(invokeHost("download_public", { url: "https://example.com/a" }, { report: false })).rejects.toBe("that is text/html, not an image");
+    expect(queuedReports()).toEqual([]);
+  });
+
   it("wraps the failure in a HostCommandError naming the command", () => {
     const record = { code: "locked", message: "The keyring is locked." };
     const error = new HostCommandError("get_credential", record);

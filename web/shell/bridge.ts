@@ -33,16 +33,17 @@ function loadCore() {
 
 /**
  * Calls one of the host's commands. A failure is reported once, as a HostCommandError, before the
- * caller's handler runs; the caller gets the host's own failure unchanged.
+ * caller's handler runs (unless `report` is false: a refusal that answers outside input, not a
+ * fault); the caller gets the host's own failure unchanged.
  */
-export async function invokeHost<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function invokeHost<T = unknown>(command: string, args: Record<string, unknown> = {}, options: { report?: boolean } = {}): Promise<T> {
   const core = await loadCore();
   // Outside the host nothing was sent, so there is no command failure to report.
   if (!core.isHost()) throw new Error("This page is not running inside the Plovik app.");
   try {
     return await core.invoke<T>(command, args);
   } catch (failure) {
-    reportError(new HostCommandError(command, failure), { mechanism: BRIDGE_MECHANISM, context: { subsystem: BRIDGE_MECHANISM, command } });
+    if (options.report !== false) reportError(new HostCommandError(command, failure), { mechanism: BRIDGE_MECHANISM, context: { subsystem: BRIDGE_MECHANISM, command } });
     throw failure;
   }
 }

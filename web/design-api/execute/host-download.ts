@@ -2,6 +2,7 @@
 // name itself, refuses to connect to this computer or a private network, follows no redirect and
 // keeps to the time-out and size cap given here. The run's guard follows redirects hop by hop.
 
+import { invokeHost } from "../../shell/bridge";
 import { HOST_COMMANDS } from "../../shell/host-commands";
 
 /** What a helper asks of one download beyond the request itself. */
@@ -16,8 +17,8 @@ const DEFAULT_MAX_BYTES = 20_971_520;
 
 type Invoke = (command: string, args: Record<string, unknown>) => Promise<ArrayBuffer>;
 
-// A refusal is the agent's input, not a fault of the app: the host's own call, without the bridge's report.
-const hostInvoke: Invoke = async (command, args) => (await import("../../shell/host/core")).invoke<ArrayBuffer>(command, args);
+// A refusal is the agent's input, not a fault of the app, so the bridge does not report it.
+const hostInvoke: Invoke = (command, args) => invokeHost<ArrayBuffer>(command, args, { report: false });
 
 /** The answer of `download_public`: a line of JSON {status, contentType, location}, then the body. */
 export function readDownloadAnswer(buffer: ArrayBuffer): Response {
