@@ -55,8 +55,9 @@ describe("the Proposals panel", () => {
     await waitFor(() => expect(within(section).getByText("Accepted option 2")).toBeTruthy());
     expect(labels(ctx)).toEqual(["Propose", "Accept option 2"]);
     expect(homeTexts(ctx)).toEqual(["B"]);
+    // The buttons stay disabled while the run is still ending (after its change shows); then only the accepted one is.
+    await waitFor(() => expect((within(section).getByRole("button", { name: "Accept 1" }) as HTMLButtonElement).disabled).toBe(false));
     expect((within(section).getByRole("button", { name: "Accept 2" }) as HTMLButtonElement).disabled).toBe(true);
-    expect((within(section).getByRole("button", { name: "Accept 1" }) as HTMLButtonElement).disabled).toBe(false);
     ctx.session.history.undo();
     expect(homeTexts(ctx)).toEqual(["Old"]);
     await waitFor(() => expect(within(section).getByText("Open")).toBeTruthy());
