@@ -77,4 +77,28 @@ describe("capture to scene", () => {
     // An empty file leaves the first four accumulators at the offset basis.
     expect(imageContentHash(new Uint8Array()).slice(0, 32)).toBe("811c9dc5".repeat(4));
   });
+
+  it("turns inline SVG and SVG images into vectors in their box, and keeps markup that gives none as a picture", async () => {
+    const icon = (markup: string, kind: "svg" | "image"): CaptureNode => ({
+      kind, tag: kind === "svg" ? "svg" : "img", name: kind, rect: { x: 20, y: 30, width: 48, height: 24 }, style: emptyStyle(), children: [],
+      ...(kind === "svg" ? { svg: markup } : { image: { url: `data:image/svg+xml;charset=utf-8,${encodeURIComponent(markup)}`, objectFit: "fill", naturalWidth: 24, naturalHeight: 24 } }),
+    });
+    const square = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" color="rgb(255, 0, 0)"><rect width="24" height="24" fill="currentColor"/></svg>';
+    const { graph, kids } = await sceneOf([icon(square, "svg"), icon(square, "image"), icon('<svg xmlns="http://www.w3.org/2000/svg"><title>none</title></svg>', "svg")]);
+    expect(kids.map((k) => [k.type, k.name, k.x, k.y, k.width, k.height])).toEqual([
+      ["FRAME", "svg", 20, 30, 48, 24], ["FRAME", "image", 20, 30, 48, 24], ["RECTANGLE", "svg", 20, 30, 48, 24],
+    ]);
+    // The square keeps its aspect in the wide box, centred, in the markup's colour.
+    const vector = graph.nodes.get(kids[0].childIds[0])!;
+    expect([vector.type, vector.x, vector.width, vector.height, vector.fills[0].color]).toEqual(["VECTOR", 12, 24, 24, { r: 1, g: 0, b: 0, a: 1 }]);
+    expect(graph.nodes.get(kids[1].childIds[0])!.fills[0].color).toEqual({ r: 1, g: 0, b: 0, a: 1 });
+    expect(kids[2].fills.at(-1)!.type).toBe("IMAGE");
+  });
+
+  it("reads data addresses with parameters before base64, and a damaged one draws as an image that did not load", async () => {
+    const png = "iVBORw0KGgo=";
+    const image = (url: string): CaptureNode => ({ kind: "raster", tag: "canvas", name: "c", rect: { x: 0, y: 0, width: 10, height: 10 }, style: emptyStyle(), children: [], dataUrl: url });
+    const { kids } = await sceneOf([image(`data:image/png;charset=binary;base64,${png}`), image("data:text/plain,%E0%A4%A"), image("data:image/png;base64,@@@")]);
+    expect(kids.map((k) => k.fills.at(-1)!.type)).toEqual(["IMAGE", "SOLID", "SOLID"]);
+  });
 });

@@ -1,11 +1,12 @@
 // A capture tree as a frame of the render scene: boxes as frames with their paints, borders and
-// shadows, text as text nodes with style runs, images and pictures as image fills.
+// shadows, text as text nodes with style runs, SVG as vectors, images and pictures as image fills.
 
 import { addNode, createScene, getPages, type Colour, type Effect, type Paint, type SceneGraph, type SceneNode, type StyleRun } from "../render/scene";
 import { isGenericFamily } from "../import/capture/fonts";
 import { emptyStyle, type BoxStyle, type Capture, type CaptureNode, type TextStyle } from "../import/capture/types";
 import { cssColour, gradientPaint } from "./gradients";
 import { imageContentHash } from "../render/content-hash";
+import { placeSvgVectors, svgToVectors } from "./svg-read/vectors";
 
 export interface CaptureResource {
   bytes: Uint8Array;
@@ -35,16 +36,22 @@ function solid(colour: Colour): Paint {
 
 
 function dataUrlBytes(url: string): CaptureResource | null {
-  const m = /^data:([^;,]*)(;base64)?,(.*)$/s.exec(url);
+  // Parameters such as ";charset=utf-8" may stand between the type and ";base64".
+  const m = /^data:([^;,]*)((?:;[^;,]*)*?)(;base64)?,(.*)$/is.exec(url);
   if (!m) return null;
   const mimeType = m[1] || "text/plain";
-  if (m[2]) {
-    const binary = atob(m[3]);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return { bytes, mimeType };
+  try {
+    if (m[3]) {
+      const binary = atob(m[4]);
+      const bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+      return { bytes, mimeType };
+    }
+    return { bytes: new TextEncoder().encode(decodeURIComponent(m[4])), mimeType };
+  } catch {
+    // Damaged base64 or percent escapes: no picture, as for an image that did not load.
+    return null;
   }
-  return { bytes: new TextEncoder().encode(decodeURIComponent(m[3])), mimeType };
 }
 
 interface Ctx {
@@ -264,9 +271,48 @@ function hasPaint(style: BoxStyle): boolean {
   return cssColour(style.backgroundColor) !== null || style.backgrounds.length > 0 || style.border !== null || style.shadows.length > 0 || style.blur > 0;
 }
 
+/** Whether an image address holds SVG: its data type, its loaded resource's type, or its name. */
+function isSvgImage(ctx: Ctx, url: string): boolean {
+  if (url.startsWith("data:")) return /^data:[^,;]*svg/i.test(url);
+  const resource = ctx.resources.get(url);
+  return resource ? /svg/i.test(resource.mimeType) : /\.svg(?:[?#]|$)/i.test(url);
+}
+
+function svgMarkup(ctx: Ctx, n: CaptureNode): string | null {
+  if (n.kind === "svg") return n.svg ?? null;
+  const url = n.image!.url;
+  const resource = ctx.resources.get(url) ?? (url.startsWith("data:") ? dataUrlBytes(url) : null);
+  return resource ? new TextDecoder().decode(resource.bytes) : null;
+}
+
+/**
+ * Inline SVG and SVG images as vectors in the node's box, keeping the aspect ratio; the markup's
+ * colour attribute says what currentColor is. False when the markup gives no vector, so the node is
+ * drawn as a picture instead.
+ */
+function svgVectors(ctx: Ctx, n: CaptureNode, parentId: string, ox: number, oy: number): boolean {
+  const { rect } = n;
+  const markup = svgMarkup(ctx, n);
+  if (!markup || !(rect.width > 0) || !(rect.height > 0)) return false;
+  const colour = /^\s*(?:<\?xml[\s\S]*?\?>\s*)?<svg\b[^>]*?\scolor="([^"]*)"/i.exec(markup)?.[1];
+  let vectors;
+  try {
+    vectors = svgToVectors(markup, { width: rect.width, height: rect.height }, { defaultColor: colour && cssColour(colour) ? colour : "#000000", preserveAspectRatio: true });
+  } catch {
+    return false;
+  }
+  const frame = placeSvgVectors(ctx.scene, parentId, vectors, { width: rect.width, height: rect.height }, { name: n.name, x: rect.x - ox, y: rect.y - oy });
+  if (!frame) return false;
+  applyEffects(frame, n.style);
+  return true;
+}
+
 async function convert(ctx: Ctx, n: CaptureNode, parentId: string, ox: number, oy: number): Promise<void> {
   const { rect } = n;
   if (n.kind === "text") return textNode(ctx, n, parentId, ox, oy);
+  if (n.kind === "svg" || (n.kind === "image" && n.image && isSvgImage(ctx, n.image.url))) {
+    if (svgVectors(ctx, n, parentId, ox, oy)) return;
+  }
   if (n.kind === "image" || n.kind === "raster" || n.kind === "svg") {
     const node = addNode(ctx.scene, "RECTANGLE", parentId, { name: n.name, x: rect.x - ox, y: rect.y - oy, width: rect.width, height: rect.height });
     node.fills = await fillsOf(ctx, n.style, rect.width, rect.height);

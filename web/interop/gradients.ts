@@ -94,6 +94,14 @@ function centreOf(words: string[], w: number, h: number): { cx: number; cy: numb
   return { cx: positionValue(a, w, 0.5), cy: positionValue(b, h, 0.5) };
 }
 
+/**
+ * The paint transform of a linear gradient from `start` to `end` (in units of a w × h box): the paint's
+ * (1, 0) is the start of the line and (0, 0) its end; the perpendicular keeps the matrix invertible.
+ */
+export function linearPaintTransform(start: { x: number; y: number }, end: { x: number; y: number }, w: number, h: number): Transform {
+  return { m00: start.x - end.x, m01: -(end.y - start.y) * (h / w), m02: end.x, m10: start.y - end.y, m11: (end.x - start.x) * (w / h), m12: end.y };
+}
+
 /** A CSS gradient as a paint in a box of w × h; null when it cannot be read or has fewer than two stops. */
 export function gradientPaint(css: string, w: number, h: number): Paint | null {
   const m = /^(repeating-)?(linear|radial|conic)-gradient\((.*)\)$/is.exec(css.trim());
@@ -126,9 +134,7 @@ export function gradientPaint(css: string, w: number, h: number): Paint | null {
     const dy = (-Math.cos(rad) * length) / 2;
     const start = { x: (w / 2 - dx) / w, y: (h / 2 - dy) / h };
     const end = { x: (w / 2 + dx) / w, y: (h / 2 + dy) / h };
-    // The paint's (1, 0) is the start of the line and (0, 0) its end; the perpendicular keeps the matrix invertible.
-    const t: Transform = { m00: start.x - end.x, m01: -(end.y - start.y) * (h / w), m02: end.x, m10: start.y - end.y, m11: (end.x - start.x) * (w / h), m12: end.y };
-    return { type: "GRADIENT_LINEAR", color: { r: 0, g: 0, b: 0, a: 1 }, opacity: 1, visible: true, gradientStops: stops, gradientTransform: t };
+    return { type: "GRADIENT_LINEAR", color: { r: 0, g: 0, b: 0, a: 1 }, opacity: 1, visible: true, gradientStops: stops, gradientTransform: linearPaintTransform(start, end, w, h) };
   }
   if (kind === "radial") {
     let shape = "ellipse";

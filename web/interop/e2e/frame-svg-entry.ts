@@ -15,6 +15,9 @@ export const SOURCE = `export function Plan() {
         <div className="mt-4 flex gap-3">
           <div className="h-10 w-24 rounded-lg bg-[#4f46e5]" />
           <div className="h-10 w-10 rounded-full bg-[#f59e0b] opacity-50" />
+          <svg viewBox="0 0 24 24" className="h-10 w-10 text-[#16a34a]">
+            <path d="M4 12l5 5L20 6" fill="none" stroke="currentColor" strokeWidth="3" strokeLinecap="round" />
+          </svg>
         </div>
       </div>
     </div>

@@ -51,6 +51,9 @@ describe.skipIf(!haveChromium)("a frame exported as SVG", () => {
 
     expect(got.path).toBe("Pricing-Plan.svg");
     expect(got.svg).toContain("<text");
+    // The inline icon is written as its own stroked path, not as a picture.
+    expect(got.svg).toMatch(/<path[^>]*stroke="#16a34a"/i);
+    expect(got.svg).not.toContain("<image");
     for (const p of got.points) for (let c = 0; c < 4; c++) expect(Math.abs(p.svg[c] - p.png[c]), `${p.x},${p.y}`).toBeLessThanOrEqual(6);
     expect(got.meanDifference).toBeLessThan(10);
     expect(got.farShare).toBeLessThan(0.005);
