@@ -206,6 +206,28 @@ describe("the scene", () => {
     expect(texts).toEqual([["first top", true], ["bottom", true], ["right top", true], ["right bottom", false]]);
     expect(["1:51", "1:52"].map((id) => scene.getNode(id)!.text)).toEqual(["top", "bottom"]);
   });
+
+  it("keeps what an override set when copies follow their sources again", () => {
+    const red = [{ blendMode: "NORMAL", color: { r: 1, g: 0, b: 0, a: 1 }, opacity: 1, type: "SOLID", visible: true }];
+    const green = [{ blendMode: "NORMAL", color: { r: 0, g: 1, b: 0, a: 1 }, opacity: 1, type: "SOLID", visible: true }];
+    const comp = [
+      ...nodes(),
+      { guid: g(1, 80), type: "SYMBOL", name: "Dot", parentIndex: { guid: g(0, 2), position: "c" } },
+      { guid: g(1, 81), type: "RECTANGLE", name: "Fill", parentIndex: { guid: g(1, 80), position: "a" }, fillPaints: red },
+      { guid: g(1, 82), type: "TEXT", name: "Hidden", parentIndex: { guid: g(1, 80), position: "b" }, textData: { characters: "h" }, visible: false },
+      { guid: g(1, 90), type: "SYMBOL", name: "Pair", parentIndex: { guid: g(0, 2), position: "d" } },
+      { guid: g(1, 91), type: "INSTANCE", name: "One", parentIndex: { guid: g(1, 90), position: "a" }, symbolData: { symbolID: g(1, 80) } },
+      { guid: g(1, 95), type: "INSTANCE", name: "Use", parentIndex: { guid: g(0, 2), position: "e" }, symbolData: { symbolID: g(1, 90), symbolOverrides: [
+        { guidPath: { guids: [g(1, 91), g(1, 81)] }, fillPaints: green },
+        { guidPath: { guids: [g(1, 91), g(1, 82)] }, visible: true },
+      ] } },
+    ];
+    const scene = figToScene(container({ type: "NODE_CHANGES", sessionID: 0, ackID: 0, nodeChanges: comp }));
+    const inUse = scene.flattenTree("1:95").map(({ node }) => node).filter((n) => n.name === "Fill" || n.name === "Hidden");
+    expect(inUse.map((n) => [n.name, n.fills[0]?.color ?? null, n.visible])).toEqual([["Fill", { r: 0, g: 1, b: 0, a: 1 }, true], ["Hidden", null, true]]);
+    const inPair = scene.flattenTree("1:91").map(({ node }) => node).filter((n) => n.name === "Fill" || n.name === "Hidden");
+    expect(inPair.map((n) => [n.fills[0]?.color ?? null, n.visible])).toEqual([[{ r: 1, g: 0, b: 0, a: 1 }, true], [null, false]]);
+  });
 });
 
 function sample(): SceneGraph {

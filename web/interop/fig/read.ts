@@ -12,6 +12,9 @@ import {
 import { componentFieldsOf, definitionsOf, holdsVariants } from "./read-components";
 import { bindingsOf, modesOf, readVariables } from "./read-variables";
 import { readVectorNetwork } from "./vector-blob";
+import { populateAll } from "./population";
+
+export { populateAll };
 
 export const PLOVIK_PLUGIN = "plovik";
 const NO_NODE = new Set(["DOCUMENT", "VARIABLE", "VARIABLE_SET"]);
@@ -370,64 +373,4 @@ export function buildScene(archive: FigArchive, options: FigReadOptions = {}): S
   if (options.populate !== "none") populateAll(scene, pendingInstances, ctx);
   if (scene.getPages(true).length === 0) scene.addPage("Page 1");
   return scene;
-}
-
-/** Fills every instance from its component, nested instances first, then applies its overrides. */
-export function populateAll(scene: SceneGraph, pending: PendingInstance[], ctx: BuildContext): void {
-  const byId = new Map(pending.map((p) => [p.id, p]));
-  const state = new Map<string, "busy" | "done">();
-  const populate = (id: string) => {
-    if (state.has(id)) return;
-    state.set(id, "busy");
-    const node = scene.getNode(id);
-    const component = node?.componentId ? scene.getNode(node.componentId) : undefined;
-    if (node && component && node.childIds.length === 0) {
-      for (const { node: inner } of scene.flattenTree(component.id)) if (byId.has(inner.id)) populate(inner.id);
-      if (!scene.isDescendant(id, component.id)) {
-        scene.preserveSourceMetadataDuring(() => scene.withoutOverrideTracking(() => scene.populateInstanceChildren(id, component.id, "fig-import")));
-      }
-      applyOverrides(scene, id, byId.get(id)!.overrides, ctx);
-    }
-    state.set(id, "done");
-  };
-  for (const p of pending) populate(p.id);
-}
-
-/** Under a node, in pre-order, the first node whose component chain (20 steps at most) reaches each id. */
-function copiesUnder(scene: SceneGraph, under: string): Map<string, SceneNode> {
-  const first = new Map<string, SceneNode>();
-  for (const { node } of scene.flattenTree(under)) {
-    let at: string | null = node.componentId;
-    for (let step = 0; at !== null && step < 20; step++) {
-      if (!first.has(at)) first.set(at, node);
-      at = scene.getNode(at)?.componentId ?? null;
-    }
-  }
-  return first;
-}
-
-function applyOverrides(scene: SceneGraph, instanceId: string, overrides: unknown[], ctx: BuildContext): void {
-  // Overrides change fields, never the tree or its components, so each subtree is indexed once.
-  const indexed = new Map<string, Map<string, SceneNode>>();
-  const findCopy = (under: string, target: string): SceneNode | undefined => {
-    let copies = indexed.get(under);
-    if (!copies) indexed.set(under, (copies = copiesUnder(scene, under)));
-    return copies.get(target);
-  };
-  for (const o of overrides) {
-    const r = rec(o);
-    const path = list(rec(r?.guidPath)?.guids).map(guidText);
-    if (!r || path.length === 0 || path.some((g) => g === null)) continue;
-    let at: SceneNode | undefined = scene.getNode(instanceId);
-    for (const g of path) at = at ? findCopy(at.id, ctx.ids.get(g!) ?? g!) : undefined;
-    if (!at) continue;
-    const patch: Partial<SceneNode> = {};
-    const text = rec(r.textData)?.characters;
-    if (typeof text === "string") patch.text = text;
-    if (typeof r.visible === "boolean") patch.visible = r.visible;
-    if (Array.isArray(r.fillPaints)) patch.fills = r.fillPaints.map(paintFromFile).filter((p) => p !== null);
-    if (typeof r.name === "string") patch.name = r.name;
-    if (typeof r.opacity === "number") patch.opacity = r.opacity;
-    if (Object.keys(patch).length > 0) scene.preserveSourceMetadataDuring(() => scene.updateNode(at!.id, patch));
-  }
 }
