@@ -6,7 +6,7 @@ import type { SceneGraph, SceneNode } from "../../render/scene";
 import { deepEqual } from "../../render/instances";
 import { guidText } from "./kiwi";
 import { list, paintFromFile, rec } from "./mapping";
-import type { BuildContext, PendingInstance } from "./read";
+import type { BuildContext, PendingInstance } from "./build-context";
 
 /** Node id → the fields an override set on it, which later passes leave alone. */
 type Protected = Map<string, Set<string>>;

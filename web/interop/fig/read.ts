@@ -13,8 +13,10 @@ import { componentFieldsOf, definitionsOf, holdsVariants } from "./read-componen
 import { bindingsOf, modesOf, readVariables } from "./read-variables";
 import { readVectorNetwork } from "./vector-blob";
 import { populateAll } from "./population";
+import type { BuildContext, PendingInstance } from "./build-context";
 
 export { populateAll };
+export type { BuildContext, PendingInstance };
 
 export const PLOVIK_PLUGIN = "plovik";
 const NO_NODE = new Set(["DOCUMENT", "VARIABLE", "VARIABLE_SET"]);
@@ -107,18 +109,6 @@ function textFields(r: KiwiRecord, fontSizeDefault: number): Partial<SceneNode> 
   return out;
 }
 
-export interface PendingInstance {
-  id: string;
-  symbol: string;
-  overrides: unknown[];
-}
-
-export interface BuildContext {
-  scene: SceneGraph;
-  blobs: Uint8Array[];
-  /** GUID text → scene id. */
-  ids: Map<string, string>;
-}
 
 /** The scene fields of one record (no children, no parent). */
 export function convertFields(r: KiwiRecord, ctx: BuildContext): Partial<SceneNode> & { type: NodeType } {

@@ -8,6 +8,7 @@ import { CanvasView } from "../../session/canvas/view/canvas-view";
 import type { TabContext } from "../../session/design/context";
 import { canvasMenuEntries } from "../../session/editor/canvas-menu";
 import { ImageSourceDialog } from "../../session/drawing/image-dialog";
+import { DesignSyncDialog } from "../../interop/design-sync/dialog";
 import { QuickInsertDialog } from "../../session/quick-insert";
 import { TokenNameDialog } from "../tokens";
 import { WorkbenchDialog } from "../workbench";
@@ -177,6 +178,7 @@ export function DesignEditor({ ctx, extras = {}, canvasRef }: DesignEditorProps)
       <QuickInsertDialog ctx={ctx} />
       <WorkbenchDialog ctx={ctx} />
       <TokenNameDialog />
+      <DesignSyncDialog />
     </section>
   );
 }

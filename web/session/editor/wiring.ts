@@ -19,6 +19,7 @@ import { registerExportCommands, registerShareCommand } from "../../render/expor
 import { lendCanvasPointerTools } from "../canvas/view/pointer-tools";
 import { propDefaults } from "../../document/stories";
 import { openWorkbench } from "../../panels/workbench/state";
+import { installDesignSync } from "../../interop/design-sync/install";
 
 /** The frame label's "Stories" button opens the workbench on its component with the props' defaults. */
 function lendStoriesButton(ctx: TabContext): () => void {
@@ -64,6 +65,7 @@ export function installEditorWiring(ctx: TabContext, view?: HTMLElement | null):
     installTextEditing(ctx),
     installClipboard(ctx),
     lendStoriesButton(ctx),
+    installDesignSync(ctx),
     installDeviceImages(ctx),
   ];
   return () => {
