@@ -36,6 +36,19 @@ describe("agent command router", () => {
     expect(tab.session.store.document().components.has("Pricing")).toBe(false);
   });
 
+  it("a call of only tsx blocks defines the component block and adds the other block's screen, as one undo step", async () => {
+    const tab = addDesignTab();
+    const before = tab.session.history.steps().done.length;
+    const badge = 'export function Badge({ label = "New" }: { label?: string }) {\n  return <span className="rounded px-2">{label}</span>\n}';
+    const r = await result("execute", { tsx: { Home: '<main><Badge label="Hot" /></main>', Kit: badge } });
+    expect(r.activity).toEqual(["Defined component Badge", expect.stringMatching(/^Made screen Home /)]);
+    expect(tab.session.history.steps().done).toHaveLength(before + 1);
+    const doc = tab.session.store.document();
+    expect([doc.components.has("Badge"), doc.components.has("Home")]).toEqual([true, true]);
+    tab.session.history.undo();
+    expect([...tab.session.store.document().components.keys()].filter((n) => n === "Badge" || n === "Home")).toEqual([]);
+  });
+
   it("marks the design as agent-working during a call", async () => {
     const tab = addDesignTab();
     const call = routeAgentCommand("execute", { input: "1" });

@@ -3,6 +3,7 @@ import { emptyDocument, type DesignDocument } from "../../document/model";
 import { applyOps } from "../../document/ops";
 import { createExecuteRuntime, type RunResult } from "./runtime";
 import { isSnippetError } from "./errors";
+import { joinExecuteSource } from "./source";
 
 const blank = (): DesignDocument => ({ ...emptyDocument(), pages: [{ id: "web", name: "Web", kind: "canvas", items: [] }] });
 const host = (onFailure = vi.fn()) => ({ kind: "app" as const, capabilities: { layout: false, screenshot: false, export: [], browser: false, simulator: false }, onFailure });
@@ -186,5 +187,48 @@ describe("checkpoints across calls", () => {
     const runtime = createExecuteRuntime(host());
     const globals = { __plovikHistory: [{ label: "x", inverse: [{ op: "nonsense" }], checkpoints: [] }, { label: "y" }] };
     expect(await failure(runtime.run({ source: "Undo()", doc: s.doc, pageId: "web", globals }))).toContain("This session has no earlier execute call to undo.");
+  });
+
+});
+
+describe("calls of only tsx blocks", () => {
+  const BADGE = 'export function Badge({ label = "New" }: { label?: string }) {\n  return <span className="rounded px-2">{label}</span>\n}';
+  const screenOf = (doc: DesignDocument, component: string) => doc.nodes.get(doc.components.get(component)!.rootId!)!;
+
+  it("defines the component blocks first, then adds a screen per other block; a later call replaces its root", async () => {
+    const s = session();
+    // The screen's block comes first and uses the component that the other block defines.
+    const first = await s.run(joinExecuteSource("", { Home: '<main className="p-4"><Badge label="Hot" /></main>', Kit: BADGE }));
+    expect(first.warnings).toEqual([]);
+    expect((first.value as Record<string, unknown>).Kit).toEqual(["Badge"]);
+    expect((first.value as Record<string, { component: string }>).Home.component).toBe("Home");
+    expect(s.doc.pages[0].items.map((i) => i.component)).toEqual(["Home"]);
+    const root = screenOf(s.doc, "Home");
+    expect((await s.run('Find("Home", "Badge").length')).value).toBe(1);
+
+    const again = await s.run(joinExecuteSource("", { Home: '<main className="p-8"><p>Moved</p></main>' }));
+    expect(again.activity).toEqual([expect.stringMatching(/^Replaced main .*with main/)]);
+    expect(s.doc.pages[0].items).toHaveLength(1);
+    expect(screenOf(s.doc, "Home").id).toBe(root.id);
+    expect((await s.run('[Find("Home", "Badge").length, Find("Home", "p").length]')).value).toEqual([0, 1]);
+  });
+
+  it("lets a snippet define a component block and use it", async () => {
+    const s = session();
+    const r = await s.run(joinExecuteSource('Define(tsx.Kit); AddScreen("Home", "<main><Badge /></main>").component', { Kit: BADGE }));
+    expect(r.value).toBe("Home");
+    expect(s.doc.components.has("Badge")).toBe(true);
+  });
+
+  it.each([
+    ["a component block", { Kit: "export function Badge() {\n  return <span>\n}" }, /^tsx\.Kit: syntax at 2:\d+: /m],
+    ["a screen block", { Home: "<main><p></main>" }, /^tsx\.Home: syntax at 1:\d+: /m],
+    ["an empty block", { Home: "  " }, /^tsx\.Home is empty$/m],
+  ])("refuses %s with a syntax error, and nothing is applied", async (_, blocks, message) => {
+    const s = session();
+    const text = await failure(s.run(joinExecuteSource("", blocks)));
+    expect(text).toMatch(/^The tsx blocks have errors\.\n/);
+    expect(text).toMatch(message);
+    expect(s.doc.components.size).toBe(0);
   });
 });

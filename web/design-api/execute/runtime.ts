@@ -4,6 +4,7 @@
 import type { DesignDocument, Operation } from "../../document/model";
 import { lintDocument } from "../../document/lint";
 import { parseExpression } from "@babel/parser";
+import { parseDesignSource } from "../../document/tsx";
 import { helperFunctions } from "../helpers/index";
 import { prepareAssets } from "../helpers/assets";
 import { componentName } from "../helpers/shared";
@@ -130,7 +131,11 @@ function blockErrors(blocks: Map<string, string>): void {
       continue;
     }
     try {
-      parseExpression(text, { plugins: ["jsx", "typescript"] });
+      // A block of components is a module; any other block is one TSX expression, a screen's root.
+      if (isModuleBlock(text)) {
+        const first = (parseDesignSource(text).errors ?? [])[0] as unknown;
+        if (first) throw first;
+      } else parseExpression(text, { plugins: ["jsx", "typescript"] });
     } catch (error) {
       const e = error as { message: string; loc?: { line: number; column: number } };
       const loc = e.loc ?? { line: 1, column: 0 };
@@ -329,15 +334,20 @@ export function createExecuteRuntime(host: ExecuteHost) {
   return { run };
 }
 
-/** A call of only tsx blocks: each block becomes the root of the screen named after it. */
+const isModuleBlock = (text: string) => /export\s+function/.test(text);
+
+/**
+ * A call of only tsx blocks: the blocks of `export function` components are defined first, then
+ * every other block is the root of the screen named after it, replaced when the screen's component exists.
+ */
 function blocksOnly(state: RunState, blocks: Map<string, string>, api: Record<string, unknown>): Record<string, unknown> {
   const value: Record<string, unknown> = {};
-  const defines = [...blocks].filter(([, text]) => /export\s+function/.test(text));
-  if (defines.length) throw new SnippetError(`tsx.${defines[0][0]} defines components, and this editor cannot define components from blocks yet. Make a screen with AddScreen("Name", tsx.${defines[0][0]}) instead.`);
+  const call = (helper: string, ...args: unknown[]) => (api[helper] as (...a: unknown[]) => unknown)(...args);
+  for (const [name, text] of blocks) if (isModuleBlock(text)) value[name] = call("Define", text);
   for (const [name, text] of blocks) {
+    if (isModuleBlock(text)) continue;
     const component = componentName("AddScreen", name);
-    if (state.doc.components.has(component)) throw new SnippetError(`tsx.${name}: the design already has ${component}, and this editor cannot replace a screen's root from a block yet. Change it with Update and Insert.`);
-    value[name] = (api.AddScreen as (...a: unknown[]) => unknown)(name, text);
+    value[name] = state.doc.components.has(component) ? call("Replace", component, text) : call("AddScreen", name, text);
   }
   return value;
 }

@@ -367,9 +367,27 @@ describe("state names", () => {
 });
 
 describe("the Expo SwiftUI template", () => {
+  const templateDesign = (extra = ""): DesignDocument => {
+    const r = readSource(`${expoTemplate.source}\n${extra}`);
+    return { ...emptyDocument(), components: r.components, order: r.order, pages: r.pages, nodes: r.nodes };
+  };
+
+  it("keeps the template's toggle states, section headers and typed text", () => {
+    const settings = generateExpo(templateDesign(), "Settings").files[1].code;
+    const states = settings.split("\n").filter((l) => l.includes("useState(")).map((l) => l.trim());
+    expect(states).toEqual([
+      "const [airplaneMode, setAirplaneMode] = useState(false)",
+      "const [bluetooth, setBluetooth] = useState(true)",
+      "const [brightness, setBrightness] = useState(60)",
+      "const [darkMode, setDarkMode] = useState(false)",
+    ]);
+    expect(settings.split("\n").filter((l) => l.includes("<Section")).map((l) => l.trim())).toEqual(["<Section>", '<Section title="Display">', '<Section title="About">']);
+    const probe = generateExpo(templateDesign('export function Probe() {\n  return <SwiftForm><SwiftTextField placeholder="Name" value="Ada" /></SwiftForm>\n}'), "Probe").files[1].code;
+    expect(probe).toContain("const name = useNativeState('Ada')");
+  });
+
   it("exports each of its screens as three files TypeScript reads", () => {
-    const r = readSource(expoTemplate.source);
-    const doc: DesignDocument = { ...emptyDocument(), components: r.components, order: r.order, pages: r.pages, nodes: r.nodes };
+    const doc = templateDesign();
     const items = doc.pages.flatMap((p) => p.items).filter((i) => ["Settings", "Habit", "NewHabit"].includes(i.component));
     expect(items.map((i) => i.component)).toEqual(["Settings", "Habit", "NewHabit"]);
     for (const item of items) {

@@ -35,18 +35,20 @@ interface ControlRow {
   props: readonly string[];
   children: boolean;
   state?: StateRow;
+  /** Props that the template's control names otherwise: read when the control does not set the prop itself. */
+  alias?: Readonly<Record<string, string>>;
 }
 
 /** The controls: the design component "Swift" + key (+ digits) and what it is written as. */
 export const CONTROLS: Readonly<Record<string, ControlRow>> = {
   Form: { component: "Form", props: [], children: true },
-  Section: { component: "Section", props: ["title"], children: true },
+  Section: { component: "Section", props: ["title"], children: true, alias: { title: "header" } },
   HStack: { component: "HStack", props: [], children: true },
-  Toggle: { component: "Toggle", props: ["label", "systemImage"], children: false, state: { value: "isOn", change: "onIsOnChange", from: "label", fallback: "isOn", initial: "isOn" } },
+  Toggle: { component: "Toggle", props: ["label", "systemImage"], children: false, state: { value: "isOn", change: "onIsOnChange", from: "label", fallback: "isOn", initial: "isOn" }, alias: { isOn: "enabled" } },
   Picker: { component: "Picker", props: ["label", "systemImage"], children: false, state: { value: "selection", change: "onSelectionChange", from: "label", fallback: "selection", initial: null } },
   Slider: { component: "Slider", props: ["min", "max"], children: false, state: { value: "value", change: "onValueChange", from: "label", fallback: "value", initial: "value" } },
   Stepper: { component: "Stepper", props: ["label", "min", "max"], children: false, state: { value: "value", change: "onValueChange", from: "label", fallback: "count", initial: "value" } },
-  TextField: { component: "TextField", props: ["placeholder"], children: false },
+  TextField: { component: "TextField", props: ["placeholder"], children: false, alias: { text: "value" } },
   LabeledContent: { component: "LabeledContent", props: ["label"], children: false },
   Label: { component: "Label", props: ["title", "systemImage"], children: false },
   Button: { component: "Button", props: ["label", "systemImage"], children: false },
@@ -172,12 +174,18 @@ class Writer {
 
   private control(key: string, props: Scope, node: InstanceNode, scope: Scope, level: number): void {
     const row = CONTROLS[key];
+    const read = (prop: string): ScopeValue | undefined => {
+      const own = props.get(prop);
+      const alias = row.alias?.[prop];
+      if (alias === undefined || (own !== undefined && own !== "")) return own;
+      return props.get(alias) ?? own;
+    };
     const text = (prop: string): string => {
-      const v = props.get(prop);
+      const v = read(prop);
       return typeof v === "string" || typeof v === "number" ? String(v) : "";
     };
     const value = (prop: string): Value | undefined => {
-      const v = props.get(prop);
+      const v = read(prop);
       return v === undefined || isSlot(v) ? undefined : v;
     };
     this.names.add(row.component);

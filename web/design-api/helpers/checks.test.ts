@@ -70,6 +70,31 @@ describe("ApplyFix", () => {
     expect(same.value).toBe(0);
   });
 
+  it("fixes contrast with the nearest theme colour that reaches it, also from an earlier call's finding id", async () => {
+    const s = helperSession();
+    await s.run('SetTokens({"--color-ink": "#111111", "--color-slate": "#4b5563", "--color-muted": "#9ca3af", "--color-paper": "#ffffff"})');
+    await s.run('AddScreen("Home", \'<main className="bg-paper p-8"><p className="text-sm text-muted">Dim</p></main>\')');
+    const [finding] = (await s.run("await CheckAccessibility()")).value as F[];
+    expect(finding).toMatchObject({ code: "a11y/contrast", fix: { layer: finding.id, add: "text-slate" } });
+    const r = await s.run(`await ApplyFix(${JSON.stringify(finding.findingId)})`);
+    expect(r.activity).toEqual(["Fixed p “Dim”: added text-slate"]);
+    const p = s.doc.nodes.get(finding.id!);
+    expect(p && p.kind === "element" ? p.className.classes : []).toEqual(["text-sm", "text-slate"]);
+    expect((await s.run("await CheckAccessibility()")).value).toEqual([]);
+  });
+
+  it.each([
+    ["grey on white", '<p className="text-[#949494]">Grey</p>', "text-black", ["text-black"]],
+    ["dark on dark", '<div className="bg-[#1a1a1a]"><p className="font-bold text-[#333333]">Dark</p></div>', "text-white", ["font-bold", "text-white"]],
+  ])("without theme colours, %s is fixed with black or white", async (_, body, add, classes) => {
+    const { s, list } = await findings(body);
+    expect(list.map((f) => f.fix?.add)).toEqual([add]);
+    await s.run("await ApplyFix(await CheckAccessibility())");
+    const p = s.doc.nodes.get(list[0].id!);
+    expect(p && p.kind === "element" ? p.className.classes : []).toEqual(classes);
+    expect((await s.run("await CheckAccessibility()")).value).toEqual([]);
+  });
+
   it("merges added classes so that conflicting ones give way", async () => {
     const { s } = await findings('<button className="min-w-4 h-12 w-4">B</button>');
     await s.run("await ApplyFix(await CheckAccessibility())");

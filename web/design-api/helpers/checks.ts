@@ -1,7 +1,7 @@
 // Lint, CheckAccessibility and ApplyFix: findings with stable ids, and the class changes that mend them.
 
 import { extendTailwindMerge } from "tailwind-merge";
-import { parse, wcagContrast, formatHex, type Color } from "culori";
+import { differenceEuclidean, parse, wcagContrast, formatHex, type Color } from "culori";
 import type { DesignDocument, ElementNode, Node, Operation, Theme } from "../../document/model";
 import { hasChildren } from "../../document/model";
 import { lintDocument } from "../../document/lint";
@@ -266,6 +266,29 @@ function contrastOf(engine: ClassEngine, vars: Map<string, string>, entry: Entry
   return { ratio, colour: hex(colour)!, background: hex(background)!, size, weight };
 }
 
+const closeness = differenceEuclidean("oklab");
+const BUILT_IN_INKS: ReadonlyArray<[string, Rgba]> = [["black", { r: 0, g: 0, b: 0, alpha: 1 }], ["white", { r: 1, g: 1, b: 1, alpha: 1 }]];
+
+/**
+ * The text colour class that gives the contrast needed on this background: the theme's colour token
+ * nearest the current text colour among those that reach it, else black or white; null when none does.
+ */
+function contrastFix(doc: DesignDocument, vars: Map<string, string>, colour: string, background: string, needed: number): string | null {
+  const ground = readColour(background)!;
+  const reaches = (c: Rgba) => Math.round(wcagContrast(hex(c.alpha < 1 ? over(c, ground) : c)!, background) * 100) / 100 >= needed;
+  const tokens: Array<[string, Rgba]> = [];
+  for (const t of doc.theme.tokens) {
+    if (!t.name.startsWith("--color-")) continue;
+    const c = readColour(resolveVars(vars.get(t.name) ?? t.value, (n) => vars.get(n), 20));
+    if (c && reaches(c)) tokens.push([t.name.slice("--color-".length), c]);
+  }
+  const near = (c: Rgba) => closeness(hex(c)!, colour);
+  tokens.sort((a, b) => near(a[1]) - near(b[1]) || a[0].localeCompare(b[0]));
+  if (tokens.length) return `text-${tokens[0][0]}`;
+  const inks = BUILT_IN_INKS.filter(([, c]) => reaches(c)).sort((a, b) => wcagContrast(hex(b[1])!, background) - wcagContrast(hex(a[1])!, background));
+  return inks.length ? `text-${inks[0][0]}` : null;
+}
+
 function sideFromClasses(engine: ClassEngine, vars: Map<string, string>, classes: string[], props: [string, string]): number | null {
   const values = props.map((p) => declared(engine, classes, [p])).map((v) => (v ? pixels(resolveVars(v, (n) => vars.get(n), 20)) : null));
   const known = values.filter((v): v is number => v !== null);
@@ -306,6 +329,8 @@ async function accessibilityFindings(state: RunState, entriesOf: Array<{ start: 
             message: `${label} has a contrast of ${c.ratio}:1 (${c.colour} on ${c.background}); WCAG ${shown} asks for ${needed}:1 at ${Math.round(c.size)} px. Make the text or its background darker or lighter.`,
             ratio: c.ratio, needed, colour: c.colour, background: c.background,
           });
+          const add = contrastFix(doc, vars, c.colour, c.background, needed);
+          if (add) out[out.length - 1].fix = { layer: node.id, add };
         }
       }
     }

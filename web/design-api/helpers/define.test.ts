@@ -9,6 +9,8 @@ describe("components", () => {
     const first = await s.run(`Define(${JSON.stringify(BADGE)})`);
     expect(first.value).toEqual(["Badge"]);
     expect(first.activity).toEqual(["Defined component Badge"]);
+    expect(first.warnings).toEqual([]);
+    expect(s.doc.pages.map((p) => p.name)).toEqual(["Web"]);
     await s.run('AddScreen("Home", "<main><Badge label=\\"Hot\\" /></main>")');
     const again = await s.run(`Define(${JSON.stringify(BADGE.replace("rounded px-2", "rounded-full px-3"))})`);
     expect(again.activity).toEqual(["Redefined component Badge"]);

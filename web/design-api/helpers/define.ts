@@ -27,7 +27,8 @@ export function define(state: RunState, given: unknown, options: unknown = undef
     if (errors.length > 30) shown.push(`… and ${errors.length - 30} more.`);
     throw new HelperError(`Define: the TSX has ${errors.length === 1 ? "an error" : `${errors.length} errors`}.\n\n${shown.join("\n\n")}`);
   }
-  for (const d of read.diagnostics) if (d.severity === "warning") warn(state, `Define: ${d.message}`);
+  // Define adds components and never pages, so a source without a canvas is the usual case, not a warning.
+  for (const d of read.diagnostics) if (d.severity === "warning" && d.code !== "canvas/missing") warn(state, `Define: ${d.message}`);
   if (read.components.size === 0) throw new HelperError('Define: the source has no `export function` component, such as export function Badge() { return <span /> }');
   const names: string[] = [];
   for (const [name, component] of read.components) {

@@ -72,7 +72,8 @@ export function exportFiles(state: RunState, host: ShotHost, targets: unknown, f
   const available = Array.isArray(host.capabilities.export) ? (host.capabilities.export as string[]) : [];
   if (format === "svg" || !available.includes(format) || !host.pictures || host.pictures.noRender() !== null) {
     const reason = format === "svg" ? "svg files are not available in this editor yet" : host.pictures?.noRender() ?? (typeof host.capabilities.noRender === "string" ? host.capabilities.noRender : HOSTED_NO_RENDER.offline);
-    warn(state, `Export: no ${format} file was made, because ${reason}. Export(targets, "tsx") gives code.`);
+    // Host reasons are whole sentences; the warning gives them its own full stop.
+    warn(state, `Export: no ${format} file was made, because ${reason.replace(/[.\s]+$/, "")}. Export(targets, "tsx") gives code.`);
     return null;
   }
   const pictures = host.pictures;

@@ -55,6 +55,9 @@ describe("Export", () => {
     const s = await session();
     const result = await s.run('Export("TodaySPlan", "png")');
     expect(result.value).toBeNull();
-    expect(result.warnings).toContain(`Export: no png file was made, because ${HOSTED_NO_RENDER.offline}. Export(targets, "tsx") gives code.`);
+    const warning = result.warnings.find((w) => w.startsWith("Export: no png file was made, because "));
+    expect(warning).toBe(`Export: no png file was made, because ${HOSTED_NO_RENDER.offline.slice(0, -1)}. Export(targets, "tsx") gives code.`);
+    expect(warning).toContain("in the desktop app. Export(");
+    expect(warning).not.toContain("..");
   });
 });

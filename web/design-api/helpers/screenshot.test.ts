@@ -240,7 +240,7 @@ describe("Export files", () => {
     const s = await withHome(null);
     const none = await s.run('Export("Home", "png")');
     expect(none.value).toBeNull();
-    expect(none.warnings).toContain(`Export: no png file was made, because ${HOSTED_NO_RENDER.offline}. Export(targets, "tsx") gives code.`);
+    expect(none.warnings).toContain(`Export: no png file was made, because ${HOSTED_NO_RENDER.offline.slice(0, -1)}. Export(targets, "tsx") gives code.`);
     const fake = fakePictures();
     const t = await withHome(fake.pictures);
     const svg = await t.run('Export("Home", "svg")');
