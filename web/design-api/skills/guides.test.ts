@@ -10,6 +10,7 @@ import { readdirSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { readSource } from "../../document/tsx";
 import { joinExecuteSource } from "../execute/source";
+import { HELPERS } from "../helpers/table";
 import { helperSession } from "../helpers/test-session";
 
 const FOLDER = new URL("./guide/", import.meta.url);
@@ -84,6 +85,18 @@ describe("the guides", () => {
     const skipped = snippets.filter((s) => s.skip !== null);
     for (const s of skipped) expect(s.skip, `${s.file}:${s.line}`).not.toBe("");
     expect(skipped.length).toBeLessThanOrEqual(Math.ceil(snippets.length / 10));
+  });
+
+  it("call only helpers that exist in the prose's code spans too", () => {
+    const helpers = new Set(HELPERS.map((h) => h.name));
+    const unknown: string[] = [];
+    for (const { file, text } of guides) {
+      const prose = text.replace(/^```[^\n]*\n[\s\S]*?^```\s*$/gm, "");
+      for (const span of prose.match(/`[^`\n]+`/g) ?? []) {
+        for (const [, name] of span.matchAll(/\b([A-Z][A-Za-z]+)\(/g)) if (!helpers.has(name)) unknown.push(`${file}: ${span}`);
+      }
+    }
+    expect(unknown).toEqual([]);
   });
 
   it("name only TSX blocks their snippet reads", () => {
