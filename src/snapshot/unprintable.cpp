@@ -43,6 +43,7 @@ walk(document.documentElement);
 return JSON.stringify(areas);)JS";
 
 constexpr const char* kCoverScript = R"JS(const covers = __COVERS;
+document.getElementById("plovik-export-alone")?.remove();
 for (const el of document.querySelectorAll("[data-plovik-unprintable]")) {
   el.setAttribute("data-plovik-style", el.getAttribute("style") ?? "");
   el.style.setProperty("visibility", "hidden", "important");
@@ -63,6 +64,23 @@ for (const [x, y, width, height, src] of covers) {
 await Promise.all(pictures);
 return "";)JS";
 
+// While one marked element is captured, nothing else of the page paints: its picture then holds
+// only what the element and its filter draw, and the vectors around and under it stay in the PDF
+// as they are instead of being drawn twice, once from the screen and once from print. An element
+// with a backdrop filter draws the page behind it, so for it the page stays.
+constexpr const char* kAloneScript = R"JS(const el = document.querySelector('[data-plovik-unprintable="__INDEX"]');
+const style = document.getElementById("plovik-export-alone") ?? document.createElement("style");
+style.id = "plovik-export-alone";
+const computed = el ? getComputedStyle(el) : null;
+const backdrop = computed && ((computed.backdropFilter && computed.backdropFilter !== "none") ||
+  (computed.webkitBackdropFilter && computed.webkitBackdropFilter !== "none"));
+style.textContent = !el || backdrop ? "" :
+  'html, body { background: transparent !important } ' +
+  ':not([data-plovik-unprintable="__INDEX"]):not([data-plovik-unprintable="__INDEX"] *) { visibility: hidden !important } ' +
+  '[data-plovik-unprintable="__INDEX"] { visibility: visible !important }';
+if (!style.isConnected) document.head.appendChild(style);
+return "";)JS";
+
 std::string replaced(std::string text, const std::string& name, const std::string& value) {
     for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
         text.replace(at, name.size(), value);
@@ -71,7 +89,8 @@ std::string replaced(std::string text, const std::string& name, const std::strin
 
 }  // namespace
 
-const char* const kRestoreScript = R"JS(for (const img of document.querySelectorAll("[data-plovik-cover]")) img.remove();
+const char* const kRestoreScript = R"JS(document.getElementById("plovik-export-alone")?.remove();
+for (const img of document.querySelectorAll("[data-plovik-cover]")) img.remove();
 for (const el of document.querySelectorAll("[data-plovik-unprintable]")) {
   const style = el.getAttribute("data-plovik-style");
   if (style) el.setAttribute("style", style); else el.removeAttribute("style");
@@ -115,6 +134,8 @@ raster::Picture cut(const raster::Picture& frame_picture, const Area& area, std:
     return out;
 }
 
+std::string alone_script(std::size_t index) { return replaced(kAloneScript, "__INDEX", std::to_string(index)); }
+
 std::string cover_script(const std::vector<Area>& areas, const std::vector<std::vector<std::uint8_t>>& pngs) {
     nlohmann::json covers = nlohmann::json::array();
     for (std::size_t i = 0; i < areas.size() && i < pngs.size(); ++i) {
@@ -134,22 +155,27 @@ std::expected<std::vector<std::uint8_t>, std::string> pdf_with_pictures(
     auto areas = parse_areas(*found);
     if (!areas) return std::unexpected(areas.error());
     if (areas->empty()) return print();
-    auto picture = capture();
-    if (!picture) return std::unexpected(picture.error());
-    std::vector<std::vector<std::uint8_t>> pngs;
-    for (const auto& area : *areas) {
-        auto png = raster::encode_png(cut(*picture, area, frame.scale));
-        if (!png) return std::unexpected(png.error());
-        pngs.push_back(std::move(*png));
-    }
-    auto covered = view.eval("Drawing what printing cannot draw", 30, cover_script(*areas, pngs));
-    if (!covered) return std::unexpected(covered.error());
-    auto pdf = print();
-    // The next frame is shown in the same page, so the page goes back to how it was.
+    // The next frame is shown in the same page, so the page goes back to how it was, also when a
+    // step fails.
+    auto made = [&]() -> std::expected<std::vector<std::uint8_t>, std::string> {
+        std::vector<std::vector<std::uint8_t>> pngs;
+        for (std::size_t i = 0; i < areas->size(); ++i) {
+            auto alone = view.eval("Drawing what printing cannot draw", 10, alone_script(i));
+            if (!alone) return std::unexpected(alone.error());
+            auto picture = capture();
+            if (!picture) return std::unexpected(picture.error());
+            auto png = raster::encode_png(cut(*picture, (*areas)[i], frame.scale));
+            if (!png) return std::unexpected(png.error());
+            pngs.push_back(std::move(*png));
+        }
+        auto covered = view.eval("Drawing what printing cannot draw", 30, cover_script(*areas, pngs));
+        if (!covered) return std::unexpected(covered.error());
+        return print();
+    }();
     auto restored = view.eval("Restoring the frame", 10, kRestoreScript);
-    if (!pdf) return pdf;
+    if (!made) return made;
     if (!restored) return std::unexpected(restored.error());
-    return pdf;
+    return made;
 }
 
 }  // namespace snapshot::unprintable

@@ -27,12 +27,17 @@ std::expected<std::vector<Area>, std::string> parse_areas(const std::string& ans
 // The part of a picture of the frame (at `scale` device pixels per CSS pixel) under one area.
 raster::Picture cut(const raster::Picture& frame_picture, const Area& area, std::uint32_t scale);
 
+// Lets only the marked element `index` paint (with the page behind it when it filters its
+// backdrop), for its picture; the cover script shows the whole page again.
+std::string alone_script(std::size_t index);
+
 // Hides the marked elements and lays each picture (a PNG) over its area; `restore_script` undoes it.
 std::string cover_script(const std::vector<Area>& areas, const std::vector<std::vector<std::uint8_t>>& pngs);
 extern const char* const kRestoreScript;
 
 // Makes the frame's PDF with the unprintable parts as pictures. `capture` gives a picture of the
-// frame at the export scale and `print` the PDF; both run while the frame is shown.
+// frame at the export scale (called once for each part, with only that part painting) and `print`
+// the PDF; both run while the frame is shown.
 std::expected<std::vector<std::uint8_t>, std::string> pdf_with_pictures(
     webkit::ExportView& view, const raster::Frame& frame,
     const std::function<std::expected<raster::Picture, std::string>()>& capture,

@@ -54,6 +54,11 @@ TEST(UnprintableAreas, CoverScriptCarriesEachPictureAsADataAddress) {
     EXPECT_EQ(script.find("__COVERS"), std::string::npos);
     auto find = unprintable::find_script(480, 200);
     EXPECT_NE(find.find("const frameWidth = 480, frameHeight = 200;"), std::string::npos);
+    // Only the element being pictured paints: every mention names it, none is left unfilled.
+    auto alone = unprintable::alone_script(3);
+    EXPECT_EQ(alone.find("__INDEX"), std::string::npos);
+    EXPECT_NE(alone.find(R"(:not([data-plovik-unprintable="3"]):not([data-plovik-unprintable="3"] *))"), std::string::npos) << alone;
+    EXPECT_NE(script.find(R"(document.getElementById("plovik-export-alone")?.remove();)"), std::string::npos) << script;
 }
 
 TEST(PdfFonts, ADamagedFileIsASentenceNotACrash) {

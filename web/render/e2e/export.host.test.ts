@@ -177,6 +177,29 @@ describe.skipIf(missing.length > 0)("exporting a written design in the host with
     }
   });
 
+  it("pictures a filtered element alone, so the words its shadow reaches print once, as vectors", { timeout: 240_000 }, async () => {
+    const { html } = await writeDesign(fidelityDocument());
+    const [pdf] = await exportFiles(session, out, html, ["Shadow"], 2, "pdf");
+    // The heading's area: the frame's width by its shadow's reach below it (94 CSS px), at scale 2.
+    const listed = execFileSync("pdfimages", ["-list", pdf]).toString().trim().split("\n").slice(2).map((line) => line.trim().split(/\s+/));
+    expect(listed.map((row) => [row[2], row[3], row[4]]), "pictures in the PDF").toEqual([["image", "960", "188"], ["smask", "960", "188"]]);
+    const prefix = join(out, "shadow-picture");
+    execFileSync("pdfimages", ["-png", pdf, prefix]);
+    const mask = execFileSync("convert", [`${prefix}-001.png`, "-depth", "8", "gray:-"], { maxBuffer: 1 << 26 });
+    const opacity = (x0: number, y0: number, x1: number, y1: number) => {
+      let most = 0, least = 255;
+      for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) (most = Math.max(most, mask[y * 960 + x])), (least = Math.min(least, mask[y * 960 + x]));
+      return { most, least };
+    };
+    // The plain words start 86 CSS px down, inside the area: the picture leaves them (and the frame's
+    // white) to the page, where they are text; on the heading's strokes it is opaque.
+    expect(opacity(0, 2 * 86, 960, 188).most, "the picture over the plain words").toBe(0);
+    expect(opacity(2 * 452, 0, 960, 188).most, "the picture over the frame's white right of the heading").toBe(0);
+    expect(opacity(2 * 24, 2 * 24, 2 * 400, 2 * 64).most, "the picture on the heading").toBe(255);
+    const boxes = execFileSync("pdftotext", ["-bbox", pdf, "-"]).toString();
+    for (const word of ["Plain", "words", "under", "the", "heading"]) expect(boxes, word).toContain(`>${word}</word>`);
+  });
+
   it("exports a changed design's new pixels and the same design again as it was, after a PDF too", { timeout: 300_000 }, async () => {
     const { html: first } = await writeDesign(twoFramesDocument());
     // The first frame in another colour and at another width.
