@@ -51,14 +51,44 @@ for (const el of document.querySelectorAll("[data-plovik-unprintable]")) {
   el.style.setProperty("backdrop-filter", "none", "important");
   el.style.setProperty("-webkit-backdrop-filter", "none", "important");
 }
+// Each picture paints where its element painted: just before it, as a positioned box of the same
+// stacking context, so what lies above the element stays above its picture. Where it would move a
+// box (a rule on siblings), or under a scaled or turned box where it cannot sit at its size, it
+// lies over the frame instead, with the opacity of the boxes around its element.
 const pictures = [];
-for (const [x, y, width, height, src] of covers) {
+for (const [i, [x, y, width, height, src]] of covers.entries()) {
+  const el = document.querySelector(`[data-plovik-unprintable="${i}"]`);
   const img = document.createElement("img");
   img.setAttribute("data-plovik-cover", "");
   img.alt = "";
-  img.style.cssText = `position:absolute;left:${x}px;top:${y}px;width:${width}px;height:${height}px;margin:0;padding:0;border:0;max-width:none;z-index:2147483647;pointer-events:none`;
+  img.style.cssText = `position:absolute;left:0;top:0;display:block;width:${width}px;height:${height}px;margin:0;padding:0;border:0;` +
+    "max-width:none;max-height:none;min-width:0;min-height:0;visibility:visible;opacity:1;transform:none;filter:none;pointer-events:none";
   img.src = src;
-  document.body.appendChild(img);
+  const box = () => { const r = img.getBoundingClientRect(); return [r.left + scrollX, r.top + scrollY, r.width, r.height]; };
+  const settle = () => {
+    img.style.left = "0px";
+    img.style.top = "0px";
+    const [left, top] = box();
+    img.style.left = `${x - left}px`;
+    img.style.top = `${y - top}px`;
+    return box().every((v, k) => Math.abs(v - [x, y, width, height][k]) < 0.1);
+  };
+  let placed = false;
+  if (el?.parentElement) {
+    const boxes = () => [el.parentElement, el].map((b) => JSON.stringify(b.getBoundingClientRect()));
+    const unmoved = boxes();
+    el.before(img);
+    placed = settle() && boxes().every((b, k) => b === unmoved[k]);
+    if (!placed) img.remove();
+  }
+  if (!placed) {
+    let opacity = 1;
+    for (let up = el?.parentElement; up; up = up.parentElement) opacity *= Number(getComputedStyle(up).opacity);
+    img.style.zIndex = "2147483647";
+    img.style.opacity = String(opacity);
+    document.body.appendChild(img);
+    settle();
+  }
   pictures.push(img.decode());
 }
 await Promise.all(pictures);
@@ -66,8 +96,9 @@ return "";)JS";
 
 // While one marked element is captured, nothing else of the page paints: its picture then holds
 // only what the element and its filter draw, and the vectors around and under it stay in the PDF
-// as they are instead of being drawn twice, once from the screen and once from print. An element
-// with a backdrop filter draws the page behind it, so for it the page stays.
+// as they are instead of being drawn twice, once from the screen and once from print. The boxes
+// around it give it no opacity here: its picture lies among them again in the PDF. An element with
+// a backdrop filter draws the page behind it, so for it the page stays.
 constexpr const char* kAloneScript = R"JS(const el = document.querySelector('[data-plovik-unprintable="__INDEX"]');
 const style = document.getElementById("plovik-export-alone") ?? document.createElement("style");
 style.id = "plovik-export-alone";
@@ -76,7 +107,7 @@ const backdrop = computed && ((computed.backdropFilter && computed.backdropFilte
   (computed.webkitBackdropFilter && computed.webkitBackdropFilter !== "none"));
 style.textContent = !el || backdrop ? "" :
   'html, body { background: transparent !important } ' +
-  ':not([data-plovik-unprintable="__INDEX"]):not([data-plovik-unprintable="__INDEX"] *) { visibility: hidden !important } ' +
+  ':not([data-plovik-unprintable="__INDEX"]):not([data-plovik-unprintable="__INDEX"] *) { visibility: hidden !important; opacity: 1 !important } ' +
   '[data-plovik-unprintable="__INDEX"] { visibility: visible !important }';
 if (!style.isConnected) document.head.appendChild(style);
 return "";)JS";

@@ -200,6 +200,45 @@ describe.skipIf(missing.length > 0)("exporting a written design in the host with
     for (const word of ["Plain", "words", "under", "the", "heading"]) expect(boxes, word).toContain(`>${word}</word>`);
   });
 
+  it("keeps what lies above a filtered element above its picture in the PDF", { timeout: 240_000 }, async () => {
+    // A blurred glow behind words, and a blurred badge inside a scaled box (its picture cannot sit
+    // in the scaled box, so it lies over the frame).
+    const source = `export function Halo() {
+  return (
+    <div className="relative h-full bg-white p-6">
+      <div className="absolute left-4 top-4 h-24 w-72 rounded-full bg-[#ffcc00] blur-[8px]" />
+      <p className="relative z-10 text-2xl font-bold text-[#111111]">Words over a glow</p>
+      <div className="mt-10 w-40 scale-50 opacity-50">
+        <div className="h-10 w-40 rounded-lg bg-[#3366ff] blur-[2px]" />
+      </div>
+    </div>
+  )
+}
+
+export const canvas = { pages: [{ name: 'Fidelity', items: [{ render: Halo, x: 0, y: 0, width: 360, height: 200 }] }] }
+`;
+    const { html } = await writeDesign(documentOf(source, "Halo"));
+    const [png] = await exportFiles(session, out, html, ["Halo"], 1, "png");
+    const [pdf] = await exportFiles(session, out, html, ["Halo"], 2, "pdf");
+    const page = join(out, "Halo-pdf");
+    execFileSync("pdftocairo", ["-r", "96", "-png", "-transp", "-singlefile", pdf, page]);
+    const printed = rgba(`${page}.png`), shown = rgba(png);
+    expect(printed.length).toBe(shown.length);
+    // The words' strokes: near black in the PNG, and in the PDF too rather than under the glow.
+    const ink = (b: Buffer, at: number) => b[at] < 60 && b[at + 1] < 60 && b[at + 2] < 60;
+    let strokes = 0, lost = 0, differ = 0;
+    for (let at = 0; at < shown.length; at += 4) {
+      if (ink(shown, at)) (strokes++, ink(printed, at) || lost++);
+      if ([0, 1, 2, 3].some((c) => Math.abs(printed[at + c] - shown[at + c]) > 26)) differ++;
+    }
+    expect(strokes).toBeGreaterThan(100);
+    expect(lost / strokes, `${lost} of ${strokes} stroke pixels lost`).toBeLessThan(0.1);
+    expect(differ / (shown.length / 4), "share of pixels that differ").toBeLessThan(0.1);
+    // The scaled badge, at half opacity, in its place: its middle as in the PNG.
+    expect(pixel(`${page}.png`, 120, 142).every((v, i) => Math.abs(v - pixel(png, 120, 142)[i]) <= 8), `${pixel(`${page}.png`, 120, 142)} against ${pixel(png, 120, 142)}`).toBe(true);
+    expect(execFileSync("pdftotext", [pdf, "-"]).toString()).toContain("Words over a glow");
+  });
+
   it("exports a changed design's new pixels and the same design again as it was, after a PDF too", { timeout: 300_000 }, async () => {
     const { html: first } = await writeDesign(twoFramesDocument());
     // The first frame in another colour and at another width.
