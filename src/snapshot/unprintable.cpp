@@ -33,7 +33,9 @@ const walk = (el) => {
     const x1 = Math.min(frameWidth, Math.ceil(box.right + scrollX + out)), y1 = Math.min(frameHeight, Math.ceil(box.bottom + scrollY + out));
     if (x1 > x0 && y1 > y0) {
       el.setAttribute("data-plovik-unprintable", String(areas.length));
-      areas.push([x0, y0, x1 - x0, y1 - y0]);
+      const backdrop = (style.backdropFilter && style.backdropFilter !== "none") ||
+        (style.webkitBackdropFilter && style.webkitBackdropFilter !== "none");
+      areas.push([x0, y0, x1 - x0, y1 - y0, backdrop ? 1 : 0]);
     }
     return;
   }
@@ -98,17 +100,16 @@ return "";)JS";
 // only what the element and its filter draw, and the vectors around and under it stay in the PDF
 // as they are instead of being drawn twice, once from the screen and once from print. The boxes
 // around it give it no opacity here: its picture lies among them again in the PDF. An element with
-// a backdrop filter draws the page behind it, so for it the page stays.
-constexpr const char* kAloneScript = R"JS(const el = document.querySelector('[data-plovik-unprintable="__INDEX"]');
+// a backdrop filter draws the page behind it, so for it the page stays (no marks). Elements whose
+// areas do not meet share one picture of the frame.
+constexpr const char* kAloneScript = R"JS(const marks = __MARKS;
 const style = document.getElementById("plovik-export-alone") ?? document.createElement("style");
 style.id = "plovik-export-alone";
-const computed = el ? getComputedStyle(el) : null;
-const backdrop = computed && ((computed.backdropFilter && computed.backdropFilter !== "none") ||
-  (computed.webkitBackdropFilter && computed.webkitBackdropFilter !== "none"));
-style.textContent = !el || backdrop ? "" :
-  'html, body { background: transparent !important } ' +
-  ':not([data-plovik-unprintable="__INDEX"]):not([data-plovik-unprintable="__INDEX"] *) { visibility: hidden !important; opacity: 1 !important } ' +
-  '[data-plovik-unprintable="__INDEX"] { visibility: visible !important }';
+const own = marks.map((i) => `[data-plovik-unprintable="${i}"]`);
+style.textContent = marks.length === 0 ? "" :
+  "html, body { background: transparent !important } " +
+  `:not(${own.join(", ")}):not(${own.map((m) => m + " *").join(", ")}) { visibility: hidden !important; opacity: 1 !important } ` +
+  `${own.join(", ")} { visibility: visible !important }`;
 if (!style.isConnected) document.head.appendChild(style);
 return "";)JS";
 
@@ -140,11 +141,13 @@ std::expected<std::vector<Area>, std::string> parse_areas(const std::string& ans
         const auto parsed = nlohmann::json::parse(answer);
         if (!parsed.is_array()) throw std::invalid_argument("not a list");
         for (const auto& row : parsed) {
-            if (!row.is_array() || row.size() != 4) throw std::invalid_argument("an area is not four numbers");
+            if (!row.is_array() || row.size() != 5) throw std::invalid_argument("an area is not five numbers");
             for (const auto& n : row)
                 if (!n.is_number_unsigned() || n.get<std::uint64_t>() > raster::kMaxPdfSide)
                     throw std::invalid_argument("an area has a number outside the page");
-            areas.push_back(Area{row[0].get<std::uint32_t>(), row[1].get<std::uint32_t>(), row[2].get<std::uint32_t>(), row[3].get<std::uint32_t>()});
+            if (row[4].get<std::uint64_t>() > 1) throw std::invalid_argument("an area's backdrop mark is not 0 or 1");
+            areas.push_back(Area{row[0].get<std::uint32_t>(), row[1].get<std::uint32_t>(), row[2].get<std::uint32_t>(),
+                                 row[3].get<std::uint32_t>(), row[4].get<std::uint64_t>() == 1});
         }
         return areas;
     } catch (const std::exception& error) {
@@ -165,7 +168,31 @@ raster::Picture cut(const raster::Picture& frame_picture, const Area& area, std:
     return out;
 }
 
-std::string alone_script(std::size_t index) { return replaced(kAloneScript, "__INDEX", std::to_string(index)); }
+std::string alone_script(const std::vector<std::size_t>& marks) {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto mark : marks) list.push_back(std::to_string(mark));
+    return replaced(kAloneScript, "__MARKS", list.dump());
+}
+
+std::vector<std::vector<std::size_t>> pictures_to_take(const std::vector<Area>& areas) {
+    const auto meet = [](const Area& a, const Area& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    std::vector<std::vector<std::size_t>> takes;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        if (areas[i].backdrop) {
+            takes.push_back({i});
+            continue;
+        }
+        auto fits = std::find_if(takes.begin(), takes.end(), [&](const std::vector<std::size_t>& take) {
+            return !areas[take.front()].backdrop &&
+                   std::none_of(take.begin(), take.end(), [&](std::size_t j) { return meet(areas[i], areas[j]); });
+        });
+        if (fits == takes.end()) takes.push_back({i});
+        else fits->push_back(i);
+    }
+    return takes;
+}
 
 std::string cover_script(const std::vector<Area>& areas, const std::vector<std::vector<std::uint8_t>>& pngs) {
     nlohmann::json covers = nlohmann::json::array();
@@ -189,15 +216,18 @@ std::expected<std::vector<std::uint8_t>, std::string> pdf_with_pictures(
     // The next frame is shown in the same page, so the page goes back to how it was, also when a
     // step fails.
     auto made = [&]() -> std::expected<std::vector<std::uint8_t>, std::string> {
-        std::vector<std::vector<std::uint8_t>> pngs;
-        for (std::size_t i = 0; i < areas->size(); ++i) {
-            auto alone = view.eval("Drawing what printing cannot draw", 10, alone_script(i));
+        std::vector<std::vector<std::uint8_t>> pngs(areas->size());
+        for (const auto& take : pictures_to_take(*areas)) {
+            const bool backdrop = (*areas)[take.front()].backdrop;
+            auto alone = view.eval("Drawing what printing cannot draw", 10, alone_script(backdrop ? std::vector<std::size_t>{} : take));
             if (!alone) return std::unexpected(alone.error());
             auto picture = capture();
             if (!picture) return std::unexpected(picture.error());
-            auto png = raster::encode_png(cut(*picture, (*areas)[i], frame.scale));
-            if (!png) return std::unexpected(png.error());
-            pngs.push_back(std::move(*png));
+            for (std::size_t i : take) {
+                auto png = raster::encode_png(cut(*picture, (*areas)[i], frame.scale));
+                if (!png) return std::unexpected(png.error());
+                pngs[i] = std::move(*png);
+            }
         }
         auto covered = view.eval("Drawing what printing cannot draw", 30, cover_script(*areas, pngs));
         if (!covered) return std::unexpected(covered.error());

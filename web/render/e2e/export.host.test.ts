@@ -201,8 +201,9 @@ describe.skipIf(missing.length > 0)("exporting a written design in the host with
   });
 
   it("keeps what lies above a filtered element above its picture in the PDF", { timeout: 240_000 }, async () => {
-    // A blurred glow behind words, and a blurred badge inside a scaled box (its picture cannot sit
-    // in the scaled box, so it lies over the frame).
+    // A blurred glow behind words, a blurred badge inside a scaled box (its picture cannot sit in
+    // the scaled box, so it lies over the frame), and a shadowed tag far from the glow, pictured
+    // with it in one capture.
     const source = `export function Halo() {
   return (
     <div className="relative h-full bg-white p-6">
@@ -211,6 +212,7 @@ describe.skipIf(missing.length > 0)("exporting a written design in the host with
       <div className="mt-10 w-40 scale-50 opacity-50">
         <div className="h-10 w-40 rounded-lg bg-[#3366ff] blur-[2px]" />
       </div>
+      <div className="absolute bottom-3 right-3 h-6 w-16 rounded bg-[#cc3366] drop-shadow-[0_2px_2px_rgba(0,0,0,0.5)]" />
     </div>
   )
 }
@@ -234,8 +236,12 @@ export const canvas = { pages: [{ name: 'Fidelity', items: [{ render: Halo, x: 0
     expect(strokes).toBeGreaterThan(100);
     expect(lost / strokes, `${lost} of ${strokes} stroke pixels lost`).toBeLessThan(0.1);
     expect(differ / (shown.length / 4), "share of pixels that differ").toBeLessThan(0.1);
-    // The scaled badge, at half opacity, in its place: its middle as in the PNG.
-    expect(pixel(`${page}.png`, 120, 142).every((v, i) => Math.abs(v - pixel(png, 120, 142)[i]) <= 8), `${pixel(`${page}.png`, 120, 142)} against ${pixel(png, 120, 142)}`).toBe(true);
+    // The scaled badge at half opacity and the tag, in their places: their middles as in the PNG.
+    for (const [x, y] of [[120, 142], [316, 176]]) {
+      const [got, want] = [pixel(`${page}.png`, x, y), pixel(png, x, y)];
+      expect(got.every((v, i) => Math.abs(v - want[i]) <= 8), `${x},${y}: ${got} against ${want}`).toBe(true);
+    }
+    expect(pixel(png, 316, 176)).toEqual([204, 51, 102, 255]);
     expect(execFileSync("pdftotext", [pdf, "-"]).toString()).toContain("Words over a glow");
   });
 
