@@ -33,7 +33,9 @@ const walk = (el) => {
     const x1 = Math.min(frameWidth, Math.ceil(box.right + scrollX + out)), y1 = Math.min(frameHeight, Math.ceil(box.bottom + scrollY + out));
     if (x1 > x0 && y1 > y0) {
       el.setAttribute("data-plovik-unprintable", String(areas.length));
-      areas.push([x0, y0, x1 - x0, y1 - y0]);
+      const backdrop = (style.backdropFilter && style.backdropFilter !== "none") ||
+        (style.webkitBackdropFilter && style.webkitBackdropFilter !== "none");
+      areas.push([x0, y0, x1 - x0, y1 - y0, backdrop ? 1 : 0]);
     }
     return;
   }
@@ -43,6 +45,7 @@ walk(document.documentElement);
 return JSON.stringify(areas);)JS";
 
 constexpr const char* kCoverScript = R"JS(const covers = __COVERS;
+document.getElementById("plovik-export-alone")?.remove();
 for (const el of document.querySelectorAll("[data-plovik-unprintable]")) {
   el.setAttribute("data-plovik-style", el.getAttribute("style") ?? "");
   el.style.setProperty("visibility", "hidden", "important");
@@ -50,17 +53,64 @@ for (const el of document.querySelectorAll("[data-plovik-unprintable]")) {
   el.style.setProperty("backdrop-filter", "none", "important");
   el.style.setProperty("-webkit-backdrop-filter", "none", "important");
 }
+// Each picture paints where its element painted: just before it, as a positioned box of the same
+// stacking context, so what lies above the element stays above its picture. Where it would move a
+// box (a rule on siblings), or under a scaled or turned box where it cannot sit at its size, it
+// lies over the frame instead, with the opacity of the boxes around its element.
 const pictures = [];
-for (const [x, y, width, height, src] of covers) {
+for (const [i, [x, y, width, height, src]] of covers.entries()) {
+  const el = document.querySelector(`[data-plovik-unprintable="${i}"]`);
   const img = document.createElement("img");
   img.setAttribute("data-plovik-cover", "");
   img.alt = "";
-  img.style.cssText = `position:absolute;left:${x}px;top:${y}px;width:${width}px;height:${height}px;margin:0;padding:0;border:0;max-width:none;z-index:2147483647;pointer-events:none`;
+  img.style.cssText = `position:absolute;left:0;top:0;display:block;width:${width}px;height:${height}px;margin:0;padding:0;border:0;` +
+    "max-width:none;max-height:none;min-width:0;min-height:0;visibility:visible;opacity:1;transform:none;filter:none;pointer-events:none";
   img.src = src;
-  document.body.appendChild(img);
+  const box = () => { const r = img.getBoundingClientRect(); return [r.left + scrollX, r.top + scrollY, r.width, r.height]; };
+  const settle = () => {
+    img.style.left = "0px";
+    img.style.top = "0px";
+    const [left, top] = box();
+    img.style.left = `${x - left}px`;
+    img.style.top = `${y - top}px`;
+    return box().every((v, k) => Math.abs(v - [x, y, width, height][k]) < 0.1);
+  };
+  let placed = false;
+  if (el?.parentElement) {
+    const boxes = () => [el.parentElement, el].map((b) => JSON.stringify(b.getBoundingClientRect()));
+    const unmoved = boxes();
+    el.before(img);
+    placed = settle() && boxes().every((b, k) => b === unmoved[k]);
+    if (!placed) img.remove();
+  }
+  if (!placed) {
+    let opacity = 1;
+    for (let up = el?.parentElement; up; up = up.parentElement) opacity *= Number(getComputedStyle(up).opacity);
+    img.style.zIndex = "2147483647";
+    img.style.opacity = String(opacity);
+    document.body.appendChild(img);
+    settle();
+  }
   pictures.push(img.decode());
 }
 await Promise.all(pictures);
+return "";)JS";
+
+// While one marked element is captured, nothing else of the page paints: its picture then holds
+// only what the element and its filter draw, and the vectors around and under it stay in the PDF
+// as they are instead of being drawn twice, once from the screen and once from print. The boxes
+// around it give it no opacity here: its picture lies among them again in the PDF. An element with
+// a backdrop filter draws the page behind it, so for it the page stays (no marks). Elements whose
+// areas do not meet share one picture of the frame.
+constexpr const char* kAloneScript = R"JS(const marks = __MARKS;
+const style = document.getElementById("plovik-export-alone") ?? document.createElement("style");
+style.id = "plovik-export-alone";
+const own = marks.map((i) => `[data-plovik-unprintable="${i}"]`);
+style.textContent = marks.length === 0 ? "" :
+  "html, body { background: transparent !important } " +
+  `:not(${own.join(", ")}):not(${own.map((m) => m + " *").join(", ")}) { visibility: hidden !important; opacity: 1 !important } ` +
+  `${own.join(", ")} { visibility: visible !important }`;
+if (!style.isConnected) document.head.appendChild(style);
 return "";)JS";
 
 std::string replaced(std::string text, const std::string& name, const std::string& value) {
@@ -71,7 +121,8 @@ std::string replaced(std::string text, const std::string& name, const std::strin
 
 }  // namespace
 
-const char* const kRestoreScript = R"JS(for (const img of document.querySelectorAll("[data-plovik-cover]")) img.remove();
+const char* const kRestoreScript = R"JS(document.getElementById("plovik-export-alone")?.remove();
+for (const img of document.querySelectorAll("[data-plovik-cover]")) img.remove();
 for (const el of document.querySelectorAll("[data-plovik-unprintable]")) {
   const style = el.getAttribute("data-plovik-style");
   if (style) el.setAttribute("style", style); else el.removeAttribute("style");
@@ -90,11 +141,13 @@ std::expected<std::vector<Area>, std::string> parse_areas(const std::string& ans
         const auto parsed = nlohmann::json::parse(answer);
         if (!parsed.is_array()) throw std::invalid_argument("not a list");
         for (const auto& row : parsed) {
-            if (!row.is_array() || row.size() != 4) throw std::invalid_argument("an area is not four numbers");
+            if (!row.is_array() || row.size() != 5) throw std::invalid_argument("an area is not five numbers");
             for (const auto& n : row)
                 if (!n.is_number_unsigned() || n.get<std::uint64_t>() > raster::kMaxPdfSide)
                     throw std::invalid_argument("an area has a number outside the page");
-            areas.push_back(Area{row[0].get<std::uint32_t>(), row[1].get<std::uint32_t>(), row[2].get<std::uint32_t>(), row[3].get<std::uint32_t>()});
+            if (row[4].get<std::uint64_t>() > 1) throw std::invalid_argument("an area's backdrop mark is not 0 or 1");
+            areas.push_back(Area{row[0].get<std::uint32_t>(), row[1].get<std::uint32_t>(), row[2].get<std::uint32_t>(),
+                                 row[3].get<std::uint32_t>(), row[4].get<std::uint64_t>() == 1});
         }
         return areas;
     } catch (const std::exception& error) {
@@ -113,6 +166,32 @@ raster::Picture cut(const raster::Picture& frame_picture, const Area& area, std:
         std::copy(from, from + std::size_t(out.width) * 4, out.rgba.data() + std::size_t(row) * out.width * 4);
     }
     return out;
+}
+
+std::string alone_script(const std::vector<std::size_t>& marks) {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto mark : marks) list.push_back(std::to_string(mark));
+    return replaced(kAloneScript, "__MARKS", list.dump());
+}
+
+std::vector<std::vector<std::size_t>> pictures_to_take(const std::vector<Area>& areas) {
+    const auto meet = [](const Area& a, const Area& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    std::vector<std::vector<std::size_t>> takes;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        if (areas[i].backdrop) {
+            takes.push_back({i});
+            continue;
+        }
+        auto fits = std::find_if(takes.begin(), takes.end(), [&](const std::vector<std::size_t>& take) {
+            return !areas[take.front()].backdrop &&
+                   std::none_of(take.begin(), take.end(), [&](std::size_t j) { return meet(areas[i], areas[j]); });
+        });
+        if (fits == takes.end()) takes.push_back({i});
+        else fits->push_back(i);
+    }
+    return takes;
 }
 
 std::string cover_script(const std::vector<Area>& areas, const std::vector<std::vector<std::uint8_t>>& pngs) {
@@ -134,22 +213,30 @@ std::expected<std::vector<std::uint8_t>, std::string> pdf_with_pictures(
     auto areas = parse_areas(*found);
     if (!areas) return std::unexpected(areas.error());
     if (areas->empty()) return print();
-    auto picture = capture();
-    if (!picture) return std::unexpected(picture.error());
-    std::vector<std::vector<std::uint8_t>> pngs;
-    for (const auto& area : *areas) {
-        auto png = raster::encode_png(cut(*picture, area, frame.scale));
-        if (!png) return std::unexpected(png.error());
-        pngs.push_back(std::move(*png));
-    }
-    auto covered = view.eval("Drawing what printing cannot draw", 30, cover_script(*areas, pngs));
-    if (!covered) return std::unexpected(covered.error());
-    auto pdf = print();
-    // The next frame is shown in the same page, so the page goes back to how it was.
+    // The next frame is shown in the same page, so the page goes back to how it was, also when a
+    // step fails.
+    auto made = [&]() -> std::expected<std::vector<std::uint8_t>, std::string> {
+        std::vector<std::vector<std::uint8_t>> pngs(areas->size());
+        for (const auto& take : pictures_to_take(*areas)) {
+            const bool backdrop = (*areas)[take.front()].backdrop;
+            auto alone = view.eval("Drawing what printing cannot draw", 10, alone_script(backdrop ? std::vector<std::size_t>{} : take));
+            if (!alone) return std::unexpected(alone.error());
+            auto picture = capture();
+            if (!picture) return std::unexpected(picture.error());
+            for (std::size_t i : take) {
+                auto png = raster::encode_png(cut(*picture, (*areas)[i], frame.scale));
+                if (!png) return std::unexpected(png.error());
+                pngs[i] = std::move(*png);
+            }
+        }
+        auto covered = view.eval("Drawing what printing cannot draw", 30, cover_script(*areas, pngs));
+        if (!covered) return std::unexpected(covered.error());
+        return print();
+    }();
     auto restored = view.eval("Restoring the frame", 10, kRestoreScript);
-    if (!pdf) return pdf;
+    if (!made) return made;
     if (!restored) return std::unexpected(restored.error());
-    return pdf;
+    return made;
 }
 
 }  // namespace snapshot::unprintable

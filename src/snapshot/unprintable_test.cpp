@@ -8,13 +8,15 @@ namespace snapshot {
 namespace {
 
 TEST(UnprintableAreas, ReadsTheListAndRefusesOddAnswers) {
-    auto areas = unprintable::parse_areas("[[0,4,120,30],[10,20,5,6]]");
+    auto areas = unprintable::parse_areas("[[0,4,120,30,0],[10,20,5,6,1]]");
     ASSERT_TRUE(areas) << areas.error();
     ASSERT_EQ(areas->size(), 2u);
     EXPECT_EQ((*areas)[1].x, 10u);
     EXPECT_EQ((*areas)[1].height, 6u);
+    EXPECT_FALSE((*areas)[0].backdrop);
+    EXPECT_TRUE((*areas)[1].backdrop);
     EXPECT_TRUE(unprintable::parse_areas("[]")->empty());
-    for (const char* odd : {"", "{}", "[[1,2,3]]", "[[1,2,3,\"4\"]]", "[[-1,0,1,1]]"}) {
+    for (const char* odd : {"", "{}", "[[1,2,3,4]]", "[[1,2,3,\"4\",0]]", "[[-1,0,1,1,0]]", "[[0,0,1,1,2]]"}) {
         auto refused = unprintable::parse_areas(odd);
         ASSERT_FALSE(refused) << odd;
         EXPECT_TRUE(refused.error().starts_with("The page listed what it cannot print oddly: ")) << refused.error();
@@ -54,6 +56,28 @@ TEST(UnprintableAreas, CoverScriptCarriesEachPictureAsADataAddress) {
     EXPECT_EQ(script.find("__COVERS"), std::string::npos);
     auto find = unprintable::find_script(480, 200);
     EXPECT_NE(find.find("const frameWidth = 480, frameHeight = 200;"), std::string::npos);
+    EXPECT_NE(unprintable::alone_script({0, 3}).find(R"(const marks = ["0","3"];)"), std::string::npos);
+    EXPECT_NE(unprintable::alone_script({}).find("const marks = [];"), std::string::npos);
+    EXPECT_NE(script.find(R"(document.getElementById("plovik-export-alone")?.remove();)"), std::string::npos) << script;
+}
+
+TEST(UnprintableAreas, AreasThatDoNotMeetShareAPictureAndABackdropHasItsOwn) {
+    using Takes = std::vector<std::vector<std::size_t>>;
+    const unprintable::Area a{0, 0, 10, 10}, right{10, 0, 10, 10}, over{5, 5, 10, 10}, far{0, 40, 5, 5};
+    unprintable::Area glass = far;
+    glass.backdrop = true;
+    const struct {
+        std::vector<unprintable::Area> areas;
+        Takes takes;
+    } cases[] = {
+        {{}, {}},
+        {{a}, {{0}}},
+        {{a, right, far}, {{0, 1, 2}}},       // touching edges do not meet
+        {{a, over, right}, {{0, 2}, {1}}},    // `over` meets `a` and has its own; `right` joins `a`
+        {{a, glass, right}, {{0, 2}, {1}}},   // the backdrop element's picture shows the page behind it
+        {{glass, glass}, {{0}, {1}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unprintable::pictures_to_take(c.areas), c.takes) << c.areas.size();
 }
 
 TEST(PdfFonts, ADamagedFileIsASentenceNotACrash) {

@@ -177,6 +177,74 @@ describe.skipIf(missing.length > 0)("exporting a written design in the host with
     }
   });
 
+  it("pictures a filtered element alone, so the words its shadow reaches print once, as vectors", { timeout: 240_000 }, async () => {
+    const { html } = await writeDesign(fidelityDocument());
+    const [pdf] = await exportFiles(session, out, html, ["Shadow"], 2, "pdf");
+    // The heading's area: the frame's width by its shadow's reach below it (94 CSS px), at scale 2.
+    const listed = execFileSync("pdfimages", ["-list", pdf]).toString().trim().split("\n").slice(2).map((line) => line.trim().split(/\s+/));
+    expect(listed.map((row) => [row[2], row[3], row[4]]), "pictures in the PDF").toEqual([["image", "960", "188"], ["smask", "960", "188"]]);
+    const prefix = join(out, "shadow-picture");
+    execFileSync("pdfimages", ["-png", pdf, prefix]);
+    const mask = execFileSync("convert", [`${prefix}-001.png`, "-depth", "8", "gray:-"], { maxBuffer: 1 << 26 });
+    const opacity = (x0: number, y0: number, x1: number, y1: number) => {
+      let most = 0, least = 255;
+      for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) (most = Math.max(most, mask[y * 960 + x])), (least = Math.min(least, mask[y * 960 + x]));
+      return { most, least };
+    };
+    // The plain words start 86 CSS px down, inside the area: the picture leaves them (and the frame's
+    // white) to the page, where they are text; on the heading's strokes it is opaque.
+    expect(opacity(0, 2 * 86, 960, 188).most, "the picture over the plain words").toBe(0);
+    expect(opacity(2 * 452, 0, 960, 188).most, "the picture over the frame's white right of the heading").toBe(0);
+    expect(opacity(2 * 24, 2 * 24, 2 * 400, 2 * 64).most, "the picture on the heading").toBe(255);
+    const boxes = execFileSync("pdftotext", ["-bbox", pdf, "-"]).toString();
+    for (const word of ["Plain", "words", "under", "the", "heading"]) expect(boxes, word).toContain(`>${word}</word>`);
+  });
+
+  it("keeps what lies above a filtered element above its picture in the PDF", { timeout: 240_000 }, async () => {
+    // A blurred glow behind words, a blurred badge inside a scaled box (its picture cannot sit in
+    // the scaled box, so it lies over the frame), and a shadowed tag far from the glow, pictured
+    // with it in one capture.
+    const source = `export function Halo() {
+  return (
+    <div className="relative h-full bg-white p-6">
+      <div className="absolute left-4 top-4 h-24 w-72 rounded-full bg-[#ffcc00] blur-[8px]" />
+      <p className="relative z-10 text-2xl font-bold text-[#111111]">Words over a glow</p>
+      <div className="mt-10 w-40 scale-50 opacity-50">
+        <div className="h-10 w-40 rounded-lg bg-[#3366ff] blur-[2px]" />
+      </div>
+      <div className="absolute bottom-3 right-3 h-6 w-16 rounded bg-[#cc3366] drop-shadow-[0_2px_2px_rgba(0,0,0,0.5)]" />
+    </div>
+  )
+}
+
+export const canvas = { pages: [{ name: 'Fidelity', items: [{ render: Halo, x: 0, y: 0, width: 360, height: 200 }] }] }
+`;
+    const { html } = await writeDesign(documentOf(source, "Halo"));
+    const [png] = await exportFiles(session, out, html, ["Halo"], 1, "png");
+    const [pdf] = await exportFiles(session, out, html, ["Halo"], 2, "pdf");
+    const page = join(out, "Halo-pdf");
+    execFileSync("pdftocairo", ["-r", "96", "-png", "-transp", "-singlefile", pdf, page]);
+    const printed = rgba(`${page}.png`), shown = rgba(png);
+    expect(printed.length).toBe(shown.length);
+    // The words' strokes: near black in the PNG, and in the PDF too rather than under the glow.
+    const ink = (b: Buffer, at: number) => b[at] < 60 && b[at + 1] < 60 && b[at + 2] < 60;
+    let strokes = 0, lost = 0, differ = 0;
+    for (let at = 0; at < shown.length; at += 4) {
+      if (ink(shown, at)) (strokes++, ink(printed, at) || lost++);
+      if ([0, 1, 2, 3].some((c) => Math.abs(printed[at + c] - shown[at + c]) > 26)) differ++;
+    }
+    expect(strokes).toBeGreaterThan(100);
+    expect(lost / strokes, `${lost} of ${strokes} stroke pixels lost`).toBeLessThan(0.1);
+    expect(differ / (shown.length / 4), "share of pixels that differ").toBeLessThan(0.1);
+    // The scaled badge at half opacity and the tag, in their places: their middles as in the PNG.
+    for (const [x, y] of [[120, 142], [316, 176]]) {
+      const [got, want] = [pixel(`${page}.png`, x, y), pixel(png, x, y)];
+      expect(got.every((v, i) => Math.abs(v - want[i]) <= 8), `${x},${y}: ${got} against ${want}`).toBe(true);
+    }
+    expect(pixel(png, 316, 176)).toEqual([204, 51, 102, 255]);
+    expect(execFileSync("pdftotext", [pdf, "-"]).toString()).toContain("Words over a glow");
+  });
+
   it("exports a changed design's new pixels and the same design again as it was, after a PDF too", { timeout: 300_000 }, async () => {
     const { html: first } = await writeDesign(twoFramesDocument());
     // The first frame in another colour and at another width.
