@@ -1,12 +1,13 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { parse } from "acorn";
-import { simple } from "acorn-walk";
+import { ancestor, simple } from "acorn-walk";
 import { parse as parseTsx } from "@babel/parser";
 import { HELPER_ARITIES } from "../execute/declarations";
 import { HARMLESS_GLOBALS } from "../execute/names";
 import { splitSource } from "../execute/source";
 import { API_TEXT } from "../execute/declarations";
 import { helperSession } from "../helpers/test-session";
+import { HELPERS } from "../helpers/table";
 import { searchDesign } from "../search";
 import { GUIDE_SKILL_PATHS, loadSkillFiles, readSkill, readSkillFile, SKILL_FILES, SKILL_PATHS, skillSectionText, skillSections } from "./files";
 
@@ -146,6 +147,27 @@ describe("the documents teach only helpers that exist", () => {
     }
     expect(problems).toEqual([]);
     expect(calls).toBeGreaterThan(100);
+  });
+
+  it("every helper that answers a promise is awaited in the snippet blocks", () => {
+    const promised = new Set(HELPERS.filter((h) => h.forms.every((f) => /\): Promise<[^]*>$/.test(f))).map((h) => h.name));
+    expect(promised.has("Lint") && promised.has("InsertIcon") && !promised.has("Export") && !promised.has("Insert")).toBe(true);
+    const problems: string[] = [];
+    for (const [path, text] of docs()) {
+      for (const block of fencedBlocks(text)) {
+        if (block.lang !== "js") continue;
+        const program = parse(splitSource(block.code).code, { ecmaVersion: "latest", sourceType: "script", allowReturnOutsideFunction: true, allowAwaitOutsideFunction: true });
+        ancestor(program, {
+          CallExpression(n, _state, above) {
+            if (n.callee.type !== "Identifier" || !promised.has(n.callee.name)) return;
+            const parent = above[above.length - 2];
+            const handled = parent?.type === "AwaitExpression" || (parent?.type === "MemberExpression" && parent.object === n) || parent?.type === "ReturnStatement";
+            if (!handled) problems.push(`${path} line ${block.line}: ${n.callee.name}(…) is not awaited`);
+          },
+        });
+      }
+    }
+    expect(problems).toEqual([]);
   });
 
   it("every TSX block parses", () => {
