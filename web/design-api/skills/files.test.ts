@@ -185,6 +185,38 @@ describe("the documents teach only helpers that exist", () => {
     expect(problems).toEqual([]);
   });
 
+  it("every TSX example reads without errors, the components it uses defined first", async () => {
+    const problems: string[] = [];
+    const s = helperSession();
+    let n = 0;
+    for (const [path, text] of docs()) {
+      for (const block of fencedBlocks(text)) {
+        if (block.lang !== "tsx" || block.code.startsWith("// In the app")) continue;
+        const defined = new Set([...block.code.matchAll(/export function (\w+)/g)].map((m) => m[1]!));
+        const used = new Set([...block.code.matchAll(/<([A-Z]\w*)/g)].map((m) => m[1]!).filter((name) => name !== "Icon" && !defined.has(name)));
+        // A stub takes each attribute the example gives it as a text prop.
+        const stubs = [...used].map((name) => {
+          const props = new Set<string>();
+          for (const tag of block.code.matchAll(new RegExp(`<${name}\\b([^>]*)>`, "g"))) for (const a of tag[1]!.matchAll(/(\w+)=/g)) props.add(a[1]!);
+          const members = [...props].map((p) => `${p}?: string;`).join(" ");
+          return `type ${name}Props = { children?: ReactNode; ${members} };\nexport function ${name}({ children }: ${name}Props) { return <div>{children}</div>; }`;
+        });
+        const quote = (code: string) => `\`${code.replace(/[`$\\]/g, (c) => `\\${c}`)}\``;
+        const source = [
+          ...(stubs.length ? [`Define(${quote(stubs.join("\n"))})`] : []),
+          defined.size ? `Define(${quote(block.code)})` : `AddScreen("Example${n++}", tsx.Example)\n//@tsx Example\n${block.code}`,
+        ].join("\n");
+        try {
+          await s.run(source);
+        } catch (error) {
+          problems.push(`${path} line ${block.line}: ${(error as Error).message.split("\n").slice(0, 3).join(" ")}`);
+        }
+      }
+    }
+    expect(problems).toEqual([]);
+    expect(n).toBeGreaterThan(10);
+  });
+
   it("every helper of the table has a section in execute.md", () => {
     const headings = skillSections().filter((s) => s.path === "execute.md").map((s) => s.heading);
     const missing = [...HELPER_ARITIES.keys()].filter((name) => !headings.some((h) => new RegExp(`\\b${name}\\b`).test(h)));
