@@ -217,6 +217,16 @@ describe("the documents teach only helpers that exist", () => {
     expect(n).toBeGreaterThan(10);
   });
 
+  it("every icon name assets.md lists is a Lucide icon", async () => {
+    const text = SKILL_FILES.get("assets.md")!;
+    const listed = text.slice(text.indexOf("| Use | Names |"), text.indexOf("### In TSX"));
+    const names = [...new Set([...listed.matchAll(/`([a-z0-9-]+)`/g)].map((m) => m[1]!))];
+    expect(names.length).toBeGreaterThan(40);
+    const s = helperSession();
+    const icons = names.map((n) => `<Icon name="${n}" />`).join("");
+    await s.run(`AddScreen("Icons", tsx.Icons)\n//@tsx Icons\n<div>${icons}</div>`);
+  });
+
   it("every helper of the table has a section in execute.md", () => {
     const headings = skillSections().filter((s) => s.path === "execute.md").map((s) => s.heading);
     const missing = [...HELPER_ARITIES.keys()].filter((name) => !headings.some((h) => new RegExp(`\\b${name}\\b`).test(h)));
