@@ -5,7 +5,6 @@ import type { DesignSession } from "../session/design/session";
 import { designName } from "../session/design/session";
 import { trackAgentCall } from "../shell/quit";
 import { ExpectedError } from "../shell/errors";
-import { API_TEXT } from "./execute/declarations";
 import { createExecuteRuntime, type ExecuteHost } from "./execute/runtime";
 import { hostDownload } from "./execute/host-download";
 import { hostPresent } from "../shell/env";
@@ -13,6 +12,7 @@ import { createLogger } from "../shell/log";
 import { hostPictures } from "./pictures/webkit";
 import type { PictureHost } from "./pictures/types";
 import { searchDesign } from "./search";
+import { loadSkillFiles, readSkill } from "./skills/files";
 import { joinExecuteSource } from "./execute/source";
 import { failureOutcome, OutcomeUnknownError, outcomeLine, patchSnippet, type SnippetEdit } from "./repair";
 
@@ -187,6 +187,7 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
         };
       }
       case "search": {
+        await loadSkillFiles();
         const answer = searchDesign(
           { doc, fileId: session.base.storage?.documentId, selection: session.selected.getState().ids, onZeroResults: (info) => log.info(`A search found nothing: ${JSON.stringify(info.query)} in ${info.kinds.length} kind(s).`) },
           { query: args.query, kinds: args.kinds, scope: args.scope, limit: args.limit, cursor: args.cursor, compact: args.compact },
@@ -210,9 +211,8 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
         };
       }
       case "read_skill": {
-        const path = typeof args.path === "string" ? args.path : "api.d.ts";
-        if (path === "api.d.ts") return { ok: true, result: API_TEXT };
-        throw new ExpectedError(`There is no skill document "${path}" in this editor. ReadSkill("api.d.ts") lists the helpers.`);
+        await loadSkillFiles();
+        return { ok: true, result: readSkill(typeof args.path === "string" ? args.path : undefined) };
       }
       default:
         throw new ExpectedError(`Unsupported local design command: ${command}`);

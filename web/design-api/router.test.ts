@@ -88,6 +88,9 @@ describe("agent command router", () => {
     expect(await result("execute", { input: "n + 1" })).toMatchObject({ value: 42 });
     await expect(routeAgentCommand("paint", {})).rejects.toThrow("Unsupported local design command: paint");
     expect((await routeAgentCommand("read_skill", { path: "api.d.ts" })).result).toContain("declare function AddScreen(");
+    expect((await routeAgentCommand("read_skill", {})).result).toMatch(/^---\nname: plovik-design/);
+    expect((await routeAgentCommand("read_skill", { path: "execute.md#add-a-screen" })).result).toMatch(/^## Add a screen\n/);
+    await expect(routeAgentCommand("read_skill", { path: "execute.md#nowhere" })).rejects.toThrow('Unknown section "nowhere" in execute.md. Sections: ');
   });
 
   it("builds, restyles and fixes a screen in three calls, each one undo step, and selects what Select names", async () => {

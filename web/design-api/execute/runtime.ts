@@ -2,6 +2,7 @@
 // design, and hands back the operations of the whole call with a result for the agent.
 
 import type { DesignDocument, Operation } from "../../document/model";
+import { loadSkillFiles } from "../skills/files";
 import { lintDocument } from "../../document/lint";
 import { parseExpression } from "@babel/parser";
 import { parseDesignSource } from "../../document/tsx";
@@ -10,7 +11,6 @@ import { prepareAssets } from "../helpers/assets";
 import { componentName } from "../helpers/shared";
 import { MAX_SCREENSHOTS } from "../helpers/screenshot";
 import { checkSnippet } from "./check";
-import { API_TEXT } from "./declarations";
 import { HISTORY_KEY, HISTORY_SYMBOL, readHistory, REDO_KEY, REDO_SYMBOL, rollBack, writeHistory } from "./checkpoints";
 import { guardedFetch, type ResolveHost } from "./download";
 import { errorClassOf, ExecuteFailureError, HelperError, isSnippetError, SnippetError } from "./errors";
@@ -244,7 +244,9 @@ export function createExecuteRuntime(host: ExecuteHost) {
     const split = splitSource(input.source);
     state.dryRun = split.dryRun || input.dryRun === true;
     await prepareAssets(state, input.source);
-    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, api: API_TEXT, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, renderLimitMs: host.renderLimitMs });
+    // ReadSkill and Search read the skill documents, which load as their own chunks.
+    await loadSkillFiles();
+    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, renderLimitMs: host.renderLimitMs });
     const api: Record<string, unknown> = { page: pageId };
     for (const [name, fn] of Object.entries(helpers)) api[name] = tracked(state, name, fn);
     api.console = {

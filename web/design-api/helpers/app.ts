@@ -6,12 +6,12 @@ import { HelperError } from "../execute/errors";
 import { resolveTarget, type RunState } from "../execute/state";
 import type { PictureHost } from "../pictures/types";
 import { optionsOf } from "./shared";
+import { ExpectedError } from "../../shell/errors";
+import { readSkill as readSkillText } from "../skills/files";
 
 export interface AppHost {
   capabilities: Record<string, unknown>;
   appState?(): Record<string, unknown>;
-  /** The text of the skill document "api.d.ts". */
-  api: string;
   /** Whether the design is stored on Plovik (comments need that, and an account). */
   onPlovik?: boolean;
   /** What draws screens and layers, when the host can. */
@@ -50,10 +50,14 @@ export function appState(state: RunState, host: AppHost): Promise<Record<string,
   });
 }
 
-export function readSkill(host: AppHost, path: unknown = "api.d.ts"): string {
-  if (typeof path !== "string") throw new HelperError('ReadSkill takes the path of a skill document, such as ReadSkill("api.d.ts")');
-  if (path === "api.d.ts" || path === "api") return host.api;
-  throw new HelperError(`There is no skill document "${path}" in this editor. ReadSkill("api.d.ts") lists the helpers.`);
+export function readSkill(path: unknown = undefined): string {
+  if (path !== undefined && typeof path !== "string") throw new HelperError('ReadSkill takes the path of a skill document, such as ReadSkill("SKILL.md") or ReadSkill("execute.md#add-a-screen")');
+  try {
+    return readSkillText(path);
+  } catch (error) {
+    if (error instanceof ExpectedError) throw new HelperError(error.message);
+    throw error;
+  }
 }
 
 const ACCOUNT_DESIGNS = "works on the hosted server (or on Home in the app), and this editor's host has no Plovik account connected.";

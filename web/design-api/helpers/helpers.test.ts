@@ -201,7 +201,7 @@ describe("the app around the design", () => {
     const state = (await s.run("await GetAppState()")).value as Record<string, unknown>;
     expect(state).toMatchObject({ page: "web", pages: [{ id: "web", name: "Web", kind: "canvas", screens: 1, archive: false }], components: ["Home"] });
     expect((await s.run('ReadSkill("api.d.ts")')).value).toContain("declare function Find(scope: Target, selector: string)");
-    expect(await s.failure('ReadSkill("styles/brutal.md")')).toContain('There is no skill document "styles/brutal.md" in this editor.');
+    expect(await s.failure('ReadSkill("styles/brutal.md")')).toContain('Unknown skill file "styles/brutal.md". Available: SKILL.md, api.d.ts,');
   });
 
   it.each(Object.entries(UNAVAILABLE))("%s fails with what this host says", async (name, text) => {

@@ -72,7 +72,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     ImportTokens: (css: unknown, options?: unknown) => importTokens(state, css, options),
     Select: (targets: unknown, options?: unknown) => select(state, targets, options),
     GetAppState: () => appState(state, host),
-    ReadSkill: (path?: unknown) => readSkill(host, path),
+    ReadSkill: (path?: unknown) => readSkill(path),
     Export: (targets: unknown, format: unknown, path?: unknown, options?: unknown) =>
       isFileFormat(format) ? exportFiles(state, host, targets, format, path, options) : exportCode(state, targets, format, path, options),
     Screenshot: (targets: unknown, options?: unknown) => screenshot(state, host, targets, options),

@@ -11,7 +11,7 @@ describe("the helper table", () => {
     const names = HELPERS.map((h) => h.name);
     expect(new Set(names).size).toBe(names.length);
     const state = createRunState(blankDesign(), "web", {}, fetch);
-    const scope = Object.keys(helperFunctions(state, { capabilities: {}, api: "" }));
+    const scope = Object.keys(helperFunctions(state, { capabilities: {} }));
     expect([...scope].sort()).toEqual([...names].sort());
     expect([...HELPER_ARITIES.keys()].sort()).toEqual([...names].sort());
     for (const row of HELPERS) for (const form of row.forms) expect(form.startsWith(`${row.name}(`)).toBe(true);

@@ -7,6 +7,8 @@ import { describeNode } from "../execute/state";
 import { PLACES } from "../../shell/places";
 import { STYLE_PRESETS } from "../helpers/style-presets";
 import { coloursOfClasses } from "./colours";
+import { skillDocuments } from "./skills";
+import { skillFilesReady } from "../skills/files";
 import { conceptTokens, tokenize, type SearchKind } from "./words";
 
 export interface SearchDoc {
@@ -37,6 +39,8 @@ export interface SearchDoc {
     archived?: boolean;
   };
   token?: { name: string; value: string; example: string; layers: string[] };
+  /** A skill section: its file, slug and whole text. */
+  section?: { path: string; slug: string; text: string };
 }
 
 const ROLE_WORDS: Record<string, string> = {
@@ -189,12 +193,16 @@ export function designDocuments(doc: DesignDocument): SearchDoc[] {
 }
 
 let builtIn: SearchDoc[] | null = null;
+let builtInSkills = false;
 
-/** The documents every search has: the style presets and the app's places. */
+/** The documents every search has: the skill sections (once loaded), the style presets and the app's places. */
 export function builtInDocuments(): SearchDoc[] {
-  if (builtIn) return builtIn;
-  let order = 0;
+  if (builtIn && builtInSkills === skillFilesReady()) return builtIn;
+  builtInSkills = skillFilesReady();
+  const skills = skillDocuments(0);
+  let order = skills.length;
   builtIn = [
+    ...skills,
     ...STYLE_PRESETS.map((p) => finish({ key: `style:${p.name}`, kind: "style", id: p.name, title: p.name, subtitle: p.bestFor, tags: `style preset ${p.fonts.display.family} ${p.fonts.body.family}`, path: "styles", body: `${p.summary} Best for ${p.bestFor}. ${p.imagery} ${p.layout}`, code: "", order: order++ })),
     ...PLACES.map((p) => finish({ key: `place:${p.id}`, kind: "place", id: p.id, title: p.title, subtitle: p.where, tags: p.words, path: p.where, body: p.summary, code: "", order: order++ })),
   ];

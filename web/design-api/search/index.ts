@@ -8,6 +8,7 @@ import { hasChildren } from "../../document/model";
 import { ExpectedError } from "../../shell/errors";
 import { colourDistance, parseHex } from "./colours";
 import { builtInDocuments, designDocuments, type SearchDoc } from "./documents";
+import { inlineSkillText, listsPhrase } from "./skills";
 import { parseQuery, type ParsedQuery, type SizeFilter } from "./query";
 import { conceptOf, DESIGN_KINDS, QUERY_SYNONYMS, SEARCH_KINDS, STOP_WORDS, tokenize, type SearchKind } from "./words";
 
@@ -44,6 +45,8 @@ export interface SearchHit {
   selected?: boolean;
   count?: number;
   ids?: string[];
+  /** A whole skill section, when it is clearly the answer. */
+  text?: string;
 }
 
 export interface SearchAnswer {
@@ -114,7 +117,12 @@ export function designIndex(doc: DesignDocument, fileId?: string, version?: stri
   return index;
 }
 
-const builtInIndex = () => (builtIn ??= buildIndex(builtInDocuments()));
+const builtInIndex = () => {
+  const docs = builtInDocuments();
+  if (!builtIn || builtInFrom !== docs) (builtIn = buildIndex(docs), builtInFrom = docs);
+  return builtIn;
+};
+let builtInFrom: SearchDoc[] | null = null;
 
 function pairsOf(text: string): TitlePairs {
   const t = text.toLowerCase();
@@ -341,6 +349,7 @@ function actionsOf(d: SearchDoc): string[] {
     case "style": return [`GetStyle(${q1(d.id)})`];
     case "token": return ["GetTokens()", ...(d.token?.example ? [`Find(${q1(`.${d.token.example}`)})`] : []), `SetTokens({${q1(d.id)}: "…"})`];
     case "place": return [`LinkTo(${q1(d.id)})`];
+    case "skill": return [`ReadSkill(${q1(d.id)})`];
     default: return [];
   }
 }
@@ -437,6 +446,7 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
     if (selected.has(d.id)) hit.selected = true;
     return hit;
   });
+  inlineSkillText(hits, grouped.slice(r.offset), r.offset, r.compact);
   const answer: SearchAnswer = { query: r.query, hits, total, facets, hints, didYouMean: [] };
   if (r.offset + r.limit < total) answer.cursor = `c${r.offset + r.limit}`;
   if (total === 0 && hints.length === 0) {
@@ -583,6 +593,7 @@ function ranker(scored: Scored[], q: ParsedQuery, query: string, sources: Search
     let after = 0;
     if (main && p.titleLower === main) after += 1.3;
     else if (mainTokens && p.titleJoined === mainTokens) after += 1;
+    if (listsPhrase(d, q.main) || listsPhrase(d, query)) after += 3;
     if (selected.has(d.id)) after += 0.3;
     const r = recent.length ? recent.indexOf(d.id) : -1;
     if (r >= 0) after += 0.3 * (1 - r / Math.max(1, recent.length));

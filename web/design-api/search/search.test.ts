@@ -123,7 +123,7 @@ describe("the design search", () => {
     await s.run('Update("Buy", {name: "Purchase"})');
     expect(designIndex(s.doc)).not.toBe(designIndex(doc));
     expect(titles(searchDesign({ doc: s.doc }, { query: "purchase" }).hits)[0]).toEqual("layer:Purchase");
-    expect(titles(searchDesign({ doc }, { query: "purchase" }).hits)).toEqual([]);
+    expect(titles(searchDesign({ doc }, { query: "purchase", kinds: ["layer"] }).hits)).toEqual([]);
   });
 
   it("the Search helper searches the call's copy and records what it looked for", async () => {
