@@ -23,6 +23,8 @@ export interface SearchDoc {
   code: string;
   concepts: string;
   order: number;
+  /** What ranking works out once from the title and text, kept with the document (the search's own). */
+  ranking?: unknown;
   /** What filters read: the layer's tag or component, classes, visible text, colours, size, owner. */
   design?: {
     component: string;
@@ -56,7 +58,7 @@ const nameOf = (node: Node) => {
 };
 
 function finish(doc: Omit<SearchDoc, "concepts">): SearchDoc {
-  return { ...doc, concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" ") };
+  return { ...doc, concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" "), ranking: undefined };
 }
 
 /** The documents of one design, in document order. */
