@@ -57,8 +57,12 @@ const nameOf = (node: Node) => {
   return a && a.value.kind === "literal" ? String(a.value.value) : undefined;
 };
 
+/** A document with its concepts, every one with the same fields in the same order (so reading them stays quick). */
 function finish(doc: Omit<SearchDoc, "concepts">): SearchDoc {
-  return { ...doc, concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" "), ranking: undefined };
+  return {
+    key: doc.key, kind: doc.kind, id: doc.id, title: doc.title, subtitle: doc.subtitle, tags: doc.tags, path: doc.path, pathWords: doc.pathWords, body: doc.body, code: doc.code,
+    concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" "), order: doc.order, design: doc.design, token: doc.token, ranking: undefined,
+  };
 }
 
 /** The documents of one design, in document order. */

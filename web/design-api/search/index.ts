@@ -185,13 +185,19 @@ interface Index {
   byShortId: SearchDoc[];
   mini: Engine;
   kinds: Set<SearchKind>;
-  /** Character pairs of each distinct title, made when a query first falls back to names spelt alike. */
-  pairs?: Map<string, TitlePairs>;
+  /** The documents of each distinct title with its character pairs, made when a query first falls back to names spelt alike. */
+  titles?: TitleGroup[];
 }
 
 interface TitlePairs {
   counts: Map<string, number>;
   total: number;
+}
+
+interface TitleGroup {
+  title: string;
+  pairs: TitlePairs;
+  docs: SearchDoc[];
 }
 
 /** The index options, shared with the benchmark's plain MiniSearch. */
@@ -253,11 +259,17 @@ function pairSimilarity(a: TitlePairs, b: TitlePairs): number {
   return (2 * common) / (a.total + b.total);
 }
 
-function titlePairs(index: Index, title: string): TitlePairs {
-  index.pairs ??= new Map();
-  let pairs = index.pairs.get(title);
-  if (!pairs) index.pairs.set(title, (pairs = pairsOf(title)));
-  return pairs;
+function titleGroups(index: Index): TitleGroup[] {
+  if (!index.titles) {
+    const groups = new Map<string, TitleGroup>();
+    for (const d of index.docs.values()) {
+      let g = groups.get(d.title);
+      if (!g) groups.set(d.title, (g = { title: d.title, pairs: pairsOf(d.title), docs: [] }));
+      g.docs.push(d);
+    }
+    index.titles = [...groups.values()];
+  }
+  return index.titles;
 }
 
 function trigrams(s: string): Set<string> {
@@ -504,19 +516,25 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
       const words = q.terms.join(" ");
       const set = new Set(kinds);
       const loose = { ...q, names: [], texts: [], phrases: [] };
-      const alike: Scored[] = [];
+      const alike: Array<Scored & { from: number }> = [];
       const wanted = pairsOf(words);
-      for (const index of indexes()) {
+      indexes().forEach((index, from) => {
         // Titles repeat across a design, so each is compared once.
-        const similar = new Map<string, number>();
-        for (const d of index.docs.values()) {
-          if (!set.has(d.kind) || d.title.length > 3 * words.length || words.length > 3 * d.title.length) continue;
-          let raw = similar.get(d.title);
-          if (raw === undefined) similar.set(d.title, (raw = pairSimilarity(titlePairs(index, d.title), wanted)));
-          if (raw >= 0.5 && passes(d, loose, scoped)) alike.push({ doc: d, raw, coverage: 0, viaConcept: 0 });
+        for (const group of titleGroups(index)) {
+          const title = group.title;
+          if (title.length > 3 * words.length || words.length > 3 * title.length) continue;
+          let raw = -1;
+          for (const d of group.docs) {
+            if (!set.has(d.kind)) continue;
+            if (raw < 0) raw = pairSimilarity(group.pairs, wanted);
+            if (raw < 0.5) break;
+            if (passes(d, loose, scoped)) alike.push({ doc: d, raw, coverage: 0, viaConcept: 0, from });
+          }
         }
-      }
-      alike.sort((a, b) => b.raw - a.raw).splice(50);
+      });
+      // The closest first, then as the indexes list them.
+      alike.sort((a, b) => b.raw - a.raw || a.from - b.from || a.doc.order - b.doc.order);
+      alike.splice(50);
       if (alike.length) (scored = alike, hints.push("No word matched, so these are names spelt alike."));
     }
   }
