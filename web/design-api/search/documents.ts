@@ -1,10 +1,12 @@
 // The documents of the design search: one for each layer, instance, screen, component, page and
-// token of a design, and the built-in ones (style presets and the app's places).
+// token of a design, and the built-in ones (style presets, the app's places and, once fetched, the
+// brand logos; catalogues.ts has the rest).
 
 import type { DesignDocument, Node } from "../../document/model";
 import { isArchivePage } from "../../document/pages";
 import { describeNode } from "../execute/state";
 import { PLACES } from "../../shell/places";
+import type { Logo } from "../helpers/logos";
 import { STYLE_PRESETS } from "../helpers/style-presets";
 import { coloursOfClasses } from "./colours";
 import { conceptTokens, tokenize, type SearchKind } from "./words";
@@ -39,6 +41,8 @@ export interface SearchDoc {
     archived?: boolean;
   };
   token?: { name: string; value: string; example: string; layers: string[] };
+  /** A font's family with its fallbacks, as `--font-sans` takes it. */
+  font?: string;
 }
 
 const ROLE_WORDS: Record<string, string> = {
@@ -58,10 +62,10 @@ const nameOf = (node: Node) => {
 };
 
 /** A document with its concepts, every one with the same fields in the same order (so reading them stays quick). */
-function finish(doc: Omit<SearchDoc, "concepts">): SearchDoc {
+export function finish(doc: Omit<SearchDoc, "concepts">): SearchDoc {
   return {
     key: doc.key, kind: doc.kind, id: doc.id, title: doc.title, subtitle: doc.subtitle, tags: doc.tags, path: doc.path, pathWords: doc.pathWords, body: doc.body, code: doc.code,
-    concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" "), order: doc.order, design: doc.design, token: doc.token, ranking: undefined,
+    concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" "), order: doc.order, design: doc.design, token: doc.token, font: doc.font, ranking: undefined,
   };
 }
 
@@ -196,7 +200,7 @@ export function designDocuments(doc: DesignDocument): SearchDoc[] {
 
 let builtIn: SearchDoc[] | null = null;
 
-/** The documents every search has: the style presets and the app's places. */
+/** The documents every search has from the start: the style presets and the app's places. */
 export function builtInDocuments(): SearchDoc[] {
   if (builtIn) return builtIn;
   let order = 0;
@@ -205,4 +209,12 @@ export function builtInDocuments(): SearchDoc[] {
     ...PLACES.map((p) => finish({ key: `place:${p.id}`, kind: "place", id: p.id, title: p.title, subtitle: p.where, tags: p.words, path: p.where, body: p.summary, code: "", order: order++ })),
   ];
   return builtIn;
+}
+
+/** The documents of the brand-logo service's list. */
+export function logoDocuments(logos: readonly Logo[]): SearchDoc[] {
+  return logos.map((l, order) => {
+    const flags = [typeof l.route === "string" ? "" : "dark light", l.wordmark ? "wordmark" : ""].filter(Boolean).join(" ");
+    return finish({ key: `logo:${l.id}`, kind: "logo", id: l.id, title: l.title, subtitle: l.category.join(", ") || undefined, tags: `logo brand ${l.category.join(" ")} ${flags}`.trim(), path: "logos", body: "", code: "", order });
+  });
 }

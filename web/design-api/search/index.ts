@@ -7,7 +7,8 @@ import type { DesignDocument, Node } from "../../document/model";
 import { hasChildren } from "../../document/model";
 import { ExpectedError } from "../../shell/errors";
 import { colourDistance, parseHex } from "./colours";
-import { builtInDocuments, designDocuments, type SearchDoc } from "./documents";
+import { fetchedLogos, type Logo } from "../helpers/logos";
+import { builtInDocuments, designDocuments, logoDocuments, type SearchDoc } from "./documents";
 import { parseQuery, type ParsedQuery, type SizeFilter } from "./query";
 import { conceptOf, DESIGN_KINDS, QUERY_SYNONYMS, SEARCH_KINDS, STOP_WORDS, tokenize, type SearchKind } from "./words";
 
@@ -211,12 +212,20 @@ export const INDEX_OPTIONS = {
 };
 
 function buildIndex(docs: SearchDoc[]): Index {
-  const mini = new Engine(INDEX_OPTIONS);
-  const byKey = new Map<string, SearchDoc>();
+  const index: Index = { docs: new Map(), byShortId: [], mini: new Engine(INDEX_OPTIONS), kinds: new Set() };
+  addDocuments(index, docs);
+  return index;
+}
+
+/** Adds the documents whose keys the index lacks (the first of equal keys wins). */
+function addDocuments(index: Index, docs: readonly SearchDoc[]): void {
   const fresh: SearchDoc[] = [];
-  for (const d of docs) if (!byKey.has(d.key)) (byKey.set(d.key, d), fresh.push(d));
-  mini.addAll(fresh);
-  return { docs: byKey, byShortId: mini.byShortId(byKey), mini, kinds: new Set(fresh.map((d) => d.kind)) };
+  for (const d of docs) if (!index.docs.has(d.key)) (index.docs.set(d.key, d), fresh.push(d));
+  if (!fresh.length) return;
+  index.mini.addAll(fresh);
+  index.byShortId = index.mini.byShortId(index.docs);
+  for (const d of fresh) index.kinds.add(d.kind);
+  index.titles = undefined;
 }
 
 const byValue = new WeakMap<DesignDocument, Index>();
@@ -239,7 +248,32 @@ export function designIndex(doc: DesignDocument, fileId?: string, version?: stri
   return index;
 }
 
-const builtInIndex = () => (builtIn ??= buildIndex(builtInDocuments()));
+// The built-in catalogues that load apart from the app's start, and the logo list last indexed.
+let catalogues: SearchDoc[] | null = null;
+let loadingCatalogues: Promise<void> | null = null;
+let cataloguesIndexed = false;
+let logosIndexed: readonly Logo[] | null = null;
+
+/** Loads the templates, fonts and icon names into the built-in index, once per page; a failed load is tried again next time. */
+export function loadSearchCatalogues(): Promise<void> {
+  if (!loadingCatalogues) {
+    const loading = import("./catalogues").then((m) => void (catalogues ??= m.catalogueDocuments()));
+    loadingCatalogues = loading;
+    loading.catch(() => {
+      if (loadingCatalogues === loading) loadingCatalogues = null;
+    });
+  }
+  return loadingCatalogues;
+}
+
+/** The built-in index: built on first use, with the catalogues once loaded and the logos once fetched. */
+function builtInIndex(): Index {
+  builtIn ??= buildIndex(builtInDocuments());
+  if (catalogues && !cataloguesIndexed) (addDocuments(builtIn, catalogues), (cataloguesIndexed = true));
+  const logos = fetchedLogos();
+  if (logos && logos !== logosIndexed) (addDocuments(builtIn, logoDocuments(logos)), (logosIndexed = logos));
+  return builtIn;
+}
 
 function pairsOf(text: string): TitlePairs {
   const t = text.toLowerCase();
@@ -456,6 +490,10 @@ function actionsOf(d: SearchDoc): string[] {
     case "style": return [`GetStyle(${q1(d.id)})`];
     case "token": return ["GetTokens()", ...(d.token?.example ? [`Find(${q1(`.${d.token.example}`)})`] : []), `SetTokens({${q1(d.id)}: "…"})`];
     case "place": return [`LinkTo(${q1(d.id)})`];
+    case "template": return [`InsertTemplate(${q1(d.id)})`, `ListTemplates({kind: ${q1(d.subtitle ?? "website")}})`];
+    case "font": return [`SetTokens({"--font-sans": ${q1(d.font ?? d.id)}})`];
+    case "icon": return [`InsertIcon(parentId, ${q1(d.id)}, {className: "size-6"})`];
+    case "logo": return [`InsertLogo(parentId, ${q1(d.title)}, {className: "h-8 w-auto"})`, `SearchLogos(${q1(d.title)})`];
     default: return [];
   }
 }
@@ -655,6 +693,10 @@ interface Scoring {
   room: number;
   /** What is added after the likeness: an equal title, the selection, a recent change. */
   after: number;
+  /** The most the hit may reach once its likeness is compared. */
+  reach: number;
+  /** The whole score, once finished. */
+  score: number;
 }
 
 const EXACT_ID_KINDS = new Set<SearchKind>(["layer", "screen", "instance", "page", "file", "error", "capture", "token", "skill"]);
@@ -761,16 +803,12 @@ class Ranker {
       if (r >= 0) after += 0.3 * (1 - r / Math.max(1, this.recent.length));
     }
     const factor = this.factor(d);
-    return { doc: d, prep: p, sure, room: likeness ? 0.4 * factor : 0, after };
+    const room = likeness ? 0.4 * factor : 0;
+    return { doc: d, prep: p, sure, room, after, reach: (sure + after) * factor + room, score: 0 };
   }
 
-  /** The most a scored hit may reach once its likeness is compared. */
-  reach(x: Scoring): number {
-    return (x.sure + x.after) * this.factor(x.doc) + x.room;
-  }
-
-  /** The hit's whole score. */
-  finish(x: Scoring): number {
+  /** The hit's whole score, kept in it. */
+  finish(x: Scoring): Scoring {
     const d = x.doc;
     let total = x.sure;
     if (x.room > 0) {
@@ -781,7 +819,8 @@ class Ranker {
     if (d.design?.archived && !this.archivedWanted) total *= 0.5;
     if (this.id !== null && d.id === this.id) total = EXACT_ID_KINDS.has(d.kind) ? 1000 : total + 1;
     if (d.kind === "place") total *= 0.4;
-    return total;
+    x.score = total;
+    return x;
   }
 }
 
@@ -846,20 +885,17 @@ function topGroups(scored: Scored[], q: ParsedQuery, query: string, sources: Sea
   const ranker = new Ranker(scored, q, query, sources);
   if (scored.length <= SLICE_FROM || ranker.exactOnly || sources.rankEvery) {
     const all: Ranked[] = [];
-    for (const s of scored) all.push({ doc: s.doc, score: ranker.finish(ranker.score(s)) });
+    for (const s of scored) all.push(ranker.finish(ranker.score(s)));
     return groupInstances(all.sort(byRank), sizes);
   }
-  const parts: Array<{ x: Scoring; reach: number }> = [];
-  for (const s of scored) {
-    const x = ranker.score(s);
-    parts.push({ x, reach: ranker.reach(x) });
-  }
+  const parts: Scoring[] = [];
+  for (const s of scored) parts.push(ranker.score(s));
   parts.sort((a, b) => b.reach - a.reach);
   const done: Ranked[] = [];
   // The slice doubles each time it falls short, so the checks stay few.
   for (let at = 0, step = SLICE_STEP; at < parts.length; step *= 2) {
     const end = Math.min(parts.length, at + step);
-    for (; at < end; at++) done.push({ doc: parts[at].x.doc, score: ranker.finish(parts[at].x) });
+    for (; at < end; at++) done.push(ranker.finish(parts[at]));
     if (at >= parts.length) break;
     const ceiling = parts[at].reach;
     const sure = done.filter((x) => x.score > ceiling).sort(byRank);
