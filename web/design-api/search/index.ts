@@ -580,7 +580,8 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
     const id = r.query.trim();
     const have = new Set(scored.map((s) => s.doc));
     for (const index of indexes()) {
-      for (const kind of SEARCH_KINDS) {
+      // Only the kinds searched: a page of layers holds no template of the same id.
+      for (const kind of kinds) {
         const d = index.docs.get(`${kind}:${id}`);
         if (d && !have.has(d)) scored.push({ doc: d, raw: 1, coverage: 1, viaConcept: 0 });
       }
