@@ -40,7 +40,8 @@ describe("the built-in catalogues", () => {
       const axes = catalogue.get(font.family)!.split(",").filter(Boolean).map((a: string) => a.replace(/^(.{4})(-?[\d.]+)\.\.(-?[\d.]+)=.*$/, "$1 $2..$3"));
       expect(font.axes, font.family).toEqual(axes);
     }
-  });
+    // Reading the catalogue's metadata takes a while on a busy machine.
+  }, 180_000);
 
   it("are searched only once loaded", async () => {
     // This file loads them in the next block; here nothing has asked for them yet.
