@@ -9,7 +9,7 @@ import { createExecuteRuntime } from "../web/design-api/execute/runtime";
 import { createRunState } from "../web/design-api/execute/state";
 import { find } from "../web/design-api/helpers/find";
 import { designDocuments } from "../web/design-api/search/documents";
-import { designIndex, INDEX_OPTIONS, searchDesign } from "../web/design-api/search/index";
+import { designIndex, INDEX_OPTIONS, loadSearchCatalogues, searchDesign } from "../web/design-api/search/index";
 import { scaleDesign } from "../web/test-support/scale-design";
 
 const QUERIES = ["card", "new item button", "row 12 of screen", "blue button", "screen 3", "review tag", "heading", "notes for item", "avatar image", "minutes"];
@@ -70,6 +70,8 @@ export async function main(): Promise<void> {
   const coldMedian = median(colds);
   // The peer: MiniSearch's own search on the same documents, with the same fields and matching,
   // timed query by query alongside ours so that both see the same load.
+  // Searches in the app also read the built-in catalogues (templates, fonts, icons), as here.
+  await loadSearchCatalogues();
   const plain = new MiniSearch(INDEX_OPTIONS);
   plain.addAll(designDocuments(doc));
   const plainOptions = { prefix: (t: string) => t.length >= 4, fuzzy: (t: string) => (t.length >= 5 ? 0.2 : false), boost: { title: 4, id: 3, tags: 2, code: 1.5, body: 1, path: 0.8 } };

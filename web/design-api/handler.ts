@@ -11,7 +11,7 @@ import { hostPresent } from "../shell/env";
 import { createLogger } from "../shell/log";
 import { hostPictures } from "./pictures/webkit";
 import type { PictureHost } from "./pictures/types";
-import { searchDesign } from "./search";
+import { loadSearchCatalogues, searchDesign } from "./search";
 import { loadSkillFiles, readSkill } from "./skills/files";
 import { joinExecuteSource } from "./execute/source";
 import { failureOutcome, OutcomeUnknownError, outcomeLine, patchSnippet, type SnippetEdit } from "./repair";
@@ -187,7 +187,8 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
         };
       }
       case "search": {
-        await loadSkillFiles();
+        // Without the catalogues the design, the presets and the skill documents are still searched.
+        await Promise.all([loadSkillFiles(), loadSearchCatalogues().catch(() => undefined)]);
         const answer = searchDesign(
           { doc, fileId: session.base.storage?.documentId, selection: session.selected.getState().ids, onZeroResults: (info) => log.info(`A search found nothing: ${JSON.stringify(info.query)} in ${info.kinds.length} kind(s).`) },
           { query: args.query, kinds: args.kinds, scope: args.scope, limit: args.limit, cursor: args.cursor, compact: args.compact },

@@ -25,6 +25,10 @@ const SVG_TIMEOUT_MS = 20_000;
 
 // The service's list, fetched at first use and kept for the page; a failed fetch is not kept.
 let list: Promise<Logo[]> | null = null;
+let fetched: Logo[] | null = null;
+
+/** The service's list once a fetch has brought it (the design search indexes it then); null before. */
+export const fetchedLogos = (): readonly Logo[] | null => fetched;
 
 function readList(value: unknown): Logo[] {
   if (!Array.isArray(value)) throw new HelperError("SearchLogos: the logo service answered something that is not a list of logos");
@@ -45,6 +49,9 @@ function logoList(state: RunState, helper: string): Promise<Logo[]> {
   if (!list) {
     const loading = downloadJson(state, helper, logoServiceAddress, LIST_TIMEOUT_MS).then(readList);
     list = loading;
+    loading.then((logos) => {
+      if (list === loading) fetched = logos;
+    }, () => undefined);
     loading.catch(() => {
       if (list === loading) list = null;
     });
@@ -55,6 +62,7 @@ function logoList(state: RunState, helper: string): Promise<Logo[]> {
 /** Forgets the kept list (tests start from nothing). */
 export function forgetLogoList(): void {
   list = null;
+  fetched = null;
 }
 
 const norm = (s: string) => s.toLowerCase().replace(/[^a-z0-9]+/g, "");

@@ -1,10 +1,12 @@
 // The documents of the design search: one for each layer, instance, screen, component, page and
-// token of a design, and the built-in ones (style presets and the app's places).
+// token of a design, and the built-in ones (style presets, the app's places and, once fetched, the
+// brand logos; catalogues.ts has the rest).
 
 import type { DesignDocument, Node } from "../../document/model";
 import { isArchivePage } from "../../document/pages";
 import { describeNode } from "../execute/state";
 import { PLACES } from "../../shell/places";
+import type { Logo } from "../helpers/logos";
 import { STYLE_PRESETS } from "../helpers/style-presets";
 import { coloursOfClasses } from "./colours";
 import { skillDocuments } from "./skills";
@@ -25,6 +27,8 @@ export interface SearchDoc {
   code: string;
   concepts: string;
   order: number;
+  /** What ranking works out once from the title and text, kept with the document (the search's own). */
+  ranking?: unknown;
   /** What filters read: the layer's tag or component, classes, visible text, colours, size, owner. */
   design?: {
     component: string;
@@ -41,6 +45,8 @@ export interface SearchDoc {
   token?: { name: string; value: string; example: string; layers: string[] };
   /** A skill section: its file, slug and whole text. */
   section?: { path: string; slug: string; text: string };
+  /** A font's family with its fallbacks, as `--font-sans` takes it. */
+  font?: string;
 }
 
 const ROLE_WORDS: Record<string, string> = {
@@ -59,8 +65,12 @@ const nameOf = (node: Node) => {
   return a && a.value.kind === "literal" ? String(a.value.value) : undefined;
 };
 
-function finish(doc: Omit<SearchDoc, "concepts">): SearchDoc {
-  return { ...doc, concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" ") };
+/** A document with its concepts, every one with the same fields in the same order (so reading them stays quick). */
+export function finish(doc: Omit<SearchDoc, "concepts">): SearchDoc {
+  return {
+    key: doc.key, kind: doc.kind, id: doc.id, title: doc.title, subtitle: doc.subtitle, tags: doc.tags, path: doc.path, pathWords: doc.pathWords, body: doc.body, code: doc.code,
+    concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" "), order: doc.order, design: doc.design, token: doc.token, font: doc.font, section: doc.section, ranking: undefined,
+  };
 }
 
 /** The documents of one design, in document order. */
@@ -199,7 +209,8 @@ let builtInSkills = false;
 export function builtInDocuments(): SearchDoc[] {
   if (builtIn && builtInSkills === skillFilesReady()) return builtIn;
   builtInSkills = skillFilesReady();
-  const skills = skillDocuments(0);
+  // Through `finish`, so skill sections have the same fields in the same order as every other document.
+  const skills = skillDocuments(0).map(finish);
   let order = skills.length;
   builtIn = [
     ...skills,
@@ -207,4 +218,12 @@ export function builtInDocuments(): SearchDoc[] {
     ...PLACES.map((p) => finish({ key: `place:${p.id}`, kind: "place", id: p.id, title: p.title, subtitle: p.where, tags: p.words, path: p.where, body: p.summary, code: "", order: order++ })),
   ];
   return builtIn;
+}
+
+/** The documents of the brand-logo service's list. */
+export function logoDocuments(logos: readonly Logo[]): SearchDoc[] {
+  return logos.map((l, order) => {
+    const flags = [typeof l.route === "string" ? "" : "dark light", l.wordmark ? "wordmark" : ""].filter(Boolean).join(" ");
+    return finish({ key: `logo:${l.id}`, kind: "logo", id: l.id, title: l.title, subtitle: l.category.join(", ") || undefined, tags: `logo brand ${l.category.join(" ")} ${flags}`.trim(), path: "logos", body: "", code: "", order });
+  });
 }

@@ -2,12 +2,13 @@
 // kept per document value, and for the 8 most recent file versions) and over the built-in ones,
 // then filters, re-ranking, grouping of instances and paging.
 
-import MiniSearch, { type Query, type SearchResult } from "minisearch";
 import type { DesignDocument, Node } from "../../document/model";
 import { hasChildren } from "../../document/model";
 import { ExpectedError } from "../../shell/errors";
 import { colourDistance, parseHex } from "./colours";
-import { builtInDocuments, designDocuments, type SearchDoc } from "./documents";
+import { Engine, type EngineWord } from "./engine";
+import { fetchedLogos, type Logo } from "../helpers/logos";
+import { builtInDocuments, designDocuments, logoDocuments, type SearchDoc } from "./documents";
 import { inlineSkillText, listsPhrase } from "./skills";
 import { parseQuery, type ParsedQuery, type SizeFilter } from "./query";
 import { conceptOf, DESIGN_KINDS, QUERY_SYNONYMS, SEARCH_KINDS, STOP_WORDS, tokenize, type SearchKind } from "./words";
@@ -61,21 +62,31 @@ export interface SearchAnswer {
 
 const FIELDS = ["title", "tags", "path", "body", "code", "id", "concepts"];
 const BOOST = { title: 4, id: 3, tags: 2, code: 1.5, body: 1, path: 0.8 };
+/** Each indexed field's boost; the concepts match only their own tokens ("zz…"). */
+const FIELD_BOOSTS: Record<string, number> = { ...BOOST, concepts: 1.2 };
 const KIND_WEIGHT: Record<SearchKind, number> = { layer: 1, screen: 1.25, component: 1.3, instance: 0.9, page: 1.2, skill: 1.1, style: 0.9, template: 1.1, file: 0.8, font: 0.7, icon: 0.6, logo: 0.8, error: 0.8, token: 1, capture: 0.9, place: 1, project: 1 };
 const KIND_ORDER = new Map(SEARCH_KINDS.map((k, i) => [k, i]));
 const DESIGN = new Set<SearchKind>(DESIGN_KINDS);
 
 interface Index {
   docs: Map<string, SearchDoc>;
-  mini: MiniSearch<SearchDoc>;
+  /** The documents by the engine's short ids. */
+  byShortId: SearchDoc[];
+  mini: Engine;
   kinds: Set<SearchKind>;
-  /** Character pairs of each distinct title, made when a query first falls back to names spelt alike. */
-  pairs?: Map<string, TitlePairs>;
+  /** The documents of each distinct title with its character pairs, made when a query first falls back to names spelt alike. */
+  titles?: TitleGroup[];
 }
 
 interface TitlePairs {
   counts: Map<string, number>;
   total: number;
+}
+
+interface TitleGroup {
+  title: string;
+  pairs: TitlePairs;
+  docs: SearchDoc[];
 }
 
 /** The index options, shared with the benchmark's plain MiniSearch. */
@@ -89,12 +100,20 @@ export const INDEX_OPTIONS = {
 };
 
 function buildIndex(docs: SearchDoc[]): Index {
-  const mini = new MiniSearch<SearchDoc>(INDEX_OPTIONS);
-  const byKey = new Map<string, SearchDoc>();
+  const index: Index = { docs: new Map(), byShortId: [], mini: new Engine(INDEX_OPTIONS), kinds: new Set() };
+  addDocuments(index, docs);
+  return index;
+}
+
+/** Adds the documents whose keys the index lacks (the first of equal keys wins). */
+function addDocuments(index: Index, docs: readonly SearchDoc[]): void {
   const fresh: SearchDoc[] = [];
-  for (const d of docs) if (!byKey.has(d.key)) (byKey.set(d.key, d), fresh.push(d));
-  mini.addAll(fresh);
-  return { docs: byKey, mini, kinds: new Set(fresh.map((d) => d.kind)) };
+  for (const d of docs) if (!index.docs.has(d.key)) (index.docs.set(d.key, d), fresh.push(d));
+  if (!fresh.length) return;
+  index.mini.addAll(fresh);
+  index.byShortId = index.mini.byShortId(index.docs);
+  for (const d of fresh) index.kinds.add(d.kind);
+  index.titles = undefined;
 }
 
 const byValue = new WeakMap<DesignDocument, Index>();
@@ -117,12 +136,43 @@ export function designIndex(doc: DesignDocument, fileId?: string, version?: stri
   return index;
 }
 
-const builtInIndex = () => {
-  const docs = builtInDocuments();
-  if (!builtIn || builtInFrom !== docs) (builtIn = buildIndex(docs), builtInFrom = docs);
-  return builtIn;
-};
+// The built-in catalogues that load apart from the app's start, and the logo list last indexed.
+let catalogues: SearchDoc[] | null = null;
+let loadingCatalogues: Promise<void> | null = null;
+let cataloguesIndexed = false;
+let logosIndexed: readonly Logo[] | null = null;
+
+/** Loads the templates, fonts and icon names into the built-in index, once per page; a failed load is tried again next time. */
+export function loadSearchCatalogues(): Promise<void> {
+  if (!loadingCatalogues) {
+    const loading = import("./catalogues").then((m) => void (catalogues ??= m.catalogueDocuments()));
+    loadingCatalogues = loading;
+    loading.catch(() => {
+      if (loadingCatalogues === loading) loadingCatalogues = null;
+    });
+  }
+  return loadingCatalogues;
+}
+
 let builtInFrom: SearchDoc[] | null = null;
+
+/**
+ * The built-in index: built on first use and again once the skill documents have loaded, with the
+ * catalogues once loaded and the logos once fetched.
+ */
+function builtInIndex(): Index {
+  const docs = builtInDocuments();
+  if (!builtIn || builtInFrom !== docs) {
+    builtIn = buildIndex(docs);
+    builtInFrom = docs;
+    cataloguesIndexed = false;
+    logosIndexed = null;
+  }
+  if (catalogues && !cataloguesIndexed) (addDocuments(builtIn, catalogues), (cataloguesIndexed = true));
+  const logos = fetchedLogos();
+  if (logos && logos !== logosIndexed) (addDocuments(builtIn, logoDocuments(logos)), (logosIndexed = logos));
+  return builtIn;
+}
 
 function pairsOf(text: string): TitlePairs {
   const t = text.toLowerCase();
@@ -142,11 +192,17 @@ function pairSimilarity(a: TitlePairs, b: TitlePairs): number {
   return (2 * common) / (a.total + b.total);
 }
 
-function titlePairs(index: Index, title: string): TitlePairs {
-  index.pairs ??= new Map();
-  let pairs = index.pairs.get(title);
-  if (!pairs) index.pairs.set(title, (pairs = pairsOf(title)));
-  return pairs;
+function titleGroups(index: Index): TitleGroup[] {
+  if (!index.titles) {
+    const groups = new Map<string, TitleGroup>();
+    for (const d of index.docs.values()) {
+      let g = groups.get(d.title);
+      if (!g) groups.set(d.title, (g = { title: d.title, pairs: pairsOf(d.title), docs: [] }));
+      g.docs.push(d);
+    }
+    index.titles = [...groups.values()];
+  }
+  return index.titles;
 }
 
 function trigrams(s: string): Set<string> {
@@ -293,47 +349,31 @@ function expand(terms: string[]): { words: string[]; weight: Map<string, number>
   return { words: [...weight.keys()], weight, origin };
 }
 
-function retrieve(index: Index, q: ParsedQuery, kinds: Set<SearchKind>): Scored[] {
-  const { words, weight, origin } = expand(q.terms);
-  if (![...kinds].some((k) => index.kinds.has(k))) return [];
-  const filter = [...index.kinds].every((k) => kinds.has(k)) ? undefined : (r: SearchResult) => kinds.has(index.docs.get(r.id as string)!.kind);
+/** What the engine found for the query's words in one index, for every kind: worked out once per query. */
+function retrieveAll(index: Index, q: ParsedQuery): Scored[] {
+  const { weight, origin } = expand(q.terms);
   // Prefixes and slips are matched for the agent's own words; expansions match as they are. The
-  // concepts of the words are a second query of the same search, so scores add up in one pass.
+  // concept tokens ("zz…", found in the `concepts` field only) add up with the words as a second
+  // query over that field would.
   const concepts = [...new Set(q.terms.map(conceptOf).filter((c): c is string => !!c).map((c) => `zz${c}`))];
-  const queries: Query[] = [{
-    queries: [words.join(" ")],
-    fields: ["title", "tags", "path", "body", "code", "id"],
-    boost: BOOST,
-    prefix: (term: string) => term.length >= 4 && weight.get(term) === 1,
-    fuzzy: (term: string) => (term.length >= 5 && weight.get(term) === 1 ? 0.2 : false),
-    boostTerm: (term: string) => weight.get(term) ?? 1,
-  }];
-  if (concepts.length) queries.push({ queries: [concepts.join(" ")], fields: ["concepts"], boost: { concepts: 1.2 }, prefix: false, fuzzy: false });
-  const found = index.mini.search({ combineWith: "OR", queries }, { tokenize: (text) => text.split(" "), processTerm: (t) => t, filter });
+  const termBit = new Map(q.terms.map((t, i) => [t, i]));
+  const words: EngineWord[] = [];
+  for (const [term, w] of weight) words.push({ term, prefix: w === 1 && term.length >= 4, fuzzy: w === 1 && term.length >= 5 ? 0.2 : 0, boost: w, bit: termBit.get(origin.get(term)!)!, direct: w === 1 });
+  for (const term of concepts) words.push({ term, prefix: false, fuzzy: 0, boost: 1, bit: -1, direct: false });
   const out: Scored[] = [];
   const n = Math.max(1, q.terms.length);
-  // Each matched word as bits: the agent's term it stands for, directly or through an expansion.
-  const termBit = new Map(q.terms.map((t, i) => [t, i]));
-  const bits = new Map<string, { bit: number; direct: boolean }>();
-  for (const [w, from] of origin) bits.set(w, { bit: termBit.get(from)!, direct: weight.get(w) === 1 });
-  for (const r of found) {
-    let direct = 0;
-    let through = 0;
-    for (const qt of r.queryTerms) {
-      const b = bits.get(qt);
-      if (!b) continue;
-      if (b.direct) direct |= 1 << b.bit;
-      else through |= 1 << b.bit;
-    }
-    const doc = index.docs.get(r.id as string)!;
+  const byShortId = index.byShortId;
+  // Each matched word sets the bit of the agent's term it stands for, directly or through an expansion.
+  index.mini.each(words, FIELD_BOOSTS, (shortId, score, direct, through) => {
+    const doc = byShortId[shortId];
     if (direct === 0 && through === 0) {
       // Found through a concept only.
-      out.push({ doc, raw: r.score * (0.25 + 0.6) ** 2, coverage: 0.6, viaConcept: 1 });
-      continue;
+      out.push({ doc, raw: score * (0.25 + 0.6) ** 2, coverage: 0.6, viaConcept: 1 });
+      return;
     }
     const coverage = (popcount(direct) + 0.6 * popcount(through & ~direct)) / n;
-    out.push({ doc, raw: r.score * (0.25 + coverage) ** 2, coverage, viaConcept: popcount(through) / n });
-  }
+    out.push({ doc, raw: score * (0.25 + coverage) ** 2, coverage, viaConcept: popcount(through) / n });
+  });
   return out;
 }
 
@@ -350,6 +390,10 @@ function actionsOf(d: SearchDoc): string[] {
     case "token": return ["GetTokens()", ...(d.token?.example ? [`Find(${q1(`.${d.token.example}`)})`] : []), `SetTokens({${q1(d.id)}: "…"})`];
     case "place": return [`LinkTo(${q1(d.id)})`];
     case "skill": return [`ReadSkill(${q1(d.id)})`];
+    case "template": return [`InsertTemplate(${q1(d.id)})`, `ListTemplates({kind: ${q1(d.subtitle ?? "website")}})`];
+    case "font": return [`SetTokens({"--font-sans": ${q1(d.font ?? d.id)}})`];
+    case "icon": return [`InsertIcon(parentId, ${q1(d.id)}, {className: "size-6"})`];
+    case "logo": return [`InsertLogo(parentId, ${q1(d.title)}, {className: "h-8 w-auto"})`, `SearchLogos(${q1(d.title)})`];
     default: return [];
   }
 }
@@ -379,6 +423,8 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
   const indexes = () => [...(doc ? [designIndex(doc, sources.fileId, sources.version)] : []), builtInIndex()];
 
   let scored: Scored[] = [];
+  // The engine's matches of every kind, once per query: a search again over every kind reuses them.
+  const found = new Map<Index, Scored[]>();
   const run = (wanted: SearchKind[]): Scored[] => {
     const set = new Set(wanted);
     if (q.similar !== null) return similarTo(doc, q.similar, hints, sources);
@@ -386,7 +432,14 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
       if (wanted.length === SEARCH_KINDS.length && !filtersGiven && q.names.length === 0 && q.phrases.length === 0) return [];
       return indexes().flatMap((index) => [...index.docs.values()].filter((d) => set.has(d.kind)).map((d) => ({ doc: d, raw: q.hexes.length ? 2 - 5 * bestHexDistance(d, q.hexes) : 1, coverage: 1, viaConcept: 0 })));
     }
-    return indexes().flatMap((index) => retrieve(index, q, set));
+    const out: Scored[] = [];
+    for (const index of indexes()) {
+      if (![...set].some((k) => index.kinds.has(k))) continue;
+      let list = found.get(index);
+      if (!list) found.set(index, (list = retrieveAll(index, q)));
+      for (const x of list) if (set.has(x.doc.kind)) out.push(x);
+    }
+    return out;
   };
   if (q.terms.length === 0 && every && !filtersGiven && q.similar === null && q.names.length === 0 && q.phrases.length === 0 && !q.looksLikeId) {
     hints.push('Give search a query: a layer name, "components", "pricing screen", "blue button", "wider than 1000", or fields such as name:Hero kind:screen.');
@@ -401,19 +454,25 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
       const words = q.terms.join(" ");
       const set = new Set(kinds);
       const loose = { ...q, names: [], texts: [], phrases: [] };
-      const alike: Scored[] = [];
+      const alike: Array<Scored & { from: number }> = [];
       const wanted = pairsOf(words);
-      for (const index of indexes()) {
+      indexes().forEach((index, from) => {
         // Titles repeat across a design, so each is compared once.
-        const similar = new Map<string, number>();
-        for (const d of index.docs.values()) {
-          if (!set.has(d.kind) || d.title.length > 3 * words.length || words.length > 3 * d.title.length) continue;
-          let raw = similar.get(d.title);
-          if (raw === undefined) similar.set(d.title, (raw = pairSimilarity(titlePairs(index, d.title), wanted)));
-          if (raw >= 0.5 && passes(d, loose, scoped)) alike.push({ doc: d, raw, coverage: 0, viaConcept: 0 });
+        for (const group of titleGroups(index)) {
+          const title = group.title;
+          if (title.length > 3 * words.length || words.length > 3 * title.length) continue;
+          let raw = -1;
+          for (const d of group.docs) {
+            if (!set.has(d.kind)) continue;
+            if (raw < 0) raw = pairSimilarity(group.pairs, wanted);
+            if (raw < 0.5) break;
+            if (passes(d, loose, scoped)) alike.push({ doc: d, raw, coverage: 0, viaConcept: 0, from });
+          }
         }
-      }
-      alike.sort((a, b) => b.raw - a.raw).splice(50);
+      });
+      // The closest first, then as the indexes list them.
+      alike.sort((a, b) => b.raw - a.raw || a.from - b.from || a.doc.order - b.doc.order);
+      alike.splice(50);
       if (alike.length) (scored = alike, hints.push("No word matched, so these are names spelt alike."));
     }
   }
@@ -421,7 +480,8 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
     const id = r.query.trim();
     const have = new Set(scored.map((s) => s.doc));
     for (const index of indexes()) {
-      for (const kind of SEARCH_KINDS) {
+      // Only the kinds searched: a page of layers holds no template of the same id.
+      for (const kind of kinds) {
         const d = index.docs.get(`${kind}:${id}`);
         if (d && !have.has(d)) scored.push({ doc: d, raw: 1, coverage: 1, viaConcept: 0 });
       }
@@ -485,9 +545,8 @@ interface Prepared {
   /** The title's trigrams, made when first compared. */
   titleGrams?: Set<string>;
 }
-const prepared = new WeakMap<SearchDoc, Prepared>();
 function prepare(d: SearchDoc): Prepared {
-  let p = prepared.get(d);
+  let p = d.ranking as Prepared | undefined;
   if (!p) {
     const titleTokens = tokenize(d.title);
     const textLower = (d.design?.text ?? "").toLowerCase();
@@ -495,7 +554,7 @@ function prepare(d: SearchDoc): Prepared {
       titleLower: d.title.toLowerCase(), titleTokens, titleSet: new Set(titleTokens), titleJoined: titleTokens.join(" "),
       titleConcepts: new Set(titleTokens.map(conceptOf).filter((c): c is string => !!c)), textLower, textSet: new Set(tokenize(textLower)),
     };
-    prepared.set(d, p);
+    d.ranking = p;
   }
   return p;
 }
@@ -527,117 +586,199 @@ function counted(scored: Scored[], grouping: boolean): { total: number; facets: 
   return { total, facets, sizes };
 }
 
-/** The score of a hit in two parts: `sure`, everything but the title's likeness to the query, and at most what that likeness may add. */
+/** A hit's score in two parts: `sure`, everything but the title's likeness to the query, and `room`, at most what that likeness may add. */
 interface Scoring {
+  doc: SearchDoc;
+  prep: Prepared;
   sure: number;
   /** The most the likeness of the titles may add; 0 when it is not compared. */
   room: number;
-  finish(): number;
+  /** What is added after the likeness: an equal title, the selection, a recent change. */
+  after: number;
+  /** The most the hit may reach once its likeness is compared. */
+  reach: number;
+  /** The whole score, once finished. */
+  score: number;
 }
 
+const EXACT_ID_KINDS = new Set<SearchKind>(["layer", "screen", "instance", "page", "file", "error", "capture", "token", "skill"]);
+
 /** Ranking: the engine's score within its kind, then the words in the title (also through their concept), a title spelt like the query, the text, an exact name, the selection and recent changes. */
-function ranker(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSources): { score(s: Scored): Scoring; exactOnly: boolean } {
-  const bestOfKind = new Map<SearchKind, number>();
-  let best = 0;
-  let negative = false;
-  for (const s of scored) {
-    bestOfKind.set(s.doc.kind, Math.max(bestOfKind.get(s.doc.kind) ?? 0, s.raw));
-    best = Math.max(best, s.raw);
-    if (!(s.raw >= 0)) negative = true;
+class Ranker {
+  private readonly bestOfKind = new Map<SearchKind, number>();
+  private best = 0;
+  /** A score below zero (a colour far off) makes the bounds of the top slice unsafe. */
+  readonly exactOnly: boolean;
+  private readonly selected: Set<string>;
+  private readonly recent: string[];
+  private readonly main: string;
+  private readonly mainTokens: string;
+  private readonly archivedWanted: boolean;
+  private readonly terms: string[];
+  private readonly termsLength: number;
+  private readonly queryGrams: Set<string>;
+  private readonly termConcepts: Array<string | undefined>;
+  private readonly alike = new Map<string, number>();
+  private readonly id: string | null;
+  /** The main phrase and the whole query as typed, for the skill sections that list a phrase. */
+  private readonly mainPhrase: string;
+  private readonly query: string;
+
+  constructor(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSources) {
+    let negative = false;
+    for (const s of scored) {
+      const kind = s.doc.kind;
+      const known = this.bestOfKind.get(kind);
+      if (known === undefined || s.raw > known) this.bestOfKind.set(kind, Math.max(known ?? 0, s.raw));
+      if (s.raw > this.best) this.best = s.raw;
+      if (!(s.raw >= 0)) negative = true;
+    }
+    this.exactOnly = negative || q.looksLikeId;
+    this.selected = new Set(sources.selection ?? []);
+    this.recent = sources.recent ?? [];
+    this.main = q.main.toLowerCase();
+    this.mainTokens = tokenize(q.main).join(" ");
+    this.archivedWanted = /\barchived?\b/i.test(query);
+    this.terms = q.terms;
+    this.termsLength = q.terms.join(" ").length;
+    this.queryGrams = trigrams(q.terms.join(" "));
+    this.termConcepts = q.terms.map(conceptOf);
+    this.id = q.looksLikeId ? query.trim() : null;
+    this.mainPhrase = q.main;
+    this.query = query;
   }
-  const selected = new Set(sources.selection ?? []);
-  const recent = sources.recent ?? [];
-  const main = q.main.toLowerCase();
-  const mainTokens = tokenize(q.main).join(" ");
-  const archivedWanted = /\barchived?\b/i.test(query);
-  const terms = q.terms;
-  const termsText = terms.join(" ");
-  const queryGrams = trigrams(termsText);
-  const termConcepts = terms.map(conceptOf);
-  const alike = new Map<string, number>();
-  const similarityOf = (p: Prepared) => {
-    let similarity = alike.get(p.titleLower);
+
+  private similarity(p: Prepared): number {
+    let similarity = this.alike.get(p.titleLower);
     if (similarity === undefined) {
       const grams = (p.titleGrams ??= trigrams(p.titleLower));
       let common = 0;
-      for (const g of queryGrams) if (grams.has(g)) common++;
-      similarity = common / Math.max(1, queryGrams.size + grams.size - common);
-      alike.set(p.titleLower, similarity);
+      for (const g of this.queryGrams) if (grams.has(g)) common++;
+      similarity = common / Math.max(1, this.queryGrams.size + grams.size - common);
+      this.alike.set(p.titleLower, similarity);
     }
     return similarity;
-  };
-  const score = (s: Scored): Scoring => {
+  }
+
+  private factor(d: SearchDoc): number {
+    return (d.design?.archived && !this.archivedWanted ? 0.5 : 1) * (d.kind === "place" ? 0.4 : 1);
+  }
+
+  /** Everything but the likeness of the titles, and the most that may add. */
+  score(s: Scored): Scoring {
     const d = s.doc;
     const p = prepare(d);
-    const kindBest = bestOfKind.get(d.kind) || 1;
+    const kindBest = this.bestOfKind.get(d.kind) || 1;
+    const best = this.best;
     let sure = (s.raw / kindBest) * KIND_WEIGHT[d.kind] * Math.sqrt(best > 0 ? s.raw / best : 1);
     let likeness = false;
-    if (terms.length) {
+    const terms = this.terms;
+    const n = terms.length;
+    if (n) {
       let inTitle = 0;
       let byConcept = 0;
-      terms.forEach((t, i) => {
-        if (p.titleSet.has(t) || (t.length >= 4 && p.titleTokens.some((x) => x.startsWith(t)))) inTitle++;
-        else if (termConcepts[i] !== undefined && p.titleConcepts.has(termConcepts[i]!)) byConcept++;
-      });
-      sure += 0.5 * (inTitle / terms.length);
-      sure += (DESIGN.has(d.kind) ? 0.7 : 0.4) * (byConcept / terms.length);
+      for (let i = 0; i < n; i++) {
+        const t = terms[i];
+        if (p.titleSet.has(t) || (t.length >= 4 && startsOne(p.titleTokens, t))) inTitle++;
+        else {
+          const c = this.termConcepts[i];
+          if (c !== undefined && p.titleConcepts.has(c)) byConcept++;
+        }
+      }
+      const design = DESIGN.has(d.kind);
+      sure += 0.5 * (inTitle / n);
+      sure += (design ? 0.7 : 0.4) * (byConcept / n);
       // Trigram similarity is at most the ratio of the two lengths, so long titles are passed over;
       // equal titles are compared once.
-      const lengths = (p.titleLower.length + 1) / (termsText.length + 1);
+      const lengths = (p.titleLower.length + 1) / (this.termsLength + 1);
       likeness = d.kind !== "icon" && lengths < 2.2 && lengths > 0.45;
-      if (DESIGN.has(d.kind) && p.textLower) {
-        if (main && p.textLower === main) sure += 0.6;
-        else sure += 0.4 * (terms.filter((t) => p.textSet.has(t)).length / terms.length);
+      if (design && p.textLower) {
+        if (this.main && p.textLower === this.main) sure += 0.6;
+        else {
+          let inText = 0;
+          for (let i = 0; i < n; i++) if (p.textSet.has(terms[i])) inText++;
+          sure += 0.4 * (inText / n);
+        }
       }
     }
     let after = 0;
-    if (main && p.titleLower === main) after += 1.3;
-    else if (mainTokens && p.titleJoined === mainTokens) after += 1;
-    if (listsPhrase(d, q.main) || listsPhrase(d, query)) after += 3;
-    if (selected.has(d.id)) after += 0.3;
-    const r = recent.length ? recent.indexOf(d.id) : -1;
-    if (r >= 0) after += 0.3 * (1 - r / Math.max(1, recent.length));
-    const factor = (d.design?.archived && !archivedWanted ? 0.5 : 1) * (d.kind === "place" ? 0.4 : 1);
-    const finish = () => {
-      let total = sure;
-      if (likeness) {
-        const similarity = similarityOf(p);
-        if (similarity > 0.45) total += 0.4 * similarity;
-      }
-      total += after;
-      if (d.design?.archived && !archivedWanted) total *= 0.5;
-      if (q.looksLikeId && d.id === query.trim()) total = ["layer", "screen", "instance", "page", "file", "error", "capture", "token", "skill"].includes(d.kind) ? 1000 : total + 1;
-      if (d.kind === "place") total *= 0.4;
-      return total;
-    };
-    return { sure: (sure + after) * factor, room: likeness ? 0.4 * factor : 0, finish };
-  };
-  return { score, exactOnly: negative || q.looksLikeId };
+    if (this.main && p.titleLower === this.main) after += 1.3;
+    else if (this.mainTokens && p.titleJoined === this.mainTokens) after += 1;
+    if (listsPhrase(d, this.mainPhrase) || listsPhrase(d, this.query)) after += 3;
+    if (this.selected.has(d.id)) after += 0.3;
+    if (this.recent.length) {
+      const r = this.recent.indexOf(d.id);
+      if (r >= 0) after += 0.3 * (1 - r / Math.max(1, this.recent.length));
+    }
+    const factor = this.factor(d);
+    const room = likeness ? 0.4 * factor : 0;
+    return { doc: d, prep: p, sure, room, after, reach: (sure + after) * factor + room, score: 0 };
+  }
+
+  /** The hit's whole score, kept in it. */
+  finish(x: Scoring): Scoring {
+    const d = x.doc;
+    let total = x.sure;
+    if (x.room > 0) {
+      const similarity = this.similarity(x.prep);
+      if (similarity > 0.45) total += 0.4 * similarity;
+    }
+    total += x.after;
+    if (d.design?.archived && !this.archivedWanted) total *= 0.5;
+    if (this.id !== null && d.id === this.id) total = EXACT_ID_KINDS.has(d.kind) ? 1000 : total + 1;
+    if (d.kind === "place") total *= 0.4;
+    x.score = total;
+    return x;
+  }
+}
+
+function startsOne(tokens: string[], prefix: string): boolean {
+  for (const x of tokens) if (x.startsWith(prefix)) return true;
+  return false;
 }
 
 const byRank = (a: Ranked, b: Ranked) => b.score - a.score || KIND_ORDER.get(a.doc.kind)! - KIND_ORDER.get(b.doc.kind)! || a.doc.order - b.doc.order;
 
-type Group = Ranked & { ids?: string[]; count: number };
+interface Group {
+  doc: SearchDoc;
+  score: number;
+  ids?: string[];
+  count: number;
+}
 
 function groupInstances(ranked: Ranked[], sizes: Map<string, number> | null): Group[] {
-  if (!sizes) return ranked.map((x) => ({ ...x, count: 1 }));
   const out: Group[] = [];
+  if (!sizes) {
+    for (const r of ranked) out.push({ doc: r.doc, score: r.score, count: 1 });
+    return out;
+  }
   const first = new Map<string, Group>();
   for (const r of ranked) {
     if (r.doc.kind !== "instance") {
-      out.push({ ...r, count: 1 });
+      out.push({ doc: r.doc, score: r.score, count: 1 });
       continue;
     }
     const of = groupOf(r.doc);
     const lead = first.get(of);
     if (lead) lead.ids!.push(r.doc.id);
     else {
-      const entry = { ...r, ids: [r.doc.id], count: sizes.get(of) ?? 1 };
+      const entry: Group = { doc: r.doc, score: r.score, ids: [r.doc.id], count: sizes.get(of) ?? 1 };
       first.set(of, entry);
       out.push(entry);
     }
   }
   return out;
+}
+
+/** Whether the first `need` groups are whole: each group with every id it shows (at most 10). */
+function pageFilled(ranked: Ranked[], sizes: Map<string, number> | null, need: number): boolean {
+  const groups = groupInstances(ranked, sizes);
+  if (groups.length < need) return false;
+  for (let i = 0; i < need; i++) {
+    const g = groups[i];
+    if (g.ids && g.ids.length < Math.min(10, g.count)) return false;
+  }
+  return true;
 }
 
 const SLICE_FROM = 600;
@@ -649,23 +790,24 @@ const SLICE_STEP = 64;
  * hits already scored above what the rest may reach fill the page (each group with the ids it shows).
  */
 function topGroups(scored: Scored[], q: ParsedQuery, query: string, sources: SearchSources, need: number, sizes: Map<string, number> | null): Group[] {
-  const { score, exactOnly } = ranker(scored, q, query, sources);
-  if (scored.length <= SLICE_FROM || exactOnly || sources.rankEvery) {
-    return groupInstances(scored.map((s) => ({ doc: s.doc, score: score(s).finish() })).sort(byRank), sizes);
+  const ranker = new Ranker(scored, q, query, sources);
+  if (scored.length <= SLICE_FROM || ranker.exactOnly || sources.rankEvery) {
+    const all: Ranked[] = [];
+    for (const s of scored) all.push(ranker.finish(ranker.score(s)));
+    return groupInstances(all.sort(byRank), sizes);
   }
-  const parts = scored.map((s) => ({ s, scoring: score(s) }));
-  const reach = (x: (typeof parts)[number]) => x.scoring.sure + x.scoring.room;
-  parts.sort((a, b) => reach(b) - reach(a));
+  const parts: Scoring[] = [];
+  for (const s of scored) parts.push(ranker.score(s));
+  parts.sort((a, b) => b.reach - a.reach);
   const done: Ranked[] = [];
   // The slice doubles each time it falls short, so the checks stay few.
   for (let at = 0, step = SLICE_STEP; at < parts.length; step *= 2) {
     const end = Math.min(parts.length, at + step);
-    for (; at < end; at++) done.push({ doc: parts[at].s.doc, score: parts[at].scoring.finish() });
+    for (; at < end; at++) done.push(ranker.finish(parts[at]));
     if (at >= parts.length) break;
-    const ceiling = reach(parts[at]);
+    const ceiling = parts[at].reach;
     const sure = done.filter((x) => x.score > ceiling).sort(byRank);
-    const groups = groupInstances(sure, sizes);
-    if (groups.length >= need && groups.slice(0, need).every((g) => !g.ids || g.ids.length >= Math.min(10, g.count))) return groups;
+    if (pageFilled(sure, sizes, need)) return groupInstances(sure, sizes);
   }
   return groupInstances(done.sort(byRank), sizes);
 }

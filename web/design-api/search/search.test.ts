@@ -155,3 +155,36 @@ describe("the design search", () => {
     expect(titles(answer.hits).slice(0, 2).sort()).toEqual(["component:Pricing", "screen:Pricing"]);
   });
 });
+
+describe("the search engine", () => {
+  it("scores each match as MiniSearch's own OR search does, prefixes, slips and word boosts included", async () => {
+    const s = await shop();
+    const { mini, byShortId } = designIndex(s.doc);
+    const words = [
+      { term: "pricing", prefix: true, fuzzy: 0.2, boost: 1 },
+      { term: "buy", prefix: false, fuzzy: 0, boost: 1 },
+      { term: "plan", prefix: false, fuzzy: 0, boost: 0.5 },
+      { term: "cancl", prefix: true, fuzzy: 0.2, boost: 1 },
+      { term: "zzpricing", prefix: false, fuzzy: 0, boost: 1 },
+    ].map((w, bit) => ({ ...w, bit, direct: true }));
+    const boosts = { title: 4, id: 3, tags: 2, code: 1.5, body: 1, path: 0.8, concepts: 1.2 };
+    const ours = new Map<string, { score: number; terms: string[] }>();
+    mini.each(words, boosts, (shortId, score, direct) => ours.set(byShortId[shortId].key, { score, terms: words.filter((w) => direct & (1 << w.bit)).map((w) => w.term).sort() }));
+    const theirs = mini.search(
+      { combineWith: "OR", queries: words.map((w) => ({ queries: [w.term], prefix: w.prefix, fuzzy: w.fuzzy || false, boostTerm: () => w.boost })) },
+      { fields: Object.keys(boosts), boost: boosts, tokenize: (t) => [t], processTerm: (t) => t },
+    );
+    expect(theirs.length).toBeGreaterThan(5);
+    expect(theirs.some((r) => r.queryTerms.includes("cancl"))).toBe(true);
+    expect(ours.size).toBe(theirs.length);
+    for (const r of theirs) {
+      const mine = ours.get(r.id as string)!;
+      expect(mine.terms).toEqual([...r.queryTerms].sort());
+      expect(mine.score).toBeCloseTo(r.score, 9);
+    }
+    // The tables start clean for the next query.
+    const again = new Map<string, number>();
+    mini.each(words, boosts, (shortId, score) => again.set(byShortId[shortId].key, score));
+    for (const [key, m] of ours) expect(again.get(key)).toBeCloseTo(m.score, 9);
+  });
+});
