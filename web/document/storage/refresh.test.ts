@@ -75,8 +75,8 @@ describe("home screen thumbnails", () => {
     r.remote.set("ok", page);
     await r.synced("ok");
     expect(await r.refresher.refresh()).toBe(1);
-    expect(r.log).toHaveBeenCalledWith("[Home] Could not make the thumbnail of web:", new Error(REFRESH_TEXTS.webPage));
-    expect(r.log).toHaveBeenCalledWith("[Home] Could not make the thumbnail of gone:", new Error("Document not found: gone"));
+    expect(r.log).toHaveBeenCalledWith("Could not make the thumbnail of web:", new Error(REFRESH_TEXTS.webPage));
+    expect(r.log).toHaveBeenCalledWith("Could not make the thumbnail of gone:", new Error("Document not found: gone"));
   });
 
   it("stops when the preferred provider changes", async () => {
