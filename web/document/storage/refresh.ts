@@ -65,9 +65,12 @@ export class ThumbnailRefresher {
     return (await this.missing(providerId)).filter((r) => !this.tried.has(this.key(r)));
   }
 
-  /** The provider's designs whose preview is missing or stale and that wait for no upload or deletion. */
-  async missing(providerId: string = this.deps.preferred()): Promise<MirrorRecord[]> {
-    const jobs = new Set((await this.deps.engine.outbox.list()).map((j) => j.canvasId));
+  /**
+   * The provider's designs whose preview is missing or stale; unless `queuedToo`, only those that
+   * wait for no upload or deletion.
+   */
+  async missing(providerId: string = this.deps.preferred(), queuedToo = false): Promise<MirrorRecord[]> {
+    const jobs = new Set(queuedToo ? [] : (await this.deps.engine.outbox.list()).map((j) => j.canvasId));
     return (await this.deps.engine.mirror.listMetas()).filter((r) => r.providerId === providerId && previewState(r) !== "current" && !jobs.has(r.id));
   }
 

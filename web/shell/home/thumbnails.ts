@@ -44,6 +44,12 @@ const pageDeps = (): HomeThumbnailDeps => ({
 
 let made: { engine: SyncEngine; draw: HomeThumbnailDeps["draw"]; refresher: ThumbnailRefresher } | null = null;
 let saidCannotDraw = false;
+let settled: Promise<void> = Promise.resolve();
+
+/** Resolves once the background drawing has nothing more to do for the listings shown so far. */
+export function backgroundThumbnailsSettled(): Promise<void> {
+  return settled;
+}
 
 /** Notes once per page that this window has nothing to draw thumbnails with. */
 function cannotDraw(): void {
@@ -119,7 +125,8 @@ export async function regenerateMissingThumbnails(deps: HomeThumbnailDeps = page
   if (!refresher) return void toasts.error(THUMBNAIL_TEXTS.cannotDraw);
   let records: MirrorRecord[];
   try {
-    records = await refresher.missing();
+    // Asked for, they are drawn even while an upload waits: the new thumbnail takes the queued one's place.
+    records = await refresher.missing(deps.storage()?.preferredProvider(), true);
   } catch (error) {
     return void toasts.error("Could not read the designs", error);
   }
@@ -135,6 +142,7 @@ export function followHomeThumbnails(deps: () => HomeThumbnailDeps = pageDeps): 
   let running = false;
   let again = false;
   let stopped = false;
+  let finished: (() => void) | null = null;
   const run = (): void => {
     if (stopped) return;
     if (running) {
@@ -142,16 +150,24 @@ export function followHomeThumbnails(deps: () => HomeThumbnailDeps = pageDeps): 
       return;
     }
     const refresher = homeRefresher(deps());
-    if (!refresher) return;
+    if (!refresher) {
+      finished?.();
+      finished = null;
+      return;
+    }
+    if (!finished) settled = new Promise<void>((resolve) => (finished = resolve));
     running = true;
     void refresher
       .refresh()
       .catch((error: unknown) => log.warn("Could not look for missing thumbnails:", error))
       .finally(() => {
         running = false;
-        if (again) {
+        if (again && !stopped) {
           again = false;
           run();
+        } else {
+          finished?.();
+          finished = null;
         }
       });
   };
