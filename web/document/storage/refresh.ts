@@ -102,14 +102,18 @@ export class ThumbnailRefresher {
     await storeThumbnail(this.deps.engine, r.providerId, r.id, await this.deps.draw(doc));
   }
 
-  /** Works the queue in the background; stops when the preferred provider changes. Answers how many were made. */
-  refresh(): Promise<number> {
+  /**
+   * Works the queue in the background, over the designs `shown` names when given; stops when the
+   * preferred provider changes. Answers how many were made.
+   */
+  refresh(shown?: ReadonlySet<string>): Promise<number> {
     if (this.running) return this.running;
     this.running = (async () => {
       const provider = this.deps.preferred();
       let made = 0;
       if (this.unable) return made;
       for (const r of await this.due(provider)) {
+        if (shown && !shown.has(r.id)) continue;
         await this.deps.idle?.();
         if (this.deps.preferred() !== provider) break;
         // A design drawn meanwhile (a visible job, a save) is not drawn again.

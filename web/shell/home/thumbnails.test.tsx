@@ -219,8 +219,10 @@ describe("Home's background thumbnails", () => {
     // Each drawn thumbnail is kept and queued for upload.
     for (const id of ["a", "c", "d"]) expect((await w.engine.mirror.getMeta(id))?.hasThumb).toBe(true);
     expect((await w.engine.outbox.list()).filter((j) => j.type === "putThumb").map((j) => j.canvasId).sort()).toEqual(["a", "c", "d"]);
-    // A new listing does not draw what was tried already.
-    homeListing.setState({ state: "ready", documents: [] }, true);
+    // A new listing of the same designs does not draw what was tried already.
+    const listing = homeListing.getState();
+    if (listing.state !== "ready") throw new Error("Home shows no listing");
+    homeListing.setState({ state: "ready", documents: [...listing.documents] }, true);
     await backgroundThumbnailsSettled();
     expect(w.drawn).toEqual(["Page d", "Page c", "Page a"]);
   });

@@ -157,8 +157,9 @@ export function followHomeThumbnails(deps: () => HomeThumbnailDeps = pageDeps): 
     }
     if (!finished) settled = new Promise<void>((resolve) => (finished = resolve));
     running = true;
+    const listing = homeListing.getState();
     void refresher
-      .refresh()
+      .refresh(new Set(listing.state === "loading" ? [] : listing.documents.map((d) => d.id)))
       .catch((error: unknown) => log.warn("Could not look for missing thumbnails:", error))
       .finally(() => {
         running = false;
