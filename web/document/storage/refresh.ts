@@ -116,9 +116,10 @@ export class ThumbnailRefresher {
         if (shown && !shown.has(r.id)) continue;
         await this.deps.idle?.();
         if (this.deps.preferred() !== provider) break;
-        // A design drawn meanwhile (a visible job, a save) is not drawn again.
+        // A design drawn, saved or deleted meanwhile is left to what changed it.
         const now = await this.deps.engine.mirror.getMeta(r.id);
         if (!now || now.tombstoned || previewState(now) === "current" || this.tried.has(this.key(now))) continue;
+        if ((await this.deps.engine.outbox.list()).some((j) => j.canvasId === r.id)) continue;
         try {
           await this.drawOne(now);
           made++;
