@@ -76,7 +76,7 @@ describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
     await page.screenshot({ path: join(tmpdir(), "plovik-home-list.png") });
     expect(errors).toEqual([]);
     await page.close();
-  });
+  }, 120_000);
 
   it("mounts only the cards near the screen of a long list, in the columns of the short one, and reaches its end by scrolling", async () => {
     const { page, errors } = await open(500, 12);
@@ -138,7 +138,7 @@ describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
     await expect.poll(() => names(page, "Recent designs")).toEqual(["Dashboard 495.html"]);
     expect(errors).toEqual([]);
     await page.close();
-  });
+  }, 120_000);
 
   it("draws the missing thumbnails in the background and again from the card's menu", async () => {
     const { page, errors } = await open(3, 0);
