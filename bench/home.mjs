@@ -94,7 +94,27 @@ async function measure({ designs, files, runs }) {
     narrow.push(await timed(() => type("Pricing 1"), () => cards("Recent designs") < all));
     widen.push(await timed(() => type("Pricing "), () => cards("Recent designs") === all));
   }
+  // The same keystrokes while the background draws the 500 missing thumbnails one after another.
+  void H.startThumbnails();
+  const t0 = performance.now();
+  // Measured once the first drawing has ended, so that the keystrokes meet the queue at work
+  // rather than the drawing's first load of its modules.
+  while (H.thumbnails().drawn + H.thumbnails().failed === 0) {
+    if (performance.now() - t0 > 120_000) throw new Error(`Home never drew a thumbnail: ${JSON.stringify(H.thumbnails())}`);
+    await frame();
+  }
+  const firstThumbnail = performance.now() - t0;
+  const drawing = [];
+  for (let i = 0; i < runs; i++) {
+    drawing.push(await timed(() => type("Pricing 1"), () => cards("Recent designs") < all));
+    drawing.push(await timed(() => type("Pricing "), () => cards("Recent designs") === all));
+  }
+  const thumbs = H.thumbnails();
   return {
+    drawingKeystroke: median(drawing),
+    firstThumbnail,
+    thumbnailsDrawn: thumbs.drawn,
+    thumbnailsFailed: thumbs.failed,
     designs: cards("Recent designs") === all ? designs : -1,
     templates,
     idle: median(idle),
@@ -140,6 +160,7 @@ try {
   console.log(`reading the mirror's ${DESIGNS} rows in IndexedDB, beside it (median of ${RUNS}): ${round(f.storeRead)} ms`);
   console.log(`the whole refresh from the loading state, the mirror's read included (median of ${RUNS}): ${round(f.refresh)} ms`);
   console.log(`one search keystroke to the painted result (median of ${RUNS * 2}): ${round(f.keystroke)} ms`);
+  console.log(`one search keystroke while the background draws thumbnails (median of ${RUNS * 2}; ${f.thumbnailsDrawn} drawn, ${f.thumbnailsFailed} failed by then, the first after ${Math.round(f.firstThumbnail)} ms): ${round(f.drawingKeystroke)} ms`);
   console.log(JSON.stringify({
     bench: "home",
     figures: {
@@ -147,11 +168,14 @@ try {
       local_files: FILES,
       listing_to_painted_home_ms: round(f.listing),
       search_keystroke_ms: round(f.keystroke),
+      search_keystroke_while_drawing_thumbnails_ms: round(f.drawingKeystroke),
+      thumbnails_drawn_meanwhile: f.thumbnailsDrawn,
       mirror_read_ms: round(f.storeRead),
       refresh_from_loading_ms: round(f.refresh),
       unchanged_frame_ms: round(f.idle),
       listing_vs_unchanged_frame_ratio: round(f.listing / f.idle),
       keystroke_vs_unchanged_frame_ratio: round(f.keystroke / f.idle),
+      keystroke_while_drawing_vs_unchanged_frame_ratio: round(f.drawingKeystroke / f.idle),
       refresh_vs_unchanged_frame_ratio: round(f.refresh / f.idle),
     },
     goal: "Home with 500 stored designs, 10 local files and 9 templates: listing to painted Home, and one search keystroke, each under 16 ms median in headless Chromium",

@@ -6,10 +6,12 @@ import { installHome } from "./shell/home/install";
 import { installDesignApi } from "./design-api/install";
 import { installAgentSessions } from "./agents/sessions/install";
 import { installInterop } from "./interop/install";
+import { installRender } from "./render/install";
 
 installTabs();
 installHome();
 installDesignApi();
 installAgentSessions();
 installInterop();
+installRender();
 boot();

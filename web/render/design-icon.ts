@@ -47,10 +47,11 @@ const hostDeps: DesignIconDeps = {
 };
 
 /**
- * The design's thumbnail as a PNG data URL. The shown frame is rendered once, at the smallest
- * whole scale the thumbnail needs; a tall frame is cut where the thumbnail cuts it.
+ * The drawing of a design's thumbnail through the desktop app's export view. The shown frame is
+ * rendered once, at the smallest whole scale the thumbnail needs; a tall frame is cut where the
+ * thumbnail cuts it.
  */
-export async function drawDesignIcon(doc: DesignDocument, deps: DesignIconDeps = hostDeps): Promise<string> {
+export async function webKitThumbnailDeps(doc: DesignDocument, deps: DesignIconDeps = hostDeps): Promise<ThumbnailDeps> {
   const { html } = await writeDesign(doc, { mode: "single-file", ...(await loadOfflineRuntime()) });
   const routes = frameRoutes(doc);
   const rendered = new Map<string, Promise<RenderedPicture | null>>();
@@ -66,8 +67,9 @@ export async function drawDesignIcon(doc: DesignDocument, deps: DesignIconDeps =
     }
     return picture;
   };
-  const thumbnailDeps: ThumbnailDeps = {
+  return {
     async frameSize(_doc, _page, item) {
+      if (!routes.has(item.id)) return null;
       const picture = await render(item, 1);
       if (!picture) throw new Error(NOT_RENDERED);
       return { width: picture.width, height: picture.height };
@@ -83,6 +85,10 @@ export async function drawDesignIcon(doc: DesignDocument, deps: DesignIconDeps =
     },
     createCanvas: deps.createCanvas,
   };
-  const png = await renderThumbnail(doc, thumbnailDeps, "image/png");
+}
+
+/** The design's thumbnail as a PNG data URL, drawn through the desktop app's export view. */
+export async function drawDesignIcon(doc: DesignDocument, deps: DesignIconDeps = hostDeps): Promise<string> {
+  const png = await renderThumbnail(doc, await webKitThumbnailDeps(doc, deps), "image/png");
   return `data:image/png;base64,${base64(png)}`;
 }

@@ -98,6 +98,10 @@ export interface ShellServices {
   frameSVG(doc: DesignDocument, itemId: string): Promise<string | null>;
   /** Exports a frame of the active design, by its component name, into the Downloads folder. */
   exportFrameToDownloads(request: { frame: string; format: "png" | "jpg" | "webp" | "pdf"; scale: 1 | 2 | 3 }): Promise<unknown>;
+  /** Draws a design's thumbnail, the 720 × 400 JPEG its card shows; rejects with the reason it cannot. */
+  drawThumbnail(doc: DesignDocument): Promise<Uint8Array>;
+  /** Reads stored bytes of another design tool's file (".pen" or ".fig") as a design. */
+  importStoredDesign(bytes: Uint8Array, kind: ".pen" | ".fig"): Promise<DesignDocument>;
   /** The groups a feature shows in a Settings section, keyed by the section's id. */
   settingsGroups: Partial<Record<string, ComponentType>>;
 }

@@ -75,8 +75,37 @@ describe("home screen thumbnails", () => {
     r.remote.set("ok", page);
     await r.synced("ok");
     expect(await r.refresher.refresh()).toBe(1);
-    expect(r.log).toHaveBeenCalledWith("[Home] Could not make the thumbnail of web:", new Error(REFRESH_TEXTS.webPage));
-    expect(r.log).toHaveBeenCalledWith("[Home] Could not make the thumbnail of gone:", new Error("Document not found: gone"));
+    expect(r.log).toHaveBeenCalledWith("Could not make the thumbnail of web:", new Error(REFRESH_TEXTS.webPage));
+    expect(r.log).toHaveBeenCalledWith("Could not make the thumbnail of gone:", new Error("Document not found: gone"));
+  });
+
+  it("draws only the shown designs of the preferred provider, each after a quiet moment, and none drawn meanwhile", async () => {
+    const r = rig();
+    for (const id of ["a", "b", "c", "d"]) {
+      r.remote.set(id, page);
+      await r.synced(id);
+    }
+    await r.mirror.upsertIndexMeta({ id: "mac", providerId: "this-mac", name: "mac", updatedAt: "2026-02-01T00:00:00Z" });
+    expect((await r.refresher.due()).map((m) => m.id)).toEqual(["d", "c", "b", "a"]);
+    const order: string[] = [];
+    r.refresher["deps"].idle = async () => {
+      order.push("idle");
+      // Drawn meanwhile by the card menu, and saved meanwhile: the queue leaves both.
+      if (order.length === 1) {
+        await r.mirror.writeThumb("b", new Uint8Array([1]), "2099-01-01T00:00:00Z");
+        await r.engine.enqueuePutCanvas("d", 1);
+      }
+    };
+    const realDraw = r.refresher["deps"].draw;
+    r.refresher["deps"].draw = async (doc) => {
+      order.push("draw");
+      return realDraw(doc);
+    };
+    expect(await r.refresher.refresh(new Set(["b", "c", "d", "mac"]))).toBe(1);
+    expect(order).toEqual(["idle", "idle", "draw", "idle"]);
+    expect((await r.mirror.getMeta("c"))?.hasThumb).toBe(true);
+    expect((await r.mirror.getMeta("a"))?.hasThumb).toBe(false);
+    expect((await r.mirror.getMeta("d"))?.hasThumb).toBe(false);
   });
 
   it("stops when the preferred provider changes", async () => {

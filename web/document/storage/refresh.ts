@@ -6,7 +6,7 @@ import { detectDesign, readDesign } from "../page";
 import type { MirrorRecord } from "./mirror";
 import { previewState } from "./mirror";
 import type { SyncEngine } from "./sync";
-import { storeThumbnail } from "./thumbnails";
+import { NO_CANVAS, storeThumbnail } from "./thumbnails";
 
 export const REFRESH_TEXTS = {
   webPage: "This file is a web page, not a design.",
@@ -24,7 +24,10 @@ export interface RefreshDeps {
   /** Imports bytes that are not a design page: ".pen" when they begin with "{", else ".fig". */
   importOther?(bytes: Uint8Array, kind: ".pen" | ".fig"): Promise<DesignDocument>;
   preferred(): string;
+  /** Where a design that could not be drawn is noted ("Could not make the thumbnail of {id}:"). */
   log?(message: string, error: unknown): void;
+  /** Waits for a quiet moment before each drawing of the background queue. */
+  idle?(): Promise<void>;
 }
 
 const decoder = new TextDecoder();
@@ -42,9 +45,14 @@ export async function documentOfBytes(bytes: Uint8Array, importOther?: RefreshDe
   return importOther(bytes, kind);
 }
 
+/** Whether a drawing failed because this window cannot draw at all, so that no other design can be drawn either. */
+export const cannotDrawHere = (error: unknown): boolean => error instanceof Error && error.message === NO_CANVAS;
+
 export class ThumbnailRefresher {
   private readonly tried = new Set<string>();
   private running: Promise<number> | null = null;
+  /** Set once a drawing found that this window cannot draw: the queue draws nothing more. */
+  private unable = false;
 
   constructor(private readonly deps: RefreshDeps) {}
 
@@ -52,10 +60,24 @@ export class ThumbnailRefresher {
     return `${r.id}\u0000${r.revision}\u0000${r.updatedAt}`;
   }
 
-  /** The designs whose preview should be drawn now. */
-  async due(): Promise<MirrorRecord[]> {
-    const jobs = new Set((await this.deps.engine.outbox.list()).map((j) => j.canvasId));
-    return (await this.deps.engine.mirror.listMetas()).filter((r) => previewState(r) !== "current" && !this.tried.has(this.key(r)) && !jobs.has(r.id));
+  /** The designs of the provider (the preferred one unless given) whose preview should be drawn now. */
+  async due(providerId: string = this.deps.preferred()): Promise<MirrorRecord[]> {
+    return (await this.missing(providerId)).filter((r) => !this.tried.has(this.key(r)));
+  }
+
+  /**
+   * The provider's designs whose preview is missing or stale; unless `queuedToo`, only those that
+   * wait for no upload or deletion.
+   */
+  async missing(providerId: string = this.deps.preferred(), queuedToo = false): Promise<MirrorRecord[]> {
+    const jobs = new Set(queuedToo ? [] : (await this.deps.engine.outbox.list()).map((j) => j.canvasId));
+    return (await this.deps.engine.mirror.listMetas()).filter((r) => r.providerId === providerId && previewState(r) !== "current" && !jobs.has(r.id));
+  }
+
+  private note(r: MirrorRecord, error: unknown): void {
+    const message = `Could not make the thumbnail of ${r.id}:`;
+    if (this.deps.log) this.deps.log(message, error);
+    else console.warn(`[Home] ${message}`, error);
   }
 
   private async bytesOf(r: MirrorRecord): Promise<Uint8Array> {
@@ -80,19 +102,33 @@ export class ThumbnailRefresher {
     await storeThumbnail(this.deps.engine, r.providerId, r.id, await this.deps.draw(doc));
   }
 
-  /** Works the queue in the background; stops when the preferred provider changes. Answers how many were made. */
-  refresh(): Promise<number> {
+  /**
+   * Works the queue in the background, over the designs `shown` names when given; stops when the
+   * preferred provider changes. Answers how many were made.
+   */
+  refresh(shown?: ReadonlySet<string>): Promise<number> {
     if (this.running) return this.running;
     this.running = (async () => {
       const provider = this.deps.preferred();
       let made = 0;
-      for (const r of await this.due()) {
+      if (this.unable) return made;
+      for (const r of await this.due(provider)) {
+        if (shown && !shown.has(r.id)) continue;
+        await this.deps.idle?.();
         if (this.deps.preferred() !== provider) break;
+        // A design drawn, saved or deleted meanwhile is left to what changed it.
+        const now = await this.deps.engine.mirror.getMeta(r.id);
+        if (!now || now.tombstoned || previewState(now) === "current" || this.tried.has(this.key(now))) continue;
+        if ((await this.deps.engine.outbox.list()).some((j) => j.canvasId === r.id)) continue;
         try {
-          await this.drawOne(r);
+          await this.drawOne(now);
           made++;
         } catch (e) {
-          (this.deps.log ?? ((m, x) => console.warn(m, x)))(`[Home] Could not make the thumbnail of ${r.id}:`, e);
+          this.note(now, e);
+          if (cannotDrawHere(e)) {
+            this.unable = true;
+            break;
+          }
         }
       }
       return made;
@@ -113,7 +149,7 @@ export class ThumbnailRefresher {
         made++;
       } catch (e) {
         failed++;
-        (this.deps.log ?? ((m, x) => console.warn(m, x)))(`[Home] Could not make the thumbnail of ${r.id}:`, e);
+        this.note(r, e);
       }
       step(made + failed, records.length);
     }

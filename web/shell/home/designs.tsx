@@ -15,6 +15,7 @@ import { CardIconMasks, editedDetail, HomeCard, openedDetail, PlaceholderCards, 
 import { homeListing, type HomeDocument } from "./listing";
 import { fetchBytes, loadPreview } from "./preview";
 import { homeSearch, homeView, matchesSearch, showArchived, type HomeView } from "./state";
+import { regenerateMissingThumbnails, regenerateThumbnail, THUMBNAIL_TEXTS } from "./thumbnails";
 import { CardList, useListFrame } from "./windowed-cards";
 
 export const DESIGNS_TEXTS = {
@@ -66,12 +67,15 @@ export function localFiles(list: readonly RecentDesign[], search: string): Array
   return list.filter((e): e is Extract<RecentDesign, { kind: "local" }> => e.kind === "local" && matchesSearch(search, e.name, e.path));
 }
 
-function designMenu(doc: HomeDocument, rename: () => void): ContextMenuEntry[] {
+export function designMenu(doc: HomeDocument, rename: () => void): ContextMenuEntry[] {
   const archiving = canArchive(doc.providerId);
   return [
     { label: CARD_MENU_TEXTS.open, run: () => openDocument(doc) },
     { type: "separator" },
     { label: CARD_MENU_TEXTS.rename, run: rename },
+    { type: "separator" },
+    { label: THUMBNAIL_TEXTS.regenerate, run: () => void regenerateThumbnail(doc) },
+    { label: THUMBNAIL_TEXTS.regenerateMissing, run: () => void regenerateMissingThumbnails() },
     { type: "separator" },
     ...(archiving ? [{ label: doc.archivedAt ? CARD_MENU_TEXTS.unarchive : CARD_MENU_TEXTS.archive, run: () => void setArchived(doc, !doc.archivedAt) }] : []),
     { label: CARD_MENU_TEXTS.delete, run: () => void deleteDesign(doc) },

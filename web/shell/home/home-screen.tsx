@@ -18,6 +18,7 @@ import { RecoveredDesigns } from "./recovered-designs";
 import { Sidebar } from "./sidebar";
 import { allMacProjects, hiddenTemplates, homeSearch, homeView, showArchived, toggleView } from "./state";
 import { TemplatesSection } from "./templates-section";
+import { followHomeThumbnails } from "./thumbnails";
 
 export const HOME_TEXTS = {
   title: (version: string) => `Plovik ${version}`,
@@ -99,7 +100,12 @@ export function HomeScreen() {
       homeListing.setState({ state: "failed", message: "Storage is not available in this window.", documents: [] }, true);
       return;
     }
-    return followListing(deps);
+    const stopListing = followListing(deps);
+    const stopThumbnails = followHomeThumbnails();
+    return () => {
+      stopListing();
+      stopThumbnails();
+    };
   }, []);
   const retry = () => {
     const deps = listingDeps();

@@ -9,6 +9,9 @@ import { homeListing, refreshListing } from "../listing";
 import { listingDeps } from "../home-screen";
 import { homeSearch } from "../state";
 import { Toaster } from "../../kit/toaster";
+import { writeDesign } from "../../../document/page";
+import { cleanDocument } from "../../../document/page/fixtures";
+import { drawThumbnail } from "../../../render/thumbnail";
 
 const DAY = 86_400_000;
 
@@ -43,7 +46,7 @@ function show(designs: number, files: number): void {
       await held;
       return listed;
     },
-    getDocument: async () => new Uint8Array(),
+    getDocument: async () => (page ??= writeDesign(cleanDocument()).then(({ html }) => new TextEncoder().encode(html))),
     putDocument: async () => undefined,
     deleteDocument: async () => undefined,
     getUsage: async () => ({ bytesUsed: 0, objectCount: 0, documentCount: designs }),
@@ -92,6 +95,27 @@ function holdListing(): () => void {
   };
 }
 
+let page: Promise<Uint8Array> | null = null;
+const thumbnails = { started: 0, drawn: 0, failed: 0 };
+
+/** Gives Home the browser's drawing of thumbnails and lists again, which starts the background queue. */
+function startThumbnails(): Promise<void> {
+  provideShellServices({
+    drawThumbnail: async (doc) => {
+      thumbnails.started++;
+      try {
+        const bytes = await drawThumbnail(doc, false);
+        thumbnails.drawn++;
+        return bytes;
+      } catch (error) {
+        thumbnails.failed++;
+        throw error;
+      }
+    },
+  });
+  return relist();
+}
+
 const mirrorReads = () => ({ reads: mirror.reads, lastMs: mirror.lastReadMs });
 
-(window as unknown as Record<string, unknown>).plovikHome = { show, relist, holdListing, mirrorReads, setSearch: (text: string) => homeSearch.setState(text, true) };
+(window as unknown as Record<string, unknown>).plovikHome = { show, relist, holdListing, mirrorReads, startThumbnails, thumbnails: () => ({ ...thumbnails }), setSearch: (text: string) => homeSearch.setState(text, true) };

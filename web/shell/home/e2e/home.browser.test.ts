@@ -76,7 +76,7 @@ describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
     await page.screenshot({ path: join(tmpdir(), "plovik-home-list.png") });
     expect(errors).toEqual([]);
     await page.close();
-  });
+  }, 120_000);
 
   it("mounts only the cards near the screen of a long list, in the columns of the short one, and reaches its end by scrolling", async () => {
     const { page, errors } = await open(500, 12);
@@ -138,5 +138,39 @@ describe.skipIf(!haveChromium)("Home in headless Chromium", () => {
     await expect.poll(() => names(page, "Recent designs")).toEqual(["Dashboard 495.html"]);
     expect(errors).toEqual([]);
     await page.close();
-  });
+  }, 120_000);
+
+  it("draws the missing thumbnails in the background and again from the card's menu", async () => {
+    const { page, errors } = await open(3, 0);
+    const toGrid = page.getByRole("button", { name: "Grid view" });
+    if (await toGrid.count()) await toGrid.click();
+    await page.getByRole("button", { name: "List view" }).waitFor();
+    await page.evaluate(() => (window as any).plovikHome.startThumbnails());
+    const recent = page.getByRole("region", { name: "Recent designs" });
+    // Each card comes to show its drawn picture: 720 × 400, the frame on the dark ground.
+    const pictures = () => recent.getByRole("listitem").evaluateAll((cards) => cards.map((c) => {
+      const img = c.querySelector("img");
+      return img && img.complete ? `${img.naturalWidth}x${img.naturalHeight}` : null;
+    }));
+    await expect.poll(pictures, { timeout: 120_000 }).toEqual(["720x400", "720x400", "720x400"]);
+    const ground = await recent.getByRole("listitem").first().locator("img").evaluate((img: HTMLImageElement) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = 720;
+      canvas.height = 400;
+      const ctx = canvas.getContext("2d")!;
+      ctx.drawImage(img, 0, 0);
+      const [r, g, b] = ctx.getImageData(2, 2, 1, 1).data;
+      return [r, g, b];
+    });
+    for (const [value, want] of ground.map((v, i) => [v, [0x1a, 0x1a, 0x1a][i]])) expect(Math.abs(value - want)).toBeLessThan(6);
+    expect(await page.evaluate(() => (window as any).plovikHome.thumbnails())).toMatchObject({ drawn: 3, failed: 0 });
+    await page.screenshot({ path: join(tmpdir(), "plovik-home-thumbnails.png") });
+    await recent.getByRole("listitem", { name: "Checkout 2.html" }).click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Regenerate Thumbnail" }).click();
+    await page.getByText("Made the thumbnail").waitFor({ timeout: 120_000 });
+    expect(await page.evaluate(() => (window as any).plovikHome.thumbnails())).toMatchObject({ drawn: 4, failed: 0 });
+    // The design's own web fonts cannot load in this page without a network: nothing else may fail.
+    expect(errors.filter((e) => !e.startsWith("Failed to load resource"))).toEqual([]);
+    await page.close();
+  }, 240_000);
 });
