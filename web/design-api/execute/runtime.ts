@@ -16,7 +16,7 @@ import { errorClassOf, ExecuteFailureError, HelperError, isSnippetError, Snippet
 import { DEFAULT_TIME_LIMIT_MS, runSandboxedSnippet } from "./sandbox";
 import { printLine, secondsText, shortenValue, withCommas } from "./shorten";
 import { splitSource } from "./source";
-import type { PictureHost } from "../pictures/types";
+import type { Measurer, PictureHost } from "../pictures/types";
 import { createRunState, describeNode, warn, type RunState } from "./state";
 
 export interface ExecuteHost {
@@ -32,7 +32,11 @@ export interface ExecuteHost {
   fetch?: typeof fetch;
   /** What draws screens and layers for screenshots, file exports and measuring. */
   pictures?: PictureHost;
+  /** What measures layers where nothing draws pictures (the browser's hidden canvas). */
+  measurer?: Measurer;
   renderLimitMs?: number;
+  /** How long measuring may take (tests give less). */
+  boundsLimitMs?: number;
   /** Whether that fetch refuses to connect to private addresses itself (the desktop host's download). */
   fetchChecksAddresses?: boolean;
   [operation: string]: unknown;
@@ -239,7 +243,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
     const split = splitSource(input.source);
     state.dryRun = split.dryRun || input.dryRun === true;
     await prepareAssets(state, input.source);
-    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, api: API_TEXT, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, renderLimitMs: host.renderLimitMs });
+    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, api: API_TEXT, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, measurer: host.measurer, renderLimitMs: host.renderLimitMs, boundsLimitMs: host.boundsLimitMs });
     const api: Record<string, unknown> = { page: pageId };
     for (const [name, fn] of Object.entries(helpers)) api[name] = tracked(state, name, fn);
     api.console = {
