@@ -26,8 +26,8 @@ function measurerOf(boxes: Record<string, Box>, behaviour: { hang?: boolean; fai
         const item = doc.pages.flatMap((p) => p.items).find((i) => i.id === t.item)!;
         if (t.node === null) out.set(t.key, { x: 0, y: 0, width: item.width ?? 400, height: item.height ?? 900 });
         else {
-          const name = nameOf(doc.nodes.get(t.node));
-          const box = name && name.kind === "literal" ? boxes[String(name.value)] : undefined;
+          const name = literalName(doc.nodes.get(t.node));
+          const box = name ? boxes[name] : undefined;
           if (box) out.set(t.key, box);
         }
       }
@@ -48,7 +48,11 @@ function session(measurer: Measurer | null, extra: Partial<ExecuteHost> = {}) {
   return helperSession(blankDesign(), host);
 }
 
-const element = (doc: DesignDocument, name: string) => [...doc.nodes.values()].find((n): n is ElementNode => n.kind === "element" && nameOf(n)?.kind === "literal" && nameOf(n)!.value === name)!;
+const literalName = (n: Node | undefined) => {
+  const v = nameOf(n);
+  return v && v.kind === "literal" ? String(v.value) : undefined;
+};
+const element = (doc: DesignDocument, name: string) => [...doc.nodes.values()].find((n): n is ElementNode => n.kind === "element" && literalName(n) === name)!;
 
 describe("Lint's layout check", () => {
   const TALL = `AddScreen("Phone", '<main data-name="Root" className="flex flex-col"><header data-name="Top">Top</header><section data-name="List"><p data-name="Row">Row</p></section><footer data-name="Foot">Foot</footer></main>', {width: 390, height: 600})`;

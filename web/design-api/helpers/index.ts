@@ -25,7 +25,8 @@ import { search } from "./search";
 import { acceptOption, proposeOptions, rounds } from "./rounds";
 import { insertIcon } from "./insert-icon";
 import { insertLogo, searchLogos } from "./logos";
-import { generateImage, searchPhotos, traceImage, useKit } from "./media";
+import { generateImage, searchPhotos, traceImage } from "./media";
+import { useKit } from "./kits";
 import { insertTemplate, listTemplates } from "./templates";
 
 type Helper = (...args: never[]) => unknown;
@@ -83,7 +84,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     InsertLogo: (parent: unknown, brand: unknown, options?: unknown) => insertLogo(state, parent, brand, options),
     SearchLogos: (query: unknown, options?: unknown) => searchLogos(state, query, options),
     SearchPhotos: (query: unknown, options?: unknown) => searchPhotos(state, query, options),
-    UseKit: (kit: unknown, options?: unknown) => useKit(kit, options),
+    UseKit: (kit: unknown, options?: unknown) => useKit(state, kit, options),
     GenerateImage: (prompt: unknown, options?: unknown) => generateImage(prompt, options),
     TraceImage: (image: unknown, options?: unknown) => traceImage(state, image, options),
     Print: (...values: unknown[]) => void state.prints.push(printLine(values)),
