@@ -261,7 +261,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
       } else {
         if (split.blocks.size > 0) api.tsx = Object.freeze(Object.fromEntries(split.blocks));
         const inScope = snippetGlobals(globals);
-        const parsed = checkSnippet(split.code, { helpers: new Set(Object.keys(api)), globals: new Set(Object.keys(inScope)), blocks: split.blocks.size ? split.blocks : null });
+        const parsed = checkSnippet(split.code, { helpers: new Set(Object.keys(api)), globals: new Set(Object.keys(inScope)), blocks: split.blocks.size ? split.blocks : null, components: new Set(input.doc.components.keys()) });
         value = await runSandboxedSnippet(input.source, api, inScope, parsed, { timeLimitMs, cpuMs: input.cpuMs, memoryBytes: input.memoryBytes });
         for (const [k, v] of Object.entries(inScope)) globals[k] = v;
       }
