@@ -27,7 +27,7 @@ function measurerOf(boxes: Record<string, Box>, behaviour: { hang?: boolean; fai
         if (t.node === null) out.set(t.key, { x: 0, y: 0, width: item.width ?? 400, height: item.height ?? 900 });
         else {
           const name = literalName(doc.nodes.get(t.node));
-          const box = name ? boxes[name] : undefined;
+          const box = name ? boxes[name] : boxes[t.node];
           if (box) out.set(t.key, box);
         }
       }
@@ -126,6 +126,24 @@ describe("CheckAccessibility with measured tap targets", () => {
     expect(taps.map((f) => f.message)).toEqual(message ? [message] : []);
     if (add) expect(taps[0].fix).toEqual({ layer: element(s.doc, "Go").id, add });
     expect(r.warnings.filter((w) => w.startsWith("CheckAccessibility"))).toEqual([]);
+  });
+
+  it("measures each instance of a component on its own, and mends the short one through its classes", async () => {
+    const boxes: Record<string, Box> = {};
+    const s = session(measurerOf(boxes));
+    await s.run('UseKit("shadcn", {only: ["Button"]}); AddScreen("Home", \'<main><Button>Save</Button><Button size="sm">Small</Button></main>\')');
+    const [save, small] = [...s.doc.nodes.values()].filter((n) => n.kind === "instance").map((n) => n.id);
+    boxes[save] = { x: 0, y: 0, width: 80, height: 48 };
+    boxes[small] = { x: 90, y: 0, width: 64, height: 32 };
+    const r = await s.run("await CheckAccessibility()");
+    const taps = (r.value as F[]).filter((f) => f.code === "a11y/tap-target");
+    expect(taps).toHaveLength(1);
+    expect(taps[0]).toMatchObject({ id: small, fix: { layer: small, add: "min-h-11" } });
+    expect(taps[0].message).toMatch(/ is 64 × 32 px; a tap target needs 44 × 44 px\. The fix adds min-h-11\.$/);
+    await s.run(`await ApplyFix(${JSON.stringify(taps[0].findingId)})`);
+    const props = (id: string) => { const n = s.doc.nodes.get(id); return n?.kind === "instance" ? n.props.find((p) => p.name === "className")?.value : undefined; };
+    expect(props(small)).toEqual({ kind: "literal", value: "min-h-11" });
+    expect(props(save)).toBeUndefined();
   });
 
   it("without a layout engine sizes come from the classes, with the warning; a button with no size classes gives nothing", async () => {

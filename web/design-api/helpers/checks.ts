@@ -146,6 +146,8 @@ export async function lint(state: RunState, host: BoundsHost, targets: unknown =
 
 interface Entry {
   node: ElementNode;
+  /** The instance it is the root of, else its own id: what it is measured and counted by. */
+  key: string;
   /** Its own classes first, then its element ancestors' outward. */
   chain: string[][];
   text: string;
@@ -160,14 +162,14 @@ function attr(node: ElementNode, name: string): string | undefined {
   return a && a.value.kind === "literal" ? String(a.value.value) : undefined;
 }
 
-function walkEntries(doc: DesignDocument, start: Node, ancestors: string[][], modes: Record<string, string>, out: Entry[], depth = 0): void {
+function walkEntries(doc: DesignDocument, start: Node, ancestors: string[][], modes: Record<string, string>, out: Entry[], depth = 0, startKey: string | null = null): void {
   if (depth > 24) return;
   const visit = (node: Node, chain: string[][]) => {
     if (chain.length > 500) return;
     if (node.kind === "element") {
       const text = node.childIds.map((id) => doc.nodes.get(id)).filter((n) => n?.kind === "text").map((n) => (n as { value: string }).value).join(" ").replace(/\s+/g, " ").trim();
       const own = [node.className.classes, ...chain];
-      out.push({ node, chain: own, text, modes });
+      out.push({ node, key: node === start && startKey ? startKey : node.id, chain: own, text, modes });
       for (const id of node.childIds) {
         const c = doc.nodes.get(id);
         if (c) visit(c, own);
@@ -175,7 +177,7 @@ function walkEntries(doc: DesignDocument, start: Node, ancestors: string[][], mo
     } else if (node.kind === "instance") {
       const root = doc.components.get(node.of)?.rootId;
       const r = root ? doc.nodes.get(root) : undefined;
-      if (r) walkEntries(doc, r, chain, modes, out, depth + 1);
+      if (r) walkEntries(doc, r, chain, modes, out, depth + 1, node.id);
       for (const id of [...propValueIds(node), ...node.childIds]) {
         const c = doc.nodes.get(id);
         if (c) walkEntries(doc, c, chain, modes, out, depth + 1);
@@ -306,7 +308,7 @@ async function measureTapTargets(state: RunState, host: BoundsHost, starts: read
     if (!s.item) continue;
     const entries: Entry[] = [];
     walkEntries(state.doc, s.start, s.ancestors, s.modes, entries);
-    for (const e of entries) if (isTappable(e.node)) layers.push({ id: e.node.id, item: s.item });
+    for (const e of entries) if (isTappable(e.node)) layers.push({ id: e.key, item: s.item });
   }
   if (layers.length === 0) return new Map();
   try {
@@ -326,8 +328,8 @@ async function accessibilityFindings(state: RunState, entriesOf: readonly Start[
   const allClasses = [...new Set(entries.flatMap((e) => e.chain.flat()))];
   const varsByModes = new Map<string, Map<string, string>>();
   for (const entry of entries) {
-    if (seen.has(entry.node.id)) continue;
-    seen.add(entry.node.id);
+    if (seen.has(entry.key)) continue;
+    seen.add(entry.key);
     const key = JSON.stringify(entry.modes);
     if (!varsByModes.has(key)) varsByModes.set(key, themeVars(engine, doc, allClasses, entry.modes));
     const vars = varsByModes.get(key)!;
@@ -358,15 +360,18 @@ async function accessibilityFindings(state: RunState, entriesOf: readonly Start[
     }
     const tappable = isTappable(node);
     if (tappable) {
-      const box = measured?.get(node.id)?.box;
+      const box = measured?.get(entry.key)?.box;
       const w = box ? Math.round(box.width) : sideFromClasses(engine, vars, node.className.classes, ["width", "min-width"]);
       const h = box ? Math.round(box.height) : sideFromClasses(engine, vars, node.className.classes, ["height", "min-height"]);
       const add = [h !== null && h < 44 ? "min-h-11" : null, w !== null && w < 44 ? "min-w-11" : null].filter(Boolean).join(" ");
       if (add) {
+        // The root of an instance whose component takes classes is mended on that instance alone.
+        const instance = entry.key !== node.id ? doc.nodes.get(entry.key) : undefined;
+        const on = instance?.kind === "instance" && doc.components.get(instance.of)?.props.some((p) => p.name === "className") ? instance : node;
         out.push({
-          findingId: findingId(node.id, "a11y/tap-target", ""), id: node.id, severity: "warning", code: "a11y/tap-target",
-          message: `${label} is ${w ?? "?"} × ${h ?? "?"} px${box ? "" : " by its classes"}; a tap target needs 44 × 44 px. The fix adds ${add}.`,
-          size: { width: w, height: h }, fix: { layer: node.id, add },
+          findingId: findingId(on.id, "a11y/tap-target", ""), id: on.id, severity: "warning", code: "a11y/tap-target",
+          message: `${describeNode(doc, on)} is ${w ?? "?"} × ${h ?? "?"} px${box ? "" : " by its classes"}; a tap target needs 44 × 44 px. The fix adds ${add}.`,
+          size: { width: w, height: h }, fix: { layer: on.id, add },
         });
       }
     }
