@@ -12,9 +12,9 @@ const BUTTON = `const buttonColor = {
 };
 const buttonVariant = {
   solid: "",
-  bordered: "border-2 border-current bg-transparent",
-  flat: "bg-default-100",
-  light: "bg-transparent hover:bg-default-100",
+  bordered: "border-2 border-default bg-transparent! text-foreground!",
+  flat: "bg-default-100! text-default-foreground!",
+  light: "bg-transparent! text-foreground! hover:bg-default-100!",
 };
 const buttonSize = {
   sm: "h-8 min-w-16 gap-2 rounded-small px-3 text-xs",

@@ -24,6 +24,7 @@ const READERS: Record<string, string> = {
 
 /** Whether a source's classes use a token. */
 export function usesToken(source: string, token: string): boolean {
+  if (source.includes(`var(${token})`)) return true;
   const m = /^--([a-z]+)-(.+)$/.exec(token);
   const readers = m ? READERS[m[1]] : undefined;
   if (!m || !readers) return false;

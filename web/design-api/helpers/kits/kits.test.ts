@@ -31,6 +31,7 @@ describe("the kits' sources", () => {
     ['"text-small"', "--text-small", true],
     ['"h-divider w-full"', "--spacing-divider", true],
     ['"bg-primaryish"', "--color-primary", false],
+    ['"[--button:var(--color-danger)]"', "--color-danger", true],
   ])("%s uses %s: %s", (source, token, used) => {
     expect(usesToken(source, token)).toBe(used);
   });
