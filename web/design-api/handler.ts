@@ -10,7 +10,7 @@ import { hostDownload } from "./execute/host-download";
 import { hostPresent } from "../shell/env";
 import { createLogger } from "../shell/log";
 import { hostPictures } from "./pictures/webkit";
-import type { PictureHost } from "./pictures/types";
+import type { Measurer, PictureHost } from "./pictures/types";
 import { loadSearchCatalogues, searchDesign } from "./search";
 import { loadSkillFiles, readSkill } from "./skills/files";
 import { joinExecuteSource } from "./execute/source";
@@ -36,6 +36,8 @@ export interface DesignHandlerOptions {
 }
 
 let pictures: PictureHost | null = null;
+/** Boxes from a hidden canvas of the page, whose modules load with the first measurement. */
+const canvasMeasurer: Measurer = { measure: async (doc, targets) => (await import("./pictures/measure")).measureOnCanvas(doc, targets) };
 /** One picture host per window, so that its render health covers every design's calls. */
 const sharedPictures = () => (pictures ??= hostPictures());
 
@@ -95,11 +97,12 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
   const now = options.now ?? Date.now;
   const host: ExecuteHost = {
     kind: "app",
-    // Inside the desktop host screens render in its export view; a browser has no renderer.
+    // Inside the desktop host screens render in its export view; a browser draws no pictures, but
+    // lays designs out on a hidden canvas as the host does, so layers can be measured there too.
     capabilities: hostPresent
       ? { layout: true, screenshot: true, export: ["png", "jpg", "pdf"], browser: false, simulator: false }
-      : { layout: false, screenshot: false, export: [], browser: false, simulator: false },
-    ...(hostPresent ? { pictures: options.pictures ?? sharedPictures() } : {}),
+      : { layout: true, screenshot: false, export: [], browser: false, simulator: false },
+    ...(hostPresent ? { pictures: options.pictures ?? sharedPictures() } : { measurer: canvasMeasurer }),
     onFailure: (error) => options.report?.(error),
     // Inside the host, logos, photos and images come through the host's own download, which
     // refuses private addresses at connect; elsewhere the page's fetch behind the run's guard.

@@ -1,10 +1,11 @@
 // The static check of a snippet before anything runs: syntax, modules, unknown and blocked names,
-// tsx block names and helper argument counts. Any problem means nothing runs.
+// tsx block names, helper argument counts and literal Define sources. Any problem means nothing runs.
 
 import { parse, type Node as AcornNode } from "acorn";
 import { ancestor, simple } from "acorn-walk";
 import { parseExpression } from "@babel/parser";
 import { codeFrame, SnippetError } from "./errors";
+import { defineErrors, noteMade, type MadeComponents } from "./check-define";
 import { HELPER_ARITIES, HELPER_CONSTANTS } from "./declarations";
 import { ALWAYS_DEFINED, BLOCKED_HINTS, HARMLESS_GLOBALS, isBlocked } from "./names";
 import type { ParsedSnippet } from "./sandbox";
@@ -19,6 +20,8 @@ export interface CheckContext {
   globals: ReadonlySet<string>;
   /** The call's tsx blocks, or null when it has none. */
   blocks: ReadonlyMap<string, string> | null;
+  /** The design's components, which Define sources may use. */
+  components?: ReadonlySet<string>;
 }
 
 interface Problem {
@@ -122,6 +125,22 @@ function literalText(node: AnyNode | undefined): string | null {
   return null;
 }
 
+/** Define's autofix option when it can be read before the call runs, else null. */
+function autofixOption(arg: AnyNode | undefined): boolean | null {
+  if (!arg) return false;
+  if (arg.type !== "ObjectExpression") return null;
+  let autofix = false;
+  for (const p of arg.properties as AnyNode[]) {
+    if (p.type !== "Property" || p.computed) return null;
+    const key = (p.key as AnyNode).type === "Identifier" ? (p.key as AnyNode).name : (p.key as AnyNode).value;
+    if (key !== "autofix") continue;
+    const v = p.value as AnyNode;
+    if (v.type !== "Literal" || typeof v.value !== "boolean") return null;
+    autofix = v.value;
+  }
+  return autofix;
+}
+
 function tsxSyntaxError(text: string): string | null {
   try {
     parseExpression(text, { plugins: ["jsx", "typescript"] });
@@ -164,6 +183,16 @@ export function checkSnippet(code: string, context: CheckContext): ParsedSnippet
   const known = (name: string) =>
     declared.has(name) || context.helpers.has(name) || context.globals.has(name) || ALWAYS_DEFINED.has(name) || HARMLESS_GLOBALS.has(name);
   const candidates = () => [...declared, ...context.helpers, ...context.globals];
+  const made: MadeComponents = { names: new Set(), any: false };
+  const defines: Array<{ node: Located; source: string; autofix: boolean }> = [];
+  /** An argument's literal text: a string, a template without substitutions, or a tsx block. */
+  const literalArg = (arg: AnyNode | undefined): string | null => {
+    if (!arg) return null;
+    const text = literalText(arg);
+    if (text !== null) return text;
+    if (arg.type === "MemberExpression" && (arg.object as AnyNode).type === "Identifier" && (arg.object as AnyNode).name === "tsx" && !arg.computed) return context.blocks?.get((arg.property as AnyNode).name as string) ?? null;
+    return null;
+  };
 
   ancestor(program, {
     Identifier(node, _state, ancestors) {
@@ -201,6 +230,12 @@ export function checkSnippet(code: string, context: CheckContext): ParsedSnippet
       const helper = callee.name as string;
       if (declared.has(helper) || !context.helpers.has(helper)) return;
       const args = n.arguments as AnyNode[];
+      noteMade(made, helper, args.length, (i) => literalArg(args[i]));
+      if (helper === "Define") {
+        const source = literalArg(args[0]);
+        const autofix = autofixOption(args[1]);
+        if (source !== null && autofix !== null) defines.push({ node: node as Located, source, autofix });
+      }
       const arity = HELPER_ARITIES.get(helper);
       if (arity && !HELPER_CONSTANTS.has(helper) && !args.some((a) => a.type === "SpreadElement") && (args.length < arity.min || args.length > arity.max)) {
         add(node as Located, `${helper} was given ${args.length} argument(s). It takes: ${arity.forms.join(" or ")}`);
@@ -216,6 +251,9 @@ export function checkSnippet(code: string, context: CheckContext): ParsedSnippet
       }
     },
   });
+
+  const exists = (name: string) => made.any || made.names.has(name) || context.components?.has(name) === true;
+  for (const d of defines) for (const message of defineErrors(d.source, exists, d.autofix)) add(d.node, message);
 
   if (problems.length > 0) {
     problems.sort((a, b) => a.at - b.at);

@@ -17,7 +17,7 @@ import { errorClassOf, ExecuteFailureError, HelperError, isSnippetError, Snippet
 import { DEFAULT_TIME_LIMIT_MS, runSandboxedSnippet } from "./sandbox";
 import { printLine, secondsText, shortenValue, withCommas } from "./shorten";
 import { splitSource } from "./source";
-import type { PictureHost } from "../pictures/types";
+import type { Measurer, PictureHost } from "../pictures/types";
 import { createRunState, describeNode, warn, type RunState } from "./state";
 
 export interface ExecuteHost {
@@ -33,7 +33,11 @@ export interface ExecuteHost {
   fetch?: typeof fetch;
   /** What draws screens and layers for screenshots, file exports and measuring. */
   pictures?: PictureHost;
+  /** What measures layers where nothing draws pictures (the browser's hidden canvas). */
+  measurer?: Measurer;
   renderLimitMs?: number;
+  /** How long measuring may take (tests give less). */
+  boundsLimitMs?: number;
   /** Whether that fetch refuses to connect to private addresses itself (the desktop host's download). */
   fetchChecksAddresses?: boolean;
   [operation: string]: unknown;
@@ -246,7 +250,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
     await prepareAssets(state, input.source);
     // ReadSkill and Search read the skill documents, which load as their own chunks.
     await loadSkillFiles();
-    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, renderLimitMs: host.renderLimitMs });
+    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, measurer: host.measurer, renderLimitMs: host.renderLimitMs, boundsLimitMs: host.boundsLimitMs });
     const api: Record<string, unknown> = { page: pageId };
     for (const [name, fn] of Object.entries(helpers)) api[name] = tracked(state, name, fn);
     api.console = {
@@ -264,7 +268,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
       } else {
         if (split.blocks.size > 0) api.tsx = Object.freeze(Object.fromEntries(split.blocks));
         const inScope = snippetGlobals(globals);
-        const parsed = checkSnippet(split.code, { helpers: new Set(Object.keys(api)), globals: new Set(Object.keys(inScope)), blocks: split.blocks.size ? split.blocks : null });
+        const parsed = checkSnippet(split.code, { helpers: new Set(Object.keys(api)), globals: new Set(Object.keys(inScope)), blocks: split.blocks.size ? split.blocks : null, components: new Set(input.doc.components.keys()) });
         value = await runSandboxedSnippet(input.source, api, inScope, parsed, { timeLimitMs, cpuMs: input.cpuMs, memoryBytes: input.memoryBytes });
         for (const [k, v] of Object.entries(inScope)) globals[k] = v;
       }

@@ -4,7 +4,7 @@
 import { isArchivePage, isComponentsPage } from "../../document/pages";
 import { HelperError } from "../execute/errors";
 import { resolveTarget, type RunState } from "../execute/state";
-import type { PictureHost } from "../pictures/types";
+import type { Measurer, PictureHost } from "../pictures/types";
 import { optionsOf } from "./shared";
 import { ExpectedError } from "../../shell/errors";
 import { readSkill as readSkillText } from "../skills/files";
@@ -16,6 +16,9 @@ export interface AppHost {
   onPlovik?: boolean;
   /** What draws screens and layers, when the host can. */
   pictures?: PictureHost;
+  /** What measures layers, when the host lays designs out without drawing them. */
+  measurer?: Measurer;
+  boundsLimitMs?: number;
   /** How long one render may take (tests give less). */
   renderLimitMs?: number;
 }

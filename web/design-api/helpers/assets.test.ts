@@ -165,12 +165,12 @@ describe("templates", () => {
   });
 });
 
-describe("kits, generation and tracing in this build", () => {
+describe("kit arguments, generation and tracing in this build", () => {
   const s = () => helperSession();
   it.each([
     ['UseKit("bootstrap")', 'UseKit takes "shadcn" or "heroui"'],
     ['UseKit("shadcn", {only: ["Button", "Carousel"]})', 'UseKit: only lists kit components: Button, Badge, Card, Input, Switch, Checkbox, Tabs, Tab, Avatar, Separator, Tooltip; "Carousel" is not one'],
-    ['UseKit("shadcn")', "UseKit: the shadcn kit is not part of this build yet, so no component was defined."],
+    ['UseKit("shadcn", {only: []})', 'UseKit: only lists at least one kit component, such as UseKit("shadcn", {only: ["Button", "Card"]})'],
     ['await GenerateImage("  ")', 'GenerateImage takes a prompt, such as GenerateImage("a calm mountain lake at dawn", {kind: "photo"})'],
     ['await GenerateImage("a lake", {kind: "video"})', 'GenerateImage: kind is "photo" or "logo"'],
     ['await GenerateImage("a lake", {width: -4})', "GenerateImage: width is a number of pixels above 0"],

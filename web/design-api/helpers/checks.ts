@@ -2,7 +2,7 @@
 
 import { extendTailwindMerge } from "tailwind-merge";
 import { differenceEuclidean, parse, wcagContrast, formatHex, type Color } from "culori";
-import type { DesignDocument, ElementNode, Node, Operation, Theme } from "../../document/model";
+import type { DesignDocument, ElementNode, Item, Node, Operation, Theme } from "../../document/model";
 import { hasChildren } from "../../document/model";
 import { lintDocument } from "../../document/lint";
 import { classEngineFor, type ClassEngine } from "../../document/class-engine";
@@ -10,6 +10,8 @@ import { printTheme, resolveVars } from "../../document/theme";
 import { propValueIds, subtreeNodes } from "../../document/walk";
 import { HelperError } from "../execute/errors";
 import { apply, describeNode, note, record, resolveTarget, warn, type RunState } from "../execute/state";
+import { boundsUnavailable, budgetOf, CHECK_BOUNDS_MS, measureLayers, screenOfComponent, type BoundsHost, type Measured } from "./bounds";
+import { boxedLayers, fixedHeightScreens, pastBottom } from "./layout";
 import { optionsOf } from "./shared";
 
 export interface Fix {
@@ -28,7 +30,6 @@ export interface Finding {
   [field: string]: unknown;
 }
 
-const NO_RENDERER = "this host does not lay out designs yet";
 
 /** 32-bit FNV-1a over UTF-16 code units, in base 36, six characters. */
 export function findingId(layer: string | undefined, code: string, subject: string): string {
@@ -80,7 +81,7 @@ function targetSet(state: RunState, helper: string, targets: unknown): Set<strin
 
 const EXTERNAL = /https?:\/\/[^\s)"'\]]+/;
 
-export async function lint(state: RunState, targets: unknown = undefined, options: unknown = undefined): Promise<Finding[]> {
+export async function lint(state: RunState, host: BoundsHost, targets: unknown = undefined, options: unknown = undefined): Promise<Finding[]> {
   if (options === undefined && targets && typeof targets === "object" && !Array.isArray(targets) && "layout" in targets) {
     options = targets;
     targets = undefined;
@@ -108,19 +109,33 @@ export async function lint(state: RunState, targets: unknown = undefined, option
       break;
     }
   }
-  const fixed = doc.pages.flatMap((p) => p.items).filter((i) => {
-    if (i.height === undefined) return false;
-    if (doc.pages.flatMap((p) => p.items).filter((j) => j.component === i.component).length !== 1) return false;
-    const root = doc.components.get(i.component)?.rootId;
-    const node = root ? doc.nodes.get(root) : undefined;
-    if (!node || (set && !set.has(node.id))) return false;
-    return !(node.kind === "element" && node.className.classes.some((c) => ["overflow-auto", "overflow-scroll", "overflow-y-auto", "overflow-y-scroll"].includes(c)));
-  });
-  note(state, "Lint checked classes and tokens, viewport variants, screen units, fixed, alt text and image sources.");
-  if (fixed.length > 0) {
-    const why = opts.layout === false ? "Lint was called with {layout: false}" : NO_RENDERER;
-    if (opts.layout !== false) warn(state, `Lint: the layout check (layers past the bottom of a fixed-height screen) needs a renderer and did not run, because ${NO_RENDERER}`);
-    note(state, `Lint skipped layers past the bottom of a fixed-height screen: ${why}.`);
+  const fixed = fixedHeightScreens(doc, set);
+  const CHECKED = "Lint checked classes and tokens, viewport variants, screen units, fixed, alt text and image sources";
+  if (fixed.length === 0) note(state, `${CHECKED}.`);
+  else {
+    const skipped = (why: string) => {
+      note(state, `${CHECKED}.`);
+      note(state, `Lint skipped layers past the bottom of a fixed-height screen: ${why}.`);
+    };
+    const unavailable = opts.layout === false ? null : boundsUnavailable(state, host);
+    if (opts.layout === false) skipped("Lint was called with {layout: false}");
+    else if (unavailable !== null) {
+      if (budgetOf(state).stopped === null) warn(state, `Lint: the layout check (layers past the bottom of a fixed-height screen) needs a renderer and did not run, because ${unavailable}`);
+      skipped(unavailable);
+    } else {
+      try {
+        const layers = fixed.flatMap((item) => boxedLayers(doc, doc.components.get(item.component)!.rootId!).map((n) => ({ id: n.id, item })));
+        const boxes = await measureLayers(state, host, doc, layers, CHECK_BOUNDS_MS, `the bounds for Lint took more than ${CHECK_BOUNDS_MS / 1000} s`);
+        note(state, `${CHECKED}, and layers past the bottom of a fixed-height screen.`);
+        for (const item of fixed) {
+          for (const p of pastBottom(doc, item, boxes)) found.push({ findingId: findingId(p.id, p.code, ""), id: p.id, severity: "warning", code: p.code, message: p.message });
+        }
+      } catch (error) {
+        const message = error instanceof Error ? error.message : String(error);
+        warn(state, `Lint: the layout check (layers past the bottom of a fixed-height screen) failed: ${message}`);
+        skipped(message);
+      }
+    }
   }
   register(state, found);
   return found;
@@ -131,6 +146,8 @@ export async function lint(state: RunState, targets: unknown = undefined, option
 
 interface Entry {
   node: ElementNode;
+  /** The instance it is the root of, else its own id: what it is measured and counted by. */
+  key: string;
   /** Its own classes first, then its element ancestors' outward. */
   chain: string[][];
   text: string;
@@ -145,14 +162,14 @@ function attr(node: ElementNode, name: string): string | undefined {
   return a && a.value.kind === "literal" ? String(a.value.value) : undefined;
 }
 
-function walkEntries(doc: DesignDocument, start: Node, ancestors: string[][], modes: Record<string, string>, out: Entry[], depth = 0): void {
+function walkEntries(doc: DesignDocument, start: Node, ancestors: string[][], modes: Record<string, string>, out: Entry[], depth = 0, startKey: string | null = null): void {
   if (depth > 24) return;
   const visit = (node: Node, chain: string[][]) => {
     if (chain.length > 500) return;
     if (node.kind === "element") {
       const text = node.childIds.map((id) => doc.nodes.get(id)).filter((n) => n?.kind === "text").map((n) => (n as { value: string }).value).join(" ").replace(/\s+/g, " ").trim();
       const own = [node.className.classes, ...chain];
-      out.push({ node, chain: own, text, modes });
+      out.push({ node, key: node === start && startKey ? startKey : node.id, chain: own, text, modes });
       for (const id of node.childIds) {
         const c = doc.nodes.get(id);
         if (c) visit(c, own);
@@ -160,7 +177,7 @@ function walkEntries(doc: DesignDocument, start: Node, ancestors: string[][], mo
     } else if (node.kind === "instance") {
       const root = doc.components.get(node.of)?.rootId;
       const r = root ? doc.nodes.get(root) : undefined;
-      if (r) walkEntries(doc, r, chain, modes, out, depth + 1);
+      if (r) walkEntries(doc, r, chain, modes, out, depth + 1, node.id);
       for (const id of [...propValueIds(node), ...node.childIds]) {
         const c = doc.nodes.get(id);
         if (c) walkEntries(doc, c, chain, modes, out, depth + 1);
@@ -295,7 +312,36 @@ function sideFromClasses(engine: ClassEngine, vars: Map<string, string>, classes
   return known.length ? Math.max(...known) : null;
 }
 
-async function accessibilityFindings(state: RunState, entriesOf: Array<{ start: Node; ancestors: string[][]; modes: Record<string, string> }>, level: "AA" | "AAA"): Promise<Finding[]> {
+const isTappable = (node: ElementNode) => (TAP_TAGS.has(node.tag) && !(node.tag === "input" && attr(node, "type") === "hidden")) || TAP_ROLES.has(attr(node, "role") ?? "");
+
+interface Start {
+  start: Node;
+  ancestors: string[][];
+  modes: Record<string, string>;
+  /** The screen it is drawn on, when there is one. */
+  item: Item | null;
+}
+
+/** The measured boxes of the tap targets of the entries, or why they are read from classes. */
+async function measureTapTargets(state: RunState, host: BoundsHost, starts: readonly Start[]): Promise<Map<string, Measured> | string> {
+  const reason = boundsUnavailable(state, host);
+  if (reason !== null) return reason;
+  const layers: Array<{ id: string; item: Item }> = [];
+  for (const s of starts) {
+    if (!s.item) continue;
+    const entries: Entry[] = [];
+    walkEntries(state.doc, s.start, s.ancestors, s.modes, entries);
+    for (const e of entries) if (isTappable(e.node)) layers.push({ id: e.key, item: s.item });
+  }
+  if (layers.length === 0) return new Map();
+  try {
+    return await measureLayers(state, host, state.doc, layers, CHECK_BOUNDS_MS, `the bounds for CheckAccessibility took more than ${CHECK_BOUNDS_MS / 1000} s`);
+  } catch (error) {
+    return `measuring them failed: ${error instanceof Error ? error.message : String(error)}`;
+  }
+}
+
+async function accessibilityFindings(state: RunState, entriesOf: readonly Start[], level: "AA" | "AAA", measured: ReadonlyMap<string, Measured> | null): Promise<Finding[]> {
   const doc = state.doc;
   const engine = await engineOf(doc);
   const entries: Entry[] = [];
@@ -305,8 +351,8 @@ async function accessibilityFindings(state: RunState, entriesOf: Array<{ start: 
   const allClasses = [...new Set(entries.flatMap((e) => e.chain.flat()))];
   const varsByModes = new Map<string, Map<string, string>>();
   for (const entry of entries) {
-    if (seen.has(entry.node.id)) continue;
-    seen.add(entry.node.id);
+    if (seen.has(entry.key)) continue;
+    seen.add(entry.key);
     const key = JSON.stringify(entry.modes);
     if (!varsByModes.has(key)) varsByModes.set(key, themeVars(engine, doc, allClasses, entry.modes));
     const vars = varsByModes.get(key)!;
@@ -337,16 +383,20 @@ async function accessibilityFindings(state: RunState, entriesOf: Array<{ start: 
     if (node.tag === "img" && attr(node, "alt") === undefined && !["presentation", "none"].includes(attr(node, "role") ?? "")) {
       out.push({ findingId: findingId(node.id, "a11y/img-alt", ""), id: node.id, severity: "warning", code: "a11y/img-alt", message: `${label} has no alt text. Add alt that says what it shows with Update("${node.id}", {attrs: {alt: "…"}}), or alt="" when it is only decoration.` });
     }
-    const tappable = (TAP_TAGS.has(node.tag) && !(node.tag === "input" && attr(node, "type") === "hidden")) || TAP_ROLES.has(attr(node, "role") ?? "");
+    const tappable = isTappable(node);
     if (tappable) {
-      const w = sideFromClasses(engine, vars, node.className.classes, ["width", "min-width"]);
-      const h = sideFromClasses(engine, vars, node.className.classes, ["height", "min-height"]);
+      const box = measured?.get(entry.key)?.box;
+      const w = box ? Math.round(box.width) : sideFromClasses(engine, vars, node.className.classes, ["width", "min-width"]);
+      const h = box ? Math.round(box.height) : sideFromClasses(engine, vars, node.className.classes, ["height", "min-height"]);
       const add = [h !== null && h < 44 ? "min-h-11" : null, w !== null && w < 44 ? "min-w-11" : null].filter(Boolean).join(" ");
       if (add) {
+        // The root of an instance whose component takes classes is mended on that instance alone.
+        const instance = entry.key !== node.id ? doc.nodes.get(entry.key) : undefined;
+        const on = instance?.kind === "instance" && doc.components.get(instance.of)?.props.some((p) => p.name === "className") ? instance : node;
         out.push({
-          findingId: findingId(node.id, "a11y/tap-target", ""), id: node.id, severity: "warning", code: "a11y/tap-target",
-          message: `${label} is ${w ?? "?"} × ${h ?? "?"} px by its classes; a tap target needs 44 × 44 px. The fix adds ${add}.`,
-          size: { width: w, height: h }, fix: { layer: node.id, add },
+          findingId: findingId(on.id, "a11y/tap-target", ""), id: on.id, severity: "warning", code: "a11y/tap-target",
+          message: `${describeNode(doc, on)} is ${w ?? "?"} × ${h ?? "?"} px${box ? "" : " by its classes"}; a tap target needs 44 × 44 px. The fix adds ${add}.`,
+          size: { width: w, height: h }, fix: { layer: on.id, add },
         });
       }
     }
@@ -354,42 +404,43 @@ async function accessibilityFindings(state: RunState, entriesOf: Array<{ start: 
   return out;
 }
 
-export async function checkAccessibility(state: RunState, targets: unknown = undefined, options: unknown = undefined, quiet = false): Promise<Finding[]> {
+export async function checkAccessibility(state: RunState, host: BoundsHost, targets: unknown = undefined, options: unknown = undefined, quiet = false): Promise<Finding[]> {
   const opts = optionsOf("CheckAccessibility", options);
   const level = opts.level ?? "AA";
   if (level !== "AA" && level !== "AAA") throw new HelperError('CheckAccessibility: level is "AA" or "AAA"');
   const doc = state.doc;
-  const starts: Array<{ start: Node; ancestors: string[][]; modes: Record<string, string> }> = [];
-  const screenStart = (component: string, modes: Record<string, string>) => {
+  const starts: Start[] = [];
+  const screenStart = (component: string, modes: Record<string, string>, item: Item | null = screenOfComponent(doc, component)) => {
     const root = doc.components.get(component)?.rootId;
     const node = root ? doc.nodes.get(root) : undefined;
-    if (node) starts.push({ start: node, ancestors: [], modes });
+    if (node) starts.push({ start: node, ancestors: [], modes, item });
   };
   const modesOf = (component: string) => doc.pages.flatMap((p) => p.items).find((i) => i.component === component)?.modes ?? {};
   let count = 0;
   if (targets === undefined) {
     const page = doc.pages.find((p) => p.id === state.pageId);
-    for (const item of page?.items ?? []) screenStart(item.component, item.modes ?? {});
+    for (const item of page?.items ?? []) screenStart(item.component, item.modes ?? {}, item);
     count = page?.items.length ?? 0;
   } else {
     for (const t of Array.isArray(targets) ? targets : [targets]) {
       const r = resolveTarget(state, "CheckAccessibility", t);
       count++;
-      if (r.kind === "screen") screenStart(r.item.component, r.item.modes ?? {});
+      if (r.kind === "screen") screenStart(r.item.component, r.item.modes ?? {}, r.item);
       else if (r.kind === "component") screenStart(r.component.name, modesOf(r.component.name));
-      else if (r.kind === "page") for (const item of r.page.items) screenStart(item.component, item.modes ?? {});
+      else if (r.kind === "page") for (const item of r.page.items) screenStart(item.component, item.modes ?? {}, item);
       else {
         const ancestors: string[][] = [];
         for (let at = r.node.parentId ? doc.nodes.get(r.node.parentId) : undefined; at && ancestors.length < 500; at = at.parentId ? doc.nodes.get(at.parentId) : undefined) if (at.kind === "element") ancestors.push(at.className.classes);
-        starts.push({ start: r.node, ancestors, modes: modesOf(r.node.component) });
+        starts.push({ start: r.node, ancestors, modes: modesOf(r.node.component), item: screenOfComponent(doc, r.node.component) });
       }
     }
   }
-  if (!quiet) {
-    warn(state, `CheckAccessibility: tap target sizes come from the classes only; measuring them needs a renderer, and ${NO_RENDERER}`);
-    record(state, `Checked accessibility of ${count} target${count === 1 ? "" : "s"}`, "");
+  if (!quiet) record(state, `Checked accessibility of ${count} target${count === 1 ? "" : "s"}`, "");
+  const measured = await measureTapTargets(state, host, starts);
+  if (typeof measured === "string" && !quiet) {
+    warn(state, measured.startsWith("measuring them failed") ? `CheckAccessibility: tap target sizes come from the classes only, because ${measured}` : `CheckAccessibility: tap target sizes come from the classes only; measuring them needs a renderer, and ${measured}`);
   }
-  const found = await accessibilityFindings(state, starts, level);
+  const found = await accessibilityFindings(state, starts, level, typeof measured === "string" ? null : measured);
   register(state, found);
   return found;
 }
@@ -412,14 +463,14 @@ function mergerFor(theme: Theme) {
   return m;
 }
 
-async function fixFor(state: RunState, id: string): Promise<Fix> {
+async function fixFor(state: RunState, host: BoundsHost, id: string): Promise<Fix> {
   const kept = registry(state).get(id);
   if (kept) return kept;
   const at = id.lastIndexOf(":");
   const layer = at > 0 ? id.slice(0, at) : "";
   const node = layer && layer !== "file" ? state.doc.nodes.get(layer) : undefined;
   if (node) {
-    const again = [...(await lint(state, layer)), ...(await checkAccessibility(state, layer, undefined, true))];
+    const again = [...(await lint(state, host, layer)), ...(await checkAccessibility(state, host, layer, undefined, true))];
     const hit = again.find((f) => f.findingId === id);
     if (hit?.fix) return hit.fix;
     if (hit) throw new HelperError(`ApplyFix: ${id} has no ready fix. ${hit.message}`);
@@ -427,12 +478,12 @@ async function fixFor(state: RunState, id: string): Promise<Fix> {
   throw new HelperError(`ApplyFix: there is no finding ${id} now. Lint or CheckAccessibility again.`);
 }
 
-export async function applyFix(state: RunState, findings: unknown): Promise<string[]> {
+export async function applyFix(state: RunState, host: BoundsHost, findings: unknown): Promise<string[]> {
   const list = Array.isArray(findings) ? findings : [findings];
   if (list.length === 0) throw new HelperError("ApplyFix takes a finding id, a finding, or a list of them");
   const fixes: Array<[string, Fix]> = [];
   for (const item of list) {
-    if (typeof item === "string" && item) fixes.push([item, await fixFor(state, item)]);
+    if (typeof item === "string" && item) fixes.push([item, await fixFor(state, host, item)]);
     else if (item && typeof item === "object") {
       const o = item as Record<string, unknown>;
       const fix = (o.fix ?? (typeof o.layer === "string" && typeof o.add === "string" ? o : null)) as Fix | null;

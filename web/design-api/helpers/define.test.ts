@@ -21,7 +21,8 @@ describe("components", () => {
   it.each([
     ['Define(3)', "Define takes TSX source as a string"],
     ['Define("const x = 1")', "Define: the source has no `export function` component"],
-    ['Define("export function A() { return <a href=\\"javascript:x\\">x</a> }")', "Define: the TSX has an error."],
+    ['Define("export function A() { return <a href=\\"javascript:x\\">x</a> }")', "Line 1: Define: A design runs no code, so Plovik cannot keep the `javascript:` address in `href`."],
+    ['const src = "export function A() { return <a href=\\"javascript:x\\">x</a> }"; Define(src)', "Define: the TSX has an error."],
     ['Define("export function A() { return <a href=\\"vbscript:x\\">x</a> }")', "Define: a design runs no code and loads no page of its own, so href cannot hold a vbscript: address"],
   ])("%s fails", async (source, message) => {
     expect(await helperSession().failure(source)).toContain(message);

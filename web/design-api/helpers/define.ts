@@ -20,7 +20,8 @@ export function define(state: RunState, given: unknown, options: unknown = undef
   if (opts.autofix !== undefined && typeof opts.autofix !== "boolean") throw new HelperError("Define: autofix is true or false");
   const doc = state.doc;
   const taken = (id: string) => doc.nodes.has(id) || doc.pages.some((p) => p.id === id || p.items.some((i) => i.id === id));
-  const read = readSource(source, { ids: createIdSource(taken), autofix: opts.autofix === true });
+  // Instances may name the design's own components as well as those of the source.
+  const read = readSource(source, { ids: createIdSource(taken), autofix: opts.autofix === true, outside: (name) => doc.components.has(name) });
   const errors = read.diagnostics.filter((d) => d.severity === "error");
   if (errors.length) {
     const shown = errors.slice(0, 30).map((d) => `${d.code} at ${d.line}:${d.column}: ${d.message}${d.fix ? ` Fix: ${d.fix}` : ""}${d.line > 0 ? `\n${codeFrame(source, d.line, d.column)}` : ""}`);

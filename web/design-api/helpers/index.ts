@@ -25,7 +25,8 @@ import { search } from "./search";
 import { acceptOption, proposeOptions, rounds } from "./rounds";
 import { insertIcon } from "./insert-icon";
 import { insertLogo, searchLogos } from "./logos";
-import { generateImage, searchPhotos, traceImage, useKit } from "./media";
+import { generateImage, searchPhotos, traceImage } from "./media";
+import { useKit } from "./kits";
 import { insertTemplate, listTemplates } from "./templates";
 
 type Helper = (...args: never[]) => unknown;
@@ -34,7 +35,7 @@ type Helper = (...args: never[]) => unknown;
 export function helperFunctions(state: RunState, host: AppHost): Record<string, (...args: unknown[]) => unknown> {
   const fns: Record<string, Helper> = {
     Tree: (target?: unknown, options?: unknown) => treeText(state, target, options),
-    Get: (target: unknown, options?: unknown) => getThing(state, target, options),
+    Get: (target: unknown, options?: unknown) => getThing(state, host, target, options),
     Search: (query: unknown, options?: unknown) => search(state, query, options),
     Find: (a: unknown, b?: unknown) => find(state, a, b),
     AddScreen: (name: unknown, tsx: unknown, options?: unknown) => withScreenshot(state, host, "AddScreen", options, (o) => addScreen(state, name, tsx, o)),
@@ -53,7 +54,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     AddState: (screen: unknown, name: unknown, changes?: unknown) => addState(state, screen, name, changes),
     Patch: (component: unknown, find: unknown, replace: unknown, options?: unknown) => patch(state, component, find, replace, options),
     AddVariant: (component: unknown, prop: unknown, value: unknown, classes: unknown) => addVariant(state, component, prop, value, classes),
-    AddTooltip: (target: unknown, text: unknown, options?: unknown) => addTooltip(state, target, text, options),
+    AddTooltip: (target: unknown, text: unknown, options?: unknown) => addTooltip(state, host, target, text, options),
     GetStyle: (name?: unknown) => getStyle(state, name),
     LinkTo: (place: unknown) => linkTo(place),
     ProposeOptions: (screen: unknown, options?: unknown) => proposeOptions(state, screen, options),
@@ -63,9 +64,9 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     Archive: (targets: unknown) => archive(state, targets),
     CopyStyle: (from: unknown, to: unknown, options?: unknown) => copyStyle(state, from, to, options),
     MatchStyle: (targets: unknown, options?: unknown) => matchStyle(state, targets, options),
-    Lint: (targets?: unknown, options?: unknown) => lint(state, targets, options),
-    CheckAccessibility: (targets?: unknown, options?: unknown) => checkAccessibility(state, targets, options),
-    ApplyFix: (findings: unknown) => applyFix(state, findings),
+    Lint: (targets?: unknown, options?: unknown) => lint(state, host, targets, options),
+    CheckAccessibility: (targets?: unknown, options?: unknown) => checkAccessibility(state, host, targets, options),
+    ApplyFix: (findings: unknown) => applyFix(state, host, findings),
     AuditTokens: (scope?: unknown, options?: unknown) => auditTokens(state, scope, options),
     GetTokens: () => getTokens(state),
     SetTokens: (values: unknown, options?: unknown) => setTokens(state, values, options),
@@ -83,7 +84,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
     InsertLogo: (parent: unknown, brand: unknown, options?: unknown) => insertLogo(state, parent, brand, options),
     SearchLogos: (query: unknown, options?: unknown) => searchLogos(state, query, options),
     SearchPhotos: (query: unknown, options?: unknown) => searchPhotos(state, query, options),
-    UseKit: (kit: unknown, options?: unknown) => useKit(kit, options),
+    UseKit: (kit: unknown, options?: unknown) => useKit(state, kit, options),
     GenerateImage: (prompt: unknown, options?: unknown) => generateImage(prompt, options),
     TraceImage: (image: unknown, options?: unknown) => traceImage(state, image, options),
     Print: (...values: unknown[]) => void state.prints.push(printLine(values)),

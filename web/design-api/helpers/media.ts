@@ -1,4 +1,4 @@
-// SearchPhotos, UseKit, GenerateImage and TraceImage: photos from the public photo service, and the
+// SearchPhotos, GenerateImage and TraceImage: photos from the public photo service, and the
 // helpers whose work this build does not have yet, which check their arguments first and then say so.
 
 import { HelperError } from "../execute/errors";
@@ -52,20 +52,6 @@ export async function searchPhotos(state: RunState, query: unknown, options: unk
     if (photos.length >= count) break;
   }
   return photos;
-}
-
-const KITS = ["shadcn", "heroui"];
-export const KIT_COMPONENTS = ["Button", "Badge", "Card", "Input", "Switch", "Checkbox", "Tabs", "Tab", "Avatar", "Separator", "Tooltip"];
-
-export function useKit(kit: unknown, options: unknown = undefined): never {
-  const opts = optionsOf("UseKit", options);
-  if (typeof kit !== "string" || !KITS.includes(kit)) throw new HelperError('UseKit takes "shadcn" or "heroui", such as UseKit("shadcn", {only: ["Button", "Card"]})');
-  if (opts.only !== undefined) {
-    const only = Array.isArray(opts.only) ? opts.only : [opts.only];
-    const bad = only.find((n) => typeof n !== "string" || !KIT_COMPONENTS.includes(n));
-    if (bad !== undefined) throw new HelperError(`UseKit: only lists kit components: ${KIT_COMPONENTS.join(", ")}; ${JSON.stringify(bad)} is not one`);
-  }
-  throw new HelperError(`UseKit: the ${kit} kit is not part of this build yet, so no component was defined. Define the components you need with Define("export function Button() { … }"), or start from a template with InsertTemplate.`);
 }
 
 /** What generation and tracing say in this build: the companion's image tools are not here. */

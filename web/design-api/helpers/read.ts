@@ -6,7 +6,9 @@ import { isArchivePage, isComponentsPage } from "../../document/pages";
 import { printComponent, printNode } from "../../document/print";
 import { subtreeNodes } from "../../document/walk";
 import { HelperError } from "../execute/errors";
-import { describeNode, look, resolveTarget, type RunState } from "../execute/state";
+import { describeNode, look, resolveTarget, warn, type RunState } from "../execute/state";
+import { boundsUnavailable, CHECK_BOUNDS_MS, measureLayers, screenOfComponent, shownBox, type BoundsHost, type Measured } from "./bounds";
+import { boxedLayers } from "./layout";
 import { optionsOf } from "./shared";
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
@@ -134,10 +136,79 @@ function layerPath(doc: DesignDocument, node: Node): string {
   return [node.component, ...parts].join(" > ");
 }
 
-export function getThing(state: RunState, target: unknown, options: unknown = undefined): Record<string, unknown> {
+export function getThing(state: RunState, host: BoundsHost, target: unknown, options: unknown = undefined): Record<string, unknown> | Promise<Record<string, unknown>> {
   const opts = optionsOf("Get", options);
+  const bounds = opts.bounds;
+  if (bounds !== undefined && bounds !== true && bounds !== false && bounds !== "all") throw new HelperError('Get: bounds is true or "all", such as Get("Home", {bounds: true})');
+  const out = thing(state, target, opts);
+  if (bounds === undefined || bounds === false) return out;
+  const reason = boundsUnavailable(state, host);
+  if (reason !== null) {
+    warn(state, `Get: bounds need a renderer, and ${reason}, so they are left out.`);
+    return out;
+  }
+  return withBounds(state, host, out, bounds === "all");
+}
+
+/** The answer with the measured box of what it stands for, and with `all` the boxes of every layer under it. */
+async function withBounds(state: RunState, host: BoundsHost, out: Record<string, unknown>, all: boolean): Promise<Record<string, unknown>> {
+  const doc = state.doc;
+  const items = new Map(doc.pages.flatMap((p) => p.items).map((i) => [i.id, i]));
+  const wanted: Array<{ id: string; item?: Item | null }> = [];
+  const under = (root: string, item: Item | null) => {
+    if (all) for (const n of boxedLayers(doc, root)) wanted.push({ id: n.id, item });
+  };
+  let own: string | null = null;
+  let screenIds: string[] = [];
+  if (out.kind === "page") {
+    screenIds = (out.children as string[]).filter((id) => items.has(id));
+    for (const id of screenIds) {
+      wanted.push({ id });
+      const root = doc.components.get(items.get(id)!.component)?.rootId;
+      if (root) under(root, items.get(id)!);
+    }
+  } else if (out.kind === "screen" || out.kind === "component") {
+    const item = out.kind === "screen" ? items.get(out.id as string)! : screenOfComponent(doc, out.id as string);
+    const root = (out.children as string[])[0];
+    if (!item || !root) {
+      warn(state, `Get: ${out.name} is on no screen, so it has no bounds.`);
+      return out;
+    }
+    own = root;
+    wanted.push({ id: root, item });
+    under(root, item);
+  } else {
+    own = out.id as string;
+    wanted.push({ id: own });
+    under(own, null);
+  }
+  let boxes: Map<string, Measured>;
+  try {
+    boxes = await measureLayers(state, host, doc, wanted, CHECK_BOUNDS_MS, `the bounds for Get took more than ${CHECK_BOUNDS_MS / 1000} s`);
+  } catch (error) {
+    warn(state, `Get: the bounds could not be measured: ${error instanceof Error ? error.message : String(error)}`);
+    return out;
+  }
+  const result = { ...out };
+  if (out.kind === "page") {
+    result.screens = (out.screens as Array<Record<string, unknown>>).map((s) => {
+      const b = boxes.get(s.id as string);
+      return b ? { ...s, bounds: shownBox(b.page) } : s;
+    });
+  } else if (own) {
+    const b = boxes.get(own);
+    if (b) result.bounds = shownBox(b.page);
+    else warn(state, `Get: ${out.name} is not drawn (it is hidden or has no size), so it has no bounds.`);
+  }
+  if (all) {
+    const skip = new Set([own, ...screenIds]);
+    result.boxes = Object.fromEntries([...boxes].filter(([id]) => !skip.has(id)).map(([id, b]) => [id, shownBox(b.page)]));
+  }
+  return result;
+}
+
+function thing(state: RunState, target: unknown, opts: Record<string, unknown>): Record<string, unknown> {
   const depth = depthOption("Get", opts);
-  if (opts.bounds !== undefined) state.warnings.push("Get: bounds need a renderer, and this host has none, so they are left out.");
   const doc = state.doc;
   const print = (id: string) => printNode(doc, id, { ids: true, depth });
   const r = resolveTarget(state, "Get", target);

@@ -9,7 +9,9 @@ import { asScreen, describeNode, findItem, note, record, resolveTarget, warn, ty
 import { timedOutReason } from "../pictures/health";
 import type { PictureHost, ShotTarget } from "../pictures/types";
 import { HOSTED_NO_RENDER } from "../repair/hosted";
+import { budgetOf, type Measurer } from "./bounds";
 import { mergerFor } from "./change";
+import { layoutReport } from "./layout";
 import { optionsOf } from "./shared";
 
 /** The most pictures one execute call may take. */
@@ -31,17 +33,11 @@ export interface ShotOptions {
 export interface ShotHost {
   capabilities: Record<string, unknown>;
   pictures?: PictureHost;
+  measurer?: Measurer;
   /** How long a render may take; tests give less. */
   renderLimitMs?: number;
 }
 
-/** What a call's screenshots have used: the pictures asked for, and whether a render ran out of time. */
-const budgets = new WeakMap<RunState, { asked: number; stopped: boolean }>();
-const budgetOf = (state: RunState) => {
-  let b = budgets.get(state);
-  if (!b) budgets.set(state, (b = { asked: 0, stopped: false }));
-  return b;
-};
 
 /** A scale option: a number from 0.25 to 4 (1 when left out); Export reads it the same way. */
 export function scaleOption(helper: string, value: unknown): number {
@@ -202,7 +198,7 @@ async function drawSide(state: RunState, host: ShotHost, helper: string, side: S
     if (!(error instanceof RenderTimeout)) throw error;
     const seconds = Math.round(limitMs / 1000);
     pictures.health.record({ kind: "measure", ms: performance.now() - measuredAt, ok: false, reason: timedOutReason(seconds) });
-    budget.stopped = true;
+    budget.stopped ??= `the bounds for ${helper} took more than ${seconds} s`;
     warn(state, TIMED_OUT(seconds));
     return;
   }
@@ -227,8 +223,10 @@ async function drawSide(state: RunState, host: ShotHost, helper: string, side: S
       if (error instanceof RenderTimeout) {
         const seconds = Math.round(limitMs / 1000);
         pictures.health.record({ kind: "screenshot", ms, ok: false, reason: timedOutReason(seconds) });
-        budget.stopped = true;
+        budget.stopped ??= `a render of this call took more than ${seconds} s`;
         warn(state, TIMED_OUT(seconds));
+        const items = new Map(doc.pages.flatMap((p) => p.items).map((i) => [i.id, i]));
+        await layoutReport(state, host, helper, doc, group.map((t) => ({ item: items.get(t.item)!, node: t.node })));
         return;
       }
       pictures.health.record({ kind: "screenshot", ms, ok: false, reason: error instanceof Error ? error.message : String(error) });

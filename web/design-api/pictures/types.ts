@@ -59,3 +59,8 @@ export interface PictureHost {
   exportFolder(path: string | undefined): Promise<string>;
   exportFiles(request: FileExport): Promise<ExportedFile[]>;
 }
+
+/** What lays designs out for measuring without drawing them (a hidden canvas). */
+export interface Measurer {
+  measure(doc: DesignDocument, targets: readonly ShotTarget[]): Promise<Map<string, Box>>;
+}

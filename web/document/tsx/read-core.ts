@@ -11,6 +11,8 @@ export interface ReadOptions {
   frame?: SourceFrame;
   ids?: IdSource;
   autofix?: boolean;
+  /** Components defined outside the text (in the design it is read into) that its JSX may name. */
+  outside?: (name: string) => boolean;
 }
 
 export interface ReadResult {
@@ -161,8 +163,12 @@ export class Reader {
   /** Maps made from nested ternaries or hoisted from bodies, for parseFragment. */
   madeMaps: VariantMap[] = [];
 
-  constructor(readonly text: string, options: { frame?: SourceFrame; ids?: IdSource; autofix?: boolean }) {
+  /** Whether a name is a component defined outside the text. */
+  readonly outside: (name: string) => boolean;
+
+  constructor(readonly text: string, options: { frame?: SourceFrame; ids?: IdSource; autofix?: boolean; outside?: (name: string) => boolean }) {
     this.r = new Reporter(options.frame);
+    this.outside = options.outside ?? (() => false);
     this.ids = options.ids ?? createBatchIdSource();
     this.autofix = options.autofix ?? false;
   }

@@ -52,7 +52,7 @@ function readElement(ctx: Ctx, el: t.JSXElement, parentId: NodeId | null, overri
   }
   const tag = nameNode.name;
   const isInstance = isCapital(tag);
-  if (isInstance && !ctx.rd.componentNames.has(tag)) {
+  if (isInstance && !ctx.rd.componentNames.has(tag) && !ctx.rd.outside(tag)) {
     refuse(ctx, "subset/component", M.unknownComponent(tag), nameNode);
     return [];
   }
