@@ -6,11 +6,23 @@ import { activeTab, designTabs, projectTabs } from "../session/tabs/store";
 import { displayName, type DesignSession } from "../session/design/session";
 import { selectLayers } from "../session/canvas/ui-store";
 import { ExpectedError } from "../shell/errors";
-import { createDesignHandler, designSource } from "./handler";
+import { trackAgentCall } from "../shell/quit";
 
 export const PROJECT_SUPPORT = { supports: ["Vite", "Next.js", "TanStack Start", "Expo web"], start: 'execute({ project: "<folder path>", input: "return await Screens()" })' };
 
-const handlers = new WeakMap<DesignSession, ReturnType<typeof createDesignHandler>>();
+type HandlerModule = typeof import("./handler");
+const handlers = new WeakMap<DesignSession, ReturnType<HandlerModule["createDesignHandler"]>>();
+// The handler brings the sandbox, its parsers and the helpers; the first agent command loads them.
+let handlerModule: Promise<HandlerModule> | undefined;
+let handlerLoaded: HandlerModule | null = null;
+const loadHandler = (): Promise<HandlerModule> =>
+  (handlerModule ??= import("./handler").then(
+    (loaded) => (handlerLoaded = loaded),
+    (error: unknown) => {
+      handlerModule = undefined;
+      throw error;
+    },
+  ));
 
 function fileIdOf(tab: DesignTab): string | null {
   return tab.fileId ?? tab.session.base.storage?.documentId ?? null;
@@ -56,6 +68,14 @@ export async function routeAgentCommand(command: string, rawArgs: unknown): Prom
     return { ok: true, result: { app: "plovik", mode: "app", document: null, designs: [], projects: projectList(), projectSupport: PROJECT_SUPPORT } };
   }
   const tab = pickDesign(args);
+  if (handlerLoaded) return answerWith(handlerLoaded, tab, command, args);
+  // The design shows the agent at work from the call's start, also while the handler is still loading.
+  const answer = loadHandler().then((loaded) => answerWith(loaded, tab, command, args));
+  return command === "execute" || command === "search" ? trackAgentCall(tab.session.id, answer) : answer;
+}
+
+async function answerWith(loaded: HandlerModule, tab: DesignTab, command: string, args: Record<string, unknown>): Promise<{ ok: true; result: unknown }> {
+  const { createDesignHandler, designSource } = loaded;
   let handler = handlers.get(tab.session);
   if (!handler) {
     handler = createDesignHandler(tab.session, {

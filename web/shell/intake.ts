@@ -80,12 +80,30 @@ export async function openFiles(files: PendingOpenFile[]): Promise<void> {
   if (imports.length > 0) await importFiles(imports);
 }
 
+/** The files of what the host answered for its queue. */
+function queuedFiles(taken: unknown): PendingOpenFile[] {
+  const files = Array.isArray(taken) ? taken.filter(isPendingFile) : [];
+  if (Array.isArray(taken) && files.length < taken.length) log.warn("Ignored malformed queued files:", taken);
+  return files;
+}
+
 export async function drainFiles(): Promise<void> {
   try {
-    const taken = await invokeHost<unknown>(HOST_COMMANDS.takePendingOpen);
-    const files = Array.isArray(taken) ? taken.filter(isPendingFile) : [];
-    if (Array.isArray(taken) && files.length < taken.length) log.warn("Ignored malformed queued files:", taken);
+    const files = queuedFiles(await invokeHost<unknown>(HOST_COMMANDS.takePendingOpen));
     if (files.length > 0) await openFiles(files);
+  } catch (error) {
+    log.warn("Could not open files:", error);
+  }
+}
+
+/**
+ * Takes the files queued for this window and starts opening them, answering once their tabs are
+ * there (not once they have loaded), so that the window's first render shows them.
+ */
+export async function startQueuedOpens(): Promise<void> {
+  try {
+    const files = queuedFiles(await invokeHost<unknown>(HOST_COMMANDS.takePendingOpen));
+    if (files.length > 0) void openFiles(files).catch((error) => log.warn("Could not open files:", error));
   } catch (error) {
     log.warn("Could not open files:", error);
   }

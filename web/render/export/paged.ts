@@ -1,7 +1,6 @@
 // PDFs on paper: each frame's picture fitted to the page width and continued on more pages, and
 // several PDFs merged into one.
 
-import { PDFDocument } from "pdf-lib";
 import type { PaperSize } from "./tables";
 
 export const NOT_A_PNG = "The picture of the frame is not a PNG file.";
@@ -36,8 +35,12 @@ export function pageLayout(width: number, height: number, paper: PaperSize): Pag
   return { width, height, k, pages, slice: paper.height / k };
 }
 
+/** The PDF library is loaded by the first PDF export, not with the app. */
+const pdfLib = () => import("pdf-lib");
+
 /** A PDF of the frame's PNG at this scale laid out on the paper. */
 export async function pagedPDF(png: Uint8Array, scale: number, paper: PaperSize): Promise<Uint8Array> {
+  const { PDFDocument } = await pdfLib();
   const size = pngSize(png);
   const layout = pageLayout(size.width / scale, size.height / scale, paper);
   const pdf = await PDFDocument.create();
@@ -59,6 +62,7 @@ export async function pagedPDF(png: Uint8Array, scale: number, paper: PaperSize)
 
 /** Every page of each PDF in order, in one PDF. */
 export async function mergePDFs(files: readonly Uint8Array[]): Promise<Uint8Array> {
+  const { PDFDocument } = await pdfLib();
   const merged = await PDFDocument.create();
   for (const bytes of files) {
     const source = await PDFDocument.load(bytes);

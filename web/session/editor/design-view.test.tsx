@@ -53,6 +53,31 @@ describe("the design tab view", () => {
     expect(canvasRegion()).toBeNull();
   });
 
+  it("draws no editor while the tab's file is still being read, and the editor with the design once it is", async () => {
+    world.files.set("/d/slow.html", page("Slow"));
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    const readText = world.services.readText;
+    const restore = configureDesignServices({ readText: async (path) => (await gate, readText(path)) });
+    try {
+      let opened!: Promise<string | null>;
+      act(() => void (opened = openDesign({ kind: "file", file: "/d/slow.html" })));
+      render(<ActiveDesign />);
+      expect(canvasRegion()).toBeNull();
+      expect(document.querySelector('[aria-busy="true"]')).not.toBeNull();
+      expect(hasMenuAction("save")).toBe(false);
+      await act(async () => {
+        release();
+        await opened;
+      });
+      expect(canvasRegion()).not.toBeNull();
+      expect(document.querySelector('[aria-busy="true"]')).toBeNull();
+      expect(findDesignTab((await opened)!)!.session.store.document().head.title).toBe("Slow");
+    } finally {
+      restore();
+    }
+  });
+
   it("Save acts on the active tab's design, follows tab switches and goes with the view", async () => {
     const a = await openFile("/d/a.html", "Alpha");
     const b = await openFile("/d/b.html", "Beta");

@@ -8,7 +8,7 @@ import { notAvailable } from "../../shell/services";
 import { createLogger } from "../../shell/log";
 import { DesignEditor as EditorFrame } from "../../panels/editor/design-editor";
 import { registerFileCommands, type DesignSession } from "../design";
-import { designTabs, retryCloudDesign, tabProblems, tabStore, type DesignTab, type TabProblem } from "../tabs";
+import { designTabs, retryCloudDesign, tabProblems, tabsLoading, tabStore, type DesignTab, type TabProblem } from "../tabs";
 import { fitPage } from "./fit";
 import { registerDesignPalette } from "./palette-sections";
 import { LinkDialog } from "../text";
@@ -83,7 +83,9 @@ export function DesignView({ tabId }: { tabId: string }) {
   const tab = useStore(tabStore, (s) => designTabs(s).find((t) => t.id === tabId) ?? null);
   const active = useStore(tabStore, (s) => s.activeId === tabId);
   const problem = useStore(tabProblems, (s) => s[tabId] ?? null);
+  const loading = useStore(tabsLoading, (s) => s.has(tabId));
   if (!tab) return null;
   if (problem) return <ProblemPanel tab={tab} problem={problem} />;
+  if (loading) return <div aria-busy="true" className="relative flex min-h-0 min-w-0 flex-1" />;
   return <DesignEditor key={tab.id} tab={tab} active={active} />;
 }

@@ -14,7 +14,7 @@ import { createHostFetch } from "../../shell/host-fetch";
 import { designName, designServices, loadIntoSession, setFileLocation, skeletonPage, type DesignSession, type FileHandleLike, type LoadedDesign, type StorageBinding } from "../design";
 import { localProject, projectKey, rememberProject, type ProjectLocation } from "./projects";
 import {
-  activateTab, addDesignTab, closeTab, designTabs, findDesignTab, findTabByFileId, findTabByPath, isDesignOpen, popReopenRecord, projectTabs, setTabProblem,
+  activateTab, addDesignTab, closeTab, designTabs, findDesignTab, findTabByFileId, findTabByPath, isDesignOpen, popReopenRecord, projectTabs, setTabLoading, setTabProblem,
   type DesignTab, type ProjectSession, type ProjectTab, type ReopenRecord, type TabProblem,
 } from "./store";
 
@@ -209,6 +209,8 @@ async function loadRequest(request: OpenRequest, pending: PendingOpen<string | n
     }
     return null;
   };
+  // An empty editor drawn while the design is fetched would be thrown away when it arrives.
+  if (request.kind !== "design") setTabLoading(tab.id, true);
   try {
     const fetched = await fetchRequest(request);
     if (!fetched.ok) return failed(fetched.message);
@@ -227,6 +229,8 @@ async function loadRequest(request: OpenRequest, pending: PendingOpen<string | n
     return tab.id;
   } catch (error) {
     return failed(error);
+  } finally {
+    setTabLoading(tab.id, false);
   }
 }
 

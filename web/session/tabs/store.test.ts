@@ -5,7 +5,7 @@ import { edit, setUpWorld, type TestWorld } from "../design/testing";
 import { cleanDocument } from "../../document/page/fixtures";
 import {
   activeTab, addDesignTab, anyTabDirty, followActiveTab, closeTab, closeTabGuarded, cycleTab, designTabs, findDesignTab, HOME_TAB, newDesign, openCloudDesign,
-  openDesign, openDesignFromPicker, openRecoveredDesign, openThisMacDesign, readReopenRecord, reopenClosedTab, reopenRecords, tabProblems, tabRoute, tabStore, tabTitle,
+  openDesign, openDesignFromPicker, openRecoveredDesign, openThisMacDesign, readReopenRecord, reopenClosedTab, reopenRecords, tabProblems, tabRoute, tabsLoading, tabStore, tabTitle,
   TAB_TEXTS, type DesignTab,
 } from ".";
 import { resetTabs } from "./testing";
@@ -322,6 +322,38 @@ describe("opening a design again while it is still loading", () => {
     expect(await second).toBe(await first);
     expect(designTabs()).toEqual([]);
     expect(world.notices).toEqual([{ kind: "error", message: TAB_TEXTS.openFailed }]);
+  });
+
+  it.each([
+    { name: "read", place: true, tab: true },
+    { name: "fails to read", place: false, tab: false },
+  ])("a file's tab is marked loading until the file is $name, and a design handed over is never marked", async ({ place, tab }) => {
+    if (place) world.files.set("/d/Slow.html", page("Slow"));
+    const release = holdReads();
+    const opened = openDesign({ kind: "file", file: "/d/Slow.html" });
+    const loading = designTabs()[0];
+    expect([...tabsLoading.getState()]).toEqual([loading.id]);
+    release();
+    const id = await opened;
+    expect([...tabsLoading.getState()]).toEqual([]);
+    expect(id === loading.id).toBe(tab);
+    if (tab) expect(loading.session.store.document().head.title).toBe("Slow");
+    const seen: boolean[] = [];
+    const stop = tabsLoading.subscribe((s) => seen.push(s.size > 0));
+    await openDesign({ kind: "design", design: { html: page("Given"), name: "Given" } });
+    stop();
+    expect(seen).toEqual([]);
+  });
+
+  it("closing a loading tab drops its loading mark", async () => {
+    world.files.set("/d/Slow.html", page("Slow"));
+    const release = holdReads();
+    const opened = openDesign({ kind: "file", file: "/d/Slow.html" });
+    closeTab(designTabs()[0].id);
+    expect(tabsLoading.getState().size).toBe(0);
+    release();
+    expect(await opened).toBeNull();
+    expect(tabsLoading.getState().size).toBe(0);
   });
 
   it("a file whose loading tab was closed opens in a new tab when asked again", async () => {

@@ -191,6 +191,18 @@ export function cycleTab(step: 1 | -1): void {
   tabStore.setState({ activeId: tabs[(((at + step) % tabs.length) + tabs.length) % tabs.length].id });
 }
 
+/** The design tabs whose design is still being fetched: they show no editor until it has arrived. */
+export const tabsLoading = createObservable<ReadonlySet<string>>(() => new Set());
+
+export function setTabLoading(tabId: string, loading: boolean): void {
+  const current = tabsLoading.getState();
+  if (current.has(tabId) === loading) return;
+  const next = new Set(current);
+  if (loading) next.add(tabId);
+  else next.delete(tabId);
+  tabsLoading.setState(next, true);
+}
+
 export function setTabProblem(tabId: string, problem: TabProblem | null): void {
   const current = tabProblems.getState();
   if ((current[tabId] ?? null) === problem) return;
@@ -226,6 +238,7 @@ export function isDesignOpen(origin: { storage: { documentId: string } | null; p
 
 export function closeTab(id: string): void {
   setTabProblem(id, null);
+  setTabLoading(id, false);
   const { tabs, activeId } = tabStore.getState();
   const at = tabs.findIndex((t) => t.id === id);
   if (at < 0 || id === HOME_TAB.id) return;

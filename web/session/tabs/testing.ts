@@ -1,6 +1,6 @@
 // For tests of the tab store and what shows it: back to a window with only the Home tab.
 
-import { clearReopenStack, closeTab, designTabs, HOME_TAB, tabProblems, tabStore } from "./store";
+import { clearReopenStack, closeTab, designTabs, HOME_TAB, tabProblems, tabsLoading, tabStore } from "./store";
 
 /** Closes every design tab and forgets the reopen stack and the problem marks. */
 export function resetTabs(): void {
@@ -8,4 +8,5 @@ export function resetTabs(): void {
   tabStore.setState({ tabs: [HOME_TAB], activeId: HOME_TAB.id });
   clearReopenStack();
   tabProblems.setState({}, true);
+  tabsLoading.setState(new Set(), true);
 }

@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { build } from "vite";
+import { build, type Plugin } from "vite";
 import type { BrowserContext, Page } from "playwright-core";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../test-support/chromium";
 import { serveFolder } from "../../test-support/static-server";
@@ -14,11 +14,28 @@ let outDir = "";
 let closeBrowser: (() => Promise<void>) | undefined;
 let server: Awaited<ReturnType<typeof serveFolder>>;
 let browser: BrowserContext;
+/** The modules of the chunks a start loads (the entry and what it imports statically), and of all the others. */
+const bundled = { boot: new Set<string>(), lazy: new Set<string>() };
+
+const listChunks: Plugin = {
+  name: "list-chunks",
+  generateBundle(_options, bundle) {
+    const chunks = new Map(Object.values(bundle).flatMap((c) => (c.type === "chunk" ? [[c.fileName, c] as const] : [])));
+    const boot = new Set<string>();
+    const visit = (name: string) => {
+      if (boot.has(name)) return;
+      boot.add(name);
+      for (const next of chunks.get(name)?.imports ?? []) visit(next);
+    };
+    for (const chunk of chunks.values()) if (chunk.isEntry) visit(chunk.fileName);
+    for (const [name, chunk] of chunks) for (const id of Object.keys(chunk.modules)) (boot.has(name) ? bundled.boot : bundled.lazy).add(id);
+  },
+};
 
 describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
   beforeAll(async () => {
     outDir = mkdtempSync(join(tmpdir(), "plovik-shell-dist-"));
-    await build({ root: webRoot, configFile: join(webRoot, "vite.config.ts"), logLevel: "error", build: { outDir, emptyOutDir: true } });
+    await build({ root: webRoot, configFile: join(webRoot, "vite.config.ts"), logLevel: "error", build: { outDir, emptyOutDir: true }, plugins: [listChunks] });
     server = await serveFolder(outDir);
     ({ browser, close: closeBrowser } = await startChromium("plovik-shell-profile-", { width: 1280, height: 800 }));
   }, 120_000);
@@ -71,6 +88,24 @@ describe.skipIf(!haveChromium)("page shell in headless Chromium", () => {
     expect(loaded.some((p) => /\/assets\/(core|event|window|shell|menu|opener)-/.test(p))).toBe(false);
     expect(errors).toEqual([]);
     await page.close();
+  });
+
+  it("leaves the PDF, compression and agent sandbox libraries out of the chunks a start loads", () => {
+    const later = [
+      /node_modules\/pdf-lib\//,
+      /node_modules\/@pdf-lib\//,
+      /node_modules\/pako\//,
+      /node_modules\/acorn\//,
+      /node_modules\/minisearch\//,
+      /\/design-api\/execute\/runtime\.ts$/,
+      /\/design-api\/helpers\/index\.ts$/,
+    ];
+    for (const pattern of later) {
+      expect([pattern, [...bundled.boot].filter((id) => pattern.test(id))]).toEqual([pattern, []]);
+      expect([pattern, [...bundled.lazy].some((id) => pattern.test(id))]).toEqual([pattern, true]);
+    }
+    // What a design needs to be read stays at hand.
+    expect([...bundled.boot].some((id) => /\/document\/page\/read\.ts$/.test(id))).toBe(true);
   });
 
   it("keeps the boot splash until the application renders", async () => {
