@@ -156,7 +156,10 @@ export class EngineReading extends EngineRanking {
   /** The properties of the last merge, composed in slot number order. */
   composeMerged(): StyleProps {
     const at = this.merged;
-    const props: Record<string, unknown> = {};
+    // Kept as a table of its own rather than a shape V8 shares between objects: lists set so many different
+    // property sets that every new one made V8 build and cache a hidden class for it, and those die with the
+    // readings, so each engine paid for them again (most of the cost of a first reading).
+    const props: Record<string, unknown> = Object.create(null);
     for (let g = 0; g < SIDE_GROUP_IDS.length; g++) {
       const ids = SIDE_GROUP_IDS[g];
       let obj: Record<string, SlotValue> | undefined;
@@ -197,12 +200,13 @@ export class EngineReading extends EngineRanking {
       if (style) outline.style = st;
       props.outline = Object.freeze(outline);
     }
-    // Every other slot under its own name, in slot order: readings of the same properties then share one shape,
-    // and readings of others share its beginning, which makes them quicker to build and to walk.
+    // Every other slot under its own name, in slot order, so every reading lists its properties in one order.
     for (const id of ALONE_IDS) {
       const v = at[id];
       if (v !== undefined && readable(v)) props[SLOT_NAMES[id]] = v;
     }
+    // An ordinary object to callers; it stays a table when it gets its prototype.
+    Object.setPrototypeOf(props, Object.prototype);
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
     return keyed(Object.freeze(props)) as StyleProps;
   }
