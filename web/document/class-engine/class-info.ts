@@ -49,8 +49,6 @@ export interface ListState {
   epoch: number;
   /** What writes of a reading gave it, by variant and the reading's key; UNCHANGED where it was given back. */
   writes: Map<string, readonly string[]> | undefined;
-  /** Its base reading's properties by property number, made at its first write. */
-  readValues: unknown[] | undefined;
   /** What merging its slots under the base variant found, and under other variants. */
   baseMerge: MergeFound | undefined;
   variantMerges: Map<string, MergeFound> | undefined;

@@ -3,10 +3,22 @@
 
 import { CORNERS, isToken, sameValue, SIDES, type SlotValue, type StyleProps } from "./slots";
 import { ClassInfo, EMPTY_LIST, IdList, ListState, NO_VARIANTS, PROVENANCE, SeenArray, provenanceSources, sameClasses, sameTexts, sortByRank } from "./class-info";
-import { ALONE_IDS, BORDER_WIDTH, CORNER_IDS, GAP_COLUMN, GAP_ROW, GROUP_NAMES, OUTLINE_COLOUR, OUTLINE_OFFSET, OUTLINE_STYLE, OUTLINE_WIDTH, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, SIDE_GROUP_IDS, SIDE_GROUP_NAMES, SLOT_NAMES } from "./slot-tables";
+import { ALONE_IDS, BORDER_WIDTH, KEY_PLANS, CORNER_IDS, GAP_COLUMN, GAP_ROW, GROUP_NAMES, OUTLINE_COLOUR, OUTLINE_OFFSET, OUTLINE_STYLE, OUTLINE_WIDTH, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, SIDE_GROUP_IDS, SIDE_GROUP_NAMES, SLOT_NAMES } from "./slot-tables";
 import { ReadResult } from "./types";
 import { keyed, readable } from "./value-keys";
 import { EngineRanking } from "./engine-ranking";
+
+/** A property's number among the properties `write` takes. */
+const planOf = (name: string) => KEY_PLANS.get(name)!.index!;
+const SIDE_GROUP_PLANS = SIDE_GROUP_NAMES.map(planOf);
+const ALONE_PLANS = ALONE_IDS.map((id) => planOf(SLOT_NAMES[id]));
+const [RADIUS_PLAN, GAP_PLAN, ROW_GAP_PLAN, COLUMN_GAP_PLAN, OVERFLOW_PLAN, SCALE_PLAN, OUTLINE_PLAN] = ["radius", "gap", "rowGap", "columnGap", "overflow", "scale", "outline"].map(planOf);
+
+/** A reading's properties by property number, kept on it out of sight, for comparing without a look-up by name. */
+const READ_VALUES = Symbol("values by property number");
+export function readValuesOf(props: StyleProps): readonly unknown[] | undefined {
+  return (props as { [READ_VALUES]?: unknown[] })[READ_VALUES];
+}
 
 export class EngineReading extends EngineRanking {
   // Reading is pure for an engine, so what it finds is kept per class list; callers treat results as read-only
@@ -46,7 +58,7 @@ export class EngineReading extends EngineRanking {
           this.listCount = 0;
           this.dropWrites();
         }
-        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined, readValues: undefined, baseMerge: undefined, variantMerges: undefined };
+        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined, baseMerge: undefined, variantMerges: undefined };
         this.lists.set(hash, list);
         this.listCount++;
       }
@@ -160,6 +172,11 @@ export class EngineReading extends EngineRanking {
     // property sets that every new one made V8 build and cache a hidden class for it, and those die with the
     // readings, so each engine paid for them again (most of the cost of a first reading).
     const props: Record<string, unknown> = Object.create(null);
+    const values = new Array<unknown>(KEY_PLANS.size).fill(undefined);
+    const put = (name: string, plan: number, v: unknown) => {
+      props[name] = v;
+      values[plan] = v;
+    };
     for (let g = 0; g < SIDE_GROUP_IDS.length; g++) {
       const ids = SIDE_GROUP_IDS[g];
       let obj: Record<string, SlotValue> | undefined;
@@ -167,26 +184,26 @@ export class EngineReading extends EngineRanking {
         const v = at[ids[i]];
         if (readable(v) && (g !== BORDER_WIDTH || typeof v === "number")) (obj ??= {})[SIDES[i]] = v!;
       }
-      if (obj) props[SIDE_GROUP_NAMES[g]] = Object.freeze(obj);
+      if (obj) put(SIDE_GROUP_NAMES[g], SIDE_GROUP_PLANS[g], Object.freeze(obj));
     }
     let radius: Record<string, SlotValue> | undefined;
     for (let i = 0; i < 4; i++) {
       const v = at[CORNER_IDS[i]];
       if (readable(v)) (radius ??= {})[CORNERS[i]] = v!;
     }
-    if (radius) props.radius = Object.freeze(radius);
+    if (radius) put("radius", RADIUS_PLAN, Object.freeze(radius));
     const row = at[GAP_ROW];
     const column = at[GAP_COLUMN];
-    if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
+    if (readable(row) && readable(column) && sameValue(row, column)) put("gap", GAP_PLAN, row);
     else {
-      if (readable(row)) props.rowGap = row;
-      if (readable(column)) props.columnGap = column;
+      if (readable(row)) put("rowGap", ROW_GAP_PLAN, row);
+      if (readable(column)) put("columnGap", COLUMN_GAP_PLAN, column);
     }
     const ox = at[OVERFLOW_X];
-    if (typeof ox === "string" && ox === at[OVERFLOW_Y]) props.overflow = ox;
+    if (typeof ox === "string" && ox === at[OVERFLOW_Y]) put("overflow", OVERFLOW_PLAN, ox);
     const sx = at[SCALE_X];
     const sy = at[SCALE_Y];
-    if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) props.scale = sx;
+    if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) put("scale", SCALE_PLAN, sx);
     const w = at[OUTLINE_WIDTH];
     const o = at[OUTLINE_OFFSET];
     const c = at[OUTLINE_COLOUR];
@@ -198,17 +215,19 @@ export class EngineReading extends EngineRanking {
       const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
       if (colour) outline.colour = c;
       if (style) outline.style = st;
-      props.outline = Object.freeze(outline);
+      put("outline", OUTLINE_PLAN, Object.freeze(outline));
     }
     // Every other slot under its own name, in slot order, so every reading lists its properties in one order.
-    for (const id of ALONE_IDS) {
+    for (let k = 0; k < ALONE_IDS.length; k++) {
+      const id = ALONE_IDS[k];
       const v = at[id];
-      if (v !== undefined && readable(v)) props[SLOT_NAMES[id]] = v;
+      if (v !== undefined && readable(v)) put(SLOT_NAMES[id], ALONE_PLANS[k], v);
     }
+    Object.defineProperty(props, READ_VALUES, { value: values });
     // An ordinary object to callers; it stays a table when it gets its prototype.
     Object.setPrototypeOf(props, Object.prototype);
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
-    return keyed(Object.freeze(props)) as StyleProps;
+    return Object.freeze(keyed(props)) as StyleProps;
   }
 
   read(classes: readonly string[]): ReadResult {

@@ -6,6 +6,7 @@ import { ClassInfo, IdList, ListState } from "./class-info";
 import { BACKGROUND_IMAGE, BACKGROUND_PLAN, GROUP_NAMES, GROUP_SLOTS, KEY_PLANS, KeyPlan, OUTLINE_PARTS, SLOT_GROUP, SLOT_NAMES } from "./slot-tables";
 import { readingKey, valueKey } from "./value-keys";
 import { EngineEmit } from "./engine-emit";
+import { readValuesOf } from "./engine-reading";
 
 const ABSENT = Symbol("absent");
 type EmitNode = Map<string | number | symbol, EmitNode | ClassInfo[]>;
@@ -251,7 +252,8 @@ export class EngineWriting extends EngineEmit {
     }
     const changeIds = this.changeIds;
     changeIds.n = 0;
-    const reading = known && (variant === "base" ? (list.readValues ??= byPlan(known.props)) : known.byVariant[variant] && byPlan(known.byVariant[variant]));
+    const read = known && (variant === "base" ? known.props : known.byVariant[variant]);
+    const reading = read && (readValuesOf(read) ?? byPlan(read));
     this.expandInto(props, reading);
     this.merge(list, variant);
     // Properties given as read change nothing, so only the others can make this write a change.

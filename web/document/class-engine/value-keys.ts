@@ -33,18 +33,18 @@ export function valueKey(v: SlotValue): string | number {
 export const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);
 
 // Readings the engine made, each with a key of its own: a reading is frozen all the way down, so it always holds
-// what it held and its identity stands for its content.
-const readingKeys = new WeakMap<object, string>();
+// what it held and its identity stands for its content. The key sits on the reading under a symbol of this module,
+// not enumerable, so callers never see it and a copy of a reading does not carry it.
+const READING_KEY = Symbol("reading key");
 let readingCount = 0;
 
-/** Notes a reading the engine made and froze, with everything in it, and gives it back. */
+/** Notes a reading the engine made, before it is frozen with everything in it, and gives it back. */
 export function keyed<T extends object>(reading: T): T {
-  readingKeys.set(reading, (++readingCount).toString(36));
+  Object.defineProperty(reading, READING_KEY, { value: (++readingCount).toString(36) });
   return reading;
 }
 
 /** The key of a reading the engine made, or undefined for any other object. */
 export function readingKey(v: object): string | undefined {
-  // A caller's own object, never frozen as a rule, is told apart without a look-up.
-  return Object.isFrozen(v) ? readingKeys.get(v) : undefined;
+  return (v as { [READING_KEY]?: string })[READING_KEY];
 }
