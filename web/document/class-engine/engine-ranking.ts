@@ -77,22 +77,6 @@ export class EngineRanking extends EngineRecords {
     }
     if (crowded) this.renumber();
   }
-  /** The ranks of the classes at the given places, placing those not seen yet. */
-  ranksOf(infos: readonly ClassInfo[], at: readonly number[]): number[] {
-    const ranked = new Array<number>(at.length);
-    let unseen: string[] | undefined;
-    for (let j = 0; j < at.length; j++) {
-      const cls = infos[at[j]].rec.raw;
-      const r = this.ranks.get(cls);
-      if (r === undefined) (unseen ??= []).push(cls);
-      else ranked[j] = r;
-    }
-    if (unseen) {
-      this.ensureRanks(unseen);
-      for (let j = 0; j < at.length; j++) ranked[j] = this.ranks.get(infos[at[j]].rec.raw)!;
-    }
-    return ranked;
-  }
   sort(classes: readonly string[]): string[] {
     return this.sortInPlace(classes.slice());
   }
@@ -130,6 +114,13 @@ export class EngineRanking extends EngineRecords {
     if (list.sorted && list.epoch === this.rankEpoch) return list.sorted;
     const { infos } = list;
     const n = infos.length;
+    // Classes not placed yet are placed together, which lets many be ranked at once.
+    let unseen: string[] | undefined;
+    for (let i = 0; i < n; i++) {
+      const info = infos[i];
+      if (info.rankEpoch !== this.rankEpoch && !this.ranks.has(info.rec.raw)) (unseen ??= []).push(info.rec.raw);
+    }
+    if (unseen) this.ensureRanks(unseen);
     if (this.rankScratch.length < n) this.rankScratch = new Int32Array(n * 2);
     const rank = this.rankScratch;
     for (let epoch = -1; epoch !== this.rankEpoch; ) {

@@ -2,7 +2,7 @@
 // style properties composed from them, kept with the list.
 
 import { CORNERS, isToken, sameValue, SIDES, type SlotValue, type StyleProps } from "./slots";
-import { ClassInfo, EMPTY_LIST, IdList, ListState, NO_VARIANTS, PROVENANCE, SeenArray, provenanceSources, sameClasses, sameTexts, sortByRank } from "./class-info";
+import { ClassInfo, EMPTY_LIST, IdList, ListState, NO_VARIANTS, PROVENANCE, SeenArray, provenanceSources, sameClasses, sameTexts } from "./class-info";
 import { ALONE_IDS, BORDER_WIDTH, KEY_PLANS, CORNER_IDS, GAP_COLUMN, GAP_ROW, GROUP_NAMES, OUTLINE_COLOUR, OUTLINE_OFFSET, OUTLINE_STYLE, OUTLINE_WIDTH, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, SIDE_GROUP_IDS, SIDE_GROUP_NAMES, SLOT_NAMES } from "./slot-tables";
 import { ReadResult } from "./types";
 import { keyed, readable } from "./value-keys";
@@ -73,12 +73,11 @@ export class EngineReading extends EngineRanking {
   /** The places of a list's style classes in Tailwind's order, equal ranks keeping list order. */
   orderOf(list: ListState): number[] {
     if (list.order) return list.order;
+    // Taken from the order of all its classes, which writing the list needs too.
     const { infos } = list;
-    const editable: number[] = [];
-    for (let i = 0; i < infos.length; i++) if (infos[i].editable) editable.push(i);
-    // Lists are short, and equal classes keep their places.
-    sortByRank(editable, this.ranksOf(infos, editable), editable.length);
-    return (list.order = editable);
+    const order: number[] = [];
+    for (const i of this.sortedPlaces(list)) if (infos[i].editable) order.push(i);
+    return (list.order = order);
   }
 
   // Scratch space for merging one variant's slots, by slot number; a merge first clears what the last one set.
