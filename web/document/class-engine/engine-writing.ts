@@ -26,6 +26,24 @@ function byPlan(reading: StyleProps): unknown[] {
   return values;
 }
 
+/**
+ * A key for properties of at most a few plain values (numbers, texts, or none), such as an edit of one property;
+ * undefined for any others. It cannot be a reading's key, which holds no control characters.
+ */
+function plainKey(props: WriteProps): string | undefined {
+  let key = "\u0001";
+  let n = 0;
+  for (const name in props) {
+    if (++n > 4 || name.includes("\u0001")) return undefined;
+    const v = (props as Record<string, unknown>)[name];
+    if (v === undefined || v === null) key += `${name}\u0003\u0001`;
+    else if (typeof v === "number") key += `${name}\u0004${Object.is(v, -0) ? "-0" : v}\u0001`;
+    else if (typeof v === "string" && !v.includes("\u0001")) key += `${name}\u0005${v}\u0001`;
+    else return undefined;
+  }
+  return key;
+}
+
 export class EngineWriting extends EngineEmit {
   /**
    * Puts every slot the properties set among the changes, in property order; a later one for a slot wins. A
@@ -208,10 +226,11 @@ export class EngineWriting extends EngineEmit {
     if (variant !== "base" && this.classify(`${variant}:block`).variant !== variant) {
       throw new Error(`${variant} is not a container variant or a state. Use one such as @3xl or hover.`);
     }
-    // A write is pure for an engine, so what a write of a reading the engine made (which never changes) gave is
-    // kept by list and reading, to a bounded number of results; the caller gets a copy, free to change.
+    // A write is pure for an engine, so what a write gave is kept by list and properties, to a bounded number of
+    // results: for a reading the engine made (which never changes) by the reading, for a few plain values (an
+    // inspector's edit) by the values; the caller gets a copy, free to change.
     const list = this.listOf(classes);
-    const own = readingKey(props);
+    const own = readingKey(props) ?? plainKey(props);
     const key = own === undefined || variant === "base" ? own : `${variant}\u0002${own}`;
     if (key !== undefined) {
       const kept = list.writes?.get(key);
