@@ -54,13 +54,18 @@ export interface ListState {
   variantMerges: Map<string, MergeFound> | undefined;
 }
 
-/** What a merge of a list's slots under one variant found, in the order it found it. */
+/**
+ * What a merge of a list's slots under one variant found, laid out for use as it is: a write looks values and
+ * groups up by number here, with nothing copied out.
+ */
 export interface MergeFound {
-  /** The slots set, and their values. */
-  ids: Int32Array;
-  values: SlotValue[];
-  /** Each group set, how many classes set it and the place of the last: three numbers a group. */
-  groups: Int32Array;
+  /** The value of each slot by slot number, undefined where none is set. */
+  values: (SlotValue | undefined)[];
+  /** The slots set, in the order first set. */
+  ids: IdList;
+  /** By group number: how many classes set the group, and the place of the last of them. */
+  counts: Int32Array;
+  last: Int32Array;
 }
 
 /**

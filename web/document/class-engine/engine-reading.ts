@@ -20,6 +20,10 @@ export function readValuesOf(props: StyleProps): readonly unknown[] | undefined 
   return (props as { [READ_VALUES]?: unknown[] })[READ_VALUES];
 }
 
+const NO_VALUES: readonly (SlotValue | undefined)[] = Object.freeze(new Array<SlotValue | undefined>(SLOT_NAMES.length).fill(undefined));
+const NO_IDS = new IdList();
+const NO_GROUPS = new Int32Array(GROUP_NAMES.length);
+
 export class EngineReading extends EngineRanking {
   // Reading is pure for an engine, so what it finds is kept per class list; callers treat results as read-only
   // (shared parts are frozen). A list is found again by the array itself while that still holds the same texts
@@ -80,82 +84,50 @@ export class EngineReading extends EngineRanking {
     return (list.order = order);
   }
 
-  // Scratch space for merging one variant's slots, by slot number; a merge first clears what the last one set.
-  merged: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16).fill(undefined);
-  /** The slots set in the last merge, in the order first set. */
-  readonly mergedIds = new IdList();
-  mergePass = 0;
-  groupCounts = new Int32Array(GROUP_NAMES.length + 64);
-  groupCountStamps = new Int32Array(GROUP_NAMES.length + 64);
-  groupClasses = new Int32Array(GROUP_NAMES.length + 64);
-  /** The groups set in the last merge, in the order first set. */
-  readonly mergedGroups = new IdList();
+  // What the last merge found: the values by slot number, the slots set, and per group how many classes set it and
+  // the last of them. They belong to the list merged and are only read.
+  merged: readonly (SlotValue | undefined)[] = NO_VALUES;
+  mergedIds: IdList = NO_IDS;
+  groupCounts: Int32Array = NO_GROUPS;
+  groupClasses: Int32Array = NO_GROUPS;
   /**
    * Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. What a
-   * merge finds is kept with the list in a few small arrays, as going through the classes again would reach into
-   * every class record, each somewhere else in memory.
+   * merge finds is kept with the list, so merging it again only points at it.
    */
   merge(list: ListState, variant: string) {
-    const merged = this.merged;
-    const mergedIds = this.mergedIds;
-    for (let k = 0; k < mergedIds.n; k++) merged[mergedIds.items[k]] = undefined;
-    mergedIds.n = 0;
-    if (merged.length < SLOT_NAMES.length) this.merged = new Array(SLOT_NAMES.length + 16).fill(undefined);
-    // How many classes set each group, and the last of them, marked with the number of this merge.
-    const pass = ++this.mergePass;
-    const counts = this.groupCounts;
-    const stamps = this.groupCountStamps;
-    const groupClasses = this.groupClasses;
-    const kept = variant === "base" ? list.baseMerge : list.variantMerges?.get(variant);
-    if (kept) {
-      const { ids, values, groups } = kept;
-      for (let k = 0; k < ids.length; k++) {
-        merged[ids[k]] = values[k];
-        mergedIds.push(ids[k]);
+    let found = variant === "base" ? list.baseMerge : list.variantMerges?.get(variant);
+    if (!found) {
+      const values = new Array<SlotValue | undefined>(SLOT_NAMES.length).fill(undefined);
+      const ids = new IdList();
+      const counts = new Int32Array(GROUP_NAMES.length);
+      const last = new Int32Array(GROUP_NAMES.length);
+      const { infos } = list;
+      const order = this.orderOf(list);
+      for (let j = 0; j < order.length; j++) {
+        const i = order[j];
+        const info = infos[i];
+        if (info.variant !== variant) continue;
+        const groups = info.groups;
+        for (let k = 0; k < groups.length; k++) {
+          counts[groups[k]]++;
+          last[groups[k]] = i;
+        }
+        const slotIds = info.ids;
+        const slotValues = info.values;
+        for (let k = 0; k < slotIds.length; k++) {
+          const id = slotIds[k];
+          if (values[id] === undefined) ids.push(id);
+          values[id] = slotValues[k];
+        }
       }
-      for (let k = 0; k < groups.length; k += 3) {
-        const g = groups[k];
-        stamps[g] = pass;
-        counts[g] = groups[k + 1];
-        groupClasses[g] = groups[k + 2];
-      }
-      return;
+      found = { values, ids, counts, last };
+      if (variant === "base") list.baseMerge = found;
+      else (list.variantMerges ??= new Map()).set(variant, found);
     }
-    const { infos } = list;
-    const mergedGroups = this.mergedGroups;
-    mergedGroups.n = 0;
-    const order = this.orderOf(list);
-    for (let j = 0; j < order.length; j++) {
-      const i = order[j];
-      const info = infos[i];
-      if (info.variant !== variant) continue;
-      const groups = info.groups;
-      for (let k = 0; k < groups.length; k++) {
-        const g = groups[k];
-        if (stamps[g] !== pass) (stamps[g] = pass), (counts[g] = 0), mergedGroups.push(g);
-        counts[g]++;
-        groupClasses[g] = i;
-      }
-      const { ids, values } = info;
-      for (let k = 0; k < ids.length; k++) {
-        const id = ids[k];
-        if (merged[id] === undefined) mergedIds.push(id);
-        merged[id] = values[k];
-      }
-    }
-    const ids = mergedIds.items.slice(0, mergedIds.n);
-    const values = new Array<SlotValue>(ids.length);
-    for (let k = 0; k < ids.length; k++) values[k] = merged[ids[k]]!;
-    const groups = new Int32Array(mergedGroups.n * 3);
-    for (let k = 0; k < mergedGroups.n; k++) {
-      const g = mergedGroups.items[k];
-      groups[k * 3] = g;
-      groups[k * 3 + 1] = counts[g];
-      groups[k * 3 + 2] = groupClasses[g];
-    }
-    const snapshot = { ids, values, groups };
-    if (variant === "base") list.baseMerge = snapshot;
-    else (list.variantMerges ??= new Map()).set(variant, snapshot);
+    this.merged = found.values;
+    this.mergedIds = found.ids;
+    this.groupCounts = found.counts;
+    this.groupClasses = found.last;
   }
   has(id: number) {
     return this.merged[id] !== undefined;

@@ -115,7 +115,7 @@ export class EngineWriting extends EngineEmit {
    * one class sets it, that class sets nothing else, and writing its slots gives the class itself back.
    */
   settled(list: ListState, g: number): boolean {
-    if (g >= this.groupCounts.length || this.groupCountStamps[g] !== this.mergePass || this.groupCounts[g] !== 1) return false;
+    if (this.groupCounts[g] !== 1) return false;
     const info = list.infos[this.groupClasses[g]];
     return info.groups.length === 1 && this.isCanonical(info);
   }
