@@ -20,6 +20,11 @@ export function readValuesOf(props: StyleProps): readonly unknown[] | undefined 
   return (props as { [READ_VALUES]?: unknown[] })[READ_VALUES];
 }
 
+/** The last readings made by any engine, which keep V8's hidden classes of readings alive (a power of two). */
+const SHAPES_KEPT = 4096;
+const shapesKept: (StyleProps | undefined)[] = new Array(SHAPES_KEPT).fill(undefined);
+let shapesAt = 0;
+
 const NO_VALUES: readonly (SlotValue | undefined)[] = Object.freeze(new Array<SlotValue | undefined>(SLOT_NAMES.length).fill(undefined));
 const NO_IDS = new IdList();
 const NO_GROUPS = new Int32Array(GROUP_NAMES.length);
@@ -139,10 +144,7 @@ export class EngineReading extends EngineRanking {
   /** The properties of the last merge, composed in slot number order. */
   composeMerged(): StyleProps {
     const at = this.merged;
-    // Kept as a table of its own rather than a shape V8 shares between objects: lists set so many different
-    // property sets that every new one made V8 build and cache a hidden class for it, and those die with the
-    // readings, so each engine paid for them again (most of the cost of a first reading).
-    const props: Record<string, unknown> = Object.create(null);
+    const props: Record<string, unknown> = {};
     const values = new Array<unknown>(KEY_PLANS.size).fill(undefined);
     const put = (name: string, plan: number, v: unknown) => {
       props[name] = v;
@@ -195,10 +197,12 @@ export class EngineReading extends EngineRanking {
       if (v !== undefined && readable(v)) put(SLOT_NAMES[id], ALONE_PLANS[k], v);
     }
     Object.defineProperty(props, READ_VALUES, { value: values });
-    // An ordinary object to callers; it stays a table when it gets its prototype.
-    Object.setPrototypeOf(props, Object.prototype);
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
-    return Object.freeze(keyed(props)) as StyleProps;
+    const reading = Object.freeze(keyed(props)) as StyleProps;
+    // Lists set so many different property sets that V8 builds a hidden class for each new one, which dies with
+    // the last reading of it: without the last readings kept here, every new engine paid for all of them again.
+    shapesKept[shapesAt++ & (SHAPES_KEPT - 1)] = reading;
+    return reading;
   }
 
   read(classes: readonly string[]): ReadResult {
