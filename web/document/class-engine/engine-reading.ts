@@ -14,11 +14,6 @@ const SIDE_GROUP_PLANS = SIDE_GROUP_NAMES.map(planOf);
 const ALONE_PLANS = ALONE_IDS.map((id) => planOf(SLOT_NAMES[id]));
 const [RADIUS_PLAN, GAP_PLAN, ROW_GAP_PLAN, COLUMN_GAP_PLAN, OVERFLOW_PLAN, SCALE_PLAN, OUTLINE_PLAN] = ["radius", "gap", "rowGap", "columnGap", "overflow", "scale", "outline"].map(planOf);
 
-/** A reading's properties by property number, kept on it out of sight, for comparing without a look-up by name. */
-const READ_VALUES = Symbol("values by property number");
-export function readValuesOf(props: StyleProps): readonly unknown[] | undefined {
-  return (props as { [READ_VALUES]?: unknown[] })[READ_VALUES];
-}
 
 /** The last readings made by any engine, which keep V8's hidden classes of readings alive (a power of two). */
 const SHAPES_KEPT = 4096;
@@ -196,9 +191,8 @@ export class EngineReading extends EngineRanking {
       const v = at[id];
       if (v !== undefined && readable(v)) put(SLOT_NAMES[id], ALONE_PLANS[k], v);
     }
-    Object.defineProperty(props, READ_VALUES, { value: values });
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
-    const reading = Object.freeze(keyed(props)) as StyleProps;
+    const reading = keyed(Object.freeze(props), values) as StyleProps;
     // Lists set so many different property sets that V8 builds a hidden class for each new one, which dies with
     // the last reading of it: without the last readings kept here, every new engine paid for all of them again.
     shapesKept[shapesAt++ & (SHAPES_KEPT - 1)] = reading;

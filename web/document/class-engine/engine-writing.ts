@@ -4,9 +4,8 @@
 import { isRaw, isToken, type SlotValue, type StyleProps, type WriteProps } from "./slots";
 import { ClassInfo, IdList, ListState } from "./class-info";
 import { BACKGROUND_IMAGE, BACKGROUND_PLAN, GROUP_NAMES, GROUP_SLOTS, KEY_PLANS, KeyPlan, OUTLINE_PARTS, SLOT_GROUP, SLOT_NAMES } from "./slot-tables";
-import { readingKey, valueKey } from "./value-keys";
+import { readingKey, readValuesOf, valueKey } from "./value-keys";
 import { EngineEmit } from "./engine-emit";
-import { readValuesOf } from "./engine-reading";
 
 const ABSENT = Symbol("absent");
 type EmitNode = Map<string | number | symbol, EmitNode | ClassInfo[]>;
