@@ -49,20 +49,23 @@ export interface ListState {
   epoch: number;
   /** What writes of a reading gave it, by variant and the reading's key; UNCHANGED where it was given back. */
   writes: Map<string, readonly string[]> | undefined;
-  /** Its base reading's properties by property number, made at its first write. */
-  readValues: unknown[] | undefined;
   /** What merging its slots under the base variant found, and under other variants. */
   baseMerge: MergeFound | undefined;
   variantMerges: Map<string, MergeFound> | undefined;
 }
 
-/** What a merge of a list's slots under one variant found, in the order it found it. */
+/**
+ * What a merge of a list's slots under one variant found, laid out for use as it is: a write looks values and
+ * groups up by number here, with nothing copied out.
+ */
 export interface MergeFound {
-  /** The slots set, and their values. */
-  ids: Int32Array;
-  values: SlotValue[];
-  /** Each group set, how many classes set it and the place of the last: three numbers a group. */
-  groups: Int32Array;
+  /** The value of each slot by slot number, undefined where none is set. */
+  values: (SlotValue | undefined)[];
+  /** The slots set, in the order first set. */
+  ids: IdList;
+  /** By group number: how many classes set the group, and the place of the last of them. */
+  counts: Int32Array;
+  last: Int32Array;
 }
 
 /**

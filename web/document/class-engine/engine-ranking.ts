@@ -3,13 +3,18 @@
 import { ClassInfo, ListState, sortByRank } from "./class-info";
 import { EngineRecords } from "./engine-records";
 
+/** The room between neighbouring ranks after a renumbering, and the largest rank (ranks are kept in 32-bit arrays). */
+const RANK_GAP = 1 << 16;
+const MAX_RANK = 0x3fffffff;
+
 export class EngineRanking extends EngineRecords {
   // Tailwind orders two classes by their own rules alone, whatever else is in the list, so a class seen
   // is placed once among those seen before: by comparing pairs when few are new, else by ranking all anew.
-  // Unknown classes come first.
+  // Unknown classes come first. Ranks are spread apart, so a class placed between two others takes a rank
+  // between theirs and every other rank stands; only when two neighbours have no room left are all renumbered.
   readonly ranks = new Map<string, number>();
   ordered: string[] = [];
-  /** Bumped whenever classes met anew shift the places of others, which makes the ranks kept on class records stale. */
+  /** Bumped whenever the classes are renumbered, which makes the ranks kept on class records and lists stale. */
   rankEpoch = 0;
   /** The rank of a class record's class, kept on the record while the order stands. */
   rankOf(info: ClassInfo): number {
@@ -34,7 +39,13 @@ export class EngineRanking extends EngineRecords {
     }) as [string, bigint][];
     order.sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0));
     this.ordered = order.map(([cls]) => cls);
-    this.ordered.forEach((cls, i) => this.ranks.set(cls, i));
+    this.renumber();
+  }
+  /** Spreads the ranks of the ordered classes evenly over the small integers, above the -1 of unknown ones. */
+  renumber() {
+    const n = this.ordered.length;
+    const gap = Math.max(1, Math.min(RANK_GAP, Math.floor(MAX_RANK / (n + 1))));
+    for (let i = 0; i < n; i++) this.ranks.set(this.ordered[i], (i + 1) * gap);
     this.rankEpoch++;
   }
   ensureRanks(classes: readonly string[]) {
@@ -43,42 +54,28 @@ export class EngineRanking extends EngineRecords {
     if (!unseen) return;
     const n = this.ordered.length;
     if (unseen.length * 2 * (1 + Math.log2(n + 1)) >= n + unseen.length) return this.rankAll(unseen);
-    let placed = -1;
+    let crowded = false;
     for (const cls of unseen) {
       if (this.design.getClassOrder([cls])[0][1] === null) {
         this.ranks.set(cls, -1);
         continue;
       }
+      const ordered = this.ordered;
       let lo = 0;
-      let hi = this.ordered.length;
+      let hi = ordered.length;
       while (lo < hi) {
         const mid = (lo + hi) >>> 1;
-        if (this.precedes(this.ordered[mid], cls)) lo = mid + 1;
+        if (this.precedes(ordered[mid], cls)) lo = mid + 1;
         else hi = mid;
       }
-      this.ordered.splice(lo, 0, cls);
-      if (placed < 0 || lo < placed) placed = lo;
+      ordered.splice(lo, 0, cls);
+      if (crowded) continue;
+      const before = lo > 0 ? this.ranks.get(ordered[lo - 1])! : 0;
+      const after = lo + 1 < ordered.length ? this.ranks.get(ordered[lo + 1])! : before + 2 * RANK_GAP;
+      if (after - before < 2 || after > MAX_RANK) crowded = true;
+      else this.ranks.set(cls, before + Math.floor((after - before) / 2));
     }
-    if (placed >= 0) {
-      for (let i = placed; i < this.ordered.length; i++) this.ranks.set(this.ordered[i], i);
-      this.rankEpoch++;
-    }
-  }
-  /** The ranks of the classes at the given places, placing those not seen yet. */
-  ranksOf(infos: readonly ClassInfo[], at: readonly number[]): number[] {
-    const ranked = new Array<number>(at.length);
-    let unseen: string[] | undefined;
-    for (let j = 0; j < at.length; j++) {
-      const cls = infos[at[j]].rec.raw;
-      const r = this.ranks.get(cls);
-      if (r === undefined) (unseen ??= []).push(cls);
-      else ranked[j] = r;
-    }
-    if (unseen) {
-      this.ensureRanks(unseen);
-      for (let j = 0; j < at.length; j++) ranked[j] = this.ranks.get(infos[at[j]].rec.raw)!;
-    }
-    return ranked;
+    if (crowded) this.renumber();
   }
   sort(classes: readonly string[]): string[] {
     return this.sortInPlace(classes.slice());
@@ -117,6 +114,13 @@ export class EngineRanking extends EngineRecords {
     if (list.sorted && list.epoch === this.rankEpoch) return list.sorted;
     const { infos } = list;
     const n = infos.length;
+    // Classes not placed yet are placed together, which lets many be ranked at once.
+    let unseen: string[] | undefined;
+    for (let i = 0; i < n; i++) {
+      const info = infos[i];
+      if (info.rankEpoch !== this.rankEpoch && !this.ranks.has(info.rec.raw)) (unseen ??= []).push(info.rec.raw);
+    }
+    if (unseen) this.ensureRanks(unseen);
     if (this.rankScratch.length < n) this.rankScratch = new Int32Array(n * 2);
     const rank = this.rankScratch;
     for (let epoch = -1; epoch !== this.rankEpoch; ) {

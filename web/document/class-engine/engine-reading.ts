@@ -2,11 +2,27 @@
 // style properties composed from them, kept with the list.
 
 import { CORNERS, isToken, sameValue, SIDES, type SlotValue, type StyleProps } from "./slots";
-import { ClassInfo, EMPTY_LIST, IdList, ListState, NO_VARIANTS, PROVENANCE, SeenArray, provenanceSources, sameClasses, sameTexts, sortByRank } from "./class-info";
-import { ALONE_IDS, BORDER_WIDTH, CORNER_IDS, GAP_COLUMN, GAP_ROW, GROUP_NAMES, OUTLINE_COLOUR, OUTLINE_OFFSET, OUTLINE_STYLE, OUTLINE_WIDTH, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, SIDE_GROUP_IDS, SIDE_GROUP_NAMES, SLOT_NAMES } from "./slot-tables";
+import { ClassInfo, EMPTY_LIST, IdList, ListState, NO_VARIANTS, PROVENANCE, SeenArray, provenanceSources, sameClasses, sameTexts } from "./class-info";
+import { ALONE_IDS, BORDER_WIDTH, KEY_PLANS, CORNER_IDS, GAP_COLUMN, GAP_ROW, GROUP_NAMES, OUTLINE_COLOUR, OUTLINE_OFFSET, OUTLINE_STYLE, OUTLINE_WIDTH, OVERFLOW_X, OVERFLOW_Y, SCALE_X, SCALE_Y, SIDE_GROUP_IDS, SIDE_GROUP_NAMES, SLOT_NAMES } from "./slot-tables";
 import { ReadResult } from "./types";
 import { keyed, readable } from "./value-keys";
 import { EngineRanking } from "./engine-ranking";
+
+/** A property's number among the properties `write` takes. */
+const planOf = (name: string) => KEY_PLANS.get(name)!.index!;
+const SIDE_GROUP_PLANS = SIDE_GROUP_NAMES.map(planOf);
+const ALONE_PLANS = ALONE_IDS.map((id) => planOf(SLOT_NAMES[id]));
+const [RADIUS_PLAN, GAP_PLAN, ROW_GAP_PLAN, COLUMN_GAP_PLAN, OVERFLOW_PLAN, SCALE_PLAN, OUTLINE_PLAN] = ["radius", "gap", "rowGap", "columnGap", "overflow", "scale", "outline"].map(planOf);
+
+
+/** The last readings made by any engine, which keep V8's hidden classes of readings alive (a power of two). */
+const SHAPES_KEPT = 4096;
+const shapesKept: (StyleProps | undefined)[] = new Array(SHAPES_KEPT).fill(undefined);
+let shapesAt = 0;
+
+const NO_VALUES: readonly (SlotValue | undefined)[] = Object.freeze(new Array<SlotValue | undefined>(SLOT_NAMES.length).fill(undefined));
+const NO_IDS = new IdList();
+const NO_GROUPS = new Int32Array(GROUP_NAMES.length);
 
 export class EngineReading extends EngineRanking {
   // Reading is pure for an engine, so what it finds is kept per class list; callers treat results as read-only
@@ -46,7 +62,7 @@ export class EngineReading extends EngineRanking {
           this.listCount = 0;
           this.dropWrites();
         }
-        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined, readValues: undefined, baseMerge: undefined, variantMerges: undefined };
+        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined, baseMerge: undefined, variantMerges: undefined };
         this.lists.set(hash, list);
         this.listCount++;
       }
@@ -61,90 +77,57 @@ export class EngineReading extends EngineRanking {
   /** The places of a list's style classes in Tailwind's order, equal ranks keeping list order. */
   orderOf(list: ListState): number[] {
     if (list.order) return list.order;
+    // Taken from the order of all its classes, which writing the list needs too.
     const { infos } = list;
-    const editable: number[] = [];
-    for (let i = 0; i < infos.length; i++) if (infos[i].editable) editable.push(i);
-    // Lists are short, and equal classes keep their places.
-    sortByRank(editable, this.ranksOf(infos, editable), editable.length);
-    return (list.order = editable);
+    const order: number[] = [];
+    for (const i of this.sortedPlaces(list)) if (infos[i].editable) order.push(i);
+    return (list.order = order);
   }
 
-  // Scratch space for merging one variant's slots, by slot number; a merge first clears what the last one set.
-  merged: (SlotValue | undefined)[] = new Array(SLOT_NAMES.length + 16).fill(undefined);
-  /** The slots set in the last merge, in the order first set. */
-  readonly mergedIds = new IdList();
-  mergePass = 0;
-  groupCounts = new Int32Array(GROUP_NAMES.length + 64);
-  groupCountStamps = new Int32Array(GROUP_NAMES.length + 64);
-  groupClasses = new Int32Array(GROUP_NAMES.length + 64);
-  /** The groups set in the last merge, in the order first set. */
-  readonly mergedGroups = new IdList();
+  // What the last merge found: the values by slot number, the slots set, and per group how many classes set it and
+  // the last of them. They belong to the list merged and are only read.
+  merged: readonly (SlotValue | undefined)[] = NO_VALUES;
+  mergedIds: IdList = NO_IDS;
+  groupCounts: Int32Array = NO_GROUPS;
+  groupClasses: Int32Array = NO_GROUPS;
   /**
    * Merges the slots a list's classes set under the variant, later classes in Tailwind's order winning. What a
-   * merge finds is kept with the list in a few small arrays, as going through the classes again would reach into
-   * every class record, each somewhere else in memory.
+   * merge finds is kept with the list, so merging it again only points at it.
    */
   merge(list: ListState, variant: string) {
-    const merged = this.merged;
-    const mergedIds = this.mergedIds;
-    for (let k = 0; k < mergedIds.n; k++) merged[mergedIds.items[k]] = undefined;
-    mergedIds.n = 0;
-    if (merged.length < SLOT_NAMES.length) this.merged = new Array(SLOT_NAMES.length + 16).fill(undefined);
-    // How many classes set each group, and the last of them, marked with the number of this merge.
-    const pass = ++this.mergePass;
-    const counts = this.groupCounts;
-    const stamps = this.groupCountStamps;
-    const groupClasses = this.groupClasses;
-    const kept = variant === "base" ? list.baseMerge : list.variantMerges?.get(variant);
-    if (kept) {
-      const { ids, values, groups } = kept;
-      for (let k = 0; k < ids.length; k++) {
-        merged[ids[k]] = values[k];
-        mergedIds.push(ids[k]);
+    let found = variant === "base" ? list.baseMerge : list.variantMerges?.get(variant);
+    if (!found) {
+      const values = new Array<SlotValue | undefined>(SLOT_NAMES.length).fill(undefined);
+      const ids = new IdList();
+      const counts = new Int32Array(GROUP_NAMES.length);
+      const last = new Int32Array(GROUP_NAMES.length);
+      const { infos } = list;
+      const order = this.orderOf(list);
+      for (let j = 0; j < order.length; j++) {
+        const i = order[j];
+        const info = infos[i];
+        if (info.variant !== variant) continue;
+        const groups = info.groups;
+        for (let k = 0; k < groups.length; k++) {
+          counts[groups[k]]++;
+          last[groups[k]] = i;
+        }
+        const slotIds = info.ids;
+        const slotValues = info.values;
+        for (let k = 0; k < slotIds.length; k++) {
+          const id = slotIds[k];
+          if (values[id] === undefined) ids.push(id);
+          values[id] = slotValues[k];
+        }
       }
-      for (let k = 0; k < groups.length; k += 3) {
-        const g = groups[k];
-        stamps[g] = pass;
-        counts[g] = groups[k + 1];
-        groupClasses[g] = groups[k + 2];
-      }
-      return;
+      found = { values, ids, counts, last };
+      if (variant === "base") list.baseMerge = found;
+      else (list.variantMerges ??= new Map()).set(variant, found);
     }
-    const { infos } = list;
-    const mergedGroups = this.mergedGroups;
-    mergedGroups.n = 0;
-    const order = this.orderOf(list);
-    for (let j = 0; j < order.length; j++) {
-      const i = order[j];
-      const info = infos[i];
-      if (info.variant !== variant) continue;
-      const groups = info.groups;
-      for (let k = 0; k < groups.length; k++) {
-        const g = groups[k];
-        if (stamps[g] !== pass) (stamps[g] = pass), (counts[g] = 0), mergedGroups.push(g);
-        counts[g]++;
-        groupClasses[g] = i;
-      }
-      const { ids, values } = info;
-      for (let k = 0; k < ids.length; k++) {
-        const id = ids[k];
-        if (merged[id] === undefined) mergedIds.push(id);
-        merged[id] = values[k];
-      }
-    }
-    const ids = mergedIds.items.slice(0, mergedIds.n);
-    const values = new Array<SlotValue>(ids.length);
-    for (let k = 0; k < ids.length; k++) values[k] = merged[ids[k]]!;
-    const groups = new Int32Array(mergedGroups.n * 3);
-    for (let k = 0; k < mergedGroups.n; k++) {
-      const g = mergedGroups.items[k];
-      groups[k * 3] = g;
-      groups[k * 3 + 1] = counts[g];
-      groups[k * 3 + 2] = groupClasses[g];
-    }
-    const snapshot = { ids, values, groups };
-    if (variant === "base") list.baseMerge = snapshot;
-    else (list.variantMerges ??= new Map()).set(variant, snapshot);
+    this.merged = found.values;
+    this.mergedIds = found.ids;
+    this.groupCounts = found.counts;
+    this.groupClasses = found.last;
   }
   has(id: number) {
     return this.merged[id] !== undefined;
@@ -157,6 +140,11 @@ export class EngineReading extends EngineRanking {
   composeMerged(): StyleProps {
     const at = this.merged;
     const props: Record<string, unknown> = {};
+    const values = new Array<unknown>(KEY_PLANS.size).fill(undefined);
+    const put = (name: string, plan: number, v: unknown) => {
+      props[name] = v;
+      values[plan] = v;
+    };
     for (let g = 0; g < SIDE_GROUP_IDS.length; g++) {
       const ids = SIDE_GROUP_IDS[g];
       let obj: Record<string, SlotValue> | undefined;
@@ -164,26 +152,26 @@ export class EngineReading extends EngineRanking {
         const v = at[ids[i]];
         if (readable(v) && (g !== BORDER_WIDTH || typeof v === "number")) (obj ??= {})[SIDES[i]] = v!;
       }
-      if (obj) props[SIDE_GROUP_NAMES[g]] = Object.freeze(obj);
+      if (obj) put(SIDE_GROUP_NAMES[g], SIDE_GROUP_PLANS[g], Object.freeze(obj));
     }
     let radius: Record<string, SlotValue> | undefined;
     for (let i = 0; i < 4; i++) {
       const v = at[CORNER_IDS[i]];
       if (readable(v)) (radius ??= {})[CORNERS[i]] = v!;
     }
-    if (radius) props.radius = Object.freeze(radius);
+    if (radius) put("radius", RADIUS_PLAN, Object.freeze(radius));
     const row = at[GAP_ROW];
     const column = at[GAP_COLUMN];
-    if (readable(row) && readable(column) && sameValue(row, column)) props.gap = row;
+    if (readable(row) && readable(column) && sameValue(row, column)) put("gap", GAP_PLAN, row);
     else {
-      if (readable(row)) props.rowGap = row;
-      if (readable(column)) props.columnGap = column;
+      if (readable(row)) put("rowGap", ROW_GAP_PLAN, row);
+      if (readable(column)) put("columnGap", COLUMN_GAP_PLAN, column);
     }
     const ox = at[OVERFLOW_X];
-    if (typeof ox === "string" && ox === at[OVERFLOW_Y]) props.overflow = ox;
+    if (typeof ox === "string" && ox === at[OVERFLOW_Y]) put("overflow", OVERFLOW_PLAN, ox);
     const sx = at[SCALE_X];
     const sy = at[SCALE_Y];
-    if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) props.scale = sx;
+    if (typeof sx === "number" && typeof sy === "number" && sameValue(sx, sy)) put("scale", SCALE_PLAN, sx);
     const w = at[OUTLINE_WIDTH];
     const o = at[OUTLINE_OFFSET];
     const c = at[OUTLINE_COLOUR];
@@ -195,16 +183,20 @@ export class EngineReading extends EngineRanking {
       const outline: Record<string, unknown> = { width: typeof w === "number" ? w : 0, offset: typeof o === "number" ? o : 0 };
       if (colour) outline.colour = c;
       if (style) outline.style = st;
-      props.outline = Object.freeze(outline);
+      put("outline", OUTLINE_PLAN, Object.freeze(outline));
     }
-    // Every other slot under its own name, in slot order: readings of the same properties then share one shape,
-    // and readings of others share its beginning, which makes them quicker to build and to walk.
-    for (const id of ALONE_IDS) {
+    // Every other slot under its own name, in slot order, so every reading lists its properties in one order.
+    for (let k = 0; k < ALONE_IDS.length; k++) {
+      const id = ALONE_IDS[k];
       const v = at[id];
-      if (v !== undefined && readable(v)) props[SLOT_NAMES[id]] = v;
+      if (v !== undefined && readable(v)) put(SLOT_NAMES[id], ALONE_PLANS[k], v);
     }
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
-    return keyed(Object.freeze(props)) as StyleProps;
+    const reading = keyed(Object.freeze(props), values) as StyleProps;
+    // Lists set so many different property sets that V8 builds a hidden class for each new one, which dies with
+    // the last reading of it: without the last readings kept here, every new engine paid for all of them again.
+    shapesKept[shapesAt++ & (SHAPES_KEPT - 1)] = reading;
+    return reading;
   }
 
   read(classes: readonly string[]): ReadResult {

@@ -4,7 +4,7 @@
 import { isRaw, isToken, type SlotValue, type StyleProps, type WriteProps } from "./slots";
 import { ClassInfo, IdList, ListState } from "./class-info";
 import { BACKGROUND_IMAGE, BACKGROUND_PLAN, GROUP_NAMES, GROUP_SLOTS, KEY_PLANS, KeyPlan, OUTLINE_PARTS, SLOT_GROUP, SLOT_NAMES } from "./slot-tables";
-import { readingKey, valueKey } from "./value-keys";
+import { readingKey, readValuesOf, valueKey } from "./value-keys";
 import { EngineEmit } from "./engine-emit";
 
 const ABSENT = Symbol("absent");
@@ -23,6 +23,24 @@ function byPlan(reading: StyleProps): unknown[] {
     if (plan !== undefined) values[plan.index!] = (reading as Record<string, unknown>)[key];
   }
   return values;
+}
+
+/**
+ * A key for properties of at most a few plain values (numbers, texts, or none), such as an edit of one property;
+ * undefined for any others. It cannot be a reading's key, which holds no control characters.
+ */
+function plainKey(props: WriteProps): string | undefined {
+  let key = "\u0001";
+  let n = 0;
+  for (const name in props) {
+    if (++n > 4 || name.includes("\u0001")) return undefined;
+    const v = (props as Record<string, unknown>)[name];
+    if (v === undefined || v === null) key += `${name}\u0003\u0001`;
+    else if (typeof v === "number") key += `${name}\u0004${Object.is(v, -0) ? "-0" : v}\u0001`;
+    else if (typeof v === "string" && !v.includes("\u0001")) key += `${name}\u0005${v}\u0001`;
+    else return undefined;
+  }
+  return key;
 }
 
 export class EngineWriting extends EngineEmit {
@@ -96,7 +114,7 @@ export class EngineWriting extends EngineEmit {
    * one class sets it, that class sets nothing else, and writing its slots gives the class itself back.
    */
   settled(list: ListState, g: number): boolean {
-    if (g >= this.groupCounts.length || this.groupCountStamps[g] !== this.mergePass || this.groupCounts[g] !== 1) return false;
+    if (this.groupCounts[g] !== 1) return false;
     const info = list.infos[this.groupClasses[g]];
     return info.groups.length === 1 && this.isCanonical(info);
   }
@@ -207,10 +225,11 @@ export class EngineWriting extends EngineEmit {
     if (variant !== "base" && this.classify(`${variant}:block`).variant !== variant) {
       throw new Error(`${variant} is not a container variant or a state. Use one such as @3xl or hover.`);
     }
-    // A write is pure for an engine, so what a write of a reading the engine made (which never changes) gave is
-    // kept by list and reading, to a bounded number of results; the caller gets a copy, free to change.
+    // A write is pure for an engine, so what a write gave is kept by list and properties, to a bounded number of
+    // results: for a reading the engine made (which never changes) by the reading, for a few plain values (an
+    // inspector's edit) by the values; the caller gets a copy, free to change.
     const list = this.listOf(classes);
-    const own = readingKey(props);
+    const own = readingKey(props) ?? plainKey(props);
     const key = own === undefined || variant === "base" ? own : `${variant}\u0002${own}`;
     if (key !== undefined) {
       const kept = list.writes?.get(key);
@@ -251,7 +270,8 @@ export class EngineWriting extends EngineEmit {
     }
     const changeIds = this.changeIds;
     changeIds.n = 0;
-    const reading = known && (variant === "base" ? (list.readValues ??= byPlan(known.props)) : known.byVariant[variant] && byPlan(known.byVariant[variant]));
+    const read = known && (variant === "base" ? known.props : known.byVariant[variant]);
+    const reading = read && (readValuesOf(read) ?? byPlan(read));
     this.expandInto(props, reading);
     this.merge(list, variant);
     // Properties given as read change nothing, so only the others can make this write a change.

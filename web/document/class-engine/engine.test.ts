@@ -221,6 +221,23 @@ describe("what the engine keeps between calls", () => {
     expect(fresh.sort([...all].reverse())).toEqual(atOnce.sort(all));
   }, 30_000);
 
+  it("orders classes met one at a time, many of them between the same two, as Tailwind orders them all at once", async () => {
+    // Each new padding value lands between the last one and the class after them all, until no room is left there.
+    const paddings = Array.from({ length: 40 }, (_, i) => `p-[${i + 1}px]`);
+    const others = ["flex", "m-2", "mt-4", "z-10", "shadow-md", "text-sm", "w-full", "bg-brand", "rounded", "grid", "opacity-90", "zzz"];
+    for (const order of [paddings, [...paddings].reverse()]) {
+      const fresh = await createClassEngine(THEME);
+      fresh.sort(others);
+      for (const cls of order) fresh.sort([cls]);
+      const all = [...others, ...paddings];
+      const atOnce = await createClassEngine(THEME);
+      expect(fresh.sort(all)).toEqual(atOnce.sort(all));
+      // and lists read and written after all that keep Tailwind's order
+      const list = ["p-[7px]", "flex", "p-[3px]", "mt-4"];
+      expect(fresh.write(list, { margin: 8 })).toEqual(atOnce.write(list, { margin: 8 }));
+    }
+  }, 60_000);
+
   it("orders a long list as Tailwind does, unknown classes first and equal ones in their places, leaving the caller's array as it was", async () => {
     const sizes = Array.from({ length: 12 }, (_, i) => [`p-${i + 1}`, `mt-${i + 1}`, `w-${i + 1}`]).flat();
     const list = [...sizes.reverse(), "zzz", "flex", "yyy", "hover:bg-brand", "p-3", "block", "@3xl:p-8"];

@@ -68,4 +68,37 @@ describe("writes the engine keeps", () => {
     }
     for (let n = 0; n < 200; n++) expect(fresh.write([], fresh.read(list(n)).props)).toEqual(first[n]);
   }, 60_000);
+
+  it("keeps an edit of plain values by list, values and variant, and hands out copies of it", () => {
+    const list = ["flex", "p-4", "text-sm"];
+    // each case twice: once worked out, once as kept
+    const cases: [Record<string, unknown>, string | undefined, string[]][] = [
+      [{ padding: 8 }, undefined, ["flex", "p-2", "text-sm"]],
+      [{ padding: 8 }, "hover", ["flex", "p-4", "text-sm", "hover:p-2"]],
+      [{ padding: 12 }, undefined, ["flex", "p-3", "text-sm"]],
+      [{ padding: undefined }, undefined, ["flex", "text-sm"]],
+      [{ padding: null }, undefined, ["flex", "text-sm"]],
+      [{ padding: 0 }, undefined, ["flex", "p-0", "text-sm"]],
+      [{ display: "grid" }, undefined, ["grid", "p-4", "text-sm"]],
+      [{ display: "grid", padding: 8 }, undefined, ["grid", "p-2", "text-sm"]],
+      [{ padding: 16 }, undefined, list],
+    ];
+    for (let round = 0; round < 2; round++) {
+      for (const [props, variant, expected] of cases) {
+        const written = engine.write(list, props, variant ? { variant } : undefined);
+        expect(written, JSON.stringify({ props, variant, round })).toEqual(engine.sort(expected));
+        // a write that changes nothing gives the caller's own list back; any other is the caller's to change
+        if (expected === list) expect(written).toBe(list);
+        else written.push("m-9");
+      }
+    }
+    // the same values over another list, and over this list changed in place, are other writes
+    expect(engine.write(["block", "p-4"], { padding: 8 })).toEqual(["block", "p-2"]);
+    const changing = ["p-4", "flex"];
+    expect(engine.write(changing, { padding: 8 })).toEqual(["flex", "p-2"]);
+    changing[1] = "grid";
+    expect(engine.write(changing, { padding: 8 })).toEqual(["grid", "p-2"]);
+    // and under another theme, its own
+    expect(wide.write(list, { padding: 8 })).toEqual(wide.sort(["flex", "p-1", "text-sm"]));
+  });
 });

@@ -33,18 +33,24 @@ export function valueKey(v: SlotValue): string | number {
 export const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(v);
 
 // Readings the engine made, each with a key of its own: a reading is frozen all the way down, so it always holds
-// what it held and its identity stands for its content.
-const readingKeys = new WeakMap<object, string>();
+// what it held and its identity stands for its content. Kept beside the reading, not on it, so that the reading
+// holds only its properties (a copy made by spreading it stays quick) and a copy does not carry the key.
+const readings = new WeakMap<object, { key: string; values: readonly unknown[] }>();
 let readingCount = 0;
 
-/** Notes a reading the engine made and froze, with everything in it, and gives it back. */
-export function keyed<T extends object>(reading: T): T {
-  readingKeys.set(reading, (++readingCount).toString(36));
+/** Notes a reading the engine made and froze, with its values by property number, and gives it back. */
+export function keyed<T extends object>(reading: T, values: readonly unknown[]): T {
+  readings.set(reading, { key: (++readingCount).toString(36), values });
   return reading;
 }
 
 /** The key of a reading the engine made, or undefined for any other object. */
 export function readingKey(v: object): string | undefined {
   // A caller's own object, never frozen as a rule, is told apart without a look-up.
-  return Object.isFrozen(v) ? readingKeys.get(v) : undefined;
+  return Object.isFrozen(v) ? readings.get(v)?.key : undefined;
+}
+
+/** A reading's properties by property number, for comparing without a look-up by name. */
+export function readValuesOf(v: object): readonly unknown[] | undefined {
+  return readings.get(v)?.values;
 }
