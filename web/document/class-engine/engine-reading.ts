@@ -15,11 +15,6 @@ const ALONE_PLANS = ALONE_IDS.map((id) => planOf(SLOT_NAMES[id]));
 const [RADIUS_PLAN, GAP_PLAN, ROW_GAP_PLAN, COLUMN_GAP_PLAN, OVERFLOW_PLAN, SCALE_PLAN, OUTLINE_PLAN] = ["radius", "gap", "rowGap", "columnGap", "overflow", "scale", "outline"].map(planOf);
 
 
-/** The last readings made by any engine, which keep V8's hidden classes of readings alive (a power of two). */
-const SHAPES_KEPT = 4096;
-const shapesKept: (StyleProps | undefined)[] = new Array(SHAPES_KEPT).fill(undefined);
-let shapesAt = 0;
-
 const NO_VALUES: readonly (SlotValue | undefined)[] = Object.freeze(new Array<SlotValue | undefined>(SLOT_NAMES.length).fill(undefined));
 const NO_IDS = new IdList();
 const NO_GROUPS = new Int32Array(GROUP_NAMES.length);
@@ -192,11 +187,7 @@ export class EngineReading extends EngineRanking {
       if (v !== undefined && readable(v)) put(SLOT_NAMES[id], ALONE_PLANS[k], v);
     }
     // Frozen, as what was read is kept for the list: a caller's change would reach every later reading.
-    const reading = keyed(Object.freeze(props), values) as StyleProps;
-    // Lists set so many different property sets that V8 builds a hidden class for each new one, which dies with
-    // the last reading of it: without the last readings kept here, every new engine paid for all of them again.
-    shapesKept[shapesAt++ & (SHAPES_KEPT - 1)] = reading;
-    return reading;
+    return keyed(Object.freeze(props), values) as StyleProps;
   }
 
   read(classes: readonly string[]): ReadResult {
