@@ -7,7 +7,7 @@ import { listenNativeMenu } from "./menus/native";
 import { registerShellMenuActions } from "./menus/shell-actions";
 import { hostPresent, isDesktop, isSettingsWindow } from "./env";
 import { installFocusRegionKey } from "./focus-regions";
-import { installOpenIntake, startQueuedOpens } from "./intake";
+import { installOpenIntake } from "./intake";
 import { installPalette } from "./palette/install";
 import { followJobBadge } from "./jobs/store";
 import { installErrorToasts } from "./kit/toasts";
@@ -16,7 +16,7 @@ import { flushErrorReports, initErrorReporting, installGlobalErrorHandlers, inst
 import { createAppRouter, type AppRouter } from "./routes";
 import { service } from "./services";
 import { SettingsWindow, startSettingsWindow } from "./settings-window";
-import { activeTab, tabPath, tabStore } from "./tabs";
+import { activeTab, tabStore } from "./tabs";
 import { installAutomationProbe } from "./automation-probe";
 import { installContextMenuRouting, installNavigationKeyGuard } from "./context-menu";
 import { installFileDropTarget } from "./window-life";
@@ -117,23 +117,11 @@ export function boot(): BootResult | undefined {
     root.render(<StrictMode>{<Settings />}</StrictMode>);
     return { router };
   }
-  const render = () =>
-    root.render(
-      <StrictMode>
-        <RouterProvider router={router} />
-      </StrictMode>,
-    );
-  // A file the app was started with gets its tab before the first render: drawing Home first would be thrown
-  // away. The address follows that tab, as it does when a tab is opened later.
-  if (hostPresent) {
-    void startQueuedOpens()
-      .then(async () => {
-        const path = tabPath(activeTab());
-        if (router.state.location.pathname !== path) await router.navigate({ to: path, replace: true });
-      })
-      .catch((error) => log.warn("Could not show the opened design:", error))
-      .then(render);
-  } else render();
+  root.render(
+    <StrictMode>
+      <RouterProvider router={router} />
+    </StrictMode>,
+  );
   startShell();
   return { router };
 }

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeInternals } from "./host/fake-internals";
-import { installOpenIntake, sortOpenedFiles, startQueuedOpens, waitingIntake } from "./intake";
+import { installOpenIntake, sortOpenedFiles, waitingIntake } from "./intake";
 import { jobStore, resetJobsForTests } from "./jobs/store";
 import { closeToast, toastStore } from "./kit/toasts";
 import { setLogSink, type LogEntry } from "./log";
@@ -45,39 +45,6 @@ function deliver(event: string, payload: unknown) {
 }
 
 describe("open intake", () => {
-  it("starts opening the queued files before the window draws, without waiting for them to load, and takes them once", async () => {
-    const opened: unknown[] = [];
-    withdraw.push(provideShellServices({ openQueuedFiles: (f) => (opened.push(f), new Promise<never>(() => {})) }));
-    host = queueHost([[{ path: "/d/Card.html" }, { nope: 1 }]], []);
-    await startQueuedOpens();
-    expect(opened).toEqual([[{ path: "/d/Card.html" }]]);
-    expect(logged.map((e) => e.message)).toEqual(["Ignored malformed queued files:"]);
-    stop = await installOpenIntake();
-    expect(opened).toEqual([[{ path: "/d/Card.html" }]]);
-  });
-
-  it("answers when the queue cannot be taken, leaving the files for the intake", async () => {
-    const opened: unknown[] = [];
-    withdraw.push(provideShellServices({ openQueuedFiles: async (f) => void opened.push(f) }));
-    let refused = true;
-    let nextEvent = 0;
-    host = installFakeInternals((cmd) => {
-      if (cmd === "plugin:event|listen") return ++nextEvent;
-      if (cmd === "take_pending_open") {
-        if (refused) throw new Error("not yet");
-        return [{ path: "/d/Late.html" }];
-      }
-      return [];
-    });
-    await startQueuedOpens();
-    expect(opened).toEqual([]);
-    expect(logged.map((e) => [e.level, e.message])).toEqual([["warn", "Could not open files:"]]);
-    refused = false;
-    stop = await installOpenIntake();
-    await settle();
-    expect(opened).toEqual([[{ path: "/d/Late.html" }]]);
-  });
-
   it("drains both queues once listening, and again on each event", async () => {
     const opened: unknown[] = [];
     const newTabs: unknown[] = [];

@@ -96,19 +96,6 @@ export async function drainFiles(): Promise<void> {
   }
 }
 
-/**
- * Takes the files queued for this window and starts opening them, answering once their tabs are
- * there (not once they have loaded), so that the window's first render shows them.
- */
-export async function startQueuedOpens(): Promise<void> {
-  try {
-    const files = queuedFiles(await invokeHost<unknown>(HOST_COMMANDS.takePendingOpen));
-    if (files.length > 0) void openFiles(files).catch((error) => log.warn("Could not open files:", error));
-  } catch (error) {
-    log.warn("Could not open files:", error);
-  }
-}
-
 export async function drainLinks(): Promise<void> {
   try {
     const taken = await invokeHost<unknown>(HOST_COMMANDS.takePendingDeepLinks);
