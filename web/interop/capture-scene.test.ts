@@ -13,8 +13,8 @@ function captureOf(children: CaptureNode[]): Capture {
   return { url: "https://example.test/", title: "Example", width: 400, height: 300, backgroundColor: "rgb(255, 255, 255)", root: box("root", {}, children, { x: 0, y: 0, width: 400, height: 300 }), fontFaces: [], loadedFonts: [], nodeCount: children.length };
 }
 
-async function sceneOf(children: CaptureNode[]) {
-  const { graph, frame } = await captureToScene(captureOf(children), {});
+async function sceneOf(children: CaptureNode[], options: { svgVectors?: boolean } = {}) {
+  const { graph, frame } = await captureToScene(captureOf(children), {}, options);
   return { graph, frame, kids: frame.childIds.map((id) => graph.nodes.get(id)!) };
 }
 
@@ -84,7 +84,7 @@ describe("capture to scene", () => {
       ...(kind === "svg" ? { svg: markup } : { image: { url: `data:image/svg+xml;charset=utf-8,${encodeURIComponent(markup)}`, objectFit: "fill", naturalWidth: 24, naturalHeight: 24 } }),
     });
     const square = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" color="rgb(255, 0, 0)"><rect width="24" height="24" fill="currentColor"/></svg>';
-    const { graph, kids } = await sceneOf([icon(square, "svg"), icon(square, "image"), icon('<svg xmlns="http://www.w3.org/2000/svg"><title>none</title></svg>', "svg")]);
+    const { graph, kids } = await sceneOf([icon(square, "svg"), icon(square, "image"), icon('<svg xmlns="http://www.w3.org/2000/svg"><title>none</title></svg>', "svg")], { svgVectors: true });
     expect(kids.map((k) => [k.type, k.name, k.x, k.y, k.width, k.height])).toEqual([
       ["FRAME", "svg", 20, 30, 48, 24], ["FRAME", "image", 20, 30, 48, 24], ["RECTANGLE", "svg", 20, 30, 48, 24],
     ]);
@@ -93,6 +93,9 @@ describe("capture to scene", () => {
     expect([vector.type, vector.x, vector.width, vector.height, vector.fills[0].color]).toEqual(["VECTOR", 12, 24, 24, { r: 1, g: 0, b: 0, a: 1 }]);
     expect(graph.nodes.get(kids[1].childIds[0])!.fills[0].color).toEqual({ r: 1, g: 0, b: 0, a: 1 });
     expect(kids[2].fills.at(-1)!.type).toBe("IMAGE");
+    // Without the option (designs made from a capture) both stay pictures of the markup.
+    const pictures = await sceneOf([icon(square, "svg"), icon(square, "image")]);
+    expect(pictures.kids.map((k) => [k.type, k.fills.at(-1)!.type])).toEqual([["RECTANGLE", "IMAGE"], ["RECTANGLE", "IMAGE"]]);
   });
 
   it("reads data addresses with parameters before base64, and a damaged one draws as an image that did not load", async () => {

@@ -20,6 +20,12 @@ export interface CaptureSceneOptions {
   isFamilyAvailable?: (family: string) => boolean;
   /** An existing scene to add the frame to, under the parent at x, y. */
   into?: { graph: SceneGraph; parentId: string; x?: number; y?: number };
+  /**
+   * Inline SVG and SVG images as vector layers (for frames written as design files); otherwise as
+   * pictures. Designs made from a scene keep them as pictures: turning merged vector fills into the
+   * design's own elements loses them there.
+   */
+  svgVectors?: boolean;
 }
 
 export interface CaptureSceneResult {
@@ -310,7 +316,7 @@ function svgVectors(ctx: Ctx, n: CaptureNode, parentId: string, ox: number, oy: 
 async function convert(ctx: Ctx, n: CaptureNode, parentId: string, ox: number, oy: number): Promise<void> {
   const { rect } = n;
   if (n.kind === "text") return textNode(ctx, n, parentId, ox, oy);
-  if (n.kind === "svg" || (n.kind === "image" && n.image && isSvgImage(ctx, n.image.url))) {
+  if (ctx.options.svgVectors && (n.kind === "svg" || (n.kind === "image" && n.image && isSvgImage(ctx, n.image.url)))) {
     if (svgVectors(ctx, n, parentId, ox, oy)) return;
   }
   if (n.kind === "image" || n.kind === "raster" || n.kind === "svg") {

@@ -40,7 +40,7 @@ export async function capturesToSceneGraph(captures: readonly ScreenCapture[]): 
       } else page = graph.addPage(screen.page);
       pages.set(screen.page, page);
     }
-    const { frame } = await captureToScene(screen.capture, screen.images, { name: screen.name, transparent: true, into: { graph, parentId: page.id, x: screen.x, y: screen.y } });
+    const { frame } = await captureToScene(screen.capture, screen.images, { name: screen.name, transparent: true, svgVectors: true, into: { graph, parentId: page.id, x: screen.x, y: screen.y } });
     frames.push(frame);
   }
   return { graph, frames };

@@ -12,42 +12,9 @@ import { coloursOfClasses } from "./colours";
 import { skillDocuments } from "./skills";
 import { skillFilesReady } from "../skills/files";
 import { conceptTokens, tokenize, type SearchKind } from "./words";
+import type { SearchDoc } from "./search-doc";
 
-export interface SearchDoc {
-  key: string;
-  kind: SearchKind;
-  id: string;
-  title: string;
-  subtitle?: string;
-  tags: string;
-  path: string;
-  /** What the index reads of the path, when shorter: the component and the named layers above. */
-  pathWords?: string;
-  body: string;
-  code: string;
-  concepts: string;
-  order: number;
-  /** What ranking works out once from the title and text, kept with the document (the search's own). */
-  ranking?: unknown;
-  /** What filters read: the layer's tag or component, classes, visible text, colours, size, owner. */
-  design?: {
-    component: string;
-    tag?: string;
-    of?: string;
-    classes?: string[];
-    text?: string;
-    families?: string[];
-    hexes?: string[];
-    width?: number;
-    height?: number;
-    archived?: boolean;
-  };
-  token?: { name: string; value: string; example: string; layers: string[] };
-  /** A skill section: its file, slug and whole text. */
-  section?: { path: string; slug: string; text: string };
-  /** A font's family with its fallbacks, as `--font-sans` takes it. */
-  font?: string;
-}
+export type { SearchDoc } from "./search-doc";
 
 const ROLE_WORDS: Record<string, string> = {
   h1: "heading title", h2: "heading title", h3: "heading title", h4: "heading", h5: "heading", h6: "heading",

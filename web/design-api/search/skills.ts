@@ -2,7 +2,7 @@
 // the prose as body and the fenced code as code.
 
 import { skillFilesReady, skillSections } from "../skills/files";
-import type { SearchDoc } from "./documents";
+import type { SearchDoc } from "./search-doc";
 import { conceptTokens, tokenize } from "./words";
 
 /** Extra phrases of the sections people ask for in their own words. */
