@@ -2,7 +2,7 @@
 // File and node go as one argument each ("--file=…"), so a name that starts with "-" is never read
 // as an option.
 
-import { runSidecar, type SidecarOptions, type SidecarResult } from "../../shell/bridge";
+import { runSidecar, sidecarError, type SidecarOptions, type SidecarResult } from "../../shell/bridge";
 import { SYNC_APP_NAMES, type SyncApp } from "./link";
 import type { Pull } from "./screens";
 
@@ -28,10 +28,7 @@ const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "obj
 async function call(run: SidecarRunner, app: SyncApp, args: string[], signal?: AbortSignal, input?: string): Promise<Record<string, unknown>> {
   const name = SYNC_APP_NAMES[app];
   const result = await run(["design-sync", ...args], signal, input === undefined ? {} : { input });
-  if (result.code !== 0) {
-    const last = result.stderr.trim().split("\n").pop()?.trim();
-    throw new Error(last || COMPANION_TEXTS.noAnswer(name));
-  }
+  if (result.code !== 0) throw sidecarError(result, COMPANION_TEXTS.noAnswer(name));
   let answer: unknown;
   try {
     answer = JSON.parse(result.stdout);

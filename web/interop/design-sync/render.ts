@@ -6,6 +6,7 @@ import { stageFrame } from "../../render/browser/frame";
 import { listFrames } from "../../render/export/frames";
 import { captureFrame } from "../frame-capture";
 import { exportScreens } from "../frame-export";
+import { escapeAttribute, escapeText } from "../../document/page/escape";
 import { penFrameOf, type SyncApp } from "./link";
 
 export const RENDER_TEXTS = {
@@ -37,8 +38,6 @@ const SIZED_TAGS = new Set(["img", "svg", "video", "canvas"]);
 const SELF_CLOSING = new Set(["img", "br", "hr", "input"]);
 const KEPT_ATTRIBUTES = ["src", "alt", "href"];
 
-const esc = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-const escAttr = (s: string) => esc(s).replace(/"/g, "&quot;");
 
 /** The non-initial values of the fixed list, with block-like displays as a flex column and inline kinds dropped. */
 export function paperStyles(cs: CSSStyleDeclaration, options: { root?: boolean } = {}): Record<string, string> {
@@ -63,7 +62,7 @@ const styleText = (styles: Record<string, string>) => Object.entries(styles).map
 export function paperHtml(parent: Element): string {
   let html = "";
   for (let n = parent.firstChild; n; n = n.nextSibling) {
-    if (n.nodeType === 3) html += esc(n.textContent ?? "");
+    if (n.nodeType === 3) html += escapeText(n.textContent ?? "");
     if (n.nodeType !== 1) continue;
     const el = n as Element;
     const tag = el.tagName.toLowerCase();
@@ -79,12 +78,12 @@ export function paperHtml(parent: Element): string {
       styles.width = `${Math.round(box.width)}px`;
       styles.height = `${Math.round(box.height)}px`;
     }
-    let attrs = styleText(styles) ? ` style="${escAttr(styleText(styles))}"` : "";
+    let attrs = styleText(styles) ? ` style="${escapeAttribute(styleText(styles))}"` : "";
     const name = el.getAttribute("data-name");
-    if (name) attrs += ` layer-name="${escAttr(name)}"`;
+    if (name) attrs += ` layer-name="${escapeAttribute(name)}"`;
     for (const a of KEPT_ATTRIBUTES) {
       const v = el.getAttribute(a);
-      if (v !== null) attrs += ` ${a}="${escAttr(v)}"`;
+      if (v !== null) attrs += ` ${a}="${escapeAttribute(v)}"`;
     }
     html += SELF_CLOSING.has(tag) ? `<${tag}${attrs} />` : `<${tag}${attrs}>${paperHtml(el)}</${tag}>`;
   }

@@ -112,12 +112,10 @@ export function withLink(pulled: DesignDocument, link: Omit<SyncLink, "local"> &
   const component = item.component;
   const root = rootOf(pulled, component);
   if (!root || root.kind !== "element") throw new Error(SCREEN_TEXTS.noRoot);
-  const nodes = new Map(pulled.nodes);
-  const withAttr = (local: string): Node => ({ ...root, attrs: [...withoutLink(root.attrs), { name: SYNC_ATTRIBUTE, value: { kind: "literal", value: formatSyncLink({ ...link, local }) } }] });
-  nodes.set(root.id, withAttr(""));
-  const draft = { ...pulled, nodes };
-  nodes.set(root.id, withAttr(localHash(draft, component)));
-  return { doc: draft, component };
+  // The local hash leaves the link out, so the pulled screen's own hash is the linked one's.
+  const local = localHash(pulled, component);
+  const linked: Node = { ...root, attrs: [...withoutLink(root.attrs), { name: SYNC_ATTRIBUTE, value: { kind: "literal", value: formatSyncLink({ ...link, local }) } }] };
+  return { doc: { ...pulled, nodes: new Map(pulled.nodes).set(root.id, linked) }, component };
 }
 
 /** Pre-order nodes of a subtree. */
@@ -159,14 +157,13 @@ export function replaceContentOps(doc: DesignDocument, component: string, pulled
   });
   const root = nodes[0];
   if (root.kind !== "element") throw new Error(SCREEN_TEXTS.noRoot);
-  const attrFor = (local: string): Attr => ({ name: SYNC_ATTRIBUTE, value: { kind: "literal", value: formatSyncLink({ ...link, local }) } });
-  root.attrs = [...withoutLink(root.attrs), attrFor("")];
   // The local side's hash is of the screen as it will be: print the new nodes in a copy of the design.
   const after = new Map(doc.nodes);
   for (const id of old) after.delete(id);
   for (const n of nodes) after.set(n.id, n);
   const preview: DesignDocument = { ...doc, nodes: after, components: new Map(doc.components).set(component, { ...target, rootId: root.id }) };
-  root.attrs = [...withoutLink(root.attrs), attrFor(localHash(preview, component))];
+  const local = localHash(preview, component);
+  root.attrs = [...withoutLink(root.attrs), { name: SYNC_ATTRIBUTE, value: { kind: "literal", value: formatSyncLink({ ...link, local }) } }];
   return [
     { op: "remove", id: target.rootId },
     { op: "insert", component, parentId: null, index: 0, nodes },

@@ -173,7 +173,7 @@ function number(v: string | undefined, fallback: number): number {
 }
 
 function stateOf(parent: State, values: Map<string, string>): State {
-  const s = { ...parent, hidden: parent.hidden };
+  const s = { ...parent };
   const take = (key: string, set: (v: string) => void) => {
     const v = values.get(key);
     if (v !== undefined && v.trim() !== "inherit") set(v.trim());
@@ -334,7 +334,7 @@ function colourOf(value: string, defaultColour: Colour): Colour | null {
   const v = value.trim();
   if (v === "none" || v === "") return null;
   if (v.toLowerCase() === "currentcolor") return defaultColour;
-  return cssColour(v) ?? (v === "transparent" ? null : null);
+  return cssColour(v);
 }
 
 interface Walk {
