@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createScene, getPages, type SceneGraph, type SceneNode } from "../../render/scene";
+import { booleanPaths } from "../../session/geometry/boolean";
 import { pathBounds, placeSvgVectors, svgToVectors } from "./vectors";
 
 const svg = (body: string, attrs = 'viewBox="0 0 24 24"') => `<svg xmlns="http://www.w3.org/2000/svg" ${attrs}>${body}</svg>`;
@@ -98,6 +99,31 @@ describe("SVG as vectors", () => {
     expect(mask.fills[0].color).toEqual({ r: 1, g: 1, b: 1, a: 1 });
     expect(clipped).toMatchObject({ type: "VECTOR", x: -2, y: -2, width: 24 });
     expect(after).toMatchObject({ type: "VECTOR", x: 0, y: 0 });
+  });
+
+  describe("luminance masks", () => {
+    const dot = (x: number, y: number) => `M${x - 0.25} ${y - 0.25}H${x + 0.25}V${y + 0.25}H${x - 0.25}Z`;
+    const covers = (clip: string[], x: number, y: number) => clip.some((d) => booleanPaths("intersect", [{ d, fillRule: "nonzero" }, { d: dot(x, y), fillRule: "nonzero" }]) !== "");
+    const clipOf = (mask: string) => svgToVectors(svg(`<defs><mask id="m">${mask}</mask></defs><rect width="24" height="24" fill="red" mask="url(#m)"/>`), { width: 24, height: 24 })!.paths[0].clips[0];
+
+    it.each([
+      ["a dark shape over a light one cuts a hole", '<rect width="20" height="20" fill="white"/><circle cx="10" cy="10" r="4" fill="black"/>', [[2, 2, true], [10, 10, false]]],
+      ["a dark shape under a light one cuts nothing", '<circle cx="10" cy="10" r="4" fill="black"/><rect width="20" height="20" fill="white"/>', [[2, 2, true], [10, 10, true]]],
+      ["a light shape after the hole fills part of it again", '<rect width="20" height="20" fill="#fff"/><rect x="6" y="6" width="8" height="8" fill="#000"/><rect x="9" y="9" width="2" height="2" fill="#eee"/>', [[2, 2, true], [7, 7, false], [10, 10, true]]],
+      ["an unfilled shape changes nothing", '<rect width="20" height="20" fill="white"/><circle cx="10" cy="10" r="4" fill="none" stroke="black"/>', [[10, 10, true]]],
+      ["only dark shapes let nothing through", '<rect width="20" height="20" fill="black"/>', [[10, 10, false]]],
+    ] as const)("%s", (_, mask, points) => {
+      const clip = clipOf(mask);
+      for (const [x, y, inside] of points) expect(covers(clip, x, y), `${x},${y}`).toBe(inside);
+    });
+
+    it("a hole cut in a mask reaches the placed mask vector", () => {
+      const { scene, frame } = place(svg('<defs><mask id="m"><rect width="20" height="20" fill="white"/><rect x="5" y="5" width="10" height="10" fill="black"/></mask></defs><rect width="24" height="24" fill="red" mask="url(#m)"/>'));
+      const [holder] = kids(scene, frame!);
+      const [mask] = kids(scene, holder);
+      expect(mask).toMatchObject({ isMask: true, width: 20, height: 20 });
+      expect(mask.vectorNetwork!.regions[0].loops).toHaveLength(2);
+    });
   });
 
   it("follows use links to symbols with their view box, and a use that links to itself ends", () => {

@@ -6,6 +6,7 @@ import { DOMParser, type Element } from "@xmldom/xmldom";
 import svgpath from "svgpath";
 import { addNode, type Colour, type Effect, type Paint, type SceneGraph, type SceneNode, type Stroke, type VectorNetwork } from "../../render/scene";
 import { regionBlob } from "../../render/geometry/blob";
+import { booleanPaths } from "../../session/geometry/boolean";
 import { cssColour, linearPaintTransform } from "../gradients";
 import { pathToNetwork } from "../pen/path";
 import { upperSnake } from "../pen/values";
@@ -454,6 +455,10 @@ function clipPaths(w: Walk, el: Element, values: Map<string, string>, local: Box
     const own = parseTransform(ref.getAttribute("transform")) ?? IDENTITY;
     const texts: string[] = [];
     const luminance = ref.localName === "mask";
+    // A luminance mask is painted in order: a light shape lets the content through, a dark one
+    // painted over it takes that part away again.
+    let lit: string | null = null;
+    let cut = false;
     const collect = (node: Element, at: Matrix) => {
       for (const c of childElements(node)) {
         const cv = ownValues(c, w.rules);
@@ -461,21 +466,31 @@ function clipPaths(w: Walk, el: Element, values: Map<string, string>, local: Box
         const cm = multiply(at, parseTransform(c.getAttribute("transform")) ?? IDENTITY);
         if (c.localName === "g") collect(c, cm);
         else if (DRAWABLE.has(c.localName ?? "")) {
-          // In a luminance mask only light shapes let the content through.
-          if (luminance) {
-            const colour = colourOf(cv.get("fill") ?? "black", w.defaultColour);
-            const lum = colour ? 0.2126 * colour.r + 0.7152 * colour.g + 0.0722 * colour.b : 0;
-            if (lum < 0.5) continue;
-          }
           const d = geometryOf(c);
-          if (d) texts.push(transformed(d, cm));
+          if (!d) continue;
+          const shape = transformed(d, cm);
+          if (!luminance) {
+            texts.push(shape);
+            continue;
+          }
+          const colour = colourOf(cv.get("fill") ?? "black", w.defaultColour);
+          if (!colour) continue;
+          const rule = cv.get("fill-rule")?.trim() === "evenodd" ? "evenodd" : "nonzero";
+          const light = 0.2126 * colour.r + 0.7152 * colour.g + 0.0722 * colour.b >= 0.5;
+          if (light) {
+            texts.push(shape);
+            lit = lit === null ? booleanPaths("union", [{ d: shape, fillRule: rule }]) : booleanPaths("union", [{ d: lit, fillRule: "nonzero" }, { d: shape, fillRule: rule }]);
+          } else if (lit !== null && lit !== "") {
+            lit = booleanPaths("subtract", [{ d: lit, fillRule: "nonzero" }, { d: shape, fillRule: rule }]);
+            cut = true;
+          }
         }
       }
     };
     w.stack.add(ref);
     collect(ref, multiply(base, own));
     w.stack.delete(ref);
-    out.push(texts);
+    out.push(cut ? (lit ? [lit] : []) : texts);
   }
   return out;
 }
