@@ -50,6 +50,18 @@ describe.skipIf(!haveChromium)("the Components panel in headless Chromium", () =
     for (const name of ["Button", "Card", "Switch", "Tabs", "Tooltip"]) await panel.locator(`[data-component="${name}"]`).waitFor();
     // Pictures of the kit's components are drawn for the list.
     await expect.poll(() => panel.locator('[data-component="Button"] [data-picture]').getAttribute("data-picture"), { timeout: 60_000 }).toBe("drawn");
+    // The picture shows the button as it settles, in the kit's primary colour (its transition class does not catch it part-way).
+    const pictureFill = await page.evaluate(async () => {
+      const img = document.querySelector('[data-component="Button"] [data-picture] img') as HTMLImageElement;
+      await img.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const g = canvas.getContext("2d")!;
+      g.drawImage(img, 0, 0);
+      return [...g.getImageData(Math.round(canvas.width * 0.08), Math.round(canvas.height / 2), 1, 1).data];
+    });
+    expect(pictureFill).toEqual([23, 23, 23, 255]);
 
     await panel.getByRole("button", { name: "Insert Card" }).click();
     await panel.getByRole("button", { name: "Insert Button" }).click();
