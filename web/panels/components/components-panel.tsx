@@ -17,14 +17,17 @@ import { layerElementOf, suggestedComponentName } from "../../session/editing/qu
 import { setHover } from "../../session/canvas/ui-store";
 import { Icon } from "../../shell/kit/icon";
 import { toasts } from "../../shell/kit/toasts";
+import { createLogger } from "../../shell/log";
 import { Section } from "../kit/sections";
 import { COMPONENTS_TEXTS as T, KITS } from "./texts";
 import { PanelSearch } from "../kit/search-field";
 import { componentPictures } from "./pictures";
+import { addKit, kitFailure } from "./kits";
 import type { DesignDocument } from "../../document/model";
 
 const FIELD = "h-7 min-w-0 flex-1 rounded bg-neutral-800 px-2 text-xs text-neutral-100 outline-none placeholder:text-neutral-500";
 const BUTTON = "h-7 rounded bg-neutral-800 px-2 text-xs text-neutral-100 hover:bg-neutral-700 disabled:opacity-50";
+const log = createLogger("ComponentsPanel");
 export const MAKE_COMPONENT_LABEL = "Make component";
 export const EXPOSE_LABEL = "Expose as prop";
 
@@ -95,16 +98,25 @@ function Row({ ctx, doc, entry }: { ctx: TabContext; doc: DesignDocument; entry:
   );
 }
 
-function Kits() {
-  // Kits come from the design API, which this build does not have yet.
-  const add = (label: string) => toasts.error(T.kitFailed(label, T.designApiMissing));
+function Kits({ ctx }: { ctx: TabContext }) {
+  const [busy, setBusy] = useState<string | null>(null);
+  const add = (kit: (typeof KITS)[number]) => {
+    setBusy(kit.id);
+    addKit(ctx, kit.id).then(
+      ({ components, changed }) => toasts.info(changed ? T.kitAdded(kit.label, components) : T.kitPresent(kit.label)),
+      (error: unknown) => {
+        log.warn(`Could not add the ${kit.id} kit:`, error);
+        toasts.error(T.kitFailed(kit.label, kitFailure(error)));
+      },
+    ).finally(() => setBusy(null));
+  };
   return (
     <Section id="components:kits" title={T.kitTitle}>
       <p className="px-3 pb-2 text-xs text-neutral-400">{T.kitText}</p>
       <div className="flex gap-2 px-3 pb-2">
         {KITS.map((kit) => (
-          <button key={kit.id} type="button" className={BUTTON} onClick={() => add(kit.label)}>
-            {kit.label}
+          <button key={kit.id} type="button" className={BUTTON} disabled={busy !== null} aria-busy={busy === kit.id || undefined} onClick={() => add(kit)}>
+            {busy === kit.id ? T.kitBusy(kit.label) : kit.label}
           </button>
         ))}
       </div>
@@ -189,7 +201,7 @@ export function ComponentsPanel({ ctx }: { ctx: TabContext }) {
           ))}
         </>
       )}
-      <Kits />
+      <Kits ctx={ctx} />
       {node && node.parentId !== null && layerId !== null ? <MakeComponent ctx={ctx} layerId={layerId} /> : null}
       {kinds.length > 0 && layerId !== null ? <ExposeProp key={layerId} ctx={ctx} layerId={layerId} kinds={kinds} /> : null}
     </div>

@@ -97,6 +97,9 @@ async function waitForMedia(win: Document, timeoutMs: number): Promise<void> {
   clearTimeout(timer);
 }
 
+/** A still picture shows every element as it settles: no transition runs in the staging document. */
+const SETTLED = "*, *::before, *::after { transition: none !important; }";
+
 /** Mounts one frame alone in a hidden, sandboxed frame document and waits for its fonts and images. */
 export async function stageFrame(doc: DesignDocument, frame: StageableFrame, options: { ids?: boolean; mediaTimeoutMs?: number } = {}): Promise<StagedFrame> {
   const [{ renderItem }, { classEngineFor }, { createRoot }, { flushSync }, head] = await Promise.all([
@@ -123,7 +126,9 @@ export async function stageFrame(doc: DesignDocument, frame: StageableFrame, opt
   };
   try {
     const loaded = new Promise<void>((resolve) => element.addEventListener("load", () => resolve(), { once: true }));
-    element.srcdoc = `<!doctype html><html><head><meta charset="utf-8">${head}</head><body style="margin:0"><div id="plovik-export"></div></body></html>`;
+    // The class styles arrive after the first layout; without this, colours with a transition class
+    // (transition-colors) would be captured part-way from the browser's defaults.
+    element.srcdoc = `<!doctype html><html><head><meta charset="utf-8">${head}<style>${SETTLED}</style></head><body style="margin:0"><div id="plovik-export"></div></body></html>`;
     document.body.appendChild(element);
     await loaded;
     const staging = element.contentDocument;

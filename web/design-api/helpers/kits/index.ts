@@ -1,5 +1,6 @@
-// UseKit: defines a kit's components in the design and the tokens they use that the theme lacks;
-// components the design already has stay as they are.
+// UseKit: defines a kit's components in the design and the tokens they use that the theme lacks,
+// with those tokens' values for the dark mode; components and tokens the design already has stay
+// as they are.
 
 import { HelperError } from "../../execute/errors";
 import { note, type RunState } from "../../execute/state";
@@ -32,6 +33,19 @@ export function usesToken(source: string, token: string): boolean {
   return new RegExp(`(?:^|[\\s"':])(?:${readers})-${name}(?:/\\d+)?(?=[\\s"'])`).test(source);
 }
 
+/** The mode a kit's dark values go to: the theme's mode of that name, in whichever set holds it. */
+export const DARK_MODE = "dark";
+
+/**
+ * The dark values of the tokens the kit adds. A token the design defines itself keeps its own dark
+ * look, and a dark value the design already gives one of the added names stays.
+ */
+function darkValues(state: RunState, kit: Kit, added: readonly string[]): Array<[string, string]> {
+  const mode = state.doc.theme.modes.flatMap((s) => s.modes).find((m) => m.value === DARK_MODE);
+  const overridden = new Set(mode?.overrides.map((t) => t.name));
+  return added.filter((name) => Object.hasOwn(kit.dark, name) && !overridden.has(name)).map((name) => [name, kit.dark[name]]);
+}
+
 const EXAMPLE = 'UseKit("shadcn", {only: ["Button", "Card"]})';
 
 export function useKit(state: RunState, kitName: unknown, options: unknown = undefined): string[] {
@@ -54,5 +68,7 @@ export function useKit(state: RunState, kitName: unknown, options: unknown = und
   const have = new Set(state.doc.theme.tokens.map((t) => t.name));
   const missing = Object.entries(kit.tokens).filter(([name]) => !have.has(name) && usesToken(source, name));
   if (missing.length) setTokens(state, Object.fromEntries(missing));
+  const dark = darkValues(state, kit, missing.map(([name]) => name));
+  if (dark.length) setTokens(state, Object.fromEntries(dark), { mode: DARK_MODE });
   return define(state, source);
 }
