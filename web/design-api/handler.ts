@@ -100,7 +100,7 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
     // Inside the desktop host screens render in its export view; a browser draws no pictures, but
     // lays designs out on a hidden canvas as the host does, so layers can be measured there too.
     capabilities: hostPresent
-      ? { layout: true, screenshot: true, export: ["png", "jpg", "pdf"], browser: false, simulator: false }
+      ? { layout: true, screenshot: true, export: ["png", "jpg", "pdf", "svg"], browser: false, simulator: false }
       : { layout: true, screenshot: false, export: [], browser: false, simulator: false },
     ...(hostPresent ? { pictures: options.pictures ?? sharedPictures() } : { measurer: canvasMeasurer }),
     onFailure: (error) => options.report?.(error),

@@ -66,6 +66,18 @@ describe.skipIf(missing.length > 0)("screenshots in the host window", () => {
       expect(written.length).toBe(exported.result!.exports[0].size);
       expect(pngSize(written)).toEqual({ width: 1600, height: 1000 });
 
+      // SVG is captured from the frame in the window's own web view and written by the fs plugin.
+      const vectors = await agent('await Export("ShotScreen", "svg", "Plovik exports")');
+      expect(vectors.error).toBeUndefined();
+      expect((vectors.result!.value as { files: string[] }).files).toEqual(["Web-ShotScreen.svg"]);
+      const svg = readFileSync(vectors.result!.exports[0].path, "utf8");
+      writeFileSync(join(shots, "agent-export-screen.svg"), svg);
+      expect(vectors.result!.exports[0].mimeType).toBe("image/svg+xml");
+      expect(svg).toMatch(/<svg [^>]*width="800" height="500"/);
+      expect(svg).toContain("<text");
+      expect(svg).toMatch(/Pictures[\s\S]*WebKit/);
+      expect(svg).not.toContain("<image");
+
       const refused = await agent('await Export("ShotScreen", "png", "/tmp")');
       expect(refused.error).toContain('Export: the folder "/tmp" cannot be used: it is outside your home folder and your Downloads folder.');
     } finally {

@@ -261,6 +261,17 @@ export function describeNode(doc: DesignDocument, node: Node): string {
   }
 }
 
+/** A target's label in messages: a layer's description, "screen {Component}", "page “{name}”", or the id itself. */
+export function targetLabel(doc: DesignDocument, id: string): string {
+  const node = doc.nodes.get(id);
+  if (node) return describeNode(doc, node);
+  const item = findItem(doc, id);
+  if (item) return `screen ${item.item.component}`;
+  const page = doc.pages.find((p) => p.id === id);
+  if (page) return `page “${page.name}”`;
+  return id;
+}
+
 /** Counts of a layer's children by kind: "a heading", "3 buttons". */
 export function contentsOf(doc: DesignDocument, node: Node): string {
   if (!hasChildren(node)) return "";

@@ -1,11 +1,12 @@
-// Export as files: screens and layers as PNG, JPEG or PDF files the host draws and writes after
-// the snippet, into a folder that the host checks first.
+// Export as files: screens as PNG, JPEG, PDF or SVG files and layers as PNG files, which the host
+// draws and writes after the snippet, into a folder that the host checks first.
 
 import { PAPER_SIZES } from "../../document/paper";
 import { frameRoutes } from "../../render/share";
 import { frameFileName } from "../../render/export/tables";
 import { HelperError } from "../execute/errors";
-import { asScreen, describeNode, findItem, record, resolveTarget, warn, type RunState } from "../execute/state";
+import type { DesignDocument } from "../../document/model";
+import { asScreen, describeNode, findItem, record, resolveTarget, targetLabel, warn, type RunState } from "../execute/state";
 import type { FileTarget } from "../pictures/types";
 import { HOSTED_NO_RENDER } from "../repair/hosted";
 import { scaleOption, type ShotHost } from "./screenshot";
@@ -14,6 +15,16 @@ import { optionsOf } from "./shared";
 export const FILE_FORMATS = ["png", "jpg", "pdf", "svg"] as const;
 type FileFormat = (typeof FILE_FORMATS)[number];
 export const isFileFormat = (format: unknown): format is FileFormat => FILE_FORMATS.includes(format as FileFormat);
+
+const joined = (items: readonly string[]) => (items.length <= 1 ? items.join("") : `${items.slice(0, -1).join(", ")} and ${items[items.length - 1]}`);
+
+/** Layers are cut from their screen's picture, so they come only as PNG; fails naming them for any other format. */
+export function checkLayerExport(doc: DesignDocument, ids: readonly string[], format: string): void {
+  if (format === "png") return;
+  const layers = ids.filter((id) => doc.nodes.has(id));
+  if (layers.length === 0) return;
+  throw new Error(`${format.toUpperCase()} works on screens; export ${joined(layers.map((id) => targetLabel(doc, id)))} as png`);
+}
 
 /** The scale the frame export draws at: the asked one rounded to 1, 2 or 3. */
 export const exportScale = (scale: number): 1 | 2 | 3 => (scale >= 2.5 ? 3 : scale >= 1.5 ? 2 : 1);
@@ -38,7 +49,7 @@ function pageOption(value: unknown, format: string): { width: number; height: nu
   throw new HelperError('Export: page is "A4", "A5", "Letter" or a size in CSS pixels, such as {page: "A4"} or {page: {width: 800, height: 1200}}');
 }
 
-/** Export(targets, "png" | "jpg" | "pdf" | "svg", path?, {scale, page}): the files come after the snippet. */
+/** Export(targets, "png" | "jpg" | "pdf" | "svg", path?, {scale, page}): the files come after the snippet; SVG has no scale. */
 export function exportFiles(state: RunState, host: ShotHost, targets: unknown, format: FileFormat, path: unknown, options: unknown): Promise<{ folder: string; files: string[] }> | null {
   const opts = optionsOf("Export", options);
   for (const key of Object.keys(opts)) if (key !== "scale" && key !== "page") throw new HelperError(`Export: ${key} is not one of its options; it takes scale and page, such as Export(screen, "png", undefined, {scale: 2})`);
@@ -54,7 +65,7 @@ export function exportFiles(state: RunState, host: ShotHost, targets: unknown, f
   const addScreen = (itemId: string) => {
     const found = findItem(state.doc, itemId)!;
     chosen.push({ key: itemId, item: itemId, node: null, label: found.item.name ?? found.item.component });
-    names.push(frameFileName({ route: routes.get(itemId)!, page: pageNames.get(found.page.id)! }, scale, format));
+    names.push(frameFileName({ route: routes.get(itemId)!, page: pageNames.get(found.page.id)! }, format === "svg" ? 1 : scale, format));
   };
   for (const t of list) {
     const r = asScreen(state, resolveTarget(state, "Export", t));
@@ -69,9 +80,17 @@ export function exportFiles(state: RunState, host: ShotHost, targets: unknown, f
       names.push(layerFileName(label));
     }
   }
+  const layers = chosen.filter((t) => t.node !== null).map((t) => t.node!);
+  try {
+    checkLayerExport(state.doc, layers, format);
+  } catch (error) {
+    throw new HelperError(`Export: ${(error as Error).message}, such as Export(${JSON.stringify(layers[0])}, "png")`);
+  }
   const available = Array.isArray(host.capabilities.export) ? (host.capabilities.export as string[]) : [];
-  if (format === "svg" || !available.includes(format) || !host.pictures || host.pictures.noRender() !== null) {
-    const reason = format === "svg" ? "svg files are not available in this editor yet" : host.pictures?.noRender() ?? (typeof host.capabilities.noRender === "string" ? host.capabilities.noRender : HOSTED_NO_RENDER.offline);
+  if (!available.includes(format) || !host.pictures || host.pictures.noRender() !== null) {
+    const reason =
+      host.pictures?.noRender() ??
+      (typeof host.capabilities.noRender === "string" ? host.capabilities.noRender : host.pictures ? `this host makes no ${format} files` : HOSTED_NO_RENDER.offline);
     // Host reasons are whole sentences; the warning gives them its own full stop.
     warn(state, `Export: no ${format} file was made, because ${reason.replace(/[.\s]+$/, "")}. Export(targets, "tsx") gives code.`);
     return null;

@@ -34,14 +34,11 @@ export function withDependencies(doc: DesignDocument, names: readonly string[]):
   return out;
 }
 
+/** Export(targets, "tsx" | "expo"): code as the call's result; the file formats go to the host (export-files). */
 export function exportCode(state: RunState, targets: unknown, format: unknown, path: unknown = undefined, options: unknown = undefined): unknown {
   optionsOf("Export", options);
   if (typeof format !== "string" || ![...CODE_FORMATS, ...FILE_FORMATS].includes(format as never)) {
     throw new HelperError('Export: the format is "tsx", "expo", "png", "jpg", "pdf" or "svg", such as Export(screen, "tsx")');
-  }
-  if ((FILE_FORMATS as readonly string[]).includes(format)) {
-    warn(state, `Export: ${format} files are not available in this editor yet. Export(targets, "tsx") and Export(targets, "expo") give code.`);
-    return null;
   }
   if (path !== undefined && path !== null) warn(state, `Export: ${format} comes back as the result; write the files yourself.`);
   const list = Array.isArray(targets) ? targets : [targets];

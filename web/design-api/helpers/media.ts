@@ -6,6 +6,7 @@ import { resolveLayer, describeNode, type RunState } from "../execute/state";
 import { downloadJson } from "./outside";
 import { photoServiceAddress } from "./services";
 import { optionsOf } from "./shared";
+import { traceSettings, TURN_POLICIES } from "./trace";
 
 const PHOTO_TIMEOUT_MS = 15_000;
 const ORIENTATIONS: Record<string, string> = { landscape: "wide", portrait: "tall", square: "square" };
@@ -68,19 +69,17 @@ export function generateImage(prompt: unknown, options: unknown = undefined): Pr
   return Promise.reject(new HelperError(needsCodex("GenerateImage")));
 }
 
-const TURN_POLICIES = ["minority", "majority", "black", "white", "left", "right", "random"];
-
 export function traceImage(state: RunState, image: unknown, options: unknown = undefined): Promise<never> {
   const opts = optionsOf("TraceImage", options);
-  for (const key of ["threshold", "detail", "smoothness"] as const) {
-    const v = opts[key];
-    if (v !== undefined && (typeof v !== "number" || !Number.isFinite(v) || v < 0 || v > 1)) throw new HelperError(`TraceImage: ${key} is a number from 0 to 1`);
+  try {
+    traceSettings({ threshold: opts.threshold, detail: opts.detail, smoothness: opts.smoothness, colour: opts.colour, invert: opts.invert });
+  } catch (error) {
+    throw new HelperError(`TraceImage: ${(error as Error).message}`);
   }
-  if (opts.colour !== undefined && (typeof opts.colour !== "string" || !/^#[0-9a-fA-F]{6}$/.test(opts.colour))) throw new HelperError('TraceImage: colour is a hex colour such as "#1a1a1a"');
-  for (const key of ["invert", "replace", "longcurve"] as const) {
+  for (const key of ["replace", "longcurve"] as const) {
     if (opts[key] !== undefined && typeof opts[key] !== "boolean") throw new HelperError(`TraceImage: ${key} is true or false`);
   }
-  if (opts.turnpolicy !== undefined && !TURN_POLICIES.includes(opts.turnpolicy as string)) throw new HelperError(`TraceImage: turnpolicy is one of ${TURN_POLICIES.join(", ")}`);
+  if (opts.turnpolicy !== undefined && !(TURN_POLICIES as readonly unknown[]).includes(opts.turnpolicy)) throw new HelperError(`TraceImage: turnpolicy is one of ${TURN_POLICIES.join(", ")}`);
   for (const key of ["opttolerance", "upscale"] as const) {
     const v = opts[key];
     if (v !== undefined && (typeof v !== "number" || !Number.isFinite(v) || v <= 0)) throw new HelperError(`TraceImage: ${key} is a number above 0`);

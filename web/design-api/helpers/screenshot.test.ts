@@ -49,7 +49,7 @@ function fakePictures(options: { hang?: boolean; fail?: string } = {}) {
 function session(pictures: PictureHost | null, extra: Partial<ExecuteHost> = {}) {
   const host: ExecuteHost = {
     kind: "app",
-    capabilities: pictures ? { layout: true, screenshot: true, export: ["png", "jpg", "pdf"], browser: false, simulator: false } : { layout: false, screenshot: false, export: [], browser: false, simulator: false },
+    capabilities: pictures ? { layout: true, screenshot: true, export: ["png", "jpg", "pdf", "svg"], browser: false, simulator: false } : { layout: false, screenshot: false, export: [], browser: false, simulator: false },
     ...(pictures ? { pictures } : {}),
     ...extra,
   };
@@ -236,15 +236,43 @@ describe("Export files", () => {
     expect(await s.failure(source)).toContain(message);
   });
 
-  it("warns without a renderer, and for svg, and makes nothing", async () => {
+  it("warns without a renderer and makes nothing", async () => {
     const s = await withHome(null);
     const none = await s.run('Export("Home", "png")');
     expect(none.value).toBeNull();
     expect(none.warnings).toContain(`Export: no png file was made, because ${HOSTED_NO_RENDER.offline.slice(0, -1)}. Export(targets, "tsx") gives code.`);
+    const svg = await s.run('Export("Home", "svg")');
+    expect(svg.value).toBeNull();
+    expect(svg.warnings).toContain(`Export: no svg file was made, because ${HOSTED_NO_RENDER.offline.slice(0, -1)}. Export(targets, "tsx") gives code.`);
+  });
+
+  it("writes screens as SVG after the snippet, named without a scale", async () => {
     const fake = fakePictures();
-    const t = await withHome(fake.pictures);
-    const svg = await t.run('Export("Home", "svg")');
-    expect(svg.warnings).toContain('Export: no svg file was made, because svg files are not available in this editor yet. Export(targets, "tsx") gives code.');
+    const s = await withHome(fake.pictures);
+    const result = await s.run('await Export("Home", "svg", "Vectors", {scale: 2})');
+    expect(result.value).toEqual({ folder: "/home/me/Downloads/Vectors", files: ["Web-Home.svg"] });
+    expect(fake.exports.map((e) => [e.format, e.folder, e.targets.map((t) => t.node)])).toEqual([["svg", "/home/me/Downloads/Vectors", [null]]]);
+    expect(result.activity).toContain("Exported 1 SVG file to /home/me/Downloads/Vectors");
+  });
+
+  it("warns when the host draws but does not make the format", async () => {
+    const fake = fakePictures();
+    const s = session(fake.pictures, { capabilities: { layout: true, screenshot: true, export: ["png"], browser: false, simulator: false } });
+    await s.run(HOME);
+    const result = await s.run('Export("Home", "pdf")');
+    expect(result.value).toBeNull();
+    expect(result.warnings).toContain('Export: no pdf file was made, because this host makes no pdf files. Export(targets, "tsx") gives code.');
+    expect(fake.exports).toEqual([]);
+  });
+
+  it.each([
+    ["jpg", 'Export: JPG works on screens; export “Go” as png, such as Export('],
+    ["pdf", "Export: PDF works on screens; export “Go” as png"],
+    ["svg", "Export: SVG works on screens; export “Go” as png"],
+  ])("refuses a layer as %s, and nothing is written", async (format, message) => {
+    const fake = fakePictures();
+    const s = await withHome(fake.pictures);
+    expect(await s.failure(`Export(["Home", "Go"], "${format}")`)).toContain(message);
     expect(fake.exports).toEqual([]);
   });
 });

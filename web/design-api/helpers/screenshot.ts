@@ -20,8 +20,9 @@ export const MAX_SCREENSHOTS = 4;
 export const RENDER_LIMIT_MS = 40_000;
 /** The longest side a picture may have, in device pixels. */
 const LONGEST_SIDE = 1600;
-const STATES = ["hover", "focus", "active", "disabled"] as const;
-type ShotState = (typeof STATES)[number];
+/** The states a picture may draw its targets in, by their variant classes. */
+export const SHOT_STATES = ["hover", "focus", "active", "disabled"] as const;
+export type ShotState = (typeof SHOT_STATES)[number];
 
 export interface ShotOptions {
   scale: number;
@@ -64,7 +65,7 @@ export function readShotOptions(helper: string, value: unknown, keys: readonly s
   if (opts.compare !== undefined && typeof opts.compare !== "boolean") throw new HelperError(`${helper}: compare is true or false`);
   let shotState: ShotState | null = null;
   if (opts.state !== undefined) {
-    if (!STATES.includes(opts.state as ShotState)) throw new HelperError(`${helper}: state is "hover", "focus", "active" or "disabled", such as {state: "hover"}`);
+    if (!SHOT_STATES.includes(opts.state as ShotState)) throw new HelperError(`${helper}: state is "hover", "focus", "active" or "disabled", such as {state: "hover"}`);
     shotState = opts.state as ShotState;
   }
   return { scale, widths, compare: opts.compare === true, state: shotState };
@@ -120,8 +121,8 @@ function elementsUnder(doc: DesignDocument, id: string): Node[] {
   return out;
 }
 
-/** The document with the state's variant classes of the targets applied; null when none of them has any. */
-function withState(doc: DesignDocument, roots: readonly string[], shotState: ShotState): DesignDocument | null {
+/** The document with the state's variant classes of the layers under the roots applied; null when none of them has any. */
+export function inState(doc: DesignDocument, roots: readonly string[], shotState: ShotState): DesignDocument | null {
   const merge = mergerFor(doc.theme);
   const prefix = `${shotState}:`;
   let nodes: Map<string, Node> | null = null;
@@ -185,7 +186,7 @@ async function drawSide(state: RunState, host: ShotHost, helper: string, side: S
   if (width !== null) doc = atWidth(doc, new Set(drawn.map((t) => t.item!)), width);
   if (options.state) {
     const roots = drawn.map((t) => rootOf(doc, t)).filter((id): id is string => id !== null);
-    const shown = withState(doc, roots, options.state);
+    const shown = inState(doc, roots, options.state);
     if (shown) doc = shown;
     else warn(state, `${helper}: ${joined(drawn.map((t) => t.label))} ${drawn.length === 1 ? "has" : "have"} no ${options.state}: classes, so ${drawn.length === 1 ? "it is" : "they are"} drawn as ${drawn.length === 1 ? "it is" : "they are"}.`);
   }

@@ -35,14 +35,14 @@ function tsxAttributes(tag: string, list: Array<[string, string]>): string[] {
   return out;
 }
 
-/** The markup's root `svg` as TSX with the given class, name and label; null when it is not SVG. */
-export function svgToTsx(markup: string, root: { className: string; dataName: string; ariaLabel: string }): string | null {
+/** The root `svg` of some markup: its own attributes as written, and its content as TSX; null when it is not SVG. */
+export function svgParts(markup: string): { tag: string; attributes: Array<[string, string]>; inner: string } | null {
   const text = markup.replace(/^\uFEFF/, "").replace(/<\?[\s\S]*?\?>/g, "").replace(/<!--[\s\S]*?-->/g, "").replace(/<!DOCTYPE[^>]*>/gi, "").replace(/<!\[CDATA\[[\s\S]*?\]\]>/g, "");
   const tokens = text.matchAll(/<\/?([A-Za-z][\w:.-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>|([^<]+)/g);
   const out: string[] = [];
   const stack: string[] = [];
   let dropping = 0;
-  let sawRoot = false;
+  let root: { tag: string; attributes: Array<[string, string]> } | null = null;
   for (const m of tokens) {
     if (m[3] !== undefined) {
       const t = m[3].trim();
@@ -57,13 +57,19 @@ export function svgToTsx(markup: string, root: { className: string; dataName: st
     if (closing) {
       if (stack.length && stack[stack.length - 1] === tag) {
         stack.pop();
+        if (stack.length === 0) break;
         if (dropping) dropping--;
         else out.push(`</${tag}>`);
-        if (stack.length === 0) break;
       }
       continue;
     }
-    if (!sawRoot && lower !== "svg") return null;
+    if (!root) {
+      if (lower !== "svg") return null;
+      root = { tag, attributes: attributes(m[2].replace(/\/\s*$/, "")) };
+      if (selfClosing) break;
+      stack.push(tag);
+      continue;
+    }
     const drop = dropping > 0 || DROPPED.has(lower);
     if (drop) {
       if (!selfClosing) {
@@ -73,15 +79,17 @@ export function svgToTsx(markup: string, root: { className: string; dataName: st
       continue;
     }
     const attrs = tsxAttributes(lower, attributes(m[2].replace(/\/\s*$/, "")));
-    if (!sawRoot) {
-      sawRoot = true;
-      attrs.unshift(`data-name="${escapeAttr(root.dataName)}"`);
-      attrs.push(`className="${escapeAttr(root.className)}"`, 'role="img"', `aria-label="${escapeAttr(root.ariaLabel)}"`);
-    }
     out.push(`<${tag}${attrs.length ? ` ${attrs.join(" ")}` : ""}${selfClosing ? " />" : ">"}`);
     if (!selfClosing) stack.push(tag);
-    else if (stack.length === 0) break;
   }
-  if (!sawRoot || stack.length) return null;
-  return out.join("");
+  if (!root || stack.length) return null;
+  return { ...root, inner: out.join("") };
+}
+
+/** The markup's root `svg` as TSX with the given class, name and label; null when it is not SVG. */
+export function svgToTsx(markup: string, root: { className: string; dataName: string; ariaLabel: string }): string | null {
+  const parts = svgParts(markup);
+  if (!parts) return null;
+  const attrs = [`data-name="${escapeAttr(root.dataName)}"`, ...tsxAttributes("svg", parts.attributes), `className="${escapeAttr(root.className)}"`, 'role="img"', `aria-label="${escapeAttr(root.ariaLabel)}"`];
+  return `<${parts.tag} ${attrs.join(" ")}>${parts.inner}</${parts.tag}>`;
 }

@@ -34,7 +34,8 @@ export interface FileTarget extends ShotTarget {
 export interface FileExport {
   doc: DesignDocument;
   targets: FileTarget[];
-  format: "png" | "jpg" | "pdf";
+  format: "png" | "jpg" | "pdf" | "svg";
+  /** Ignored for SVG, which has no scale. */
   scale: 1 | 2 | 3;
   page?: { width: number; height: number; name?: string };
   /** The absolute folder, already checked. */

@@ -1,6 +1,6 @@
 // The desktop host's pictures: screens render in the host's offscreen export view (WebKit), a layer
-// is cut from its screen's picture by its box on the canvas, and export files are written into a
-// checked folder.
+// is cut from its screen's picture by its box on the canvas, SVG files are written from the frame
+// captured in the page, and export files are written into a checked folder.
 
 import { base64 } from "../../document/page/assets";
 import type { DesignDocument } from "../../document/model";
@@ -102,12 +102,18 @@ export function webkitPictures(deps: WebKitPictureDeps): PictureHost {
       const { doc, targets, format, scale, folder } = request;
       const files: Array<{ name: string; bytes: Uint8Array; mimeType: string }> = [];
       const screens = targets.filter((t) => t.node === null);
-      if (screens.length) {
+      if (screens.length && format === "svg") {
+        // Vectors come from the frame's own rendering, captured in this page, as the export panel writes them.
+        const [{ listFrames }, { captureFrame }, { exportScreens }] = await Promise.all([import("../../render/export/frames"), import("../../interop/frame-capture"), import("../../interop/frame-export")]);
+        const captures = [];
+        for (const frame of listFrames(doc).filter((f) => screens.some((s) => s.item === f.item.id))) captures.push(await captureFrame(doc, frame));
+        if (captures.length) for (const f of await exportScreens(captures, "svg", "", { doc })) files.push({ name: f.path, bytes: f.bytes, mimeType: f.mimeType });
+      } else if (screens.length) {
         const [, { listFrames }, { renderFrameFiles }] = await exporting();
         const frames = listFrames(doc).filter((f) => screens.some((s) => s.item === f.item.id));
         const page = request.page ? ({ name: "A4", label: request.page.name ?? "Page", width: request.page.width, height: request.page.height } as PaperSize) : undefined;
         const job = { signal: new AbortController().signal, step: () => {} };
-        for (const f of await renderFrameFiles(doc, { frames, format, scale, page }, job)) files.push({ name: f.path, bytes: f.bytes, mimeType: f.mimeType });
+        for (const f of await renderFrameFiles(doc, { frames, format: format as "png" | "jpg" | "pdf", scale, page }, job)) files.push({ name: f.path, bytes: f.bytes, mimeType: f.mimeType });
       }
       const layers = targets.filter((t) => t.node !== null);
       if (layers.length) {

@@ -11,6 +11,7 @@ import { fetchedLogos, type Logo } from "../helpers/logos";
 import { builtInDocuments, designDocuments, logoDocuments, type SearchDoc } from "./documents";
 import { inlineSkillText, listsPhrase } from "./skills";
 import { parseQuery, type ParsedQuery, type SizeFilter } from "./query";
+import { filtersGiven as filtersOfQuery, kindsToSearch } from "./kinds";
 import { conceptOf, DESIGN_KINDS, QUERY_SYNONYMS, SEARCH_KINDS, STOP_WORDS, tokenize, type SearchKind } from "./words";
 
 export interface SearchSources {
@@ -413,9 +414,9 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
   const q = parseQuery(r.query);
   const hints: string[] = [];
   const doc = sources.doc;
-  const filtersGiven = q.families.length > 0 || q.hexes.length > 0 || q.sizes.length > 0 || q.scope !== null || r.scope !== null || q.texts.length > 0 || q.classes.length > 0 || q.of.length > 0 || q.similar !== null;
+  const filtersGiven = filtersOfQuery(q, r.scope);
   const fromWords = !r.kinds && !q.kinds.length && q.kindWords.length > 0;
-  let kinds: SearchKind[] = r.kinds ?? (q.kinds.length ? q.kinds : q.kindWords.length ? q.kindWords : filtersGiven ? [...DESIGN_KINDS] : [...SEARCH_KINDS]);
+  let kinds: SearchKind[] = kindsToSearch(r.kinds, q, r.scope);
   const scope = r.scope ?? q.scope;
   const scoped = scope ? scopeFilter(doc, scope) : null;
   const every = kinds.length === SEARCH_KINDS.length;
