@@ -11,7 +11,10 @@ import { hostPresent } from "../shell/env";
 import { createLogger } from "../shell/log";
 import { hostPictures } from "./pictures/webkit";
 import type { Measurer, PictureHost } from "./pictures/types";
-import { loadSearchCatalogues, searchDesign } from "./search";
+import { loadSearchCatalogues, searchDesign, searchReadsSizes, sizedLayers, type Box } from "./search";
+import { hostLists } from "./search/host-lists";
+import { CHECK_BOUNDS_MS, measureBoxes, measuringUnavailable, type BoundsHost } from "./helpers/bounds";
+import type { DesignDocument } from "../document/model";
 import { loadSkillFiles, readSkill } from "./skills/files";
 import { joinExecuteSource } from "./execute/source";
 import { failureOutcome, OutcomeUnknownError, outcomeLine, patchSnippet, type SnippetEdit } from "./repair";
@@ -40,6 +43,18 @@ let pictures: PictureHost | null = null;
 const canvasMeasurer: Measurer = { measure: async (doc, targets) => (await import("./pictures/measure")).measureOnCanvas(doc, targets) };
 /** One picture host per window, so that its render health covers every design's calls. */
 const sharedPictures = () => (pictures ??= hostPictures());
+
+/** The measured boxes on the page of every screen and shown layer, for a search with a size; none when they cannot be measured. */
+async function measuredSizes(host: BoundsHost, doc: DesignDocument): Promise<Map<string, Box> | undefined> {
+  if (measuringUnavailable(host) !== null) return undefined;
+  try {
+    const measured = await measureBoxes(host, doc, sizedLayers(doc), CHECK_BOUNDS_MS);
+    return new Map([...measured].map(([id, m]) => [id, m.page]));
+  } catch (error) {
+    log.warn(`A search could not measure sizes: ${error instanceof Error ? error.message : String(error)}`);
+    return undefined;
+  }
+}
 
 export type DesignSource = { clientId: string } | { path: string } | null;
 
@@ -108,6 +123,7 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
     // refuses private addresses at connect; elsewhere the page's fetch behind the run's guard.
     ...(hostPresent ? { fetch: hostDownload(), fetchChecksAddresses: true } : {}),
     appState: () => options.appState(),
+    searchLists: () => hostLists({ fileId: session.base.storage?.documentId, path: session.base.path }),
     onPlovik: () => {
       const source = designSource(session);
       return source !== null && "clientId" in source;
@@ -192,9 +208,15 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
       case "search": {
         // Without the catalogues the design, the presets and the skill documents are still searched.
         await Promise.all([loadSkillFiles(), loadSearchCatalogues().catch(() => undefined)]);
+        const request = { query: args.query, kinds: args.kinds, scope: args.scope, limit: args.limit, cursor: args.cursor, compact: args.compact };
+        const bounds = searchReadsSizes(request) ? await measuredSizes(host, doc) : undefined;
         const answer = searchDesign(
-          { doc, fileId: session.base.storage?.documentId, selection: session.selected.getState().ids, onZeroResults: (info) => log.info(`A search found nothing: ${JSON.stringify(info.query)} in ${info.kinds.length} kind(s).`) },
-          { query: args.query, kinds: args.kinds, scope: args.scope, limit: args.limit, cursor: args.cursor, compact: args.compact },
+          {
+            doc, fileId: session.base.storage?.documentId, selection: session.selected.getState().ids, ...(bounds ? { bounds } : {}),
+            ...host.searchLists?.(),
+            onZeroResults: (info) => log.info(`A search found nothing: ${JSON.stringify(info.query)} in ${info.kinds.length} kind(s).`),
+          },
+          request,
         );
         return { ok: true, result: answer };
       }

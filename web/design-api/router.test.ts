@@ -4,6 +4,8 @@ import { activateTab, addDesignTab, HOME_TAB } from "../session/tabs/store";
 import { resetTabs } from "../session/tabs/testing";
 import { workingAgents } from "../shell/quit";
 import { routeAgentCommand } from "./router";
+import { homeListing } from "../shell/home/listing";
+import { localProject, recentProjects } from "../session/tabs/projects";
 
 let world: TestWorld;
 beforeEach(() => {
@@ -138,6 +140,29 @@ describe("agent command router", () => {
     await expect(routeAgentCommand("search", { query: "pay", cursor: "page2" })).rejects.toThrow('Unknown cursor "page2"; pass the cursor from the previous response');
     await routeAgentCommand("execute", { input: 'Update("Pay", {name: "Purchase"})' });
     expect(((await result("search", { query: "purchase", compact: true })).hits as unknown[])[0]).toMatchObject({ kind: "layer", title: "Purchase" });
+  });
+  it("search with a size where layers cannot be measured keeps screens by their set sizes and says why", async () => {
+    addDesignTab();
+    await routeAgentCommand("execute", { input: 'AddScreen("Checkout", \'<main><button data-name="Pay" className="w-[300px]">Pay now</button></main>\', {width: 1440, height: 900})' });
+    // These tests run without a DOM, so the hidden canvas cannot lay the design out.
+    const answer = await result("search", { query: "wider than 1000" });
+    expect((answer.hits as Array<{ kind: string; title: string }>).map((h) => `${h.kind}:${h.title}`)).toEqual(["screen:Checkout"]);
+    expect(answer.hints).toContain("Sizes are known for screens with a set width and height; layers need a renderer to have a size.");
+  });
+  it("search finds the designs Home lists and the recent projects", async () => {
+    addDesignTab();
+    homeListing.setState({ state: "ready", documents: [{ id: "Zq81mKpw", providerId: "plovik-cloud", name: "Launch site", updatedAt: "2026-12-01T10:00:00.000Z", archivedAt: "2026-12-02T10:00:00.000Z" }] }, true);
+    recentProjects.setState([{ location: localProject("/home/ana/code/launch"), name: "launch", openedAt: "2026-12-01T00:00:00.000Z" }], true);
+    try {
+      const hits = (await result("search", { query: "launch", kinds: ["file", "project"] })).hits as Array<Record<string, unknown>>;
+      expect(hits.map((h) => [h.kind, h.id, h.subtitle])).toEqual([
+        ["project", "/home/ana/code/launch", "/home/ana/code/launch"],
+        ["file", "Zq81mKpw", "archived: do not edit unless the user asks"],
+      ]);
+    } finally {
+      homeListing.setState({ state: "loading" }, true);
+      recentProjects.setState([], true);
+    }
   });
   it("a round of options and its acceptance are one undo step each", async () => {
     const tab = addDesignTab();

@@ -7,6 +7,7 @@ import { lintDocument } from "../../document/lint";
 import { parseExpression } from "@babel/parser";
 import { parseDesignSource } from "../../document/tsx";
 import { helperFunctions } from "../helpers/index";
+import type { HostLists } from "../search/host-documents";
 import { prepareAssets } from "../helpers/assets";
 import { componentName } from "../helpers/shared";
 import { MAX_SCREENSHOTS } from "../helpers/screenshot";
@@ -40,6 +41,8 @@ export interface ExecuteHost {
   boundsLimitMs?: number;
   /** Whether that fetch refuses to connect to private addresses itself (the desktop host's download). */
   fetchChecksAddresses?: boolean;
+  /** The person's files and projects that `Search` looks through beside the design. */
+  searchLists?(): HostLists;
   [operation: string]: unknown;
 }
 
@@ -250,7 +253,7 @@ export function createExecuteRuntime(host: ExecuteHost) {
     await prepareAssets(state, input.source);
     // ReadSkill and Search read the skill documents, which load as their own chunks.
     await loadSkillFiles();
-    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, measurer: host.measurer, renderLimitMs: host.renderLimitMs, boundsLimitMs: host.boundsLimitMs });
+    const helpers = helperFunctions(state, { capabilities: host.capabilities, appState: host.appState, onPlovik: host.onPlovik?.() === true, pictures: host.pictures, measurer: host.measurer, renderLimitMs: host.renderLimitMs, boundsLimitMs: host.boundsLimitMs, searchLists: host.searchLists });
     const api: Record<string, unknown> = { page: pageId };
     for (const [name, fn] of Object.entries(helpers)) api[name] = tracked(state, name, fn);
     api.console = {

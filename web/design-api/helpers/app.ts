@@ -1,6 +1,7 @@
 // The helpers about the app around the design: selection, its state, skill documents, and the
 // helpers whose service this host does not have, each failing with the way out.
 
+import type { HostLists } from "../search/host-documents";
 import { isArchivePage, isComponentsPage } from "../../document/pages";
 import { HelperError } from "../execute/errors";
 import { resolveTarget, type RunState } from "../execute/state";
@@ -21,6 +22,8 @@ export interface AppHost {
   boundsLimitMs?: number;
   /** How long one render may take (tests give less). */
   renderLimitMs?: number;
+  /** The person's files and projects that `Search` looks through beside the design. */
+  searchLists?(): HostLists;
 }
 
 export function select(state: RunState, targets: unknown, options: unknown = undefined): { selected: string[] } {

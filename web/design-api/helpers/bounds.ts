@@ -16,6 +16,12 @@ export interface BoundsHost {
   boundsLimitMs?: number;
 }
 
+/** Why this host measures nothing (no layout engine), or null when it can. */
+export function measuringUnavailable(host: BoundsHost): string | null {
+  const m = measurerOf(host);
+  return typeof m === "string" ? m : null;
+}
+
 /** Why a host without a layout engine measures nothing. */
 export const NO_LAYOUT = "this host does not lay out designs yet";
 /** How long the checks may measure. */
@@ -75,6 +81,19 @@ export async function measureLayers(
   limitMs: number,
   stopReason: string,
 ): Promise<Map<string, Measured>> {
+  try {
+    return await measureBoxes(host, doc, layers, limitMs);
+  } catch (error) {
+    if (error instanceof BoundsTimeout) budgetOf(state).stopped ??= stopReason;
+    throw error;
+  }
+}
+
+/**
+ * Measures as `measureLayers` does, outside a call: a time-out throws `BoundsTimeout` and is kept
+ * in the render health, with nothing else stopped.
+ */
+export async function measureBoxes(host: BoundsHost, doc: DesignDocument, layers: ReadonlyArray<{ id: string; item?: Item | null }>, limitMs: number): Promise<Map<string, Measured>> {
   const m = measurerOf(host);
   if (typeof m === "string") throw new Error(m);
   const items = new Map(doc.pages.flatMap((p) => p.items).map((i) => [i.id, i]));
@@ -97,10 +116,7 @@ export async function measureLayers(
   try {
     boxes = await Promise.race([m.measure(doc, targets), limit]);
   } catch (error) {
-    if (error instanceof BoundsTimeout) {
-      budgetOf(state).stopped ??= stopReason;
-      host.pictures?.health.record({ kind: "measure", ms: performance.now() - started, ok: false, reason: `it took more than ${error.seconds} s and stopped` });
-    }
+    if (error instanceof BoundsTimeout) host.pictures?.health.record({ kind: "measure", ms: performance.now() - started, ok: false, reason: `it took more than ${error.seconds} s and stopped` });
     throw error;
   } finally {
     clearTimeout(timer);

@@ -36,7 +36,7 @@ export function helperFunctions(state: RunState, host: AppHost): Record<string, 
   const fns: Record<string, Helper> = {
     Tree: (target?: unknown, options?: unknown) => treeText(state, target, options),
     Get: (target: unknown, options?: unknown) => getThing(state, host, target, options),
-    Search: (query: unknown, options?: unknown) => search(state, query, options),
+    Search: (query: unknown, options?: unknown) => search(state, host, query, options),
     Find: (a: unknown, b?: unknown) => find(state, a, b),
     AddScreen: (name: unknown, tsx: unknown, options?: unknown) => withScreenshot(state, host, "AddScreen", options, (o) => addScreen(state, name, tsx, o)),
     AddScreens: (screens: unknown, options?: unknown) => withScreenshot(state, host, "AddScreens", options, (o) => addScreens(state, screens, o)),

@@ -36,7 +36,8 @@ const nameOf = (node: Node) => {
 export function finish(doc: Omit<SearchDoc, "concepts">): SearchDoc {
   return {
     key: doc.key, kind: doc.kind, id: doc.id, title: doc.title, subtitle: doc.subtitle, tags: doc.tags, path: doc.path, pathWords: doc.pathWords, body: doc.body, code: doc.code,
-    concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" "), order: doc.order, design: doc.design, token: doc.token, font: doc.font, section: doc.section, ranking: undefined,
+    concepts: conceptTokens(tokenize(`${doc.title} ${doc.tags} ${doc.body}`)).join(" "), order: doc.order, design: doc.design, token: doc.token, font: doc.font, section: doc.section,
+    template: doc.template, file: doc.file, error: doc.error, other: doc.other, ranking: undefined,
   };
 }
 

@@ -5,14 +5,18 @@
 import type { DesignDocument, Node } from "../../document/model";
 import { hasChildren } from "../../document/model";
 import { ExpectedError } from "../../shell/errors";
-import { colourDistance, parseHex } from "./colours";
 import { Engine, type EngineWord } from "./engine";
 import { fetchedLogos, type Logo } from "../helpers/logos";
-import { builtInDocuments, designDocuments, logoDocuments, type SearchDoc } from "./documents";
+import { builtInDocuments, designDocuments, finish, logoDocuments, type SearchDoc } from "./documents";
+import { systemFontHint, systemFontInfo, type FontPair } from "./font-words";
+import { bestHexDistance, measuredBox, passes, scopeFilter, SIZES_NEED_BOUNDS, sizedLayers, type Box, type FilterContext } from "./filters";
+import { hostDocuments, type HostCapture, type HostError, type HostFile, type HostProject } from "./host-documents";
 import { inlineSkillText, listsPhrase } from "./skills";
-import { parseQuery, type ParsedQuery, type SizeFilter } from "./query";
+import { parseQuery, type ParsedQuery } from "./query";
 import { filtersGiven as filtersOfQuery, kindsToSearch } from "./kinds";
 import { conceptOf, DESIGN_KINDS, QUERY_SYNONYMS, SEARCH_KINDS, STOP_WORDS, tokenize, type SearchKind } from "./words";
+
+export { SIZES_NEED_BOUNDS, sizedLayers, type Box };
 
 export interface SearchSources {
   doc?: DesignDocument;
@@ -21,6 +25,13 @@ export interface SearchSources {
   selection?: string[];
   /** Ids the last changes touched, newest first. */
   recent?: string[];
+  /** Measured boxes on the page by layer id (and by canvas item id for screens). */
+  bounds?: ReadonlyMap<string, Box>;
+  /** The person's design files, code projects, captures and recent errors, where the caller knows them. */
+  files?: readonly HostFile[];
+  projects?: readonly HostProject[];
+  captures?: readonly HostCapture[];
+  errors?: readonly HostError[];
   onZeroResults?(info: { query: string; kinds: SearchKind[]; scope: string | null }): void;
   /** Rank every hit instead of the top slice that a page needs (the tests compare the two). */
   rankEvery?: boolean;
@@ -47,6 +58,12 @@ export interface SearchHit {
   selected?: boolean;
   count?: number;
   ids?: string[];
+  /** The measured box on the page. */
+  bounds?: Box;
+  /** A font's pairings. */
+  pairs?: FontPair[];
+  /** A template's sections, at most 12. */
+  sections?: string[];
   /** A whole skill section, when it is clearly the answer. */
   text?: string;
 }
@@ -244,89 +261,6 @@ function request(req: SearchRequest): { query: string; kinds: SearchKind[] | nul
   return { query, kinds, scope: typeof req.scope === "string" && req.scope ? req.scope : null, limit, offset, compact: req.compact === true };
 }
 
-/** The keys of the documents under a scope: a page, screen, component or layer and everything in it. */
-function scopeFilter(doc: DesignDocument | undefined, scope: string): (d: SearchDoc) => boolean {
-  const fail = () => new ExpectedError(`The scope "${scope}" is not a page, screen, component or layer of the open design.`);
-  if (!doc) throw fail();
-  const under = (rootId: string | null, into: Set<string>) => {
-    const stack = rootId ? [rootId] : [];
-    while (stack.length) {
-      const n = doc.nodes.get(stack.pop()!);
-      if (!n) continue;
-      into.add(n.id);
-      if (hasChildren(n)) stack.push(...n.childIds);
-    }
-  };
-  const ids = new Set<string>();
-  const components = new Set<string>();
-  const node = doc.nodes.get(scope);
-  const page = doc.pages.find((p) => p.id === scope || p.name.toLowerCase() === scope.toLowerCase());
-  const item = doc.pages.flatMap((p) => p.items).find((i) => i.id === scope);
-  const component = doc.components.get(scope) ?? [...doc.components.values()].find((c) => c.name.toLowerCase() === scope.toLowerCase());
-  if (node) under(node.id, ids);
-  else if (item) (ids.add(item.id), components.add(item.component));
-  else if (page) {
-    ids.add(page.id);
-    for (const i of page.items) (ids.add(i.id), components.add(i.component));
-  } else if (component) components.add(component.name);
-  else throw fail();
-  for (const c of components) for (const n of doc.nodes.values()) if (n.component === c) ids.add(n.id);
-  return (d) => ids.has(d.id) || (d.kind === "component" && components.has(d.id));
-}
-
-function sizeOk(d: SearchDoc, sizes: SizeFilter[]): boolean {
-  const w = d.design?.width;
-  const h = d.design?.height;
-  if (w === undefined || h === undefined) return false;
-  const test = (v: number, f: SizeFilter) => (f.op === ">" ? v > f.value : f.op === "<" ? v < f.value : f.op === ">=" ? v >= f.value : f.op === "<=" ? v <= f.value : Math.abs(v - f.value) <= 1);
-  return sizes.every((f) => (f.side === "width" ? test(w, f) : f.side === "height" ? test(h, f) : f.side === "both" ? test(w, f) && test(h, f) : test(w, f) || test(h, f)));
-}
-
-function bestHexDistance(d: SearchDoc, hexes: string[]): number {
-  let best = Infinity;
-  for (const want of hexes) {
-    const a = parseHex(want)!;
-    for (const have of d.design?.hexes ?? []) {
-      const b = parseHex(have);
-      if (b) best = Math.min(best, colourDistance(a, b));
-    }
-  }
-  return best;
-}
-
-const baseClass = (c: string) => c.slice(c.lastIndexOf(":") + 1).replace(/^!/, "");
-
-const filtersOf = (q: ParsedQuery) => q.names.length + q.texts.length + q.phrases.length + q.classes.length + q.of.length + q.families.length + q.hexes.length + q.sizes.length > 0;
-
-function passes(d: SearchDoc, q: ParsedQuery, scoped: ((d: SearchDoc) => boolean) | null): boolean {
-  if (scoped && !scoped(d)) return false;
-  if (!filtersOf(q)) return true;
-  const title = d.title.toLowerCase();
-  for (const name of q.names) {
-    const lower = name.toLowerCase();
-    if (!title.includes(lower) && !tokenize(name).every((t) => tokenize(d.title).includes(t))) return false;
-  }
-  const text = (d.design?.text ?? "").toLowerCase();
-  for (const t of q.texts) if (!text.includes(t.toLowerCase())) return false;
-  for (const p of q.phrases) {
-    const hay = DESIGN.has(d.kind) ? `${text} ${title}` : `${title} ${d.body} ${d.code}`.toLowerCase();
-    if (!hay.includes(p.toLowerCase())) return false;
-  }
-  if (q.classes.length) {
-    const classes = new Set((d.design?.classes ?? []).map(baseClass));
-    for (const c of q.classes) {
-      if (c.startsWith("--")) {
-        if (!(d.kind === "layer" && [...classes].some((k) => k.endsWith(`-${c.replace(/^--[a-z]+-/, "")}`)))) return false;
-      } else if (!classes.has(baseClass(c))) return false;
-    }
-  }
-  for (const o of q.of) if (d.kind !== "instance" || d.design?.of?.toLowerCase() !== o.toLowerCase()) return false;
-  if (q.families.length && !(d.design?.families ?? []).some((f) => q.families.includes(f))) return false;
-  if (q.hexes.length && !(bestHexDistance(d, q.hexes) <= 0.16)) return false;
-  if (q.sizes.length && !sizeOk(d, q.sizes)) return false;
-  return true;
-}
-
 interface Scored {
   doc: SearchDoc;
   raw: number;
@@ -379,6 +313,7 @@ function retrieveAll(index: Index, q: ParsedQuery): Scored[] {
 }
 
 const q1 = (s: string) => JSON.stringify(s);
+const round2 = (n: number) => Math.round(n * 100) / 100;
 
 function actionsOf(d: SearchDoc): string[] {
   switch (d.kind) {
@@ -392,9 +327,13 @@ function actionsOf(d: SearchDoc): string[] {
     case "place": return [`LinkTo(${q1(d.id)})`];
     case "skill": return [`ReadSkill(${q1(d.id)})`];
     case "template": return [`InsertTemplate(${q1(d.id)})`, `ListTemplates({kind: ${q1(d.subtitle ?? "website")}})`];
-    case "font": return [`SetTokens({"--font-sans": ${q1(d.font ?? d.id)}})`];
+    case "font": return [`SetTokens({"--font-sans": ${q1(d.font?.stack ?? d.id)}})`];
     case "icon": return [`InsertIcon(parentId, ${q1(d.id)}, {className: "size-6"})`];
     case "logo": return [`InsertLogo(parentId, ${q1(d.title)}, {className: "h-8 w-auto"})`, `SearchLogos(${q1(d.title)})`];
+    case "file": return [...(d.file?.archived ? [`UnarchiveDesign(${q1(d.id)})`] : []), `execute({document_id: ${q1(d.id)}, input: "…"})`];
+    case "project": return [`OpenProject(${q1(d.other?.folder ?? d.id)})`];
+    case "capture": return [`Get(${q1(d.id)})`, `Screenshot(${q1(d.id)})`];
+    case "error": return [`GetErrors()`, `ResolveError(${q1(d.id)})`];
     default: return [];
   }
 }
@@ -409,9 +348,36 @@ function snippetOf(d: SearchDoc, terms: string[]): string | undefined {
   return piece.length > 0 ? piece : undefined;
 }
 
+const SIZED = new Set<SearchKind>(["layer", "instance", "component", "screen"]);
+
+/**
+ * Whether a search would read measured sizes: its query has a size and it searches layers,
+ * instances, components or screens. A request that does not read answers false (the search says why).
+ */
+export function searchReadsSizes(req: SearchRequest): boolean {
+  let r: ReturnType<typeof request>;
+  try {
+    r = request(req);
+  } catch {
+    return false;
+  }
+  const q = parseQuery(r.query, r.kinds?.includes("font") === true);
+  return q.sizes.length > 0 && kindsToSearch(r.kinds, q, r.scope).some((k) => SIZED.has(k));
+}
+
+/** The index of the caller's lists and of a system font the query names, made for this query; none when both are empty. */
+function hostIndex(sources: SearchSources, q: ParsedQuery): Index | null {
+  const docs = hostDocuments(sources);
+  if (q.systemFont) {
+    const f = q.systemFont;
+    docs.push(finish({ key: `font:${f.family}`, kind: "font", id: f.family, title: f.family, subtitle: "system font", tags: `font system ${f.kind}`, path: "fonts", body: `${f.family}, a ${f.kind} system font: no web font to link.`, code: "", order: docs.length, font: systemFontInfo(f) }));
+  }
+  return docs.length ? buildIndex(docs) : null;
+}
+
 export function searchDesign(sources: SearchSources, req: SearchRequest): SearchAnswer {
   const r = request(req);
-  const q = parseQuery(r.query);
+  const q = parseQuery(r.query, r.kinds?.includes("font") === true);
   const hints: string[] = [];
   const doc = sources.doc;
   const filtersGiven = filtersOfQuery(q, r.scope);
@@ -421,7 +387,23 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
   const scoped = scope ? scopeFilter(doc, scope) : null;
   const every = kinds.length === SEARCH_KINDS.length;
   if (!doc && kinds.some((k) => DESIGN.has(k))) hints.push("No design is open, so there are no design hits.");
-  const indexes = () => [...(doc ? [designIndex(doc, sources.fileId, sources.version)] : []), builtInIndex()];
+  const bounds = sources.bounds;
+  const filter: FilterContext = {
+    scoped,
+    sizeOf: (d) => {
+      const box = measuredBox(d, doc, bounds);
+      if (box) return box;
+      const w = d.design?.width;
+      const h = d.design?.height;
+      return w !== undefined && h !== undefined ? { width: w, height: h } : null;
+    },
+  };
+  // Notes on what was read, after the advice for a search that found nothing.
+  const notes: string[] = [];
+  if (q.sizes.length && !bounds && kinds.some((k) => k === "layer" || k === "instance" || k === "component")) notes.push(SIZES_NEED_BOUNDS);
+  if (q.systemFont && kinds.includes("font")) notes.push(systemFontHint(q.systemFont));
+  const host = hostIndex(sources, q);
+  const indexes = () => [...(doc ? [designIndex(doc, sources.fileId, sources.version)] : []), ...(host ? [host] : []), builtInIndex()];
 
   let scored: Scored[] = [];
   // The engine's matches of every kind, once per query: a search again over every kind reuses them.
@@ -445,10 +427,10 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
   if (q.terms.length === 0 && every && !filtersGiven && q.similar === null && q.names.length === 0 && q.phrases.length === 0 && !q.looksLikeId) {
     hints.push('Give search a query: a layer name, "components", "pricing screen", "blue button", "wider than 1000", or fields such as name:Hero kind:screen.');
   } else {
-    scored = run(kinds).filter((s) => passes(s.doc, q, scoped));
+    scored = run(kinds).filter((s) => passes(s.doc, q, filter));
     if (scored.length === 0 && fromWords) {
       kinds = [...SEARCH_KINDS];
-      scored = run(kinds).filter((s) => passes(s.doc, q, scoped));
+      scored = run(kinds).filter((s) => passes(s.doc, q, filter));
       if (scored.length) hints.push(`Nothing of kind ${q.kindWords.join(", ")} matched, so every kind was searched.`);
     }
     if (scored.length === 0 && q.terms.length > 0 && q.similar === null) {
@@ -467,7 +449,7 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
             if (!set.has(d.kind)) continue;
             if (raw < 0) raw = pairSimilarity(group.pairs, wanted);
             if (raw < 0.5) break;
-            if (passes(d, loose, scoped)) alike.push({ doc: d, raw, coverage: 0, viaConcept: 0, from });
+            if (passes(d, loose, filter)) alike.push({ doc: d, raw, coverage: 0, viaConcept: 0, from });
           }
         }
       });
@@ -502,6 +484,10 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
     if (g.ids && g.count > 1) (hit.count = g.count, hit.ids = g.ids.slice(0, 10), hit.actions!.push(`Search("kind:instance of:${d.title}")`));
     if (d.subtitle) hit.subtitle = d.subtitle;
     if (d.path) hit.path = d.path;
+    const box = measuredBox(d, doc, bounds);
+    if (box) hit.bounds = { x: round2(box.x), y: round2(box.y), width: round2(box.width), height: round2(box.height) };
+    if (d.font?.pairs.length) hit.pairs = d.font.pairs.map((p) => ({ ...p }));
+    if (d.template?.sections.length) hit.sections = d.template.sections.slice(0, 12);
     const snippet = snippetOf(d, q.terms);
     if (snippet) hit.snippet = snippet;
     if (selected.has(d.id)) hit.selected = true;
@@ -531,6 +517,7 @@ export function searchDesign(sources: SearchSources, req: SearchRequest): Search
     }
     sources.onZeroResults?.({ query: r.query, kinds, scope });
   }
+  hints.push(...notes);
   return answer;
 }
 

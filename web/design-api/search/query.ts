@@ -1,6 +1,7 @@
 // Reading a search query: fields, phrases, sizes, kind words, colours and the remaining terms.
 
 import { parseHex } from "./colours";
+import { fontWordsOf, systemFontIn, type FontWord, type SystemFont } from "./font-words";
 import { COLOUR_WORDS, KIND_WORDS, queryTokens, SEARCH_KINDS, type SearchKind } from "./words";
 
 export interface SizeFilter {
@@ -27,6 +28,10 @@ export interface ParsedQuery {
   /** The first phrase, text, name, or the rest of the query: what an exact title is compared with. */
   main: string;
   looksLikeId: boolean;
+  /** Words that keep only some fonts ("serif", "mono", "variable"). */
+  fontWords: FontWord[];
+  /** A system font the query names, which keeps only that font. */
+  systemFont: SystemFont | null;
 }
 
 const FIELD = /(?:^|\s)(name|text|class|uses|kind|of|similar|in):(?:"([^"]*)"|(\S+))/gi;
@@ -49,8 +54,9 @@ const SIZE_PATTERNS: Array<[RegExp, (m: RegExpExecArray) => SizeFilter[]]> = [
   [new RegExp(`\\b${NUMBER}\\s*[x×]\\s*${NUMBER}\\b`, "gi"), (m) => [{ side: "width", op: "=", value: Number(m[1]) }, { side: "height", op: "=", value: Number(m[2]) }]],
 ];
 
-export function parseQuery(query: string): ParsedQuery {
-  const q: ParsedQuery = { text: query, terms: [], phrases: [], names: [], texts: [], classes: [], kinds: [], kindWords: [], of: [], similar: null, scope: null, sizes: [], families: [], hexes: [], main: "", looksLikeId: false };
+/** Reads a query; `fonts` when the request asks for fonts by its kinds. */
+export function parseQuery(query: string, fonts = false): ParsedQuery {
+  const q: ParsedQuery = { text: query, terms: [], phrases: [], names: [], texts: [], classes: [], kinds: [], kindWords: [], of: [], similar: null, scope: null, sizes: [], families: [], hexes: [], main: "", looksLikeId: false, fontWords: [], systemFont: null };
   const trimmed = query.trim();
   q.looksLikeId = /^[A-Za-z0-9_:-]{4,64}$/.test(trimmed) && !/^(name|text|class|uses|kind|of|similar|in):/i.test(trimmed);
   let rest = query.replace(FIELD, (_all, field: string, quoted: string | undefined, bare: string | undefined) => {
@@ -78,8 +84,16 @@ export function parseQuery(query: string): ParsedQuery {
     });
   }
   const leftover: string[] = [];
-  for (const word of rest.split(/\s+/).filter(Boolean)) {
+  const words = rest.split(/\s+/).filter(Boolean);
+  q.fontWords = fontWordsOf(words);
+  // Beside a font word, "variable" asks for variable fonts, not for tokens.
+  const fontsAsked = fonts || q.kinds.includes("font") || words.some((w) => KIND_WORDS[w.toLowerCase()] === "font");
+  for (const word of words) {
     const lower = word.toLowerCase();
+    if (fontsAsked && (lower === "variable" || lower === "variables")) {
+      leftover.push(word);
+      continue;
+    }
     if (KIND_WORDS[lower] && !q.kindWords.includes(KIND_WORDS[lower])) {
       q.kindWords.push(KIND_WORDS[lower]);
       continue;
@@ -95,6 +109,8 @@ export function parseQuery(query: string): ParsedQuery {
     if (lower === "px" || lower === "than") continue;
     leftover.push(word);
   }
+  if (!fontsAsked) q.fontWords = q.fontWords.filter((w) => !("variable" in w));
+  q.systemFont = systemFontIn(query, fontsAsked || q.fontWords.length > 0);
   const restText = leftover.join(" ");
   q.terms = [...new Set([...queryTokens(restText), ...q.names.flatMap(queryTokens), ...q.texts.flatMap(queryTokens), ...q.phrases.flatMap(queryTokens)])].slice(0, 30);
   q.main = q.phrases[0] ?? q.texts[0] ?? q.names[0] ?? restText.trim();

@@ -1,5 +1,6 @@
 // One document of the search index: what every kind of hit is built from.
 
+import type { FontInfo } from "./font-words";
 import type { SearchKind } from "./words";
 
 export interface SearchDoc {
@@ -34,6 +35,14 @@ export interface SearchDoc {
   token?: { name: string; value: string; example: string; layers: string[] };
   /** A skill section: its file, slug and whole text. */
   section?: { path: string; slug: string; text: string };
-  /** A font's family with its fallbacks, as `--font-sans` takes it. */
-  font?: string;
+  /** A font: its family with the fallbacks `--font-sans` takes, its kind, axes and pairings. */
+  font?: FontInfo;
+  /** A template: the names of its sections. */
+  template?: { sections: readonly string[] };
+  /** One of the person's design files. */
+  file?: { current: boolean; archived: boolean };
+  /** A recent error of the person's apps. */
+  error?: { level: string; count: number };
+  /** A code project's folder, for opening it. */
+  other?: { folder: string };
 }

@@ -8,6 +8,8 @@ export interface Template {
   summary: string;
   kind: TemplateKind;
   tags: readonly string[];
+  /** The parts of its screens, top to bottom (for a template of several screens, its screens). */
+  sections: readonly string[];
 }
 
 export const TEMPLATES: readonly Template[] = Object.freeze([
@@ -17,6 +19,7 @@ export const TEMPLATES: readonly Template[] = Object.freeze([
     kind: "website",
     summary: "A product landing page: nav, hero, logos, features, a quote, a call to action and a footer.",
     tags: ["saas", "marketing", "hero", "features", "responsive"],
+    sections: ["Navigation", "Hero", "Logos", "Features", "Quote", "Call to action", "Footer"],
   },
   {
     id: "pricing",
@@ -24,6 +27,7 @@ export const TEMPLATES: readonly Template[] = Object.freeze([
     kind: "website",
     summary: "A pricing page with three plans, a billing switch and questions, in light and dark.",
     tags: ["plans", "tiers", "faq", "saas", "marketing"],
+    sections: ["Header", "Plans", "Questions"],
   },
   {
     id: "dashboard",
@@ -31,6 +35,7 @@ export const TEMPLATES: readonly Template[] = Object.freeze([
     kind: "app",
     summary: "An analytics dashboard with a sidebar, stat cards, a bar chart and an invoice table.",
     tags: ["admin", "analytics", "chart", "table", "sidebar", "saas"],
+    sections: ["Sidebar", "Stat cards", "Revenue chart", "Invoice table"],
   },
   {
     id: "mobile-app",
@@ -38,6 +43,7 @@ export const TEMPLATES: readonly Template[] = Object.freeze([
     kind: "mobile",
     summary: "Food delivery app screens: welcome, home feed and order tracking, with a tab bar.",
     tags: ["ios", "android", "phone", "onboarding", "feed", "tab bar"],
+    sections: ["Welcome", "Home feed", "Order tracking", "Tab bar"],
   },
   {
     id: "expo-swiftui",
@@ -45,6 +51,7 @@ export const TEMPLATES: readonly Template[] = Object.freeze([
     kind: "mobile",
     summary: "iOS 26 screens from @expo/ui SwiftUI controls: forms, toggles, pickers, sliders, glass buttons and a sheet. Exports as Expo code.",
     tags: ["ios", "expo", "swiftui", "react native", "native", "liquid glass", "settings", "form"],
+    sections: ["Settings form", "Habit", "New habit sheet"],
   },
   {
     id: "blog-post",
@@ -52,6 +59,7 @@ export const TEMPLATES: readonly Template[] = Object.freeze([
     kind: "website",
     summary: "An editorial article page with a lead image, serif body text, a callout and related posts.",
     tags: ["article", "editorial", "journal", "reading", "serif"],
+    sections: ["Navigation", "Article header", "Lead image", "Article body", "Read next"],
   },
   {
     id: "portfolio",
@@ -59,6 +67,7 @@ export const TEMPLATES: readonly Template[] = Object.freeze([
     kind: "website",
     summary: "A personal portfolio for a designer: a large intro, a project grid, services and contact.",
     tags: ["personal", "designer", "studio", "projects", "case studies"],
+    sections: ["Navigation", "Intro", "Projects", "Services", "Contact"],
   },
   {
     id: "settings",
@@ -66,6 +75,7 @@ export const TEMPLATES: readonly Template[] = Object.freeze([
     kind: "app",
     summary: "App settings with section links, profile fields, notification switches and a danger zone.",
     tags: ["account", "profile", "form", "preferences", "toggle"],
+    sections: ["Header", "Section links", "Profile", "Notifications", "Danger zone"],
   },
   {
     id: "slide-deck",
@@ -73,6 +83,7 @@ export const TEMPLATES: readonly Template[] = Object.freeze([
     kind: "slides",
     summary: "A 16:9 pitch deck: title, points, a big number, a quote and a closing slide.",
     tags: ["presentation", "pitch", "keynote", "investor", "1920x1080"],
+    sections: ["Title", "Points", "Big number", "Quote", "Closing"],
   },
 ]);
 
