@@ -13,6 +13,7 @@ import { hostPictures } from "./pictures/webkit";
 import type { Measurer, PictureHost } from "./pictures/types";
 import { loadSearchCatalogues, searchDesign, searchReadsSizes, sizedLayers, type Box } from "./search";
 import { hostLists } from "./search/host-lists";
+import { recentIdsFromOps } from "./search/recent";
 import { CHECK_BOUNDS_MS, measureBoxes, measuringUnavailable, type BoundsHost } from "./helpers/bounds";
 import type { DesignDocument } from "../document/model";
 import { loadSkillFiles, readSkill } from "./skills/files";
@@ -213,6 +214,8 @@ export function createDesignHandler(session: DesignSession, options: DesignHandl
         const answer = searchDesign(
           {
             doc, fileId: session.base.storage?.documentId, selection: session.selected.getState().ids, ...(bounds ? { bounds } : {}),
+            // What the last change touched is likely what is asked about next.
+            recent: recentIdsFromOps(session.history.peekUndo()?.ops ?? []),
             ...host.searchLists?.(),
             onZeroResults: (info) => log.info(`A search found nothing: ${JSON.stringify(info.query)} in ${info.kinds.length} kind(s).`),
           },

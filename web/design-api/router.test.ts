@@ -141,6 +141,17 @@ describe("agent command router", () => {
     await routeAgentCommand("execute", { input: 'Update("Pay", {name: "Purchase"})' });
     expect(((await result("search", { query: "purchase", compact: true })).hits as unknown[])[0]).toMatchObject({ kind: "layer", title: "Purchase" });
   });
+  it("search ranks the layers the last change touched above their equals", async () => {
+    addDesignTab();
+    await routeAgentCommand("execute", { input: 'AddScreen("Plans", \'<main><button data-name="Plan">Choose</button><button data-name="Plan">Choose</button></main>\')' });
+    const ids = async () => ((await result("search", { query: "plan", kinds: ["layer"] })).hits as Array<{ id: string; title: string }>).filter((h) => h.title === "Plan").map((h) => h.id);
+    const [first, second] = await ids();
+    expect(second).toBeDefined();
+    await routeAgentCommand("execute", { input: `Update(${JSON.stringify(second)}, {className: "px-4"})` });
+    expect(await ids()).toEqual([second, first]);
+    await routeAgentCommand("execute", { input: `Update(${JSON.stringify(first)}, {className: "px-6"})` });
+    expect(await ids()).toEqual([first, second]);
+  });
   it("search with a size where layers cannot be measured keeps screens by their set sizes and says why", async () => {
     addDesignTab();
     await routeAgentCommand("execute", { input: 'AddScreen("Checkout", \'<main><button data-name="Pay" className="w-[300px]">Pay now</button></main>\', {width: 1440, height: 900})' });
