@@ -158,13 +158,30 @@ export async function stageFrame(doc: DesignDocument, frame: StageableFrame, opt
   }
 }
 
-async function loadedSandbox(doc: Document): Promise<HTMLIFrameElement> {
-  const sandbox = doc.createElement("iframe");
+/** How long the painter's blank frame may take to load before the picture fails. */
+export const SANDBOX_TIMEOUT_MS = 10_000;
+
+// The painter's blank frame lives in this page's own document: WebKit never fires the load of a
+// frame made inside the (sandboxed) staging frame, and a capture waiting for it would never end.
+async function loadedSandbox(): Promise<HTMLIFrameElement> {
+  const sandbox = document.createElement("iframe");
+  sandbox.setAttribute("aria-hidden", "true");
   Object.assign(sandbox.style, { visibility: "hidden", position: "fixed", width: "0", height: "0", border: "0" });
-  const loaded = new Promise<void>((resolve) => sandbox.addEventListener("load", () => resolve(), { once: true }));
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const loaded = new Promise<void>((resolve, reject) => {
+    sandbox.addEventListener("load", () => resolve(), { once: true });
+    timer = setTimeout(() => reject(new Error("The picture could not be painted: its blank frame did not load.")), SANDBOX_TIMEOUT_MS);
+  });
   sandbox.srcdoc = '<!DOCTYPE html><meta charset="UTF-8"><title></title><body>';
-  doc.body.appendChild(sandbox);
-  await loaded;
+  document.body.appendChild(sandbox);
+  try {
+    await loaded;
+  } catch (error) {
+    sandbox.remove();
+    throw error;
+  } finally {
+    clearTimeout(timer);
+  }
   return sandbox;
 }
 
@@ -197,7 +214,7 @@ export async function captureStage(staged: StagedFrame, options: { type: string;
   try {
     // The painter reads default styles from a blank frame document of its own; made lazily, that
     // frame may still be loading when the first element needs it, so it is made and loaded first.
-    context.sandbox = await loadedSandbox(staged.frame.ownerDocument);
+    context.sandbox = await loadedSandbox();
     blob = await domToBlob(context);
   } finally {
     destroyContext(context);
