@@ -208,7 +208,12 @@ export async function captureStage(staged: StagedFrame, options: { type: string;
     onCloneEachNode: maybeBreathe,
     onCloneNode: breathe,
     onEmbedNode: breathe,
-    onCreateForeignObjectSvg: breathe,
+    // The picture is loaded from the drawing as an image of the drawing's document; WebKit never
+    // reports images of the (sandboxed) staging frame as loaded, so the drawing moves to this page.
+    onCreateForeignObjectSvg: async (svg) => {
+      document.adoptNode(svg);
+      await breathe();
+    },
   });
   let blob: Blob;
   try {

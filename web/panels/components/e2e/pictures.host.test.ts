@@ -1,5 +1,5 @@
 // The Components panel's pictures in the real host window: WebKit paints each component in a
-// hidden frame, and the picture shows the component's own colours.
+// hidden frame, and the picture shows the component's own colours without waiting out a limit.
 
 import { describe, expect, it } from "vitest";
 import type { Node } from "../../../document/model";
@@ -33,7 +33,9 @@ describe.skipIf(missing.length > 0)("the Components panel in the host window", (
     const { session, home } = await hostOnDesign("badges.html", badgeDesign(), 1);
     try {
       await session.run(`document.querySelector('button[aria-label="Components"]').dispatchEvent(new MouseEvent("click", { bubbles: true })); return 1;`);
-      await session.waitFor(`return document.querySelector('[data-component="Badge"] [data-picture]')?.getAttribute("data-picture") === "drawn";`, 60_000);
+      // A picture that waits for a load WebKit never reports comes only after the painter's 30 s
+      // media limit; one drawn properly takes a second or two.
+      await session.waitFor(`return document.querySelector('[data-component="Badge"] [data-picture]')?.getAttribute("data-picture") === "drawn";`, 25_000);
       const { value } = await session.run(`
         const img = document.querySelector('[data-component="Badge"] [data-picture] img');
         await img.decode();
