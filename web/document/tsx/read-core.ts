@@ -96,8 +96,15 @@ export function literalValue(e: t.Node): unknown {
   }
 }
 
+const LINE_BREAK = /[\r\n]/;
+const NOT_BLANK = /[^ \t\r\n]/;
+
 /** JSX text under React's white-space rule: line breaks with their indentation vanish at the ends and become one blank between words. */
 export function cleanJsxText(value: string): string {
+  // Most texts of a design are one line of words or the line breaks and indents between tags: both are
+  // answered without splitting, as a large design has tens of thousands of them.
+  if (!LINE_BREAK.test(value)) return value.includes("\t") ? value.replace(/\t/g, " ") : value;
+  if (!NOT_BLANK.test(value)) return "";
   const lines = value.split(/\r\n|\n|\r/);
   let lastNonEmpty = 0;
   lines.forEach((l, i) => {

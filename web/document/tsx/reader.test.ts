@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 import { checkDocument } from "../check";
 import { emptyDocument, type DesignDocument, type Node } from "../model";
 import { printSource } from "../print";
+import { cleanJsxText } from "./read-core";
 import { parseFragment, readSource } from "./reader";
 
 const kinds = (r: { nodes: Map<string, Node> }) => [...r.nodes.values()].map((n) => n.kind);
@@ -191,5 +192,30 @@ describe("mutated sources", () => {
       }),
       { numRuns: 300, seed: 7 },
     );
+  });
+});
+
+describe("JSX text", () => {
+  it.each([
+    ["one line of words stays as it is", "  Row 14 of screen 0  ", "  Row 14 of screen 0  "],
+    ["tabs on one line become blanks", "a\tb\t", "a b "],
+    ["an empty text", "", ""],
+    ["blanks without a line break stay", "   ", "   "],
+    ["a line break with indentation between tags vanishes", "\n      ", ""],
+    ["blank lines of tabs and CRLF vanish", "\r\n\t\t\r\n  ", ""],
+    ["a lone CR counts as a line break", "\r  ", ""],
+    ["words on lines join with one blank", "\n  Hello\n    world  \n", "Hello world"],
+    ["a word after a break keeps the blanks before the break", "Hello  \n  world", "Hello world"],
+    ["blank lines between words add nothing", "a\n\n\n  b", "a b"],
+    ["other white space is text", "\n\u00a0\n", "\u00a0"],
+  ])("%s", (_name, text, expected) => {
+    expect(cleanJsxText(text)).toBe(expected);
+  });
+
+  it("reads the texts of a source as React shows them", () => {
+    const src = "export function Card() {\n  return (\n    <div>\n      <span>  Hello </span>\n      <p>\n        Two\n        lines\n      </p>\n    </div>\n  );\n}\n";
+    const { nodes } = readSource(src);
+    const texts = [...nodes.values()].flatMap((n) => (n.kind === "text" ? [n.value] : []));
+    expect(texts).toEqual(["  Hello ", "Two lines"]);
   });
 });

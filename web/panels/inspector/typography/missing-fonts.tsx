@@ -1,7 +1,7 @@
 // The missing-fonts notice at the top of the inspector: the used families nothing can show, each with
 // a "Replace" that picks another family for every place that uses it.
 
-import { useMemo, useState } from "react";
+import { useDeferredValue, useMemo, useState } from "react";
 import type { ClassEngine } from "../../../document/class-engine";
 import type { DesignDocument } from "../../../document/model";
 import type { Run } from "../element-view";
@@ -22,8 +22,18 @@ export interface MissingFontsNoticeProps {
 export function MissingFontsNotice({ doc, docNow, engine, run }: MissingFontsNoticeProps) {
   const installed = useInstalledFamilies();
   const [replacing, setReplacing] = useState<string | null>(null);
-  const sources = useMemo(() => (installed ? fontSourcesOf(doc, engine, installed) : null), [doc, engine, installed]);
-  const missing = useMemo(() => (sources ? missingFamilies(usedFamilies(doc, engine), sources.availability) : []), [doc, engine, sources]);
+  // The scan reads the classes of every layer: in a large design that holds up the first drawing of its
+  // frames, so it runs in a render of its own after them (and after each edit's), never in theirs.
+  const scannedDoc = useDeferredValue<DesignDocument | null>(doc, null);
+  const scannedEngine = useDeferredValue<ClassEngine | null>(engine, null);
+  const sources = useMemo(
+    () => (installed && scannedDoc && scannedEngine ? fontSourcesOf(scannedDoc, scannedEngine, installed) : null),
+    [scannedDoc, scannedEngine, installed],
+  );
+  const missing = useMemo(
+    () => (sources && scannedDoc && scannedEngine ? missingFamilies(usedFamilies(scannedDoc, scannedEngine), sources.availability) : []),
+    [scannedDoc, scannedEngine, sources],
+  );
   // Shown once the installed list is known, so that a family about to be found is not flagged first.
   if (!sources || missing.length === 0) return null;
   return (
