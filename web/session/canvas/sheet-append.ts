@@ -219,12 +219,32 @@ const JOINED: Record<string, string> = {
   width: "size", height: "size", inline: "size", block: "size", min: "size", max: "size", aspect: "size",
 };
 
-/** The property family a declared property belongs to. */
+/**
+ * The family of a declared property and the side of the box it sets, if any: `padding inline-start` for
+ * `padding-inline-start`. Logical sides of one axis never meet those of the other in an element, but a physical
+ * side may be any of them, depending on the writing mode.
+ */
 function family(property: string): string {
   if (property.startsWith("--")) return property;
   const bare = property.replace(/^-(?:webkit|moz|ms)-/, "");
   const first = bare.split("-")[0];
-  return JOINED[first] ?? first;
+  const name = JOINED[first] ?? first;
+  if (PHYSICAL.has(bare)) return `${name} ${bare}`;
+  const side = /-(top|right|bottom|left|inline-start|inline-end|block-start|block-end)(?=-|$)/.exec(bare);
+  return side ? `${name} ${side[1]}` : name;
+}
+
+const PHYSICAL = new Set(["top", "right", "bottom", "left"]);
+
+/** Whether two families from `family` can set the same property of an element. */
+function meets(a: string, b: string): boolean {
+  if (a === b) return true;
+  const [fa, sa] = a.split(" ");
+  const [fb, sb] = b.split(" ");
+  if (fa !== fb) return false;
+  if (sa === undefined || sb === undefined) return true;
+  // Two different sides meet only where one is physical and the other logical.
+  return PHYSICAL.has(sa) !== PHYSICAL.has(sb);
 }
 
 /** The families a rule and its nested rules set; null when one of them is `!important`. */
@@ -265,6 +285,9 @@ function declared(rule: CSSRule): Set<string> {
 
 function overlaps(a: Set<string>, b: Set<string>): boolean {
   if (a.has("all") || b.has("all")) return true;
-  for (const x of a) if (b.has(x)) return true;
+  for (const x of a) {
+    if (b.has(x)) return true;
+    for (const y of b) if (meets(x, y)) return true;
+  }
   return false;
 }

@@ -4,6 +4,7 @@ import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildTestScript, openTestPage } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
+import { CASCADE_CASES, compareWithWholeText, type CascadeLook } from "./cascade-cases";
 
 warnWithoutChromium("the browser tests of the canvas surface");
 
@@ -336,58 +337,13 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
     await page.close();
   });
 
-  // Each case is a run of class lists for layers of the screen (main s, the link lnk, the Button's button br);
-  // after each step every element of the frame must have the computed style of a frame given the whole text.
-  it.each([
-    ["a padding scrub, up and down", [{ s: ["p-2", "px-[8px]"] }, { s: ["p-2", "px-[9px]"] }, { s: ["p-2", "px-[10px]"] }, { s: ["p-2", "px-[7.5px]"] }, { s: ["p-2", "px-[12px]"] }]],
-    ["a colour drag over arbitrary colours that sort either way", [{ s: ["bg-[#808080]"] }, { s: ["bg-[#a01010]"] }, { s: ["bg-[#1010a0]"] }, { s: ["bg-[#f0f0f0]"] }, { s: ["bg-rose-300"] }]],
-    ["a later class of the same property met after an earlier one", [{ s: ["px-[9px]"] }, { s: ["px-[9px]", "pl-[3px]"] }, { s: ["pl-[3px]", "px-[11px]"] }]],
-    ["a class another layer already has, brought onto a second layer", [{ br: ["p-2", "hover:p-6", "pt-[5px]"] }, { s: ["p-[13px]"] }, { s: ["p-[13px]", "pt-[5px]"] }]],
-    ["a breakpoint class before a base class of the same property", [{ s: ["md:p-[6px]"] }, { s: ["md:p-[6px]", "p-[14px]"] }, { s: ["p-[15px]"] }]],
-    ["a heavier earlier rule of the same property", [{ s: ["[&:not(.zz)]:px-[21px]"] }, { s: ["[&:not(.zz)]:px-[21px]", "px-[3px]"] }]],
-    ["a parent's spacing of its children against a child's margin", [{ s: ["flex", "flex-col", "space-y-[6px]"] }, { lnk: ["my-[2px]"] }, { lnk: ["mt-[1px]"] }]],
-    ["an important class", [{ s: ["px-[4px]", "!px-[17px]"] }, { s: ["px-[5px]", "!px-[17px]"] }]],
-    ["a class arriving on a layer that already has a conflicting one", [{ lnk: ["pl-[2px]"] }, { s: ["px-[19px]"] }, { lnk: ["pl-[2px]", "px-[19px]"] }]],
-  ])("shows %s as the whole text does", async (_name, steps) => {
+  it.each(CASCADE_CASES)("shows %s as the whole text does", async (_name, steps) => {
     const { page } = await open();
-    const r = await page.evaluate(async (steps: Record<string, string[]>[]) => {
+    const r = await page.evaluate(async ({ source, steps }) => {
       const w = window as any;
-      const doc = w.surface.document as Document;
-      const PROPS = ["padding-top", "padding-right", "padding-bottom", "padding-left", "margin-top", "margin-bottom", "background-color", "display"];
-      const frame = () => new Promise((res) => requestAnimationFrame(() => setTimeout(res, 0)));
-      const looks = (d: Document) => [...d.body.querySelectorAll("*")].map((e) => {
-        const cs = d.defaultView!.getComputedStyle(e);
-        return `${e.tagName} ${e.getAttribute("class") ?? ""}: ${PROPS.map((p) => cs.getPropertyValue(p)).join(" ")}`;
-      });
-      // A frame of the same size holding the same elements and the whole text in one sheet.
-      const reference = async () => {
-        const live = document.querySelector("#host iframe") as HTMLIFrameElement;
-        const ref = document.createElement("iframe");
-        ref.style.cssText = `position:absolute;left:0;top:0;width:${live.clientWidth}px;height:${live.clientHeight}px;border:0;visibility:hidden`;
-        document.body.append(ref);
-        const rd = ref.contentDocument!;
-        rd.open();
-        rd.write(`<!doctype html>${doc.documentElement.outerHTML}`);
-        rd.close();
-        for (const extra of rd.querySelectorAll("style[data-plovik-generated]")) extra.remove();
-        rd.getElementById("plovik-generated")!.textContent = w.surface.styles.cssText;
-        const got = looks(rd);
-        ref.remove();
-        return got;
-      };
-      const out: { same: boolean; live: string[]; whole: string[] }[] = [];
-      for (const step of steps) {
-        const ops = Object.entries(step).map(([id, classes]) => ({ op: "patch", id, set: { className: { classes, parts: [] } } }));
-        w.store.apply({ label: "Style", origin: "user", ops });
-        await w.surface.styles.settled();
-        await frame();
-        const live = looks(doc);
-        const whole = await reference();
-        out.push({ same: JSON.stringify(live) === JSON.stringify(whole), live, whole });
-      }
-      return out;
-    }, steps as unknown as Record<string, string[]>[]);
-    for (const [i, step] of r.entries()) expect(step.live, `step ${i + 1}`).toEqual(step.whole);
+      return (0, eval)(`(${source})`)({ store: w.store, surface: w.surface }, { s: "s", lnk: "lnk", br: "br" }, steps);
+    }, { source: compareWithWholeText.toString(), steps });
+    for (const [i, step] of (r as CascadeLook[]).entries()) expect(step.live, `step ${i + 1}`).toEqual(step.whole);
     await page.close();
   });
 
@@ -399,7 +355,7 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
       const generated = (doc.getElementById("plovik-generated") as HTMLStyleElement).sheet;
       const counts: number[] = [];
       for (const px of [8, 9, 10, 11]) {
-        w.store.apply({ label: "Style", origin: "user", ops: [{ op: "patch", id: "s", set: { className: { classes: ["p-2", `px-[${px}px]`], parts: [] } } }] });
+        w.store.apply({ label: "Style", origin: "user", ops: [{ op: "patch", id: "s", set: { className: { classes: ["py-2", `px-[${px}px]`], parts: [] } } }] });
         await w.surface.styles.settled();
         counts.push(doc.querySelectorAll("style[data-plovik-generated]").length);
       }
