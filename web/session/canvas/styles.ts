@@ -20,7 +20,7 @@ interface Held {
   text: string;
   engine: ClassEngine | null;
   appended: HTMLStyleElement[];
-  /** Elements on which the appended sheets would show otherwise than the text: once one exists, the text is written whole. */
+  /** Elements on which the appended sheets would show otherwise than the text: once one exists, they are folded into the sheet. */
   guards: string[];
 }
 
@@ -59,8 +59,8 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
   const listeners = new Set<() => void>();
 
   // The text each element's sheets hold and the engine that made it. Classes the same engine adds reach the frame
-  // as appended sheets or inserted rules; a first fill, a new theme and a guard that matched write it whole, so
-  // the element's text is then the sheet's.
+  // as appended sheets or inserted rules; a first fill and a new theme write it whole, so the element's text is
+  // then the sheet's.
   const holds = new WeakMap<HTMLStyleElement, Held>();
   const write = (el: HTMLStyleElement, text: string) => {
     const held = holds.get(el);
@@ -77,6 +77,13 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
     doc.head.appendChild(extra);
     holds.set(el, { text, engine: held.engine, appended: [...held.appended, extra], guards: [...held.guards, ...plan.guards] });
     watch(doc);
+  };
+  // Brings the appended rules into the element's own sheet at their places in the text, and drops those sheets.
+  const fold = (el: HTMLStyleElement, held: Held, rules: CSSRuleList | null) => {
+    if (rules && el.sheet && patchSheet(el.sheet, rules)) {
+      for (const extra of held.appended) extra.remove();
+      holds.set(el, { ...held, appended: [], guards: [] });
+    } else write(el, held.text);
   };
   /** Whether some element of the frame matches a guard (an unreadable guard counts as matched). */
   const guarded = (doc: Document, guards: readonly string[]) => {
@@ -98,7 +105,7 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
       for (const el of elements) {
         if (el.ownerDocument !== doc) continue;
         const held = holds.get(el);
-        if (held && guarded(doc, held.guards)) write(el, held.text);
+        if (held && guarded(doc, held.guards)) fold(el, held, lastParsed?.text === held.text ? lastParsed.rules : null);
       }
     }).observe(doc.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });
   };
@@ -131,8 +138,8 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
             continue;
           }
         }
-        if (parsed && !held.appended.length && patchSheet(el.sheet, parsed)) {
-          holds.set(el, { ...held, text: next });
+        if (parsed) {
+          fold(el, { ...held, text: next }, parsed);
           continue;
         }
       }
