@@ -26,6 +26,14 @@ export interface AppendPlan {
 type GroupRule = CSSRule & { readonly cssRules: CSSRuleList };
 type StyleRule = CSSRule & { readonly selectorText: string; readonly style: CSSStyleDeclaration; readonly cssRules?: CSSRuleList };
 
+// The text of a rule of the last parse is asked for again when the next change is compared with it.
+const texts = new WeakMap<CSSRule, string>();
+const textOf = (rule: CSSRule) => {
+  let text = texts.get(rule);
+  if (text === undefined) texts.set(rule, (text = rule.cssText));
+  return text;
+};
+
 const kind = (rule: CSSRule) => Object.prototype.toString.call(rule).slice(8, -1);
 const isStyle = (rule: CSSRule): rule is StyleRule => "selectorText" in rule && "style" in rule;
 const hasStyle = (rule: CSSRule): rule is CSSRule & { readonly style: CSSStyleDeclaration } => "style" in rule;
@@ -44,14 +52,14 @@ export function planAppend(before: CSSRuleList, after: CSSRuleList): AppendPlan 
   const was = topLevel(before);
   const now = topLevel(after);
   if (!was || !now || was.others.length !== now.others.length) return null;
-  for (let i = 0; i < was.others.length; i++) if (was.others[i].cssText !== now.others[i].cssText) return null;
+  for (let i = 0; i < was.others.length; i++) if (textOf(was.others[i]) !== textOf(now.others[i])) return null;
 
-  const have = [...was.utilities.cssRules].map((r) => r.cssText);
+  const have = [...was.utilities.cssRules].map(textOf);
   const list = [...now.utilities.cssRules];
   const added: number[] = [];
   let h = 0;
   for (let i = 0; i < list.length; i++) {
-    if (h < have.length && list[i].cssText === have[h]) h++;
+    if (h < have.length && textOf(list[i]) === have[h]) h++;
     else added.push(i);
   }
   if (h !== have.length || added.length > MAX_APPENDED_RULES) return null;
@@ -82,7 +90,7 @@ export function planAppend(before: CSSRuleList, after: CSSRuleList): AppendPlan 
     }
     if (beaters.length) guards.push(`${subject}:is(${[...new Set(beaters)].join(", ")})`);
   }
-  return { rules: added.map((p) => list[p].cssText), guards };
+  return { rules: added.map((p) => textOf(list[p])), guards };
 }
 
 /** The utilities block and the other top-level rules, or null when the layers are not the engine's own. */
@@ -269,7 +277,7 @@ const declaredByText = new Map<string, Set<string>>();
 
 /** The families a rule sets, `!important` ones too. */
 function declared(rule: CSSRule): Set<string> {
-  const text = rule.cssText;
+  const text = textOf(rule);
   const known = declaredByText.get(text);
   if (known) return known;
   if (declaredByText.size > 20_000) declaredByText.clear();
