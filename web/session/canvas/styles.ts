@@ -5,16 +5,30 @@ import { classEngineFor, type ClassEngine } from "../../document/class-engine";
 import type { DesignDocument, HeadFont } from "../../document/model";
 import { printFontFaces, printTheme, webFontStylesheet } from "../../document/theme";
 import { createLogger } from "../../shell/log";
+import { planAppend, type AppendPlan } from "./sheet-append";
 import { patchSheet } from "./sheet-patch";
 
 const log = createLogger("CanvasSurface");
 
 export const GENERATED_STYLE_ID = "plovik-generated";
 
+/** Past this many appended sheets in a frame, the next change writes the text whole and drops them. */
+export const MAX_APPENDED_SHEETS = 128;
+
+/** What one generated style element's sheet holds, with the sheets appended after it for new classes. */
+interface Held {
+  text: string;
+  engine: ClassEngine | null;
+  appended: HTMLStyleElement[];
+  /** Elements on which the appended sheets would show otherwise than the text: once one exists, they are folded into the sheet. */
+  guards: string[];
+}
+
 export interface CanvasStyles {
   /**
    * Puts the generated style element into a frame document (once) and fills it. Classes met later under the same
-   * theme reach its sheet as inserted rules, so `cssText`, not the element's text, is what the sheet holds.
+   * theme reach the frame as sheets appended after it or as rules inserted into its sheet, so `cssText`, not the
+   * element's text, is what the frame's sheets hold together.
    */
   attach(doc: Document): void;
   sync(design: DesignDocument): void;
@@ -44,13 +58,59 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
   const elements = new Set<HTMLStyleElement>();
   const listeners = new Set<() => void>();
 
-  // The text each element's sheet holds and the engine that made it. Classes the same engine adds reach the sheet
-  // as inserted rules; a first fill and a new theme are written whole, so the element's text is then the sheet's.
-  const holds = new WeakMap<HTMLStyleElement, { text: string; engine: ClassEngine | null }>();
+  // The text each element's sheets hold and the engine that made it. Classes the same engine adds reach the frame
+  // as appended sheets or inserted rules; a first fill and a new theme write it whole, so the element's text is
+  // then the sheet's.
+  const holds = new WeakMap<HTMLStyleElement, Held>();
   const write = (el: HTMLStyleElement, text: string) => {
+    const held = holds.get(el);
+    for (const extra of held?.appended ?? []) extra.remove();
     el.textContent = text;
-    holds.set(el, { text, engine: ready?.engine ?? null });
+    holds.set(el, { text, engine: ready?.engine ?? null, appended: [], guards: [] });
   };
+  const append = (el: HTMLStyleElement, held: Held, plan: AppendPlan, text: string) => {
+    const doc = el.ownerDocument;
+    const extra = doc.createElement("style");
+    extra.dataset.plovikGenerated = "";
+    extra.textContent = plan.rules.join("\n");
+    // At the end of the head: an engine that takes an appended sheet cheaply may not take one put between others.
+    doc.head.appendChild(extra);
+    holds.set(el, { text, engine: held.engine, appended: [...held.appended, extra], guards: [...held.guards, ...plan.guards] });
+    watch(doc);
+  };
+  // Brings the appended rules into the element's own sheet at their places in the text, and drops those sheets.
+  const fold = (el: HTMLStyleElement, held: Held, rules: CSSRuleList | null) => {
+    if (rules && el.sheet && patchSheet(el.sheet, rules)) {
+      for (const extra of held.appended) extra.remove();
+      holds.set(el, { ...held, appended: [], guards: [] });
+    } else write(el, held.text);
+  };
+  /** Whether some element of the frame matches a guard (an unreadable guard counts as matched). */
+  const guarded = (doc: Document, guards: readonly string[]) => {
+    if (!guards.length) return false;
+    try {
+      return doc.querySelector(guards.join(", ")) !== null;
+    } catch {
+      return true;
+    }
+  };
+  // Class changes in a frame that could bring an appended rule onto an element where the text orders it otherwise.
+  // Mutation records arrive before the frame is painted, so no frame shows such an element.
+  const watching = new WeakSet<Document>();
+  const watch = (doc: Document) => {
+    if (watching.has(doc) || !doc.documentElement) return;
+    watching.add(doc);
+    const View = doc.defaultView?.MutationObserver ?? MutationObserver;
+    new View(() => {
+      for (const el of elements) {
+        if (el.ownerDocument !== doc) continue;
+        const held = holds.get(el);
+        if (held && guarded(doc, held.guards)) fold(el, held, lastParsed?.text === held.text ? lastParsed.rules : null);
+      }
+    }).observe(doc.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });
+  };
+  // The rules of the text last brought to the frames, to compare the next one with.
+  let lastParsed: { text: string; rules: CSSRuleList } | null = null;
 
   const flush = () => {
     flushPending = false;
@@ -60,6 +120,8 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
     const was = cssText;
     cssText = next;
     let parsed: CSSRuleList | null | undefined;
+    let previous: CSSRuleList | null | undefined;
+    let plan: AppendPlan | null | undefined;
     for (const el of elements) {
       if (!el.isConnected) {
         elements.delete(el);
@@ -68,13 +130,22 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
       const held = holds.get(el);
       if (was && held?.text === was && held.engine === ready.engine && el.sheet) {
         parsed ??= parsedRules(el, next);
-        if (parsed && patchSheet(el.sheet, parsed)) {
-          holds.set(el, { text: next, engine: held.engine });
+        if (parsed && held.appended.length < MAX_APPENDED_SHEETS) {
+          previous ??= lastParsed?.text === was ? lastParsed.rules : parsedRules(el, was);
+          plan ??= previous ? planAppend(previous, parsed) : null;
+          if (plan && !guarded(el.ownerDocument, plan.guards)) {
+            append(el, held, plan, next);
+            continue;
+          }
+        }
+        if (parsed) {
+          fold(el, { ...held, text: next }, parsed);
           continue;
         }
       }
       write(el, next);
     }
+    lastParsed = parsed ? { text: next, rules: parsed } : null;
     for (const l of [...listeners]) l();
   };
 

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary as binary, missingForHost, hostWithDesignFolder } from "../../../test-support/host";
+import { CASCADE_CASES, compareWithWholeText, type CascadeLook } from "./cascade-cases";
 import { twoFrameDesign } from "./two-frames";
 
 // A design file with two frames opened at launch in the real host window, driven through
@@ -62,6 +63,30 @@ describe.skipIf(missing.length > 0)("the canvas in the host window", () => {
         return names.length === 8 && badge ? { names, badge: badge.textContent } : null;`, 30_000);
       expect(handles).toEqual({ names: ["nw", "n", "ne", "e", "se", "s", "sw", "w"], badge: "320 × 200" });
       if (process.env.PLOVIK_E2E_SHOTS) session.screenshot(join(process.env.PLOVIK_E2E_SHOTS, "canvas-host.png"));
+    } finally {
+      await session.stop();
+      home.remove();
+    }
+  });
+
+  it("shows new classes as the whole text does, in every case of conflicting classes", { timeout: 300_000 }, async () => {
+    const { harness, home, folder } = await hostWithDesignFolder();
+    const file = join(folder, "two-frames.html");
+    writeFileSync(file, twoFrameDesign());
+    const session = await harness.startHost({ plovik: binary, home, args: [file], env: { PLOVIK_TEST_COMMANDS: "0" } });
+    try {
+      await session.waitFor(SHOWN, 90_000);
+      for (const [name, steps] of CASCADE_CASES) {
+        const got = await session.run(`
+          const ctx = window.__plovikCanvasProbe.current();
+          const doc = ctx.session.store.document();
+          const hero = doc.components.get("Hero").rootId;
+          const ids = { s: hero, lnk: doc.nodes.get(hero).childIds[0], br: doc.components.get("Card").rootId };
+          return await (0, eval)("(" + args[0] + ")")({ store: ctx.session.store, surface: ctx.surface }, ids, args[1]);`, compareWithWholeText.toString(), steps);
+        const looks = got.value as CascadeLook[];
+        expect(looks, name).toHaveLength(steps.length);
+        for (const [i, step] of looks.entries()) expect(step.live, `${name}, step ${i + 1}`).toEqual(step.whole);
+      }
     } finally {
       await session.stop();
       home.remove();

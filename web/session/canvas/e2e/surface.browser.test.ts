@@ -4,6 +4,7 @@ import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildTestScript, openTestPage } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
+import { CASCADE_CASES, compareWithWholeText, type CascadeLook } from "./cascade-cases";
 
 warnWithoutChromium("the browser tests of the canvas surface");
 
@@ -310,13 +311,12 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
     await page.close();
   });
 
-  it("inserts the rules of new classes into the sheet it has, in the order the whole text gives them", async () => {
+  it("keeps the text's order when a new class sorts before one the layer has", async () => {
     const { page } = await open();
     const r = await page.evaluate(async () => {
       const w = window as any;
       const doc = w.surface.document as Document;
       const main = doc.querySelector("main")!;
-      const sheet = (doc.getElementById("plovik-generated") as HTMLStyleElement).sheet;
       const classes = (more: string[]) => ({ op: "patch", id: "s", set: { className: { classes: ["flex", "flex-col", "gap-4", "p-4", "bg-brand", ...more], parts: [] } } });
       const shows = async (test: () => boolean) => {
         while (!test()) await new Promise((resolve) => requestAnimationFrame(resolve));
@@ -331,9 +331,38 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
       whole.replaceSync(w.surface.styles.cssText);
       const text = (s: CSSStyleSheet) => [...s.cssRules].map((rule) => rule.cssText).join("\n");
       const live = (doc.getElementById("plovik-generated") as HTMLStyleElement).sheet!;
-      return { left: style().paddingLeft, right: style().paddingRight, sameSheet: live === sheet, holdsText: text(live) === text(whole) };
+      return { left: style().paddingLeft, right: style().paddingRight, holdsText: text(live) === text(whole), appended: doc.querySelectorAll("style[data-plovik-generated]").length };
     });
-    expect(r).toEqual({ left: "4px", right: "9px", sameSheet: true, holdsText: true });
+    expect(r).toEqual({ left: "4px", right: "9px", holdsText: true, appended: 0 });
+    await page.close();
+  });
+
+  it.each(CASCADE_CASES)("shows %s as the whole text does", async (_name, steps) => {
+    const { page } = await open();
+    const r = await page.evaluate(async ({ source, steps }) => {
+      const w = window as any;
+      return (0, eval)(`(${source})`)({ store: w.store, surface: w.surface }, { s: "s", lnk: "lnk", br: "br" }, steps);
+    }, { source: compareWithWholeText.toString(), steps });
+    for (const [i, step] of (r as CascadeLook[]).entries()) expect(step.live, `step ${i + 1}`).toEqual(step.whole);
+    await page.close();
+  });
+
+  it("appends the rules of new classes as sheets of their own where nothing can order them otherwise", async () => {
+    const { page } = await open();
+    const r = await page.evaluate(async () => {
+      const w = window as any;
+      const doc = w.surface.document as Document;
+      const generated = (doc.getElementById("plovik-generated") as HTMLStyleElement).sheet;
+      const counts: number[] = [];
+      for (const px of [8, 9, 10, 11]) {
+        w.store.apply({ label: "Style", origin: "user", ops: [{ op: "patch", id: "s", set: { className: { classes: ["py-2", `px-[${px}px]`], parts: [] } } }] });
+        await w.surface.styles.settled();
+        counts.push(doc.querySelectorAll("style[data-plovik-generated]").length);
+      }
+      const sameSheet = (doc.getElementById("plovik-generated") as HTMLStyleElement).sheet === generated;
+      return { counts, sameSheet, padding: getComputedStyle(doc.querySelector("main")!).paddingRight };
+    });
+    expect(r).toEqual({ counts: [1, 2, 3, 4], sameSheet: true, padding: "11px" });
     await page.close();
   });
 
