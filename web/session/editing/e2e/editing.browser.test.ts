@@ -4,6 +4,7 @@ import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildTestScript, openTestPage } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
+import { markRuns } from "../../canvas/e2e/mark-pixels";
 
 warnWithoutChromium("the browser tests of canvas editing");
 
@@ -227,14 +228,23 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     await glide(page, label, { x: label.x + 30, y: label.y + 4 });
     const during = await page.evaluate(() => {
       const s = (window as any).context.ui.getState();
-      return { guides: s.guides, shown: document.querySelectorAll('[data-overlay="guide"]').length };
+      return { guides: s.guides, viewport: s.viewport };
     });
+    // The guide along Hero's top, as the canvas paints it.
+    const top = during.guides.find((g: { axis: string; at: number }) => g.axis === "y" && g.at === 0);
+    const painted = top ? await page.evaluate(markRuns, top.at * during.viewport.scale + during.viewport.y) : [];
     await page.screenshot({ path: join(tmpdir(), "plovik-editing-guides.png") });
     await page.mouse.up();
     await settle(page);
     const moved = await state(page);
     expect(during.guides.some((g: { axis: string; at: number }) => g.axis === "y" && g.at === 0)).toBe(true);
-    expect(during.shown).toBeGreaterThan(0);
+    const from = Math.min(top.from, top.to) * during.viewport.scale + during.viewport.x;
+    const to = Math.max(top.from, top.to) * during.viewport.scale + during.viewport.x;
+    // From end to end, broken only where a gap's label sits on it.
+    const red = painted.filter(([a, b]: [number, number]) => b >= from - 1 && a <= to + 1);
+    expect(red[0][0]).toBeLessThanOrEqual(from + 1);
+    expect(red[red.length - 1][1]).toBeGreaterThanOrEqual(to - 2);
+    expect(red.reduce((n: number, [a, b]: [number, number]) => n + b - a + 1, 0)).toBeGreaterThan((to - from) * 0.8);
     expect(moved.items[1]).toEqual(["i2", "Card", 430, 0, 200, 120]);
     expect(errors).toEqual([]);
     await page.close();
