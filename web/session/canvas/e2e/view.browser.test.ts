@@ -278,8 +278,8 @@ describe.skipIf(!haveChromium)("canvas view in headless Chromium", () => {
       await page.evaluate((viewport) => (window as any).context.ui.setState({ viewport }), viewport);
       await settle(page);
       // The guide runs down from the top, the gap's line along its own row, right of the guide.
-      const guideRow = await page.evaluate(markRuns, 50);
-      const gapRow = await page.evaluate(markRuns, 5 * viewport.scale + viewport.y);
+      const guideRow = await page.evaluate(markRuns, { row: 50 });
+      const gapRow = await page.evaluate(markRuns, { row: 5 * viewport.scale + viewport.y });
       const badge = await page.evaluate(() => document.querySelector('[data-overlay="size-badge"]')?.textContent);
       return { guide: guideRow.map((r) => r[0]), gap: gapRow[1]?.[0], badge };
     };

@@ -8,7 +8,7 @@ import { useStore } from "zustand";
 import type { StoreApi } from "zustand/vanilla";
 import type { TabContext } from "../../design/context";
 import { createLogger } from "../../../shell/log";
-import { selectLayers, setHover, type Gap, type Guide, type Line, type UiState } from "../ui-store";
+import { selectLayers, setHover, type Line, type UiState } from "../ui-store";
 import type { Rect, Viewport } from "../viewport";
 import {
   CAP_SIZE, HANDLE_SIZE, LABEL_HEIGHT, RENAME_MIN_WIDTH, TEXT_RESIZE_LABELS, columnBands, distanceLines, dotGridOpacity,
@@ -19,7 +19,7 @@ import type { GridOverlay, OverlayGeometry, OverlayTracker } from "./tracker";
 import type { ViewPreferencesStore } from "./preferences";
 import { canvasPointerTools } from "./pointer-tools";
 import { GradientHandles, PathOverlay, SpacingHandles } from "./handles";
-import { SnapMarks } from "./snap-marks";
+import { GestureMarks } from "./gesture-marks";
 
 const log = createLogger("CanvasView");
 
@@ -360,28 +360,18 @@ function LineBox({ line, width, colour, kind }: { line: Line; width: number; col
   );
 }
 
-function DropLine({ line }: { line: Line }) {
-  const horizontal = Math.abs(line.x2 - line.x1) >= Math.abs(line.y2 - line.y1);
-  const x = Math.min(line.x1, line.x2);
-  const y = Math.min(line.y1, line.y2);
-  const box = horizontal
-    ? { x, y: y - 1, width: Math.abs(line.x2 - line.x1), height: 2 }
-    : { x: x - 1, y, width: 2, height: Math.abs(line.y2 - line.y1) };
-  return <div data-overlay="drop-line" style={{ ...at(box), background: PRIMARY }} />;
-}
-
-type MarkState = Pick<UiState, "marquee" | "draft" | "draftLine" | "dropLine"> & {
+type MarkState = Pick<UiState, "marquee" | "draft" | "draftLine"> & {
   /** Only while a draft is drawn, so that panning without one does not re-render the marks. */
   viewport: Viewport | null;
 };
 
 const pickMarks = (s: UiState): MarkState => ({
-  marquee: s.marquee, draft: s.draft, draftLine: s.draftLine, dropLine: s.dropLine,
+  marquee: s.marquee, draft: s.draft, draftLine: s.draftLine,
   viewport: s.draft ? s.viewport : null,
 });
 
 const sameMarks = (a: MarkState, b: MarkState) =>
-  a.marquee === b.marquee && a.draft === b.draft && a.draftLine === b.draftLine && a.dropLine === b.dropLine && a.viewport === b.viewport;
+  a.marquee === b.marquee && a.draft === b.draft && a.draftLine === b.draftLine && a.viewport === b.viewport;
 
 const Marks = memo(function Marks({ context }: { context: TabContext }) {
   const [marks, setMarks] = useState(() => pickMarks(context.ui.getState()));
@@ -392,15 +382,14 @@ const Marks = memo(function Marks({ context }: { context: TabContext }) {
       return sameMarks(old, next) ? old : next;
     }));
   }, [context.ui]);
-  const { marquee, draft, draftLine, dropLine, viewport } = marks;
+  const { marquee, draft, draftLine, viewport } = marks;
   return (
     <>
       {marquee ? <div data-overlay="marquee" style={{ ...at(marquee), background: "rgba(13, 153, 255, 0.08)", outline: `1px solid ${PRIMARY}`, outlineOffset: -0.5 }} /> : null}
       {draft ? <Outline box={draft} colour={PRIMARY} kind="draft" /> : null}
       {draft && viewport ? <SizeBadge box={draft} scale={viewport.scale} /> : null}
       {draftLine ? <LineBox line={draftLine} width={1.5} colour={PRIMARY} kind="draft-line" /> : null}
-      <SnapMarks ui={context.ui} />
-      {dropLine ? <DropLine line={dropLine} /> : null}
+      <GestureMarks ui={context.ui} />
     </>
   );
 });

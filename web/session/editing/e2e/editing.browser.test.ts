@@ -147,6 +147,9 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     await page.mouse.down();
     await glide(page, a, at(150, 150));
     const during = await state(page);
+    // The drop line is painted in the theme's primary colour from end to end, two pixels thick.
+    const line = during.dropLine;
+    const painted = line ? await Promise.all([line.y1 - 1, line.y1, line.y1 + 1].map((row) => page.evaluate(markRuns, { row, rgb: [13, 153, 255] as [number, number, number] }))) : [];
     await page.screenshot({ path: join(tmpdir(), "plovik-editing-drop-line.png") });
     await page.mouse.up();
     await settle(page);
@@ -168,6 +171,8 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     // The line lies across the column at the end of the last row: at design y 16 + 3 × 40 + 2 × 8 = 152 minus the dragged row's room.
     expect(during.dropLine!.x1).toBeLessThan(during.dropLine!.x2);
     expect(during.dropLine!.y1).toBe(during.dropLine!.y2);
+    const across = (runs: [number, number][]) => runs.some(([a, b]) => a <= Math.min(line!.x1, line!.x2) + 1 && b >= Math.max(line!.x1, line!.x2) - 2);
+    expect(painted.map(across)).toEqual([true, true, false]);
     expect(moved.hero).toEqual(["b", "c", "a", "abs"]);
     expect(moved.steps).toEqual(["Move"]);
     expect(duplicated.steps).toEqual(["Move", "Duplicate"]);
@@ -232,7 +237,7 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     });
     // The guide along Hero's top, as the canvas paints it.
     const top = during.guides.find((g: { axis: string; at: number }) => g.axis === "y" && g.at === 0);
-    const painted = top ? await page.evaluate(markRuns, top.at * during.viewport.scale + during.viewport.y) : [];
+    const painted = top ? await page.evaluate(markRuns, { row: top.at * during.viewport.scale + during.viewport.y }) : [];
     await page.screenshot({ path: join(tmpdir(), "plovik-editing-guides.png") });
     await page.mouse.up();
     await settle(page);

@@ -1,15 +1,17 @@
-// The snap guides and gap marks of a gesture, drawn into one canvas over the input layer.
-// A drag writes new lists on every move, often dozens of gap marks along a row of equal
-// gaps: one bitmap redrawn in the same call costs a fraction of the elements that would
-// be built, styled and painted for each mark.
+// The marks of a gesture (snap guides, gap marks and the drop line) drawn into one canvas
+// over the input layer. A drag writes new ones on every move, often dozens of gap marks
+// along a row of equal gaps: one bitmap redrawn in the same call costs a fraction of the
+// elements that would be built, styled and painted for each mark, and leaves the page's
+// layout untouched while the overlays measure the moved layers.
 
 import { useLayoutEffect, useRef, type CSSProperties } from "react";
-import type { Gap, Guide, UiState, UiStore } from "../ui-store";
+import type { Gap, Guide, Line, UiState, UiStore } from "../ui-store";
 import type { Viewport } from "../viewport";
 import { CAP_SIZE } from "./geometry";
 
-/** The theme's error colour, which the marks take from their canvas's own `color`. */
-const ERROR = "var(--canvas-error, #f24822)";
+// The editor's theme colours, with the values of the dark theme when a page does not define them.
+const ERROR = { name: "--canvas-error", fallback: "#f24822" };
+const PRIMARY = { name: "--canvas-primary", fallback: "#0d99ff" };
 const LABEL_FONT = "500 10px Inter, system-ui, sans-serif";
 const LABEL_HEIGHT = 14;
 const LABEL_PADDING = 3;
@@ -69,6 +71,17 @@ export function gapPaint(gap: Gap, v: Viewport): MarkPaint {
   return { boxes, label: { text: String(Math.round(gap.to - gap.from)), ...mid } };
 }
 
+/** The drop line: two pixels thick across its own direction, in host pixels already. */
+export function dropLinePaint(line: Line): MarkPaint {
+  const horizontal = Math.abs(line.x2 - line.x1) >= Math.abs(line.y2 - line.y1);
+  const x = Math.min(line.x1, line.x2);
+  const y = Math.min(line.y1, line.y2);
+  const box = horizontal
+    ? { x, y: y - 1, width: Math.abs(line.x2 - line.x1), height: 2 }
+    : { x: x - 1, y, width: 2, height: Math.abs(line.y2 - line.y1) };
+  return { boxes: [box], label: null };
+}
+
 // A box's edges on whole device pixels, as the page's own boxes are drawn, so that a one pixel line stays sharp.
 function snapped(b: MarkBox, ratio: number): MarkBox {
   const edge = (n: number) => Math.round(n * ratio) / ratio;
@@ -102,15 +115,15 @@ function paintMark(g: CanvasRenderingContext2D, mark: MarkPaint, ratio: number, 
 interface MarksPainter {
   /** The canvas's size in host pixels changed. */
   resize(width: number, height: number): void;
-  draw(guides: readonly Guide[], gaps: readonly Gap[], viewport: Viewport): void;
+  draw(guides: readonly Guide[], gaps: readonly Gap[], dropLine: Line | null, viewport: Viewport): void;
 }
 
 function createMarksPainter(canvas: HTMLCanvasElement): MarksPainter {
   let width = 0;
   let height = 0;
   let ratio = 0;
-  let colour: string | null = null;
-  let shown = { guides: -1, gaps: -1 };
+  let colours: { error: string; primary: string } | null = null;
+  let shown = "";
   // What the last drawing covered: only that is cleared before the next one. Clearing the whole bitmap costs a
   // paint over all of it.
   let painted: MarkBox[] = [];
@@ -139,7 +152,7 @@ function createMarksPainter(canvas: HTMLCanvasElement): MarksPainter {
       const g = canvas.getContext("2d");
       if (g) fit(g);
     },
-    draw(guides, gaps, viewport) {
+    draw(guides, gaps, dropLine, viewport) {
       const g = canvas.getContext("2d");
       // Not sized yet: the first size draws what there is.
       if (!g || ratio === 0) return;
@@ -148,36 +161,43 @@ function createMarksPainter(canvas: HTMLCanvasElement): MarksPainter {
       const margin = 1 / ratio;
       for (const b of painted) g.clearRect(b.x - margin, b.y - margin, b.width + 2 * margin, b.height + 2 * margin);
       painted = [];
-      if (guides.length > 0 || gaps.length > 0) {
-        colour ??= canvas.ownerDocument.defaultView?.getComputedStyle(canvas).color || "#f24822";
+      if (guides.length > 0 || gaps.length > 0 || dropLine) {
+        if (!colours) {
+          const style = canvas.ownerDocument.defaultView?.getComputedStyle(canvas);
+          const colour = (c: { name: string; fallback: string }) => style?.getPropertyValue(c.name).trim() || c.fallback;
+          colours = { error: colour(ERROR), primary: colour(PRIMARY) };
+        }
         const textWidth = (text: string) => {
           let tw = widths.get(text);
           if (tw === undefined) widths.set(text, (tw = g.measureText(text).width));
           return tw;
         };
-        for (const guide of guides) painted.push(...paintMark(g, guidePaint(guide, viewport), ratio, colour, textWidth));
-        for (const gap of gaps) painted.push(...paintMark(g, gapPaint(gap, viewport), ratio, colour, textWidth));
+        for (const guide of guides) painted.push(...paintMark(g, guidePaint(guide, viewport), ratio, colours.error, textWidth));
+        for (const gap of gaps) painted.push(...paintMark(g, gapPaint(gap, viewport), ratio, colours.error, textWidth));
+        if (dropLine) painted.push(...paintMark(g, dropLinePaint(dropLine), ratio, colours.primary, textWidth));
       } else {
-        // The next gesture asks for the theme's colour again.
-        colour = null;
+        // The next gesture asks for the theme's colours again.
+        colours = null;
       }
-      // How many marks are painted, for whoever checks the canvas against the state it shows.
-      if (guides.length !== shown.guides || gaps.length !== shown.gaps) {
-        shown = { guides: guides.length, gaps: gaps.length };
-        canvas.dataset.guides = String(shown.guides);
-        canvas.dataset.gaps = String(shown.gaps);
+      // What is painted, for whoever checks the canvas against the state it shows.
+      const now = `${guides.length} ${gaps.length} ${dropLine ? 1 : 0}`;
+      if (now !== shown) {
+        shown = now;
+        canvas.dataset.guides = String(guides.length);
+        canvas.dataset.gaps = String(gaps.length);
+        canvas.dataset.dropLine = String(dropLine ? 1 : 0);
       }
     },
   };
 }
 
-const STYLE: CSSProperties = { position: "absolute", left: 0, top: 0, width: "100%", height: "100%", pointerEvents: "none", color: ERROR };
+const STYLE: CSSProperties = { position: "absolute", left: 0, top: 0, width: "100%", height: "100%", pointerEvents: "none" };
 
 const changed = (s: UiState, p: UiState) =>
-  s.guides !== p.guides || s.gaps !== p.gaps || (s.viewport !== p.viewport && (s.guides.length > 0 || s.gaps.length > 0));
+  s.guides !== p.guides || s.gaps !== p.gaps || s.dropLine !== p.dropLine || (s.viewport !== p.viewport && (s.guides.length > 0 || s.gaps.length > 0));
 
 /** The marks follow the store in the very call that changes them, so they are painted with the preview they belong to. */
-export function SnapMarks({ ui }: { ui: UiStore }) {
+export function GestureMarks({ ui }: { ui: UiStore }) {
   const ref = useRef<HTMLCanvasElement>(null);
   useLayoutEffect(() => {
     const canvas = ref.current;
@@ -186,7 +206,7 @@ export function SnapMarks({ ui }: { ui: UiStore }) {
     const painter = createMarksPainter(canvas);
     const draw = () => {
       const s = ui.getState();
-      painter.draw(s.guides, s.gaps, s.viewport);
+      painter.draw(s.guides, s.gaps, s.dropLine, s.viewport);
     };
     const off = ui.subscribe((s, p) => {
       if (changed(s, p)) draw();
@@ -203,5 +223,5 @@ export function SnapMarks({ ui }: { ui: UiStore }) {
       observer?.disconnect();
     };
   }, [ui]);
-  return <canvas ref={ref} data-overlay="snap-marks" style={STYLE} />;
+  return <canvas ref={ref} data-overlay="gesture-marks" style={STYLE} />;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { gapPaint, guidePaint } from "./snap-marks";
+import { dropLinePaint, gapPaint, guidePaint } from "./gesture-marks";
 
 describe("snap mark geometry in host pixels", () => {
   const view = (x: number, y: number, scale: number) => ({ x, y, scale });
@@ -28,5 +28,12 @@ describe("snap mark geometry in host pixels", () => {
     expect(paint.label?.text).toBe(label.text);
     expect(paint.label?.x).toBeCloseTo(label.x, 6);
     expect(paint.label?.y).toBeCloseTo(label.y, 6);
+  });
+
+  it.each([
+    ["a horizontal drop line, drawn right to left", { x1: 120, y1: 40, x2: 20, y2: 40 }, { x: 20, y: 39, width: 100, height: 2 }],
+    ["a vertical drop line", { x1: 60, y1: 10, x2: 60, y2: 70 }, { x: 59, y: 10, width: 2, height: 60 }],
+  ] as const)("%s", (_, line, box) => {
+    expect(dropLinePaint(line)).toEqual({ boxes: [box], label: null });
   });
 });
