@@ -208,6 +208,13 @@ export function createOverlayTracker(surface: CanvasSurface, session: TrackerSes
   const recomputeSoon = () => {
     soon = false;
     if (!running || (!wantOverlays && !wantLabels)) return;
+    if (!ui.getState().gesture) {
+      // The gesture ended meanwhile (a release commits its edit right after its last move): the frame re-renders
+      // first, and the overlays measure once on the next frame as at any other time.
+      const w = win();
+      if (w && frameId === null) frameId = w.requestAnimationFrame(recompute);
+      return;
+    }
     if (frameId !== null) win()?.cancelAnimationFrame(frameId);
     recompute();
   };
