@@ -77,7 +77,9 @@ async function measure(ctx, drags, movesPerDrag) {
       const p = { x: from.x + ((to.x - from.x) * m) / movesPerDrag, y: from.y + ((to.y - from.y) * m) / movesPerDrag + 0.37 * m };
       moves.push(await timed(() => pointer("pointermove", p), () => {
         const s = ui.getState();
-        return (delivered > seen || s.gesture) && document.querySelectorAll('[data-overlay="guide"]').length === (s.guides.length > 0 ? s.guides.length : 0);
+        const marks = document.querySelector('[data-overlay="gesture-marks"]');
+        return (delivered > seen || s.gesture) && marks?.getAttribute("data-guides") === String(s.guides.length) && marks.getAttribute("data-gaps") === String(s.gaps.length) &&
+          marks.getAttribute("data-drop-line") === (s.dropLine ? "1" : "0");
       }));
     }
     off();

@@ -4,6 +4,7 @@ import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildTestScript, openTestPage } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
+import { markRuns } from "./mark-pixels";
 
 warnWithoutChromium("the browser tests of the canvas view");
 
@@ -276,10 +277,11 @@ describe.skipIf(!haveChromium)("canvas view in headless Chromium", () => {
     const marks = async (viewport: { x: number; y: number; scale: number }) => {
       await page.evaluate((viewport) => (window as any).context.ui.setState({ viewport }), viewport);
       await settle(page);
-      return page.evaluate(() => {
-        const one = (kind: string) => document.querySelector(`[data-overlay="${kind}"]`) as HTMLElement;
-        return { guide: one("guide").style.left, gap: (one("gap").firstElementChild as HTMLElement).style.left, badge: document.querySelector('[data-overlay="size-badge"]')?.textContent };
-      });
+      // The guide runs down from the top, the gap's line along its own row, right of the guide.
+      const guideRow = await page.evaluate(markRuns, { row: 50 });
+      const gapRow = await page.evaluate(markRuns, { row: 5 * viewport.scale + viewport.y });
+      const badge = await page.evaluate(() => document.querySelector('[data-overlay="size-badge"]')?.textContent);
+      return { guide: guideRow.map((r) => r[0]), gap: gapRow[1]?.[0], badge };
     };
     await page.evaluate(() => (window as any).context.ui.setState({
       guides: [{ axis: "x", at: 10, from: 0, to: 100 }],
@@ -290,9 +292,9 @@ describe.skipIf(!haveChromium)("canvas view in headless Chromium", () => {
     const panned = await marks({ x: 50, y: 0, scale: 1 });
     const zoomed = await marks({ x: 50, y: 0, scale: 2 });
 
-    expect(before).toEqual({ guide: "10px", gap: "20px", badge: "100 × 50" });
-    expect(panned).toEqual({ guide: "60px", gap: "70px", badge: "100 × 50" });
-    expect(zoomed).toEqual({ guide: "70px", gap: "90px", badge: "50 × 25" });
+    expect(before).toEqual({ guide: [10], gap: 20, badge: "100 × 50" });
+    expect(panned).toEqual({ guide: [60], gap: 70, badge: "100 × 50" });
+    expect(zoomed).toEqual({ guide: [70], gap: 90, badge: "50 × 25" });
     expect(errors).toEqual([]);
     await page.close();
   });

@@ -8,7 +8,7 @@ import { useStore } from "zustand";
 import type { StoreApi } from "zustand/vanilla";
 import type { TabContext } from "../../design/context";
 import { createLogger } from "../../../shell/log";
-import { selectLayers, setHover, type Gap, type Guide, type Line, type UiState } from "../ui-store";
+import { selectLayers, setHover, type Line, type UiState } from "../ui-store";
 import type { Rect, Viewport } from "../viewport";
 import {
   CAP_SIZE, HANDLE_SIZE, LABEL_HEIGHT, RENAME_MIN_WIDTH, TEXT_RESIZE_LABELS, columnBands, distanceLines, dotGridOpacity,
@@ -19,6 +19,7 @@ import type { GridOverlay, OverlayGeometry, OverlayTracker } from "./tracker";
 import type { ViewPreferencesStore } from "./preferences";
 import { canvasPointerTools } from "./pointer-tools";
 import { GradientHandles, PathOverlay, SpacingHandles } from "./handles";
+import { GestureMarks } from "./gesture-marks";
 
 const log = createLogger("CanvasView");
 
@@ -344,21 +345,6 @@ export function MeasureLineView({ line, colour = ERROR, kind = "measure" }: { li
   );
 }
 
-function guideLine(guide: Guide, v: Viewport): Line {
-  const s = v.scale;
-  return guide.axis === "x"
-    ? { x1: guide.at * s + v.x, y1: guide.from * s + v.y, x2: guide.at * s + v.x, y2: guide.to * s + v.y }
-    : { x1: guide.from * s + v.x, y1: guide.at * s + v.y, x2: guide.to * s + v.x, y2: guide.at * s + v.y };
-}
-
-function gapLine(gap: Gap, v: Viewport): MeasureLine {
-  const s = v.scale;
-  const line = gap.axis === "x"
-    ? { x1: gap.from * s + v.x, y1: gap.at * s + v.y, x2: gap.to * s + v.x, y2: gap.at * s + v.y }
-    : { x1: gap.at * s + v.x, y1: gap.from * s + v.y, x2: gap.at * s + v.x, y2: gap.to * s + v.y };
-  return { ...line, label: Math.round(gap.to - gap.from), caps: gap.equal };
-}
-
 function LineBox({ line, width, colour, kind }: { line: Line; width: number; colour: string; kind: string }) {
   const dx = line.x2 - line.x1;
   const dy = line.y2 - line.y1;
@@ -374,49 +360,18 @@ function LineBox({ line, width, colour, kind }: { line: Line; width: number; col
   );
 }
 
-function DropLine({ line }: { line: Line }) {
-  const horizontal = Math.abs(line.x2 - line.x1) >= Math.abs(line.y2 - line.y1);
-  const x = Math.min(line.x1, line.x2);
-  const y = Math.min(line.y1, line.y2);
-  const box = horizontal
-    ? { x, y: y - 1, width: Math.abs(line.x2 - line.x1), height: 2 }
-    : { x: x - 1, y, width: 2, height: Math.abs(line.y2 - line.y1) };
-  return <div data-overlay="drop-line" style={{ ...at(box), background: PRIMARY }} />;
-}
-
-const sameViewport = (a: Viewport, b: Viewport) => a === b || (a.x === b.x && a.y === b.y && a.scale === b.scale);
-
-// A drag writes new guide and gap lists on every move, mostly with the same marks in them: a mark that is drawn
-// already, where it was, keeps its elements untouched.
-const GuideMark = memo(
-  function GuideMark({ guide, viewport }: { guide: Guide; viewport: Viewport }) {
-    return <LineBox line={guideLine(guide, viewport)} width={1} colour={ERROR} kind="guide" />;
-  },
-  (a, b) => sameViewport(a.viewport, b.viewport) && a.guide.axis === b.guide.axis && a.guide.at === b.guide.at &&
-    a.guide.from === b.guide.from && a.guide.to === b.guide.to,
-);
-
-const GapMark = memo(
-  function GapMark({ gap, viewport }: { gap: Gap; viewport: Viewport }) {
-    return <MeasureLineView line={gapLine(gap, viewport)} kind="gap" />;
-  },
-  (a, b) => sameViewport(a.viewport, b.viewport) && a.gap.axis === b.gap.axis && a.gap.at === b.gap.at &&
-    a.gap.from === b.gap.from && a.gap.to === b.gap.to && a.gap.equal === b.gap.equal,
-);
-
-type MarkState = Pick<UiState, "marquee" | "draft" | "draftLine" | "guides" | "gaps" | "dropLine"> & {
-  /** Only while a mark is drawn that depends on it, so that panning without marks does not re-render them. */
+type MarkState = Pick<UiState, "marquee" | "draft" | "draftLine"> & {
+  /** Only while a draft is drawn, so that panning without one does not re-render the marks. */
   viewport: Viewport | null;
 };
 
 const pickMarks = (s: UiState): MarkState => ({
-  marquee: s.marquee, draft: s.draft, draftLine: s.draftLine, guides: s.guides, gaps: s.gaps, dropLine: s.dropLine,
-  viewport: s.draft || s.guides.length > 0 || s.gaps.length > 0 ? s.viewport : null,
+  marquee: s.marquee, draft: s.draft, draftLine: s.draftLine,
+  viewport: s.draft ? s.viewport : null,
 });
 
 const sameMarks = (a: MarkState, b: MarkState) =>
-  a.marquee === b.marquee && a.draft === b.draft && a.draftLine === b.draftLine && a.guides === b.guides && a.gaps === b.gaps &&
-  a.dropLine === b.dropLine && a.viewport === b.viewport;
+  a.marquee === b.marquee && a.draft === b.draft && a.draftLine === b.draftLine && a.viewport === b.viewport;
 
 const Marks = memo(function Marks({ context }: { context: TabContext }) {
   const [marks, setMarks] = useState(() => pickMarks(context.ui.getState()));
@@ -427,16 +382,14 @@ const Marks = memo(function Marks({ context }: { context: TabContext }) {
       return sameMarks(old, next) ? old : next;
     }));
   }, [context.ui]);
-  const { marquee, draft, draftLine, guides, gaps, dropLine, viewport } = marks;
+  const { marquee, draft, draftLine, viewport } = marks;
   return (
     <>
       {marquee ? <div data-overlay="marquee" style={{ ...at(marquee), background: "rgba(13, 153, 255, 0.08)", outline: `1px solid ${PRIMARY}`, outlineOffset: -0.5 }} /> : null}
       {draft ? <Outline box={draft} colour={PRIMARY} kind="draft" /> : null}
       {draft && viewport ? <SizeBadge box={draft} scale={viewport.scale} /> : null}
       {draftLine ? <LineBox line={draftLine} width={1.5} colour={PRIMARY} kind="draft-line" /> : null}
-      {viewport ? guides.map((g) => <GuideMark key={`${g.axis}${g.at}`} guide={g} viewport={viewport} />) : null}
-      {viewport ? gaps.map((g) => <GapMark key={`${g.axis}${g.from}:${g.to}`} gap={g} viewport={viewport} />) : null}
-      {dropLine ? <DropLine line={dropLine} /> : null}
+      <GestureMarks ui={context.ui} />
     </>
   );
 });

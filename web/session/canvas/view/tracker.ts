@@ -202,10 +202,33 @@ export function createOverlayTracker(surface: CanvasSurface, session: TrackerSes
     observeSelection();
   };
 
+  // While a gesture runs, what changed is its preview, written in this frame's own callbacks: the overlays follow
+  // it in the same frame instead of one behind, and read the boxes after the gesture's writes, not before them.
+  let soon = false;
+  const recomputeSoon = () => {
+    soon = false;
+    if (!running || (!wantOverlays && !wantLabels)) return;
+    if (!ui.getState().gesture) {
+      // The gesture ended meanwhile (a release commits its edit right after its last move): the frame re-renders
+      // first, and the overlays measure once on the next frame as at any other time.
+      const w = win();
+      if (w && frameId === null) frameId = w.requestAnimationFrame(recompute);
+      return;
+    }
+    if (frameId !== null) win()?.cancelAnimationFrame(frameId);
+    recompute();
+  };
+
   const schedule: OverlayTracker["schedule"] = (what = { overlays: true, labels: true }) => {
     if (what.overlays) wantOverlays = true;
     if (what.labels) wantLabels = true;
-    if (!running || frameId !== null) return;
+    if (!running || soon) return;
+    if (ui.getState().gesture) {
+      soon = true;
+      queueMicrotask(recomputeSoon);
+      return;
+    }
+    if (frameId !== null) return;
     const w = win();
     if (w) frameId = w.requestAnimationFrame(recompute);
   };

@@ -4,6 +4,7 @@ import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildTestScript, openTestPage } from "../../../test-support/bundle";
 import { haveChromium, startChromium, warnWithoutChromium } from "../../../test-support/chromium";
+import { markRuns } from "../../canvas/e2e/mark-pixels";
 
 warnWithoutChromium("the browser tests of canvas editing");
 
@@ -146,6 +147,9 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     await page.mouse.down();
     await glide(page, a, at(150, 150));
     const during = await state(page);
+    // The drop line is painted in the theme's primary colour from end to end, two pixels thick.
+    const line = during.dropLine;
+    const painted = line ? await Promise.all([line.y1 - 1, line.y1, line.y1 + 1].map((row) => page.evaluate(markRuns, { row, rgb: [13, 153, 255] as [number, number, number] }))) : [];
     await page.screenshot({ path: join(tmpdir(), "plovik-editing-drop-line.png") });
     await page.mouse.up();
     await settle(page);
@@ -167,6 +171,8 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     // The line lies across the column at the end of the last row: at design y 16 + 3 × 40 + 2 × 8 = 152 minus the dragged row's room.
     expect(during.dropLine!.x1).toBeLessThan(during.dropLine!.x2);
     expect(during.dropLine!.y1).toBe(during.dropLine!.y2);
+    const across = (runs: [number, number][]) => runs.some(([a, b]) => a <= Math.min(line!.x1, line!.x2) + 1 && b >= Math.max(line!.x1, line!.x2) - 2);
+    expect(painted.map(across)).toEqual([true, true, false]);
     expect(moved.hero).toEqual(["b", "c", "a", "abs"]);
     expect(moved.steps).toEqual(["Move"]);
     expect(duplicated.steps).toEqual(["Move", "Duplicate"]);
@@ -227,14 +233,23 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     await glide(page, label, { x: label.x + 30, y: label.y + 4 });
     const during = await page.evaluate(() => {
       const s = (window as any).context.ui.getState();
-      return { guides: s.guides, shown: document.querySelectorAll('[data-overlay="guide"]').length };
+      return { guides: s.guides, viewport: s.viewport };
     });
+    // The guide along Hero's top, as the canvas paints it.
+    const top = during.guides.find((g: { axis: string; at: number }) => g.axis === "y" && g.at === 0);
+    const painted = top ? await page.evaluate(markRuns, { row: top.at * during.viewport.scale + during.viewport.y }) : [];
     await page.screenshot({ path: join(tmpdir(), "plovik-editing-guides.png") });
     await page.mouse.up();
     await settle(page);
     const moved = await state(page);
     expect(during.guides.some((g: { axis: string; at: number }) => g.axis === "y" && g.at === 0)).toBe(true);
-    expect(during.shown).toBeGreaterThan(0);
+    const from = Math.min(top.from, top.to) * during.viewport.scale + during.viewport.x;
+    const to = Math.max(top.from, top.to) * during.viewport.scale + during.viewport.x;
+    // From end to end, broken only where a gap's label sits on it.
+    const red = painted.filter(([a, b]: [number, number]) => b >= from - 1 && a <= to + 1);
+    expect(red[0][0]).toBeLessThanOrEqual(from + 1);
+    expect(red[red.length - 1][1]).toBeGreaterThanOrEqual(to - 2);
+    expect(red.reduce((n: number, [a, b]: [number, number]) => n + b - a + 1, 0)).toBeGreaterThan((to - from) * 0.8);
     expect(moved.items[1]).toEqual(["i2", "Card", 430, 0, 200, 120]);
     expect(errors).toEqual([]);
     await page.close();
