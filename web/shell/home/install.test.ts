@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
 const find = vi.fn(async () => []);
 const access = () => ({ find, read: vi.fn(), readSaved: vi.fn(), open: vi.fn(), discard: vi.fn(), isOpen: () => false, watchOpen: () => () => undefined });
@@ -6,6 +6,13 @@ const access = () => ({ find, read: vi.fn(), readSaved: vi.fn(), open: vi.fn(), 
 type Internals = { metadata: { currentWindow: { label: string } } };
 type FakeWindow = { __PLOVIK_INTERNALS__?: Internals; location?: { href: string }; history?: { state: unknown; replaceState: (s: unknown, t: string, a: string) => void } };
 const host = globalThis as { window?: FakeWindow };
+
+// The first import transforms the whole Home screen; done once here, under the hook's longer limit,
+// so that on a busy machine no single case spends its own time limit on it.
+beforeAll(async () => {
+  await import("./install");
+  vi.resetModules();
+}, 120_000);
 
 afterEach(() => {
   delete host.window;
