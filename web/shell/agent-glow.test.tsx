@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import { createStore } from "zustand/vanilla";
-import { AGENT_RIM_CSS, AgentGlow } from "./agent-glow";
+import { AGENT_RIM_CSS, AgentGlow, followRimMotion, RIM_STILL, rimTurns } from "./agent-glow";
 import { preferences, setAgentGlow } from "./preferences";
 import { provideShellServices } from "./services";
 import { tabStore, HOME_TAB } from "./tabs";
@@ -56,9 +56,68 @@ describe("the window's agent rim", () => {
     expect(edge).toContain("animation: agent-turn 6s steps(360) infinite");
     expect(edge).toContain("animation-play-state: paused");
     expect(AGENT_RIM_CSS).toContain(".agent-glow[data-shown] .agent-glow-edge { animation-play-state: running; }");
-    expect(AGENT_RIM_CSS).toMatch(/prefers-reduced-motion: reduce\) \{ [^}]*\.agent-glow-edge \{ animation: none !important/);
+    expect(AGENT_RIM_CSS).toContain(`${RIM_STILL} .agent-rim:not(.agent-flash), ${RIM_STILL} .agent-glow-edge { animation: none !important; }`);
     // The right and bottom edges sit a rim's width from the window's far sides: the centre is placed from their corner.
     expect(AGENT_RIM_CSS).toMatch(/\[data-edge="right"\] \{[^}]*--x: calc\(var\(--rim\) - 50vw\);/);
     expect(AGENT_RIM_CSS).toMatch(/\[data-edge="bottom"\] \{[^}]*--y: calc\(var\(--rim\) - 50vh\);/);
+  });
+});
+
+describe("whether the rims turn", () => {
+  it.each([
+    { reducedMotion: false, paintsOnCpu: false, turns: true },
+    { reducedMotion: true, paintsOnCpu: false, turns: false },
+    { reducedMotion: false, paintsOnCpu: true, turns: false },
+    { reducedMotion: true, paintsOnCpu: true, turns: false },
+  ])("reduced motion $reducedMotion, painting on the CPU $paintsOnCpu: turns $turns", ({ reducedMotion, paintsOnCpu, turns }) => {
+    expect(rimTurns({ reducedMotion, paintsOnCpu })).toBe(turns);
+  });
+
+  function reducedMotionSetting(matches: boolean) {
+    const listeners = new Set<() => void>();
+    const query = {
+      matches,
+      addEventListener: (_: string, fn: () => void) => listeners.add(fn),
+      removeEventListener: (_: string, fn: () => void) => listeners.delete(fn),
+    };
+    const change = (to: boolean) => {
+      query.matches = to;
+      for (const fn of listeners) fn();
+    };
+    return { query: query as unknown as MediaQueryList, change, listeners };
+  }
+
+  it("holds the rims still on the page while either reason holds, following the reduced-motion setting as it changes", () => {
+    const root = document.createElement("div");
+    const setting = reducedMotionSetting(false);
+    const stop = followRimMotion(root, false, setting.query);
+    expect(root.hasAttribute("data-agent-rim-still")).toBe(false);
+    setting.change(true);
+    expect(root.hasAttribute("data-agent-rim-still")).toBe(true);
+    setting.change(false);
+    expect(root.hasAttribute("data-agent-rim-still")).toBe(false);
+    stop();
+    expect(setting.listeners.size).toBe(0);
+
+    const onCpu = document.createElement("div");
+    const cpuSetting = reducedMotionSetting(false);
+    followRimMotion(onCpu, true, cpuSetting.query);
+    expect(onCpu.hasAttribute("data-agent-rim-still")).toBe(true);
+    cpuSetting.change(true);
+    cpuSetting.change(false);
+    expect(onCpu.hasAttribute("data-agent-rim-still")).toBe(true);
+    // Without a way to ask for the setting, only the CPU decides.
+    const unasked = document.createElement("div");
+    followRimMotion(unasked, false, null);
+    expect(unasked.hasAttribute("data-agent-rim-still")).toBe(false);
+  });
+
+  it("sets the mark on the document when the first rim is drawn", () => {
+    const working = workingDesign();
+    working.setState(true, true);
+    render(<AgentGlow />);
+    // This page's view is not the host's: the mark follows reduced motion alone, which jsdom cannot ask for.
+    expect(document.documentElement.hasAttribute("data-agent-rim-still")).toBe(false);
+    expect(document.querySelector("style[data-agent-rim]")?.textContent).toContain(RIM_STILL);
   });
 });

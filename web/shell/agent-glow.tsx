@@ -9,9 +9,14 @@
 // whole for every edge, which a web view painting on the CPU cannot do 60 times a second. The top
 // edge's box spans the top bar, so the tab's own rim, which turns in the same frames, falls in the
 // same repaint area instead of cutting the side edges into pieces.
+//
+// Even so, a web view painting on the CPU spends most of each frame on the turning, and the agent's
+// own calls and the chat's replies wait behind it; there the rim stands still, as it does for a user
+// who asked for reduced motion, and keeps its colours and fades.
 
 import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 import { useStore } from "zustand";
+import { paintsOnCpu } from "./env";
 import { preferences } from "./preferences";
 import { onServicesChange, service } from "./services";
 import { activeTab, tabStore } from "./tabs";
@@ -20,6 +25,13 @@ import { activeTab, tabStore } from "./tabs";
 const TOP_BAND_PX = 40;
 const DIM = "color-mix(in srgb, #8b5cf6 35%, transparent)";
 const STOPS = `var(--agent-dim) 0deg, var(--agent-dim) 40deg, #6366f1 80deg, #7dd3fc 108deg, #a855f7 136deg, var(--agent-dim) 176deg, var(--agent-dim) 220deg, #6366f1 260deg, #7dd3fc 288deg, #a855f7 316deg, var(--agent-dim) 356deg`;
+
+const RIM_STILL_ATTRIBUTE = "data-agent-rim-still";
+/**
+ * Where the rims stand still. Kept at the weight of one class, so that a later rule of one rim's own
+ * (the flash's, which fades while its rim stands still) still wins.
+ */
+export const RIM_STILL = `:where(:root[${RIM_STILL_ATTRIBUTE}])`;
 
 export const AGENT_RIM_CSS = `
 @property --agent-angle { syntax: "<angle>"; inherits: false; initial-value: 0deg; }
@@ -44,8 +56,24 @@ export const AGENT_RIM_CSS = `
 .agent-rim-tab { inset: 4px 3px; border-radius: 6px; animation: agent-turn 4s steps(240) infinite; }
 .agent-rim-canvas { animation: agent-turn 4s steps(240) infinite; }
 @keyframes agent-turn { to { --agent-angle: 360deg; } }
-@media (prefers-reduced-motion: reduce) { .agent-rim, .agent-glow-edge { animation: none !important; } }
+${RIM_STILL} .agent-rim:not(.agent-flash), ${RIM_STILL} .agent-glow-edge { animation: none !important; }
 `;
+
+/** Whether the rims turn: not for a user who asked for reduced motion, nor where turning costs the CPU its frames. */
+export function rimTurns(where: { reducedMotion: boolean; paintsOnCpu: boolean }): boolean {
+  return !where.reducedMotion && !where.paintsOnCpu;
+}
+
+/**
+ * Keeps `data-agent-rim-still` on `root` while the rims must not turn, following the reduced-motion
+ * setting as it changes; answers the stop.
+ */
+export function followRimMotion(root: HTMLElement, cpu: boolean, reducedMotion: MediaQueryList | null): () => void {
+  const sync = () => root.toggleAttribute(RIM_STILL_ATTRIBUTE, !rimTurns({ reducedMotion: reducedMotion?.matches === true, paintsOnCpu: cpu }));
+  sync();
+  reducedMotion?.addEventListener("change", sync);
+  return () => reducedMotion?.removeEventListener("change", sync);
+}
 
 let styleAdded = false;
 /** Adds the rim's style sheet once, when a rim is first drawn. */
@@ -57,6 +85,7 @@ export function useAgentRimStyle(): void {
     sheet.dataset.agentRim = "";
     sheet.textContent = AGENT_RIM_CSS;
     document.head.append(sheet);
+    followRimMotion(document.documentElement, paintsOnCpu, typeof matchMedia === "function" ? matchMedia("(prefers-reduced-motion: reduce)") : null);
   }, []);
 }
 

@@ -12,6 +12,9 @@ export const isDemo: boolean = demoKind !== null;
 /** The desktop demo acts as the app does inside the host, with a stand-in bridge. */
 export const isDesktopDemo: boolean = demoKind === "desktop";
 
+/** The host's web view paints this page on the CPU: whatever only looks good costs frames there. */
+export const paintsOnCpu: boolean = hostPresent && window.__PLOVIK_INTERNALS__?.metadata.paintsOnCpu === true;
+
 export const isDesktop: boolean = hostPresent || isDesktopDemo;
 
 export const isSettingsWindow: boolean = isDesktop && hasWindow && (window as { __plovikSettingsWindow?: unknown }).__plovikSettingsWindow !== undefined;

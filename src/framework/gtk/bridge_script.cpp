@@ -12,6 +12,7 @@ constexpr const char* kBridge = R"JS((function () {
   const metadata = Object.freeze({
     currentWindow: Object.freeze({ label: __LABEL__ }),
     appVersion: __VERSION__,
+    paintsOnCpu: __PAINTS_ON_CPU__,
   });
   const callbacks = new Map();
   let nextCallback = 1;
@@ -71,11 +72,12 @@ void replace(std::string& text, std::string_view what, const std::string& with) 
 }
 }  // namespace
 
-std::string bridge_script(const std::string& label, const std::string& app_version) {
+std::string bridge_script(const std::string& label, const std::string& app_version, bool paints_on_cpu) {
     std::string script = kBridge;
     auto literal = [](const std::string& s) { return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
     replace(script, "__LABEL__", literal(label));
     replace(script, "__VERSION__", literal(app_version));
+    replace(script, "__PAINTS_ON_CPU__", paints_on_cpu ? "true" : "false");
     return script;
 }
 

@@ -41,8 +41,8 @@ GdkPixbuf* default_icon();  // null when the context has none
 // Forgets the page's event listeners whenever the web view commits a new page.
 void watch_page_loads(WebKitWebView* view, std::uint64_t view_id);
 
-// The injected bridge for a window label.
-std::string bridge_script(const std::string& label, const std::string& app_version);
+// The injected bridge for a window label; `paints_on_cpu` tells the page how its web view paints.
+std::string bridge_script(const std::string& label, const std::string& app_version, bool paints_on_cpu);
 
 }  // namespace detail
 }  // namespace framework

@@ -76,18 +76,26 @@ std::optional<std::string> probe_gl_renderer(GdkDisplay* display) {
     return renderer;
 }
 
+bool decide_rendering(const std::optional<std::string>& renderer, bool user_chose) {
+    cpu_rendering = needs_cpu_rendering(renderer, user_chose);
+    return cpu_rendering;
+}
+
 void choose_rendering() {
     static bool chosen = false;
     if (chosen) return;
     chosen = true;
-    bool user_chose = user_chose_rendering();
-    if (user_chose) return;
+    if (user_chose_rendering()) {
+        decide_rendering(std::nullopt, true);
+        return;
+    }
     auto renderer = probe_gl_renderer(gdk_display_get_default());
-    cpu_rendering = needs_cpu_rendering(renderer, false);
-    if (cpu_rendering)
+    if (decide_rendering(renderer, false))
         std::fprintf(stderr, "[Rendering] %s; web views paint on the CPU\n",
                      renderer ? ("The GL renderer is a software one (" + *renderer + ")").c_str() : "No GL renderer is available");
 }
+
+bool paints_on_cpu() { return cpu_rendering; }
 
 void apply_rendering(WebKitSettings* settings) {
     if (cpu_rendering) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -24,8 +24,14 @@ bool needs_cpu_rendering(const std::optional<std::string>& renderer, bool user_c
 /** The GL_RENDERER of an OpenGL ES context on `display` through EGL, or none when that fails. */
 std::optional<std::string> probe_gl_renderer(GdkDisplay* display);
 
+/** Keeps the choice for this run, given what `needs_cpu_rendering` reads; answers it. */
+bool decide_rendering(const std::optional<std::string>& renderer, bool user_chose);
+
 /** Decides once, after GTK is up, how web views paint; logs the choice of CPU rendering. */
 void choose_rendering();
+
+/** Whether this run's web views paint on the CPU; the page is told so when a window opens. */
+bool paints_on_cpu();
 
 /** Applies the choice to the settings of a new web view. */
 void apply_rendering(WebKitSettings* settings);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/gtk/loop.h"
+
 using namespace framework::detail;
 
 namespace {
@@ -39,6 +41,21 @@ TEST(Rendering, SoftwareRendererNamesAreFoundAnywhereInTheString) {
     EXPECT_TRUE(is_software_renderer("Gallium 0.4 on llvmpipe"));
     EXPECT_FALSE(is_software_renderer(""));
     EXPECT_FALSE(is_software_renderer("Apple M1"));
+}
+
+// The page learns the choice from the bridge every window gets, so it can spare the CPU work it
+// would only do for looks.
+TEST(Rendering, TheBridgeTellsThePageWhetherItsViewPaintsOnTheCpu) {
+    for (const auto& c : kCases) {
+        std::optional<std::string> renderer = c.renderer ? std::optional<std::string>(c.renderer) : std::nullopt;
+        EXPECT_EQ(decide_rendering(renderer, c.user_chose), c.cpu);
+        EXPECT_EQ(paints_on_cpu(), c.cpu);
+        std::string script = bridge_script("main", "1.0", paints_on_cpu());
+        const char* told = c.cpu ? "paintsOnCpu: true," : "paintsOnCpu: false,";
+        EXPECT_NE(script.find(told), std::string::npos) << (c.renderer ? c.renderer : "(no GL)");
+        EXPECT_EQ(script.find("__PAINTS_ON_CPU__"), std::string::npos);
+    }
+    decide_rendering(std::string("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), false);
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ std::expected<Window, std::string> create_window(const WindowEntry& entry, std::
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (state->bridge) {
-        auto source = detail::bridge_script(label, context().version);
+        auto source = detail::bridge_script(label, context().version, detail::paints_on_cpu());
         WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);

@@ -7,16 +7,19 @@ import { useStore } from "zustand";
 import type { TabContext } from "../../session/design/context";
 import { agentCursorPoint, flashDelay, FLASH_MS, trackAgentFlashes, type FlashRecord } from "../../session/design/agent-flashes";
 import type { Rect } from "../../session/canvas/viewport";
-import { useAgentRimStyle } from "../../shell/agent-glow";
+import { RIM_STILL, useAgentRimStyle } from "../../shell/agent-glow";
 import { agentActivity } from "../sessions/registry";
 import { CHAT_TEXTS } from "./texts";
 
 const AGENT_COLOUR = "#8b5cf6";
 const GLIDE_MS = 500;
 
+// Where the rims stand still the flash keeps its fade (and its delay, set on each flash) but not its
+// turn; reduced motion drops both.
 export const AGENT_MARKS_CSS = `
 @keyframes agent-flash { 0% { opacity: 0; transform: scale(1.015); } 12% { opacity: 1; transform: scale(1); } 40% { opacity: 1; } 100% { opacity: 0; } }
 .agent-flash { border-radius: 6px; opacity: 0; animation: agent-flash ${FLASH_MS}ms cubic-bezier(0.16, 1, 0.3, 1) both, agent-turn 4s steps(240) infinite; }
+${RIM_STILL} .agent-flash { animation-name: agent-flash; }
 @media (prefers-reduced-motion: reduce) { .agent-flash { animation: none; opacity: 1; } }
 `;
 

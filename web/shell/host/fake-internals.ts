@@ -14,7 +14,7 @@ export function installFakeInternals(answer: (cmd: string, args: Record<string, 
   const callbacks = new Map<number, { fn: (payload: unknown) => void; once: boolean }>();
   let nextId = 1;
   const fake: PlovikInternals = {
-    metadata: { currentWindow: { label }, appVersion: "0.0.1-122" },
+    metadata: { currentWindow: { label }, appVersion: "0.0.1-122", paintsOnCpu: false },
     invoke(cmd, args) {
       calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
       try {
