@@ -35,8 +35,8 @@ describe.skipIf(missing.length > 0)("the agent's rims in the host window", () =>
       expect(rims.rims.map((r) => r.rim).sort()).toEqual(["bottom", "left", "right", "tab", "top"]);
       for (const rim of rims.rims) expect(rim, rim.rim).toMatchObject({ animations: 0, name: "none", sized: true });
 
-      const shot = session.screenshot(join(process.env.PLOVIK_E2E_SHOTS ?? home.root, "agent-rim-still.png"));
-      expect(shot).toMatch(/\.png$/);
+      // For a person to look at: the thin rims around the window and the tab, still.
+      session.screenshot(join(process.env.PLOVIK_E2E_SHOTS ?? home.root, "agent-rim-still.png"));
 
       // Its fade still runs when the chat stops.
       await session.run(`const store = window.__plovikChatProbe.current(); store.setState({ ...store.getState(), status: "idle" }, true); return null;`);
