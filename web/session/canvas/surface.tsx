@@ -95,8 +95,14 @@ function layerIds(el: Element): string[] {
   return ids;
 }
 
-function CanvasPage({ store, ui, styles, fonts, node, onRendered }: {
-  store: DocumentStore; ui: UiStore; styles: CanvasStyles; fonts: CanvasFonts; node: NodeReader; onRendered: () => void;
+/** What a commit of the canvas page drew: the page asked for and the document's list of pages. */
+interface Drawn {
+  pageId: string | null;
+  pages: readonly unknown[];
+}
+
+function CanvasPage({ store, ui, styles, fonts, node, onRendered, onCommitted }: {
+  store: DocumentStore; ui: UiStore; styles: CanvasStyles; fonts: CanvasFonts; node: NodeReader; onRendered: () => void; onCommitted: (drawn: Drawn) => void;
 }) {
   const pages = useSyncExternalStore((l) => store.subscribeDocument(l), () => store.document().pages);
   const components = useSyncExternalStore((l) => store.subscribeDocument(l), () => store.document().components);
@@ -107,6 +113,7 @@ function CanvasPage({ store, ui, styles, fonts, node, onRendered }: {
   useMemo(() => styles.sync(store.document()), [styles, store, components, theme]);
   useMemo(() => fonts.sync(head.fonts), [fonts, head.fonts]);
   useLayoutEffect(() => queueMicrotask(onRendered));
+  useLayoutEffect(() => onCommitted({ pageId, pages }), [onCommitted, pageId, pages]);
   const page = pages.find((p) => p.id === pageId) ?? pages[0];
   if (!page) return null;
   const doc = store.document();
@@ -130,6 +137,25 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
   let movingTimer: ReturnType<typeof setTimeout> | null = null;
   let resolveLoaded: () => void = () => {};
   let loaded = new Promise<void>((r) => (resolveLoaded = r));
+  // React commits the page in a task of its own after the frame has loaded, and again after a page
+  // change; until it has, the layers asked for are not in the frame's DOM.
+  let drawn: Drawn | null = null;
+  const commitWaiters = new Set<() => void>();
+  const onCommitted = (now: Drawn) => {
+    drawn = now;
+    for (const w of [...commitWaiters]) w();
+  };
+  const isDrawn = () => drawn !== null && drawn.pageId === ui.getState().pageId && drawn.pages === session.store.document().pages;
+  const committed = () =>
+    new Promise<void>((resolve) => {
+      const check = () => {
+        if (!isDrawn() && root) return;
+        commitWaiters.delete(check);
+        resolve();
+      };
+      commitWaiters.add(check);
+      check();
+    });
 
   const notify = () => {
     for (const l of [...listeners]) {
@@ -284,7 +310,7 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
 
     const r = createRoot(w);
     root = r;
-    r.render(<CanvasPage store={session.store} ui={ui} styles={styles} fonts={fonts} node={node} onRendered={() => surface.rendered()} />);
+    r.render(<CanvasPage store={session.store} ui={ui} styles={styles} fonts={fonts} node={node} onRendered={() => surface.rendered()} onCommitted={onCommitted} />);
 
     assets.attach(w);
     cleanups.push(() => assets.detach());
@@ -365,6 +391,7 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
     },
     unmount() {
       turn++;
+      drawn = null;
       for (const c of cleanups.splice(0)) c();
       if (movingTimer !== null) clearTimeout(movingTimer);
       movingTimer = null;
@@ -372,6 +399,7 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
       root = null;
       // React may still be rendering this frame; let it finish first.
       if (r) queueMicrotask(() => r.unmount());
+      for (const w of [...commitWaiters]) w();
       world = null;
       frame = null;
       host?.replaceChildren();
@@ -393,6 +421,7 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
     },
     async ready() {
       await loaded;
+      await committed();
       const win = world?.ownerDocument.defaultView ?? window;
       await new Promise<void>((r) => win.requestAnimationFrame(() => r()));
       await styles.settled();

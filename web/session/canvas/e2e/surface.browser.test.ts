@@ -407,4 +407,45 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
     expect(r.size).toEqual({ width: 800, height: 600 });
     await page.close();
   });
+  it("is ready only once React has drawn the page asked for, even when the frame paints before React's first commit", async () => {
+    const { page, errors } = await open();
+    const r = await page.evaluate(async () => {
+      const w = window as any;
+      const T = w.plovikCanvas;
+      const doc = T.makeDoc([T.comp("A", "a"), T.comp("B", "b")], [T.el("a", "A", null, [], "div"), T.el("b", "B", null, [], "div")], [
+        T.page("p1", [T.item("ia", "A", 0, 0, { width: 100, height: 60 })]),
+        T.page("p2", [T.item("ib", "B", 0, 0, { width: 80, height: 40 })]),
+      ]);
+      const host = document.createElement("div");
+      Object.assign(host.style, { position: "absolute", left: "0", top: "0", width: "400px", height: "300px" });
+      document.body.append(host);
+      const ui = T.createUiStore();
+      ui.setState({ pageId: "p1", viewport: { x: 0, y: 0, scale: 1 } });
+      const surface = T.createCanvasSurface({ store: T.createDocumentStore(doc) }, ui);
+      surface.mount(host);
+      await surface.loaded;
+      // A frame that paints at once: its animation frame comes before React's scheduled render.
+      const win = surface.document.defaultView;
+      win.requestAnimationFrame = (cb: FrameRequestCallback) => {
+        queueMicrotask(() => cb(0));
+        return 0;
+      };
+      await surface.ready();
+      const first = surface.hostBoxOf("ia");
+      ui.setState({ pageId: "p2" });
+      await surface.ready();
+      const second = [surface.hostBoxOf("ib"), surface.hostBoxOf("ia")];
+      surface.unmount();
+      const idle = await Promise.race([surface.ready().then(() => "ready", () => "failed"), new Promise((done) => setTimeout(() => done("waiting"), 500))]);
+      host.remove();
+      return { first, second, idle };
+    });
+    expect(r.first).toMatchObject({ width: 100, height: 60 });
+    expect(r.second[0]).toMatchObject({ width: 80, height: 40 });
+    expect(r.second[1]).toBeNull();
+    // A surface taken down is ready at once rather than never.
+    expect(r.idle).toBe("ready");
+    expect(errors).toEqual([]);
+    await page.close();
+  });
 });
