@@ -15,7 +15,8 @@ import { Composer } from "./composer-view";
 import type { ChatControls } from "./controls";
 
 export type { ChatControls };
-import { MessageView, PlanList } from "./message-view";
+import { MessageList } from "./message-list";
+import { PlanList } from "./message-view";
 import { activityLabel, elapsedText, statusLine } from "./status";
 import { AGENT_NAMES, CHAT_TEXTS } from "./texts";
 
@@ -200,9 +201,7 @@ function Messages({ state, names, onShowLayers, chat }: { state: ChatState; name
       }}
       className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-3 py-2"
     >
-      {messages.map((message, index) => (
-        <MessageView key={message.id} message={message} tools={tools} names={names} live={running && index === messages.length - 1} onShowLayers={onShowLayers} />
-      ))}
+      <MessageList messages={messages} tools={tools} names={names} running={running} onShowLayers={onShowLayers} />
       {running ? (
         <p className="flex items-center gap-2 text-[11px] text-neutral-400" data-running="">
           <span className="size-1.5 animate-pulse rounded-full bg-violet-400" />

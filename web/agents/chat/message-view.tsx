@@ -62,7 +62,7 @@ function UserMessage({ message }: { message: ChatMessage }) {
   const parsed = parseContext(raw);
   const names = parsed.mentions.map((m) => m.name);
   return (
-    <div className="flex flex-col items-end gap-1 [contain-intrinsic-size:auto_40px] [content-visibility:auto]" data-role="user">
+    <div className="flex flex-col items-end gap-1" data-role="user">
       {pictures.length ? (
         <div className="flex flex-wrap justify-end gap-1">
           {pictures.map((p, index) => (
@@ -275,7 +275,7 @@ function sameMessage(a: MessageViewProps, b: MessageViewProps): boolean {
 export const MessageView = memo(function MessageView({ message, tools, names, live, onShowLayers }: MessageViewProps) {
   if (message.role === "user") return <UserMessage message={message} />;
   return (
-    <div className="flex flex-col gap-1.5 [contain-intrinsic-size:auto_120px] [content-visibility:auto]" data-role="agent">
+    <div className="flex flex-col gap-1.5" data-role="agent">
       {message.parts.map((part, index) => (
         <AgentPart key={index} part={part} tools={tools} names={names} live={live && index === message.parts.length - 1} onShowLayers={onShowLayers} />
       ))}
