@@ -31,13 +31,22 @@ const SKIPPED_INLINE = new Set(["script", "style", "link", "meta", "template", "
 const ATOMIC_TAGS = new Set(["img", "svg", "video", "canvas", "iframe", "input", "select", "textarea", "button", "object", "embed", "audio", "picture", "progress", "meter"]);
 const ATOMIC_DISPLAY = new Set(["inline-block", "inline-flex", "inline-grid", "inline-table"]);
 
+/** White space that collapsing changes: a blank other than a space (a no-break space is no blank), or two spaces in a row. */
+const FOLDS = /(?![ \u00a0])\s| {2}/;
+const FOLDS_PRE_LINE = /[\t\r\f]| {2}/;
+
 export function keepsWhiteSpace(ws: string): boolean {
   return ws === "pre" || ws === "pre-wrap" || ws === "break-spaces";
 }
 
 /** The text as the engine shows it, and for each of its characters the offset in the raw text. */
 export function collapse(raw: string, ws: string): { text: string; map: number[] } {
-  if (keepsWhiteSpace(ws)) return { text: raw, map: Array.from({ length: raw.length }, (_, i) => i) };
+  // Most texts have nothing to fold: no blank other than single spaces.
+  if (keepsWhiteSpace(ws) || !(ws === "pre-line" ? FOLDS_PRE_LINE : FOLDS).test(raw)) {
+    const map = new Array<number>(raw.length);
+    for (let i = 0; i < raw.length; i++) map[i] = i;
+    return { text: raw, map };
+  }
   let text = "";
   const map: number[] = [];
   let inSpace = false;
@@ -69,7 +78,13 @@ export function isAtomic(el: Element, cs: Computed): boolean {
 }
 
 function rectsOf(range: Range): DOMRect[] {
-  return [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0);
+  const list = range.getClientRects();
+  const rects: DOMRect[] = [];
+  for (let i = 0; i < list.length; i++) {
+    const r = list[i];
+    if (r.width > 0 && r.height > 0) rects.push(r);
+  }
+  return rects;
 }
 
 /** Decodes a quoted CSS content string with its hexadecimal escapes; null when it is not one. */
