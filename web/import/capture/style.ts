@@ -99,6 +99,8 @@ export function clipsToText(cs: Computed): boolean {
 }
 
 
+const CLIPPING = new Set(["hidden", "clip", "scroll", "auto"]);
+
 export function boxStyleOf(cs: Computed, width: number, height: number, loaded: (url: string) => { width: number; height: number } | undefined): BoxStyle {
   const style = emptyStyle();
   const text = clipsToText(cs);
@@ -118,8 +120,7 @@ export function boxStyleOf(cs: Computed, width: number, height: number, loaded: 
   ];
   style.shadows = readShadows(cs.boxShadow);
   style.opacity = cs.opacity === "" ? 1 : parseFloat(cs.opacity);
-  const clipping = new Set(["hidden", "clip", "scroll", "auto"]);
-  style.clip = clipping.has(cs.overflowX) || clipping.has(cs.overflowY);
+  style.clip = CLIPPING.has(cs.overflowX) || CLIPPING.has(cs.overflowY);
   style.blendMode = cs.mixBlendMode || "normal";
   const blur = /blur\(\s*([\d.]+)px\s*\)/.exec(cs.filter || "");
   style.blur = blur ? parseFloat(blur[1]) : 0;

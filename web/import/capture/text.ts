@@ -507,7 +507,7 @@ export function textBlockOf(walker: Walker, segment: Segment, block: Element, cs
   const rect: Rect = { x: justified ? content.x : glyph.x, y: top, width: justified ? content.width : glyph.width, height: lineCount * lineHeight };
   if (!(rect.width > 0 && rect.height > 0)) return null;
   // The style tests come first: reading the scroll width is the costly part.
-  const ellipsis = cs.textOverflow === "ellipsis" && cs.whiteSpace === "nowrap" && (cs.overflowX === "hidden" || cs.overflowX === "clip") && block.scrollWidth > block.clientWidth + 1;
+  const ellipsis = cs.whiteSpace === "nowrap" && (cs.overflowX === "hidden" || cs.overflowX === "clip") && cs.textOverflow === "ellipsis" && block.scrollWidth > block.clientWidth + 1;
   return {
     runs,
     align,
