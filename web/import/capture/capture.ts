@@ -283,7 +283,7 @@ function walk(ctx: Context, el: Element, parentCs: Computed | null): CaptureNode
     return [];
   }
   // Sticky children remembered while walking this element end at its content bottom when they reached it.
-  const waiting = ctx.stretchLater.filter((s) => s.parent === el);
+  const waiting = ctx.stretchLater.length > 0 ? ctx.stretchLater.filter((s) => s.parent === el) : [];
   if (waiting.length > 0) {
     ctx.stretchLater = ctx.stretchLater.filter((s) => s.parent !== el);
     const content = contentBox(ctx, el, cs);

@@ -1,104 +1,14 @@
 // Reading the parts of computed style that a design can express: box styles, text styles and names.
 
 import { splitTopLevel as splitOutside } from "../../document/theme/css-values";
+import type { Computed } from "./computed";
 import { emptyStyle, isTransparent, MAX_NAME, type Background, type BoxStyle, type Four, type Shadow, type TextStyle } from "./types";
+
+export { longhandsOf, StyleOnce, type Computed } from "./computed";
 
 /** Splits a CSS list at separators outside parentheses and quotes, trimmed, without empty parts. */
 export function splitTopLevel(text: string, separator = ","): string[] {
   return splitOutside(text, separator).map((part) => part.trim()).filter((part) => part !== "");
-}
-
-/** The computed style properties the capture reads. */
-const READ = [
-  "backdropFilter", "backgroundClip", "backgroundColor", "backgroundImage", "backgroundPosition", "backgroundRepeat", "backgroundSize",
-  "borderBottomColor", "borderLeftColor", "borderRightColor", "borderTopColor", "boxShadow", "clipPath", "color", "contain",
-  "content", "cssFloat", "direction", "display", "filter", "fontFamily", "fontFeatureSettings", "fontOpticalSizing", "fontSize",
-  "fontStyle", "fontVariantAlternates", "fontVariantCaps", "fontVariantLigatures", "fontVariantNumeric", "fontVariationSettings",
-  "fontWeight", "isolation", "letterSpacing", "lineHeight", "listStyleType", "marginLeft", "marginRight", "maskImage",
-  "mixBlendMode", "objectFit", "opacity", "overflowX", "overflowY", "perspective", "position", "textAlign", "textDecoration",
-  "textDecorationColor", "textDecorationLine", "textDecorationStyle", "textDecorationThickness", "textOverflow", "textShadow",
-  "textTransform", "textUnderlineOffset", "transform", "visibility", "webkitBackgroundClip", "webkitTextFillColor", "whiteSpace",
-  "willChange", "wordSpacing", "zIndex",
-] as const;
-
-/**
- * Longhands of four sides or corners read through their shorthand, which the engine serialises in one
- * go: top, right, bottom and left (the corners clockwise from the top left), as few values as it takes.
- */
-const FOUR = [
-  ["padding", ["paddingTop", "paddingRight", "paddingBottom", "paddingLeft"]],
-  ["borderStyle", ["borderTopStyle", "borderRightStyle", "borderBottomStyle", "borderLeftStyle"]],
-  ["borderWidth", ["borderTopWidth", "borderRightWidth", "borderBottomWidth", "borderLeftWidth"]],
-  ["borderRadius", ["borderTopLeftRadius", "borderTopRightRadius", "borderBottomRightRadius", "borderBottomLeftRadius"]],
-] as const;
-
-/** What the capture reads of a computed style. */
-export type Computed = Pick<CSSStyleDeclaration, (typeof READ)[number] | (typeof FOUR)[number][1][number] | "getPropertyValue">;
-
-function fourOf(values: string[]): Four<string> | null {
-  if (values.length < 1 || values.length > 4) return null;
-  const [top, right = top, bottom = top, left = right] = values;
-  return [top, right, bottom, left];
-}
-
-/**
- * The four longhand values a computed shorthand stands for; null when it is empty or not plain values
- * (functions such as calc() hold blanks of their own). A corner with two radii reads "across down".
- */
-export function longhandsOf(shorthand: string | undefined, corners: boolean): Four<string> | null {
-  if (!shorthand || shorthand.includes("(")) return null;
-  const words = (text: string) => text.trim().split(/\s+/);
-  if (!corners) return fourOf(words(shorthand));
-  const [across, down, more] = shorthand.split("/");
-  if (more !== undefined) return null;
-  const h = fourOf(words(across));
-  const v = down === undefined ? h : fourOf(words(down));
-  if (!h || !v) return null;
-  return h.map((x, i) => (x === v[i] ? x : `${x} ${v[i]}`)) as Four<string>;
-}
-
-/**
- * A computed style that asks the engine for each property once: every read of a live computed style
- * serialises its value afresh, and the walk reads the same ones several times per element. Only for
- * a page that does not change while it is read.
- */
-export interface StyleOnce extends Computed {}
-export class StyleOnce {
-  private readonly values: Record<string, string | undefined> = {};
-  private readonly named = new Map<string, string>();
-
-  constructor(private readonly cs: CSSStyleDeclaration) {}
-
-  getPropertyValue(name: string): string {
-    let value = this.named.get(name);
-    if (value === undefined) this.named.set(name, (value = this.cs.getPropertyValue(name)));
-    return value;
-  }
-}
-type Inside = { values: Record<string, string | undefined>; cs: Record<string, string | undefined> };
-for (const name of READ) {
-  Object.defineProperty(StyleOnce.prototype, name, {
-    get(this: Inside) {
-      let value = this.values[name];
-      if (value === undefined) this.values[name] = value = this.cs[name];
-      return value;
-    },
-  });
-}
-for (const [shorthand, longhands] of FOUR) {
-  for (const name of longhands) {
-    Object.defineProperty(StyleOnce.prototype, name, {
-      get(this: Inside) {
-        if (this.values[name] === undefined && this.values[shorthand] === undefined) {
-          const all = longhandsOf((this.values[shorthand] = this.cs[shorthand] ?? ""), shorthand === "borderRadius");
-          if (all) longhands.forEach((longhand, i) => (this.values[longhand] = all[i]));
-        }
-        let value = this.values[name];
-        if (value === undefined) this.values[name] = value = this.cs[name];
-        return value;
-      },
-    });
-  }
 }
 
 export function px(value: string | null | undefined): number {
@@ -117,8 +27,13 @@ export function elementName(el: Element): string {
   return tag;
 }
 
+/** The first MAX_NAME characters (code points) of the trimmed text. */
 export function clipName(text: string): string {
-  return [...text.trim()].slice(0, MAX_NAME).join("");
+  const trimmed = text.trim();
+  if (trimmed.length <= MAX_NAME) return trimmed;
+  let end = 0;
+  for (let n = 0; n < MAX_NAME && end < trimmed.length; n++) end += (trimmed.codePointAt(end) ?? 0) > 0xffff ? 2 : 1;
+  return trimmed.slice(0, end);
 }
 
 function cornerRadius(value: string, width: number, height: number): number {
@@ -184,6 +99,8 @@ export function clipsToText(cs: Computed): boolean {
 }
 
 
+const CLIPPING = new Set(["hidden", "clip", "scroll", "auto"]);
+
 export function boxStyleOf(cs: Computed, width: number, height: number, loaded: (url: string) => { width: number; height: number } | undefined): BoxStyle {
   const style = emptyStyle();
   const text = clipsToText(cs);
@@ -203,8 +120,7 @@ export function boxStyleOf(cs: Computed, width: number, height: number, loaded: 
   ];
   style.shadows = readShadows(cs.boxShadow);
   style.opacity = cs.opacity === "" ? 1 : parseFloat(cs.opacity);
-  const clipping = new Set(["hidden", "clip", "scroll", "auto"]);
-  style.clip = clipping.has(cs.overflowX) || clipping.has(cs.overflowY);
+  style.clip = CLIPPING.has(cs.overflowX) || CLIPPING.has(cs.overflowY);
   style.blendMode = cs.mixBlendMode || "normal";
   const blur = /blur\(\s*([\d.]+)px\s*\)/.exec(cs.filter || "");
   style.blur = blur ? parseFloat(blur[1]) : 0;

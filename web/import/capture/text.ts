@@ -31,13 +31,22 @@ const SKIPPED_INLINE = new Set(["script", "style", "link", "meta", "template", "
 const ATOMIC_TAGS = new Set(["img", "svg", "video", "canvas", "iframe", "input", "select", "textarea", "button", "object", "embed", "audio", "picture", "progress", "meter"]);
 const ATOMIC_DISPLAY = new Set(["inline-block", "inline-flex", "inline-grid", "inline-table"]);
 
+/** White space that collapsing changes: a blank other than a space (a no-break space is no blank), or two spaces in a row. */
+const FOLDS = /(?![ \u00a0])\s| {2}/;
+const FOLDS_PRE_LINE = /[\t\r\f]| {2}/;
+
 export function keepsWhiteSpace(ws: string): boolean {
   return ws === "pre" || ws === "pre-wrap" || ws === "break-spaces";
 }
 
 /** The text as the engine shows it, and for each of its characters the offset in the raw text. */
 export function collapse(raw: string, ws: string): { text: string; map: number[] } {
-  if (keepsWhiteSpace(ws)) return { text: raw, map: Array.from({ length: raw.length }, (_, i) => i) };
+  // Most texts have nothing to fold: no blank other than single spaces.
+  if (keepsWhiteSpace(ws) || !(ws === "pre-line" ? FOLDS_PRE_LINE : FOLDS).test(raw)) {
+    const map = new Array<number>(raw.length);
+    for (let i = 0; i < raw.length; i++) map[i] = i;
+    return { text: raw, map };
+  }
   let text = "";
   const map: number[] = [];
   let inSpace = false;
@@ -69,7 +78,13 @@ export function isAtomic(el: Element, cs: Computed): boolean {
 }
 
 function rectsOf(range: Range): DOMRect[] {
-  return [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0);
+  const list = range.getClientRects();
+  const rects: DOMRect[] = [];
+  for (let i = 0; i < list.length; i++) {
+    const r = list[i];
+    if (r.width > 0 && r.height > 0) rects.push(r);
+  }
+  return rects;
 }
 
 /** Decodes a quoted CSS content string with its hexadecimal escapes; null when it is not one. */
@@ -83,6 +98,15 @@ export function contentString(content: string): string | null {
 
 function isWhite(ch: string): boolean {
   return ch === " " || ch === "\t" || ch === "\n" || ch === "\r" || ch === "\f";
+}
+
+/** Characters that always draw a box of their own: letters, digits, punctuation and symbols, but not the blank fillers among them. */
+const INKED = /^[\p{L}\p{N}\p{P}\p{S}]$/u;
+const BLANK_LETTERS = new Set([0x115f, 0x1160, 0x3164, 0xffa0]);
+
+function inked(text: string, i: number): boolean {
+  const code = text.codePointAt(i)!;
+  return !BLANK_LETTERS.has(code) && INKED.test(String.fromCodePoint(code));
 }
 
 /** The widths of a run's lines from its rectangles, top to bottom: one more than a pixel below the line's top starts the next. */
@@ -118,7 +142,9 @@ function firstAtLeast(key: (i: number) => number, value: number, lo: number, hi:
  * character before it is not, which costs two measurements. Otherwise steps that double over word
  * starts bracket the start, and halving finds it.
  */
-export function measureBreaks(walker: Walker, node: Text, text: string, map: number[], firstTop: number, rects: DOMRect[]): number[] {
+export function measureBreaks(walker: Walker, node: Text, text: string, map: number[], firstTop: number, rects: DOMRect[], letterSpacing = 0): number[] {
+  // Letters drawn closer than their width may have no box to measure.
+  const pairs = letterSpacing >= 0;
   if (text.length > MAX_MEASURED_RUN) {
     walker.limit(`a text of ${text.length} characters keeps its line breaks only in its first ${MAX_MEASURED_RUN} characters`);
   }
@@ -147,6 +173,25 @@ export function measureBreaks(walker: Walker, node: Text, text: string, map: num
     const top = rects.length > 0 ? rects[rects.length - 1].top : null;
     tops[k] = top;
     return top;
+  };
+  // Two neighbouring starts measured as one range: tops only grow along the run, so the lowest box
+  // is the first character's and the highest the second's, as long as both have a box of their own.
+  const measurePair = (k: number): void => {
+    if (!pairs || k < 1 || tops[k] !== undefined || tops[k - 1] !== undefined || !inked(text, starts[k - 1]) || !inked(text, starts[k])) return;
+    const second = starts[k];
+    const code = text.charCodeAt(second);
+    range.setStart(node, map[starts[k - 1]]);
+    range.setEnd(node, Math.min(node.length, map[second] + (code >= 0xd800 && code <= 0xdbff ? 2 : 1)));
+    const rects = rectsOf(range);
+    if (rects.length === 0) return;
+    let low = Infinity;
+    let high = -Infinity;
+    for (const r of rects) {
+      if (r.top < low) low = r.top;
+      if (r.top > high) high = r.top;
+    }
+    tops[k - 1] = low;
+    tops[k] = high;
   };
   let lineTop = firstTop;
   // Characters without a box count with the line.
@@ -177,6 +222,7 @@ export function measureBreaks(walker: Walker, node: Text, text: string, map: num
     // The next line starts in [lo, hi]: hi is below the line, or one past the last start.
     let lo = from;
     let hi = last + 1;
+    if (guess > from) measurePair(guess);
     if (below(guess)) {
       hi = guess;
       if (hi > lo && below(hi - 1)) {
@@ -271,7 +317,7 @@ export class InlineReader {
     const run: TextRun = { text, style };
     if (rects.length > 0) {
       const tops = new Set(rects.map((r) => Math.round(r.top)));
-      const breaks = tops.size > 1 ? measureBreaks(this.walker, node, text, map, rects[0].top, rects) : [];
+      const breaks = tops.size > 1 ? measureBreaks(this.walker, node, text, map, rects[0].top, rects, style.letterSpacing) : [];
       if (this.current.lastTop !== null && rects[0].top > this.current.lastTop + 1) breaks.unshift(0);
       if (breaks.length > 0) run.breaks = [...new Set(breaks)].sort((a, b) => a - b);
       this.current.rects.push(...rects);
@@ -461,7 +507,7 @@ export function textBlockOf(walker: Walker, segment: Segment, block: Element, cs
   const rect: Rect = { x: justified ? content.x : glyph.x, y: top, width: justified ? content.width : glyph.width, height: lineCount * lineHeight };
   if (!(rect.width > 0 && rect.height > 0)) return null;
   // The style tests come first: reading the scroll width is the costly part.
-  const ellipsis = cs.textOverflow === "ellipsis" && cs.whiteSpace === "nowrap" && (cs.overflowX === "hidden" || cs.overflowX === "clip") && block.scrollWidth > block.clientWidth + 1;
+  const ellipsis = cs.whiteSpace === "nowrap" && (cs.overflowX === "hidden" || cs.overflowX === "clip") && cs.textOverflow === "ellipsis" && block.scrollWidth > block.clientWidth + 1;
   return {
     runs,
     align,
