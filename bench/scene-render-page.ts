@@ -4,6 +4,7 @@ import { captureToScene } from "../web/interop/capture-scene";
 import { captureElement } from "../web/interop/frame-capture";
 import { setCanvasKitLocation } from "../web/render/canvas/canvaskit";
 import { exportNodesAsRaster } from "../web/render/canvas/export";
+import { fonts } from "../web/render/fonts/manager";
 import { SceneRenderer } from "../web/render/canvas/renderer";
 import { renderNodesToSVG } from "../web/render/svg/writer";
 
@@ -12,8 +13,15 @@ let renderer: SceneRenderer | null = null;
 /** The frame the viewer shows (the others are put out of view). */
 export const SHOWN_FRAME = "[data-plovik-world] > :not(.plovik-out)";
 
-export async function start(wasm: string): Promise<void> {
+/** CanvasKit from `wasm`; the machine's fonts read from `systemFonts` as the desktop host gives them. */
+export async function start(wasm: string, systemFonts: string): Promise<void> {
   setCanvasKitLocation(wasm);
+  fonts.setHostFontLoader(async (family, style) => {
+    const response = await fetch(`${systemFonts}?${new URLSearchParams({ family, style })}`);
+    if (!response.ok) throw new Error(`HTTP ${response.status}`);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    return bytes.length > 0 ? bytes : null;
+  });
   renderer = await SceneRenderer.create();
 }
 
@@ -23,15 +31,18 @@ function base64(bytes: Uint8Array): string {
   return btoa(text);
 }
 
-/** The shown frame captured, converted and exported at `scale`; the times of each step. */
-export async function renderShown(scale: number): Promise<{ captureMs: number; sceneMs: number; renderMs: number; png: string; svg: string }> {
+/**
+ * The shown frame captured, converted (generic font names standing for the families the browser
+ * draws them with) and exported at `scale`; the times of each step.
+ */
+export async function renderShown(scale: number, genericFamilies: Record<string, string>): Promise<{ captureMs: number; sceneMs: number; renderMs: number; png: string; svg: string }> {
   if (!renderer) throw new Error("start() first");
   const root = document.querySelector(SHOWN_FRAME);
   if (!root) throw new Error("no frame on the stage");
   const t0 = performance.now();
   const capture = captureElement(root);
   const t1 = performance.now();
-  const { graph, frame } = await captureToScene(capture, {}, {});
+  const { graph, frame } = await captureToScene(capture, {}, { genericFamilies });
   graph.documentColorSpace = "srgb";
   const t2 = performance.now();
   const page = graph.getPages()[0];

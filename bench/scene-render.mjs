@@ -25,6 +25,42 @@ const decompress = require("wawoff2/decompress.js");
 const ttf = new Map();
 for (const [path, source] of Object.entries(FACES)) ttf.set(path, Buffer.from(await decompress(readFileSync(require.resolve(source)))));
 const ck = await CanvasKitInit({ locateFile: () => WASM });
+
+// What the desktop host tells the page of the machine's fonts, answered here through the same
+// fontconfig Chromium draws with: the family each generic name resolves to, and the file of
+// exactly a family and style (no substitutes; a normal-width face before a condensed one that
+// also carries the family's name).
+const GENERIC_NAMES = ["sans-serif", "serif", "monospace", "system-ui", "cursive", "fantasy"];
+const genericFamilies = Object.fromEntries(GENERIC_NAMES.map((name) => [name, execFileSync("fc-match", ["-f", "%{family[0]}", name], { encoding: "utf8" }).trim()]).filter(([, family]) => family));
+// fontconfig's weights on the OpenType scale, as fontconfig converts them.
+const FC_WEIGHTS = [[0, 100], [40, 200], [50, 300], [55, 350], [75, 380], [80, 400], [100, 500], [180, 600], [200, 700], [205, 800], [210, 900], [215, 950]];
+const STYLE_BY_WEIGHT = { 100: "Thin", 200: "ExtraLight", 300: "Light", 400: "Regular", 500: "Medium", 600: "SemiBold", 700: "Bold", 800: "ExtraBold", 900: "Black" };
+function styleOf(fcWeight, italic) {
+  let weight = 400;
+  for (let i = 0; i < FC_WEIGHTS.length; i++) {
+    const [fc, ot] = FC_WEIGHTS[i];
+    if (fcWeight <= fc) {
+      const [pfc, pot] = FC_WEIGHTS[Math.max(0, i - 1)];
+      weight = fc === pfc ? ot : pot + ((fcWeight - pfc) * (ot - pot)) / (fc - pfc);
+      break;
+    }
+    weight = ot;
+  }
+  const hundred = Math.min(900, Math.max(100, Math.round(weight / 100) * 100));
+  const name = STYLE_BY_WEIGHT[hundred];
+  return italic ? (name === "Regular" ? "Regular Italic" : `${name} Italic`) : name;
+}
+const installed = execFileSync("fc-list", ["-f", "%{family}\t%{weight}\t%{slant}\t%{width}\t%{index}\t%{file}\n"], { encoding: "utf8" }).split("\n").filter(Boolean).map((line) => {
+  const [families, weight, slant, width, index, file] = line.split("\t");
+  return { families: families.split(","), style: styleOf(Number(weight), Number(slant) > 0), width: Number(width) || 100, index: Number(index), file };
+});
+function systemFont(family, style) {
+  const faces = installed.filter((f) => f.families.includes(family) && f.style === style && f.index === 0);
+  faces.sort((a, b) => Math.abs(a.width - 100) - Math.abs(b.width - 100));
+  const bytes = faces.length > 0 ? readFileSync(faces[0].file) : Buffer.alloc(0);
+  // A collection's fonts are not read, as in the host.
+  return bytes.subarray(0, 4).toString("latin1") === "ttcf" ? Buffer.alloc(0) : bytes;
+}
 function pixels(png) {
   const image = ck.MakeImageFromEncoded(png);
   if (!image) throw new Error("a PNG does not decode");
@@ -79,13 +115,15 @@ try {
     if (url.pathname === "/design.html") return route.fulfill({ body: html, contentType: "text/html" });
     if (url.pathname === "/canvaskit.wasm") return route.fulfill({ body: wasm, contentType: "application/wasm" });
     if (ttf.has(url.pathname)) return route.fulfill({ body: ttf.get(url.pathname), contentType: "font/ttf" });
+    if (url.pathname === "/system-font") return route.fulfill({ body: systemFont(url.searchParams.get("family") ?? "", url.searchParams.get("style") ?? ""), contentType: "application/octet-stream" });
     return route.abort();
   });
   await page.goto("https://plovik.bench/design.html", { waitUntil: "load", timeout: 120_000 });
   await page.evaluate(() => window.__plovik.ready);
   await page.addScriptTag({ content: script, type: "module" });
   await page.waitForFunction(() => !!window.plovikSceneBench, null, { timeout: 120_000 });
-  await page.evaluate(() => window.plovikSceneBench.start("/canvaskit.wasm"));
+  await page.evaluate(() => window.plovikSceneBench.start("/canvaskit.wasm", "/system-font"));
+  console.log(`generic families: ${Object.entries(genericFamilies).map(([k, v]) => `${k} -> ${v}`).join(", ")}`);
   const routes = await page.evaluate(() => window.__plovik.frames().map((f) => f.route));
   const rows = [];
   for (const [i, route] of routes.entries()) {
@@ -93,7 +131,7 @@ try {
     const t = performance.now();
     const shot = await page.locator("[data-plovik-world] > :not(.plovik-out)").screenshot({ type: "png" });
     const chromiumMs = performance.now() - t;
-    const ours = await page.evaluate((k) => window.plovikSceneBench.renderShown(k), SCALE);
+    const ours = await page.evaluate((k) => window.plovikSceneBench.renderShown(k.scale, k.generic), { scale: SCALE, generic: genericFamilies });
     const png = Buffer.from(ours.png, "base64");
     const svgFile = join(work, `frame-${i}.svg`);
     writeFileSync(svgFile, ours.svg);

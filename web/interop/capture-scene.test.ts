@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { emptyStyle, type Capture, type CaptureNode } from "../import/capture/types";
-import { captureToScene } from "./capture-scene";
+import { captureToScene, resolveFamily } from "./capture-scene";
 import { gradientPaint } from "./gradients";
 import { createScene } from "../render/scene";
 import { imageContentHash } from "../render/content-hash";
@@ -57,6 +57,25 @@ describe("capture to scene", () => {
     });
     const { kids } = await sceneOf([text(["system-ui"]), text(["monospace"]), text(["Nowhere Sans", "serif"])]);
     expect(kids.map((k) => k.fontFamily)).toEqual(["Inter", "Menlo", "Georgia"]);
+  });
+  it("takes the browser's own families for generic names when they are given, passing over the names it does not draw", () => {
+    const browser = { "sans-serif": "DejaVu Sans", "system-ui": "DejaVu Sans", serif: "DejaVu Serif", monospace: "DejaVu Sans Mono" };
+    const cases: Array<[string[], Record<string, string> | undefined, string[], string]> = [
+      // A utility stack: ui-sans-serif is not drawn here, system-ui is.
+      [["ui-sans-serif", "system-ui", "sans-serif", "Apple Color Emoji"], browser, [], "DejaVu Sans"],
+      [["-apple-system", "BlinkMacSystemFont", "serif"], browser, [], "DejaVu Serif"],
+      [["Nowhere Sans", "monospace"], browser, [], "DejaVu Sans Mono"],
+      // A family the page defines still comes first; a generic the browser lists nothing for falls through.
+      [["Brand", "sans-serif"], browser, ["brand"], "Brand"],
+      [["ui-rounded", "cursive"], browser, [], "Inter"],
+      [["fantasy", "Nowhere Sans"], { fantasy: "" }, [], "Nowhere Sans"],
+      // Without the browser's families the fixed stand-ins stay.
+      [["ui-sans-serif", "system-ui", "sans-serif"], undefined, [], "Inter"],
+      [["serif"], undefined, [], "Georgia"],
+    ];
+    for (const [families, genericFamilies, faces, expected] of cases) {
+      expect(resolveFamily(families, { faceFamilies: new Set(faces), options: { genericFamilies } }), families.join(", ")).toBe(expected);
+    }
   });
   it("stores each image once under its content hash and can add the frame to a given scene", async () => {
     const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 1, 2, 3]);

@@ -18,6 +18,12 @@ export interface CaptureSceneOptions {
   transparent?: boolean;
   systemFontFamily?: string;
   isFamilyAvailable?: (family: string) => boolean;
+  /**
+   * The families the capturing browser draws generic names with (lower-case name → family), as its
+   * font configuration resolves them. Given, a generic name it lists stands for that family and one
+   * it does not list is passed over, as the browser passes over names it does not know.
+   */
+  genericFamilies?: Readonly<Record<string, string>>;
   /** An existing scene to add the frame to, under the parent at x, y. */
   into?: { graph: SceneGraph; parentId: string; x?: number; y?: number };
   /**
@@ -148,12 +154,21 @@ function applyEffects(node: SceneNode, style: BoxStyle): void {
   if (style.blendMode && style.blendMode !== "normal") node.blendMode = style.blendMode.toUpperCase().replace(/-/g, "_");
 }
 
-/** The family to draw with: one the page defines, the system family for system fonts, then the generic stand-ins. */
+/**
+ * The family to draw with: one the page defines, the system family for system fonts, then the generic
+ * stand-ins, or the browser's own families for generic names when the caller knows them.
+ */
 export function resolveFamily(families: string[], ctx: Pick<Ctx, "faceFamilies" | "options">): string {
   const system = ctx.options.systemFontFamily ?? "Inter";
   for (const f of families) if (ctx.faceFamilies.has(f.toLowerCase())) return f;
+  const resolved = ctx.options.genericFamilies;
   for (const f of families) {
     const lower = f.toLowerCase();
+    if (resolved && isGenericFamily(lower)) {
+      const family = Object.hasOwn(resolved, lower) ? resolved[lower] : undefined;
+      if (family && family.trim()) return family;
+      continue;
+    }
     if (lower === "system-ui" || lower === "-apple-system" || lower === "blinkmacsystemfont") return system;
     if (lower === "serif" || lower === "ui-serif") return "Georgia";
     if (lower === "monospace" || lower === "ui-monospace") return "Menlo";
