@@ -8,7 +8,7 @@ import type { Effect, SceneNode, Stroke } from "../scene-types";
 import { fonts } from "../fonts/manager";
 import { visualBounds } from "../geometry/bounds";
 import { colourArray, colourSpaceOf, fillColour, finite, gradientShader, imageShader } from "./paint";
-import { boxPath, built, shapePath, size, transformed, vectorRegions, vectorStrokePath } from "./shapes";
+import { boxPath, boxRRect, built, shapePath, spreadRRect, size, transformed, vectorRegions, vectorStrokePath } from "./shapes";
 import { layoutParagraph, paragraphTop } from "./text";
 import { blobPath } from "./shapes";
 import type { Image, ImageFilter, MaskFilter, Paragraph, SkPicture } from "canvaskit-wasm";
@@ -191,7 +191,7 @@ function drawShape(state: DrawState, canvas: Canvas, node: SceneNode, effects: r
     }
   }
   try {
-    for (const e of effects) if (e.type === "DROP_SHADOW") dropShadow(state, canvas, outline, e);
+    for (const e of effects) if (e.type === "DROP_SHADOW") dropShadow(state, canvas, node, outline, e);
     for (const e of effects) if (e.type === "BACKGROUND_BLUR") backgroundBlur(state, canvas, outline, e);
     if (node.type === "VECTOR" && node.fillGeometry.length + (node.vectorNetwork?.regions.length ?? 0) > 0) {
       for (const r of vectorRegions(ck, node)) {
@@ -369,11 +369,23 @@ function componentSetBorder(state: DrawState, canvas: Canvas, outline: Path): vo
   dash?.delete();
 }
 
-function dropShadow(state: DrawState, canvas: Canvas, outline: Path, e: Effect): void {
+function dropShadow(state: DrawState, canvas: Canvas, node: SceneNode, outline: Path, e: Effect): void {
   const { ck, renderer } = state;
   const paint = renderer.paints.auxFill;
   const sigma = Math.max(0, e.radius) / 2;
   const spread = finite(e.spread);
+  // A rounded rectangle's shadow is one too, which Skia blurs without drawing a mask of its area.
+  const box = boxRRect(node);
+  if (box) {
+    const save = canvas.save();
+    if (e.showShadowBehindNode === false) canvas.clipRRect(box, ck.ClipOp.Difference, true);
+    canvas.translate(finite(e.offset?.x), finite(e.offset?.y));
+    shadowPaint(state, paint, e, sigma);
+    canvas.drawRRect(spread !== 0 ? spreadRRect(box, spread) : box, paint);
+    paint.setMaskFilter(null);
+    canvas.restoreToCount(save);
+    return;
+  }
   const shadow = outline.copy();
   if (spread !== 0) {
     const grown = shadow.makeStroked({ width: Math.abs(spread) * 2, join: ck.StrokeJoin.Round });
@@ -393,15 +405,21 @@ function dropShadow(state: DrawState, canvas: Canvas, outline: Path, e: Effect):
   shadow.delete();
 }
 
-function drawShadowPath(state: DrawState, canvas: Canvas, outline: Path, shadow: Path, e: Effect, sigma: number, paint: CkPaint): void {
+/** The paint of a shadow: its colour, blurred by `sigma` in the node's own units (the canvas's scale applies). */
+function shadowPaint(state: DrawState, paint: CkPaint, e: Effect, sigma: number): void {
   const { ck, renderer } = state;
+  paint.setStyle(ck.PaintStyle.Fill);
+  paint.setColor(colourArray(ck, e.color));
+  paint.setMaskFilter(sigma > 0 ? renderer.maskFilter(`normal:${sigma}`, () => ck.MaskFilter.MakeBlur(ck.BlurStyle.Normal, sigma, true)) : null);
+}
+
+function drawShadowPath(state: DrawState, canvas: Canvas, outline: Path, shadow: Path, e: Effect, sigma: number, paint: CkPaint): void {
+  const { ck } = state;
   const save = canvas.save();
   // The shadow stays behind the node only: its own area is cut out unless it shows through.
   if (e.showShadowBehindNode === false) canvas.clipPath(outline, ck.ClipOp.Difference, true);
   canvas.translate(finite(e.offset?.x), finite(e.offset?.y));
-  paint.setStyle(ck.PaintStyle.Fill);
-  paint.setColor(colourArray(ck, e.color));
-  if (sigma > 0) paint.setMaskFilter(renderer.maskFilter(`normal:${sigma}`, () => ck.MaskFilter.MakeBlur(ck.BlurStyle.Normal, sigma, false)));
+  shadowPaint(state, paint, e, sigma);
   canvas.drawPath(shadow, paint);
   paint.setMaskFilter(null);
   canvas.restoreToCount(save);
@@ -447,7 +465,7 @@ function innerShadow(state: DrawState, canvas: Canvas, outline: Path, e: Effect)
   const paint = renderer.paints.auxFill;
   paint.setStyle(ck.PaintStyle.Fill);
   paint.setColor(colourArray(ck, e.color));
-  if (sigma > 0) paint.setMaskFilter(renderer.maskFilter(`normal:${sigma}`, () => ck.MaskFilter.MakeBlur(ck.BlurStyle.Normal, sigma, false)));
+  if (sigma > 0) paint.setMaskFilter(renderer.maskFilter(`normal:${sigma}`, () => ck.MaskFilter.MakeBlur(ck.BlurStyle.Normal, sigma, true)));
   canvas.drawPath(frame, paint);
   paint.setMaskFilter(null);
   canvas.restoreToCount(save);
@@ -499,7 +517,9 @@ function drawText(state: DrawState, canvas: Canvas, node: SceneNode, effects: re
       const paint = renderer.paints.effect;
       const colour = colourArray(ck, e.color);
       const inverse = ck.ColorFilter.MakeBlend(ck.Color4f(0, 0, 0, 1), ck.BlendMode.SrcOut);
-      const shadow = ck.ImageFilter.MakeDropShadowOnly(finite(e.offset?.x), finite(e.offset?.y), sigma, sigma, colour, ck.ImageFilter.MakeColorFilter(inverse, null));
+      const inverted = ck.ImageFilter.MakeColorFilter(inverse, null);
+      const shadow = ck.ImageFilter.MakeDropShadowOnly(finite(e.offset?.x), finite(e.offset?.y), sigma, sigma, colour, inverted);
+      inverted.delete();
       inverse.delete();
       paint.setImageFilter(shadow);
       canvas.saveLayer();

@@ -234,6 +234,71 @@ describe("bad input", () => {
 });
 
 describe("CanvasKit memory", () => {
+  const shadow = (fields: Partial<SceneNode["effects"][number]>): SceneNode["effects"][number] => ({ type: "DROP_SHADOW", color: rgb(0, 0, 0), offset: { x: 0, y: 0 }, radius: 16, spread: 0, visible: true, showShadowBehindNode: false, ...fields });
+  const alpha = (img: ReturnType<typeof decodePixels>, x: number, y: number) => pixelAt(img, x, y)[3];
+
+  it("blurs a shadow in the layer's own units, so it keeps its look at every scale", async () => {
+    const { scene, page, top } = sceneWith((s, p) => {
+      const f = addNode(s, "FRAME", p.id, { width: 120, height: 120 });
+      addNode(s, "RECTANGLE", f.id, { x: 40, y: 40, width: 40, height: 40, fills: [solid(rgb(255, 0, 0))], effects: [shadow({})] });
+      return f;
+    });
+    const one = decodePixels(ck, (await png(scene, page, [top.id], 120, 120))!);
+    const four = decodePixels(ck, (await png(scene, page, [top.id], 480, 480))!);
+    // Half a sigma and a sigma outside the right edge, at the height of the box's middle.
+    for (const d of [4, 8]) {
+      expect(alpha(one, 80 + d, 60)).toBeGreaterThan(20);
+      expect(Math.abs(alpha(four, 4 * (80 + d) + 2, 240) - alpha(one, 80 + d, 60)), `${d} px out`).toBeLessThanOrEqual(8);
+    }
+  });
+
+  it("draws a rounded box's shadow as the same outline drawn as a vector casts it", async () => {
+    const w = 60, h = 40, r = 10, k = 0.5523 * r;
+    const rounded = writeCommandsBlob([
+      { op: "M", points: [[r, 0]] }, { op: "L", points: [[w - r, 0]] }, { op: "C", points: [[w - r + k, 0], [w, r - k], [w, r]] },
+      { op: "L", points: [[w, h - r]] }, { op: "C", points: [[w, h - r + k], [w - r + k, h], [w - r, h]] },
+      { op: "L", points: [[r, h]] }, { op: "C", points: [[r - k, h], [0, h - r + k], [0, h - r]] },
+      { op: "L", points: [[0, r]] }, { op: "C", points: [[0, r - k], [r - k, 0], [r, 0]] }, { op: "Z" },
+    ]);
+    const pictureOf = async (spread: number, vector: boolean) => {
+      const { scene, page, top } = sceneWith((s, p) => {
+        const f = addNode(s, "FRAME", p.id, { width: 120, height: 100 });
+        const effects = [shadow({ radius: 10, spread, offset: { x: 3, y: 5 }, color: rgb(0, 0, 80, 0.6) })];
+        // No fill: the shadow alone, cut out under the node.
+        const fills: Paint[] = [];
+        if (vector) addNode(s, "VECTOR", f.id, { x: 30, y: 30, width: w, height: h, fills, effects, fillGeometry: [{ windingRule: "NONZERO", commandsBlob: rounded }] });
+        else addNode(s, "RECTANGLE", f.id, { x: 30, y: 30, width: w, height: h, cornerRadius: r, fills, effects });
+        return f;
+      });
+      return decodePixels(ck, (await png(scene, page, [top.id], 240, 200))!);
+    };
+    for (const spread of [0, 4, -3]) {
+      const box = await pictureOf(spread, false);
+      const vector = await pictureOf(spread, true);
+      let worst = 0;
+      // Compared premultiplied: the colour of a nearly transparent pixel says nothing.
+      for (let i = 0; i < box.pixels.length; i++) {
+        const premultiplied = (p: Uint8Array) => (i % 4 === 3 ? p[i] : (p[i] * p[i - (i % 4) + 3]) / 255);
+        worst = Math.max(worst, Math.abs(premultiplied(box.pixels) - premultiplied(vector.pixels)));
+      }
+      // Skia blurs a rounded rectangle from a small blurred corner rather than a mask of its area: close, not equal.
+      expect(worst, `spread ${spread}`).toBeLessThanOrEqual(24);
+    }
+  });
+
+  it("keeps a square box's spread shadow square at the corners, as browsers draw box shadows", async () => {
+    const { scene, page, top } = sceneWith((s, p) => {
+      const f = addNode(s, "FRAME", p.id, { width: 80, height: 80 });
+      addNode(s, "RECTANGLE", f.id, { x: 20, y: 20, width: 40, height: 40, fills: [solid(rgb(255, 255, 255))], effects: [shadow({ radius: 0, spread: 6, color: rgb(255, 0, 0) })] });
+      return f;
+    });
+    const img = decodePixels(ck, (await png(scene, page, [top.id], 80, 80))!);
+    expect(pixelAt(img, 15, 15)).toEqual([255, 0, 0, 255]);
+    expect(pixelAt(img, 13, 13)[3]).toBe(0);
+    // The node's own area is cut out of the shadow: the box shows its fill.
+    expect(pixelAt(img, 40, 40)).toEqual([255, 255, 255, 255]);
+  });
+
   it("frees every object it makes: nothing more alive after a second drawing, nothing after destroy", async () => {
     const tracked = trackCanvasKit(ck);
     const own = await SceneRenderer.create(tracked.kit);
@@ -249,7 +314,7 @@ describe("CanvasKit memory", () => {
       const b = addNode(s, "BOOLEAN_OPERATION", f.id, { x: 150, y: 10, width: 40, height: 40, booleanOperation: "SUBTRACT", fills: [solid(rgb(0, 0, 0))], effects: [{ type: "LAYER_BLUR", color: rgb(0, 0, 0), offset: { x: 0, y: 0 }, radius: 2, spread: 0, visible: true }] });
       addNode(s, "RECTANGLE", b.id, { width: 40, height: 40 });
       addNode(s, "ELLIPSE", b.id, { x: 10, y: 10, width: 20, height: 20 });
-      addNode(s, "TEXT", f.id, { x: 10, y: 80, width: 180, height: 30, text: "Shadowed text", effects: [{ type: "DROP_SHADOW", color: rgb(0, 0, 0, 0.5), offset: { x: 1, y: 1 }, radius: 2, spread: 0, visible: true }] });
+      addNode(s, "TEXT", f.id, { x: 10, y: 80, width: 180, height: 30, text: "Shadowed text", effects: [{ type: "DROP_SHADOW", color: rgb(0, 0, 0, 0.5), offset: { x: 1, y: 1 }, radius: 2, spread: 0, visible: true }, { type: "INNER_SHADOW", color: rgb(0, 0, 0, 0.5), offset: { x: 0, y: 1 }, radius: 2, spread: 0, visible: true }] });
       const mask = addNode(s, "ELLIPSE", f.id, { x: 0, y: 0, width: 60, height: 60, isMask: true, maskType: "LUMINANCE", fills: [solid(rgb(255, 255, 255))] });
       void mask;
       addNode(s, "RECTANGLE", f.id, { x: 0, y: 0, width: 60, height: 60, fills: [solid(rgb(0, 128, 0))] });

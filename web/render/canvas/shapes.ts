@@ -93,6 +93,34 @@ export function boxPath(ck: CanvasKit, node: SceneNode, forcedRadius?: number): 
   return path.detachAndDelete();
 }
 
+/**
+ * The outline as a rounded rectangle (left, top, right, bottom and the corners' x and y radii,
+ * clockwise from the top left) when it is one: a box kind without smoothed corners. Null for
+ * every other outline.
+ */
+export function boxRRect(node: SceneNode): Float32Array | null {
+  if (NOT_BOXES.has(node.type) || finite(node.cornerSmoothing) > 0) return null;
+  const { w, h } = size(node);
+  const [tl, tr, br, bl] = cornerRadii(node, node.type === "SECTION" || node.type === "COMPONENT_SET" ? SECTION_RADIUS : undefined);
+  return Float32Array.of(0, 0, w, h, tl, tl, tr, tr, br, br, bl, bl);
+}
+
+/**
+ * A rounded rectangle grown on every side by `spread` (shrunk when negative), its rounded corners
+ * following and square ones staying square.
+ */
+export function spreadRRect(rrect: Float32Array, spread: number): Float32Array {
+  const [l, t, r, b] = rrect;
+  const grown = Float32Array.of(l - spread, t - spread, r + spread, b + spread, ...rrect.subarray(4));
+  if (grown[2] < grown[0]) grown[0] = grown[2] = (l + r) / 2;
+  if (grown[3] < grown[1]) grown[1] = grown[3] = (t + b) / 2;
+  for (let i = 4; i < 12; i++) grown[i] = rrect[i] > 0 ? Math.max(0, rrect[i] + spread) : 0;
+  return grown;
+}
+
+/** The kinds whose outline is not their box (see `shapePath`). */
+const NOT_BOXES = new Set(["ELLIPSE", "STAR", "POLYGON", "LINE", "VECTOR", "BOOLEAN_OPERATION", "GROUP"]);
+
 function ellipsePath(ck: CanvasKit, node: SceneNode): Path {
   const { w, h } = size(node);
   const path = new ck.PathBuilder();
