@@ -52,8 +52,18 @@ export async function main(): Promise<Record<string, number>> {
     settleTextSizes(s);
     read = s.nodes.size;
   }));
+  // The floor under any reader: as many default scene nodes made under one page, with nothing read.
+  const bareMs = median(timed(5, () => {
+    const s = createScene();
+    const page = getPages(s)[0].id;
+    for (let i = 0; i < nodes; i++) s.createNode("FRAME", page);
+  }));
   console.log(`.pen of ${nodes} nodes on 5 pages: ${(text.length / 1048576).toFixed(1)} MiB`);
   console.log(`JSON.parse alone: ${parseMs.toFixed(1)} ms median`);
   console.log(`read into a scene: ${readMs.toFixed(1)} ms median (${read} scene nodes; ${(readMs / parseMs).toFixed(2)}× JSON.parse)`);
-  return { pen_nodes: nodes, pen_mib: +(text.length / 1048576).toFixed(2), pen_json_parse_ms: +parseMs.toFixed(2), pen_read_ms: +readMs.toFixed(2), pen_read_over_json_parse: +(readMs / parseMs).toFixed(2) };
+  console.log(`${nodes} default scene nodes alone: ${bareMs.toFixed(1)} ms median (${(bareMs / parseMs).toFixed(2)}× JSON.parse)`);
+  return {
+    pen_nodes: nodes, pen_mib: +(text.length / 1048576).toFixed(2), pen_json_parse_ms: +parseMs.toFixed(2), pen_read_ms: +readMs.toFixed(2), pen_read_over_json_parse: +(readMs / parseMs).toFixed(2),
+    pen_bare_nodes_ms: +bareMs.toFixed(2), pen_bare_nodes_over_json_parse: +(bareMs / parseMs).toFixed(2),
+  };
 }

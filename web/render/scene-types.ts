@@ -355,9 +355,17 @@ export const CONTAINER_TYPES: ReadonlySet<NodeType> = new Set(["CANVAS", "FRAME"
 
 export const emptySource = (): SourceMetadata => ({ format: null, id: null, orderKey: null, editedFields: [] });
 
+const DEFAULT_NAMES = new Map<string, string>();
+
 /** A kind's default name: the kind with only its first letter upper-case. */
 export function defaultName(type: NodeType): string {
-  return type.charAt(0) + type.slice(1).toLowerCase();
+  let name = DEFAULT_NAMES.get(type);
+  if (name === undefined) {
+    name = type.charAt(0) + type.slice(1).toLowerCase();
+    // Kinds are few; anything else passed in is named without being kept.
+    if (DEFAULT_NAMES.size < 64) DEFAULT_NAMES.set(type, name);
+  }
+  return name;
 }
 
 /** A new node of the kind with every field at its default. */

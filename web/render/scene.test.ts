@@ -211,6 +211,13 @@ describe("creating and removing nodes by id", () => {
     expect(s.getNode("7:9")).toBeUndefined();
   });
 
+  it("keeps a parsed __proto__ key a field of the node, never its prototype", () => {
+    const { s, page } = scene();
+    const node = s.createNode("FRAME", page.id, JSON.parse('{"__proto__": {"x": 5, "polluted": true}, "name": "n"}'))!;
+    expect(Object.getPrototypeOf(node)).toBe(Object.prototype);
+    expect([node.x, node.name, "polluted" in node, Object.keys(node).at(-1)]).toEqual([0, "n", false, "__proto__"]);
+  });
+
   it("lists an id once under its parent when it is made again, removed and made elsewhere", () => {
     const { s, page } = scene();
     const frame = s.createNode("FRAME", page.id)!;

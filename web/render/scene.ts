@@ -164,7 +164,17 @@ export class SceneGraph {
     if (parentId !== null && !parent) return null;
     // Only an id in use can already be listed under the parent; a new one is appended without a search.
     const replacing = this.nodes.has(id);
-    const node: SceneNode = { ...nodeDefaults(id, type), ...fields, id, type, parentId, childIds: [] };
+    // One record of the default shape, the given fields written over it: every node keeps one layout of fields.
+    const node = nodeDefaults(id, type);
+    const record = node as unknown as Record<string, unknown>;
+    for (const key of fields ? Object.keys(fields) : []) {
+      if (key === "id" || key === "type" || key === "parentId" || key === "childIds") continue;
+      const value = (fields as Record<string, unknown>)[key];
+      // A "__proto__" key (as parsed from JSON) stays a field and never becomes the prototype.
+      if (key === "__proto__") Object.defineProperty(node, key, { value, writable: true, enumerable: true, configurable: true });
+      else record[key] = value;
+    }
+    node.parentId = parentId;
     node.vectorNetwork = normaliseNetwork(node.vectorNetwork);
     if (!node.source) node.source = emptySource();
     this.nodes.set(id, node);

@@ -169,6 +169,22 @@ describe("reading .pen files", () => {
     expect(scene.nodes.get("f")![key as keyof SceneNode]).toEqual(value);
   });
 
+  it("reads names of an object's own keys as unknown values, not as what the object holds under them", () => {
+    const scene = readPenFile(pen(
+      [
+        { type: "text", id: "t", content: "x", width: 50, textAlign: "constructor", textAlignVertical: "toString", fontWeight: "constructor", textGrowth: "__proto__" },
+        { type: "frame", id: "f", layout: "row", justifyContent: "constructor", alignItems: "hasOwnProperty" },
+        { type: "rectangle", id: "g", fill: [{ type: "gradient", gradientType: "constructor" }, { type: "image", src: `data:image/png;base64,${btoa("\x89PNG")}`, scaleMode: "valueOf" }] },
+      ],
+      { variables: { odd: { type: "constructor", value: 1 }, size: { type: "number", value: 3 } } },
+    ));
+    const [t, f, g] = ["t", "f", "g"].map((id) => scene.nodes.get(id)!);
+    expect([t.textAlignHorizontal, t.textAlignVertical, t.fontWeight, t.textAutoResize]).toEqual(["LEFT", "TOP", 400, "NONE"]);
+    expect([f.primaryAxisAlign, f.counterAxisAlign]).toEqual(["MIN", "MIN"]);
+    expect(g.fills.map((p) => [p.type, p.imageScaleMode])).toEqual([["GRADIENT_LINEAR", undefined], ["IMAGE", "FILL"]]);
+    expect([...scene.variables.values()].map((v) => v.name)).toEqual(["size"]);
+  });
+
   it("takes fill_container as grow and stretch inside auto layout, and as fixed outside it", () => {
     const scene = readPenFile(pen([{ type: "frame", id: "row", layout: "row", width: 300, children: [{ type: "rectangle", id: "a", width: "fill_container", height: "fill_container" }] }, { type: "frame", id: "lone", layout: "row", width: "fill_container" }]));
     expect(scene.nodes.get("a")).toMatchObject({ layoutGrow: 1, layoutAlignSelf: "STRETCH" });

@@ -11,6 +11,10 @@ export const isObject = (v: unknown): v is Json => typeof v === "object" && v !=
 export const num = (v: unknown, fallback: number): number => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
 export const list = (v: unknown): unknown[] => (v === undefined || v === null ? [] : Array.isArray(v) ? v : [v]);
 
+/** A name → value table without a prototype, so that a name like "constructor" in a file names nothing. */
+export const table = <T>(entries: Record<string, T>): Readonly<Record<string, T | undefined>> =>
+  Object.freeze(Object.assign(Object.create(null) as Record<string, T>, entries));
+
 export interface Reading {
   scene: SceneGraph;
   /** Variable name (without "--") → variable. */
@@ -20,7 +24,7 @@ export interface Reading {
 }
 
 const BLACK: Colour = { r: 0, g: 0, b: 0, a: 1 };
-const TYPES: Record<string, VariableType> = { color: "COLOR", number: "FLOAT", string: "STRING", boolean: "BOOLEAN" };
+const TYPES = table<VariableType>({ color: "COLOR", number: "FLOAT", string: "STRING", boolean: "BOOLEAN" });
 
 export function variableOf(r: Reading, ref: unknown): Variable | undefined {
   if (typeof ref !== "string" || !ref.startsWith("$")) return undefined;
@@ -106,8 +110,8 @@ const matrixOf = (v: unknown): Transform | undefined => {
   return { m00, m01, m02, m10, m11, m12 };
 };
 
-const GRADIENTS: Record<string, Paint["type"]> = { linear: "GRADIENT_LINEAR", radial: "GRADIENT_RADIAL", angular: "GRADIENT_ANGULAR", diamond: "GRADIENT_DIAMOND" };
-const SCALE_MODES: Record<string, NonNullable<Paint["imageScaleMode"]>> = { fill: "FILL", fit: "FIT", crop: "CROP", tile: "TILE" };
+const GRADIENTS = table<Paint["type"]>({ linear: "GRADIENT_LINEAR", radial: "GRADIENT_RADIAL", angular: "GRADIENT_ANGULAR", diamond: "GRADIENT_DIAMOND" });
+const SCALE_MODES = table<NonNullable<Paint["imageScaleMode"]>>({ fill: "FILL", fit: "FIT", crop: "CROP", tile: "TILE" });
 
 /** An image's hash in the scene: one named in the file's `images`, or a data URL stored under its content hash. */
 function imageHashOf(r: Reading, key: unknown, src: unknown): string | null {

@@ -7,7 +7,7 @@ import { populateInstanceChildren } from "../../render/instances";
 import { regionBlob } from "../../render/geometry/blob";
 import { setActiveMode } from "../../render/scene-variables";
 import { networkToPaths, pathToNetwork } from "./path";
-import { effectsOf, isObject, list, num, numberOf, paddingOf, paintsOf, readVariables, strokesOf, type Json, type Reading } from "./read-values";
+import { effectsOf, isObject, list, num, numberOf, paddingOf, paintsOf, readVariables, strokesOf, table, type Json, type Reading } from "./read-values";
 import { upperSnake } from "./values";
 import { OUTSIDE_FILE_LIMITS, tooLargeSentence } from "../limits";
 
@@ -16,7 +16,13 @@ export const PEN_LIMITS = { maxDepth: OUTSIDE_FILE_LIMITS.nesting, maxNodes: OUT
 export class PenLimitError extends Error {}
 
 const AUTO_LAYOUT = new Set(["HORIZONTAL", "VERTICAL"]);
-const WEIGHTS: Record<string, number> = { thin: 100, extralight: 200, light: 300, normal: 400, regular: 400, medium: 500, semibold: 600, bold: 700, extrabold: 800, black: 900 };
+
+const WEIGHTS = table<number>({ thin: 100, extralight: 200, light: 300, normal: 400, regular: 400, medium: 500, semibold: 600, bold: 700, extrabold: 800, black: 900 });
+const TEXT_ALIGN = table<SceneNode["textAlignHorizontal"]>({ center: "CENTER", right: "RIGHT", end: "RIGHT", justified: "JUSTIFIED", left: "LEFT" });
+const TEXT_ALIGN_VERTICAL = table<SceneNode["textAlignVertical"]>({ center: "CENTER", bottom: "BOTTOM", end: "BOTTOM", top: "TOP" });
+const TEXT_GROWTH = table<SceneNode["textAutoResize"]>({ auto: "WIDTH_AND_HEIGHT", "fixed-width": "HEIGHT", "fixed-width-height": "NONE" });
+const JUSTIFY = table<SceneNode["primaryAxisAlign"]>({ center: "CENTER", end: "MAX", "space-between": "SPACE_BETWEEN", start: "MIN" });
+const ALIGN_ITEMS = table<SceneNode["counterAxisAlign"]>({ center: "CENTER", end: "MAX", stretch: "STRETCH", start: "MIN" });
 
 interface Pending {
   node: SceneNode;
@@ -30,6 +36,8 @@ interface Build extends Reading {
   /** File id → scene id (ids the scene already uses get fresh ones). */
   ids: Map<string, string>;
   instances: Pending[];
+  /** Path text (after its fill rule) → its network as parsed, or null when it does not read. */
+  paths: Map<string, VectorNetwork | null>;
 }
 
 function kindOf(json: Json): NodeType | null {
@@ -99,15 +107,15 @@ function textFields(b: Build, json: Json, out: Partial<SceneNode>): void {
     if (w !== undefined) out.fontWeight = w;
   }
   textStyle(b, json, 14, out);
-  const align = { center: "CENTER", right: "RIGHT", end: "RIGHT", justified: "JUSTIFIED", left: "LEFT" }[String(json.textAlign)] as SceneNode["textAlignHorizontal"] | undefined;
+  const align = TEXT_ALIGN[String(json.textAlign)];
   if (align) out.textAlignHorizontal = align;
-  const valign = { center: "CENTER", bottom: "BOTTOM", end: "BOTTOM", top: "TOP" }[String(json.textAlignVertical)] as SceneNode["textAlignVertical"] | undefined;
+  const valign = TEXT_ALIGN_VERTICAL[String(json.textAlignVertical)];
   if (valign) out.textAlignVertical = valign;
   if (typeof json.textCase === "string") out.textCase = upperSnake(json.textCase) as SceneNode["textCase"];
   if (typeof json.textDirection === "string") out.textDirection = json.textDirection.toUpperCase() as SceneNode["textDirection"];
   if (typeof json.maxLines === "number") out.maxLines = json.maxLines;
   if (json.truncate === true || json.ellipsis === true) out.textTruncation = "ENDING";
-  const growth = { auto: "WIDTH_AND_HEIGHT", "fixed-width": "HEIGHT", "fixed-width-height": "NONE" }[String(json.textGrowth)] as SceneNode["textAutoResize"] | undefined;
+  const growth = TEXT_GROWTH[String(json.textGrowth)];
   if (growth) out.textAutoResize = growth;
   if (Array.isArray(json.styleRuns)) {
     const fontSize = out.fontSize ?? 14;
@@ -134,15 +142,18 @@ function sizeFields(b: Build, json: Json, type: NodeType, layout: SceneNode["lay
   out.height = typeof h === "number" ? h : type === "TEXT" ? 20 : 100;
   const inLayout = AUTO_LAYOUT.has(parentLayout) && json.layoutPosition !== "absolute";
   if (AUTO_LAYOUT.has(layout)) {
-    const sizing = (s: typeof w) => (s === undefined || s === "hug" ? "HUG" : s === "fill" ? (inLayout ? "FILL" : "FIXED") : "FIXED");
-    out.primaryAxisSizing = sizing(layout === "HORIZONTAL" ? w : h);
-    out.counterAxisSizing = sizing(layout === "HORIZONTAL" ? h : w);
+    out.primaryAxisSizing = sizingOf(layout === "HORIZONTAL" ? w : h, inLayout);
+    out.counterAxisSizing = sizingOf(layout === "HORIZONTAL" ? h : w, inLayout);
   }
   if (inLayout) {
-    const [main, cross] = parentLayout === "HORIZONTAL" ? [w, h] : [h, w];
-    if (main === "fill") out.layoutGrow = 1;
-    if (cross === "fill") out.layoutAlignSelf = "STRETCH";
+    const across = parentLayout === "HORIZONTAL";
+    if ((across ? w : h) === "fill") out.layoutGrow = 1;
+    if ((across ? h : w) === "fill") out.layoutAlignSelf = "STRETCH";
   }
+}
+
+function sizingOf(side: number | "fill" | "hug" | undefined, inLayout: boolean): SceneNode["primaryAxisSizing"] {
+  return side === undefined || side === "hug" ? "HUG" : side === "fill" ? (inLayout ? "FILL" : "FIXED") : "FIXED";
 }
 
 function cornerFields(b: Build, v: unknown, out: Partial<SceneNode>): void {
@@ -151,18 +162,24 @@ function cornerFields(b: Build, v: unknown, out: Partial<SceneNode>): void {
     Object.assign(out, { independentCorners: true, topLeftRadius: tl, topRightRadius: tr, bottomRightRadius: br, bottomLeftRadius: bl, cornerRadius: tl });
   } else {
     const r = numberOf(b, v);
-    if (r !== undefined) Object.assign(out, { cornerRadius: r, topLeftRadius: r, topRightRadius: r, bottomRightRadius: r, bottomLeftRadius: r });
+    if (r !== undefined) {
+      out.cornerRadius = r;
+      out.topLeftRadius = r;
+      out.topRightRadius = r;
+      out.bottomRightRadius = r;
+      out.bottomLeftRadius = r;
+    }
   }
 }
 
-function themeModes(b: Build, v: unknown): Record<string, string> {
-  if (!isObject(v) || !b.collectionId) return {};
+function themeModes(b: Build, v: unknown): Record<string, string> | null {
+  if (!isObject(v) || !b.collectionId) return null;
   const collection = b.scene.variableCollections.get(b.collectionId)!;
   for (const name of Object.values(v)) {
     const mode = typeof name === "string" ? collection.modes.find((m) => m.name.toLowerCase() === name.toLowerCase()) : undefined;
     if (mode) return { [collection.id]: mode.modeId };
   }
-  return {};
+  return null;
 }
 
 /** Every field a node's own keys give. */
@@ -186,21 +203,21 @@ function fieldsOf(b: Build, json: Json, type: NodeType, parentLayout: SceneNode[
   if (AUTO_LAYOUT.has(layout)) {
     out.itemSpacing = numberOf(b, json.gap) ?? 0;
     [out.paddingTop, out.paddingRight, out.paddingBottom, out.paddingLeft] = paddingOf(b, json.padding);
-    const justify = { center: "CENTER", end: "MAX", "space-between": "SPACE_BETWEEN", start: "MIN" }[String(json.justifyContent)] as SceneNode["primaryAxisAlign"] | undefined;
+    const justify = JUSTIFY[String(json.justifyContent)];
     if (justify) out.primaryAxisAlign = justify;
-    const align = { center: "CENTER", end: "MAX", stretch: "STRETCH", start: "MIN" }[String(json.alignItems)] as SceneNode["counterAxisAlign"] | undefined;
+    const align = ALIGN_ITEMS[String(json.alignItems)];
     if (align) out.counterAxisAlign = align;
   }
-  const bindings: Record<string, string> = {};
+  let bindings: Record<string, string> | null = null;
   if (json.fill !== undefined) {
     const fills = paintsOf(b, json.fill, "fills");
     out.fills = fills.paints;
-    Object.assign(bindings, fills.bindings);
+    if (hasKeys(fills.bindings)) bindings = Object.assign(bindings ?? {}, fills.bindings);
   }
   if (json.stroke !== undefined) {
     const s = strokesOf(b, json.stroke);
     out.strokes = s.strokes;
-    Object.assign(bindings, s.bindings);
+    if (hasKeys(s.bindings)) bindings = Object.assign(bindings ?? {}, s.bindings);
     if (s.sides) Object.assign(out, { independentStrokeWeights: true, borderTopWeight: s.sides.top, borderRightWeight: s.sides.right, borderBottomWeight: s.sides.bottom, borderLeftWeight: s.sides.left });
     if (s.cap) out.strokeCap = s.cap;
     if (s.join) out.strokeJoin = s.join;
@@ -215,16 +232,21 @@ function fieldsOf(b: Build, json: Json, type: NodeType, parentLayout: SceneNode[
   }
   if (type === "ELLIPSE" && typeof json.innerRadius === "number") out.arcData = { startingAngle: 0, endingAngle: Math.PI * 2, innerRadius: json.innerRadius };
   const modes = themeModes(b, json.theme);
-  if (Object.keys(modes).length > 0) out.variableModes = modes;
+  if (modes) out.variableModes = modes;
   if (typeof json.comparedTo === "string") out.comparedToId = json.comparedTo;
   if (typeof json.compareSource === "string") out.compareSourceId = json.compareSource;
   if (type === "TEXT") {
     textFields(b, json, out);
     const fam = typeof json.fontFamily === "string" ? b.variables.get(json.fontFamily.slice(1).replace(/^--/, "")) : undefined;
-    if (fam && json.fontFamily!.toString().startsWith("$")) bindings.fontFamily = fam.id;
+    if (fam && json.fontFamily!.toString().startsWith("$")) (bindings ??= {}).fontFamily = fam.id;
   }
-  if (Object.keys(bindings).length > 0) out.boundVariables = bindings;
+  if (bindings) out.boundVariables = bindings;
   return out;
+}
+
+function hasKeys(record: Record<string, unknown>): boolean {
+  for (const key in record) if (Object.hasOwn(record, key)) return true;
+  return false;
 }
 
 function idOf(b: Build, fileId: unknown): string {
@@ -244,8 +266,8 @@ function readNode(b: Build, json: unknown, parentId: string, parentLayout: Scene
   if (!type) return;
   const fields = fieldsOf(b, json, type, parentLayout);
   // Paths and texts are finished before the node exists: their fields depend only on their own keys and the parent's layout.
-  if (type === "VECTOR") Object.assign(fields, pathFields(b, json, fields.width!, fields.height!));
-  if (type === "TEXT") Object.assign(fields, textSize(json, parentLayout, { ...TEXT_DEFAULTS, ...fields }));
+  if (type === "VECTOR") pathFields(b, json, fields.width!, fields.height!, fields);
+  if (type === "TEXT") textSize(json, parentLayout, fields);
   const node = b.scene.createNodeWithId(idOf(b, json.id), type, parentId, fields);
   if (!node) return;
   if (type === "INSTANCE") b.instances.push({ node, json, parentLayout });
@@ -290,7 +312,31 @@ function storedNetwork(v: unknown, texts: string[]): VectorNetwork | null {
   return network;
 }
 
-function pathFields(b: Build, json: Json, width: number, height: number): Partial<SceneNode> {
+/**
+ * A fresh network of the path text, or null when it does not read. Files repeat their icons: each text
+ * is parsed once a reading and every node gets its own copy.
+ */
+function parsedPath(b: Build, d: string, rule: "NONZERO" | "EVENODD"): VectorNetwork | null {
+  const key = `${rule} ${d}`;
+  let parsed = b.paths.get(key);
+  if (parsed === undefined) {
+    try {
+      parsed = pathToNetwork(d, rule, { strict: true });
+    } catch {
+      parsed = null;
+    }
+    b.paths.set(key, parsed);
+  }
+  if (!parsed) return null;
+  return {
+    vertices: parsed.vertices.map((v) => ({ ...v })),
+    segments: parsed.segments.map((s) => ({ ...s, tangentStart: { ...s.tangentStart }, tangentEnd: { ...s.tangentEnd } })),
+    regions: parsed.regions.map((r) => ({ ...r, loops: r.loops.map((l) => l.slice()) })),
+  };
+}
+
+/** The node's network and, without rounded vertices, its outlines, written into `out`. */
+function pathFields(b: Build, json: Json, width: number, height: number, out: Partial<SceneNode>): void {
   const geometry = json.geometry;
   const entries = typeof geometry === "string" ? [{ d: geometry, fillRule: json.fillRule }] : list(geometry).filter(isObject);
   const texts = entries.map((e) => (typeof e.d === "string" ? e.d : ""));
@@ -299,16 +345,12 @@ function pathFields(b: Build, json: Json, width: number, height: number): Partia
     network = { vertices: [], segments: [], regions: [] };
     for (const entry of entries) {
       if (typeof entry.d !== "string") continue;
-      let part: VectorNetwork;
-      try {
-        part = pathToNetwork(entry.d, entry.fillRule === "evenodd" ? "EVENODD" : "NONZERO", { strict: true });
-      } catch {
-        continue;
-      }
+      const part = parsedPath(b, entry.d, entry.fillRule === "evenodd" ? "EVENODD" : "NONZERO");
+      if (!part) continue;
       const v0 = network.vertices.length;
       const s0 = network.segments.length;
-      network.vertices.push(...part.vertices);
-      network.segments.push(...part.segments.map((s) => ({ ...s, start: s.start + v0, end: s.end + v0 })));
+      for (const v of part.vertices) network.vertices.push(v);
+      for (const s of part.segments) network.segments.push({ ...s, start: s.start + v0, end: s.end + v0 });
       for (const r of part.regions) {
         const fills = entry.fill !== undefined ? paintsOf(b, entry.fill, "fills").paints : undefined;
         network.regions.push({ windingRule: r.windingRule, loops: r.loops.map((l) => l.map((i) => i + s0)), ...(fills ? { fills } : {}) });
@@ -321,9 +363,8 @@ function pathFields(b: Build, json: Json, width: number, height: number): Partia
     });
   }
   scaleNetwork(network, json.viewBox, width, height);
-  const patch: Partial<SceneNode> = { vectorNetwork: network };
-  if (!network.vertices.some((v) => v.cornerRadius)) patch.fillGeometry = network.regions.map((r) => ({ windingRule: r.windingRule, commandsBlob: regionBlob(network!, r), ...(r.fills ? { fills: r.fills } : {}) }));
-  return patch;
+  out.vectorNetwork = network;
+  if (!network.vertices.some((v) => v.cornerRadius)) out.fillGeometry = network.regions.map((r) => ({ windingRule: r.windingRule, commandsBlob: regionBlob(network!, r), ...(r.fills ? { fills: r.fills } : {}) }));
 }
 
 /** From the vertex bounds (or the view box) to the node's size, unless within 1 % of 1; degenerate bounds are left alone. */
@@ -361,20 +402,21 @@ function scaleNetwork(network: VectorNetwork, viewBox: unknown, width: number, h
 const roughWidth = (text: string, fontSize: number) => Math.max(0, ...text.split("\n").map((l) => [...l].length)) * fontSize * 0.65;
 const roughHeight = (text: string, fontSize: number, lineHeight: number | null) => (lineHeight ?? 1.2 * fontSize) * text.split("\n").length;
 
-const TEXT_DEFAULTS = { text: "", fontSize: 14, lineHeight: null, width: 10000 } as const;
-
-function textSize(json: Json, parentLayout: SceneNode["layoutMode"], node: { text: string; fontSize: number; lineHeight: number | null; width: number }): Partial<SceneNode> {
-  const patch: Partial<SceneNode> = {};
+/** A text's size from its own keys and its parent's layout, written into its fields (which hold its text and width). */
+function textSize(json: Json, parentLayout: SceneNode["layoutMode"], fields: Partial<SceneNode>): void {
+  const text = fields.text ?? "";
+  const fontSize = fields.fontSize ?? 14;
   const growth = json.textGrowth;
   if (!AUTO_LAYOUT.has(parentLayout) && json.width === undefined && (growth === undefined || growth === "auto")) {
-    patch.width = roughWidth(node.text, node.fontSize);
-    patch.height = roughHeight(node.text, node.fontSize, node.lineHeight);
-    if (growth === undefined) patch.textAutoResize = "NONE";
+    fields.width = roughWidth(text, fontSize);
+    fields.height = roughHeight(text, fontSize, fields.lineHeight ?? null);
+    if (growth === undefined) fields.textAutoResize = "NONE";
   }
-  const width = patch.width ?? node.width;
-  const chars = [...node.text].length;
-  if (chars > 1 && width < 2 * node.fontSize) patch.width = chars * node.fontSize * 0.65;
-  return patch;
+  const width = fields.width ?? 10000;
+  if (width < 2 * fontSize && text.length > 1) {
+    const chars = [...text].length;
+    if (chars > 1) fields.width = chars * fontSize * 0.65;
+  }
 }
 
 /** Where a descendants entry lands: by source id inside the instance, else a unique node of that name and kind within three levels. */
@@ -461,6 +503,7 @@ function finishInstances(b: Build): void {
 
 function applyBoundColours(scene: SceneGraph): void {
   for (const node of scene.nodes.values()) {
+    if (!hasKeys(node.boundVariables)) continue;
     const patch: Partial<SceneNode> = {};
     for (const [key, variableId] of Object.entries(node.boundVariables)) {
       const m = /^(fills|strokes)\[(\d+)\]$/.exec(key);
@@ -507,7 +550,7 @@ export function readPenFile(text: string, name = "a .pen file"): SceneGraph {
   const file: unknown = JSON.parse(text);
   if (!isObject(file)) throw new Error(`${name} is not a .pen file.`);
   const scene = createScene();
-  const b: Build = { scene, variables: new Map(), collectionId: null, images: new Map(), name, count: 0, ids: new Map(), instances: [] };
+  const b: Build = { scene, variables: new Map(), collectionId: null, images: new Map(), name, count: 0, ids: new Map(), instances: [], paths: new Map() };
   if (isObject(file.images)) for (const [k, v] of Object.entries(file.images)) if (typeof v === "string") b.images.set(k, v);
   readVariables(b, file);
   const page = getPages(scene)[0] ?? scene.addPage("Page 1");
@@ -515,7 +558,7 @@ export function readPenFile(text: string, name = "a .pen file"): SceneGraph {
   finishInstances(b);
   if (b.collectionId) {
     const modes = themeModes(b, file.theme);
-    for (const [collectionId, modeId] of Object.entries(modes)) setActiveMode(scene, collectionId, modeId);
+    if (modes) for (const [collectionId, modeId] of Object.entries(modes)) setActiveMode(scene, collectionId, modeId);
   }
   restoreComparisons(b, file.comparisons);
   applyBoundColours(scene);
