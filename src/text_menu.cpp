@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "framework/gtk/popup.h"
 #include "framework/main_thread.h"
 #include "framework/window.h"
 
@@ -95,7 +96,9 @@ void show_popup(const std::string& label) {
         int x = 0, y = 0;
         gdk_window_get_device_position(gdk, pointer, &x, &y, nullptr);
         GdkRectangle at{x, y, 1, 1};
-        gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+        framework::gtk::popup_until_shown(GTK_MENU(menu), [over = framework::gtk::held(gdk), at](GtkMenu* m) {
+            gtk_menu_popup_at_rect(m, over.get(), &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+        });
     }
     g_object_unref(group);
     g_object_unref(spelling);

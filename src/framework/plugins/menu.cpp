@@ -1,6 +1,7 @@
 #include "menu.h"
 
 #include <memory>
+#include "framework/gtk/popup.h"
 #include "framework/quote.h"
 
 namespace framework::plugins::menu {
@@ -384,9 +385,11 @@ Result Plugin::popup(const json& args, GtkWidget* widget, const std::string& win
         gtk_widget_get_allocation(widget, &box);
         GdkRectangle rect{static_cast<int>(at["x"].get<double>()) + (gtk_widget_get_has_window(widget) ? 0 : box.x),
                           static_cast<int>(at["y"].get<double>()) + (gtk_widget_get_has_window(widget) ? 0 : box.y), 1, 1};
-        gtk_menu_popup_at_rect(GTK_MENU(shown), target, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+        framework::gtk::popup_until_shown(GTK_MENU(shown), [over = framework::gtk::held(target), rect](GtkMenu* m) {
+            gtk_menu_popup_at_rect(m, over.get(), &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+        });
     } else {
-        gtk_menu_popup_at_pointer(GTK_MENU(shown), nullptr);
+        framework::gtk::popup_until_shown(GTK_MENU(shown), [](GtkMenu* m) { gtk_menu_popup_at_pointer(m, nullptr); });
     }
     return Reply(json(nullptr));
 }
