@@ -95,10 +95,7 @@ void show_popup(const std::string& label) {
     } else {
         int x = 0, y = 0;
         gdk_window_get_device_position(gdk, pointer, &x, &y, nullptr);
-        GdkRectangle at{x, y, 1, 1};
-        framework::gtk::popup_until_shown(GTK_MENU(menu), [over = framework::gtk::held(gdk), at](GtkMenu* m) {
-            gtk_menu_popup_at_rect(m, over.get(), &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-        });
+        framework::gtk::popup_at_until_shown(GTK_MENU(menu), gdk, x, y);
     }
     g_object_unref(group);
     g_object_unref(spelling);

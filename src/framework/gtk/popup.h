@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 typedef struct _GtkMenu GtkMenu;
 typedef struct _GdkWindow GdkWindow;
@@ -11,11 +10,11 @@ namespace framework::gtk {
 // Pops a menu up with `pop` and makes sure it shows. GTK drops a popup silently when its pointer and
 // keyboard grab fails, which happens when another client holds the pointer or the press that asked
 // for the menu has not been let go yet. A menu that did not show is popped up again every 50 ms for
-// up to `tries` times; past that a warning is logged. Main thread only; the menu is kept alive while
-// it waits.
+// up to `tries` times; past that a warning is logged. A menu destroyed meanwhile is not tried again.
+// Main thread only.
 void popup_until_shown(GtkMenu* menu, std::function<void(GtkMenu*)> pop, int tries = 40);
 
-// A window held for as long as a popup may still be retried over it.
-std::shared_ptr<GdkWindow> held(GdkWindow* window);
+// The same with the menu's top left at `x`, `y` of `window`, which is held while a retry may come.
+void popup_at_until_shown(GtkMenu* menu, GdkWindow* window, int x, int y, int tries = 40);
 
 }  // namespace framework::gtk

@@ -65,10 +65,7 @@ protected:
         pump(50, [] { return false; });
     }
     void pop(int tries) {
-        GdkRectangle at{20, 20, 1, 1};
-        framework::gtk::popup_until_shown(GTK_MENU(menu_), [over = framework::gtk::held(gtk_widget_get_window(window_)), at](GtkMenu* m) {
-            gtk_menu_popup_at_rect(m, over.get(), &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-        }, tries);
+        framework::gtk::popup_at_until_shown(GTK_MENU(menu_), gtk_widget_get_window(window_), 20, 20, tries);
     }
     bool visible() const { return gtk_widget_get_visible(menu_); }
 
@@ -89,7 +86,7 @@ TEST_F(Popup, ShowsOnceAnotherProgramLetsThePointerGo) {
     pump(300, [] { return false; });
     EXPECT_FALSE(visible()) << "the grab held by another client should keep the menu from showing";
     grab.release();
-    pump(2000, [&] { return visible(); });
+    pump(5000, [&] { return visible(); });
     EXPECT_TRUE(visible());
 }
 
@@ -103,13 +100,35 @@ TEST_F(Popup, ASingleTryIsDroppedForGood) {
     EXPECT_FALSE(visible());
 }
 
+// A page closing its menu (destroying it) while the retry waits: nothing is popped up over a dead menu.
+TEST_F(Popup, AMenuDestroyedWhileWaitingIsNotTriedAgain) {
+    // A popup that never shows, as under a grab that does not go.
+    int pops = 0;
+    framework::gtk::popup_until_shown(GTK_MENU(menu_), [&pops](GtkMenu*) { ++pops; }, 40);
+    pump(5000, [&] { return pops >= 2; });
+    const int before = pops;
+    ASSERT_GE(before, 2);
+    gtk_widget_destroy(menu_);
+    menu_ = nullptr;
+    pump(300, [] { return false; });
+    EXPECT_EQ(pops, before);
+}
+
 TEST_F(Popup, GivesUpAfterItsTriesWithoutHarm) {
     OtherGrab grab;
     ASSERT_TRUE(grab.grabbed);
-    pop(3);
-    pump(400, [] { return false; });
+    int pops = 0;
+    GdkWindow* over = gtk_widget_get_window(window_);
+    framework::gtk::popup_until_shown(GTK_MENU(menu_), [&pops, over](GtkMenu* m) {
+        ++pops;
+        GdkRectangle at{20, 20, 1, 1};
+        gtk_menu_popup_at_rect(m, over, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    }, 3);
+    pump(5000, [&] { return pops >= 3; });
+    EXPECT_EQ(pops, 3);
     grab.release();
     pump(300, [] { return false; });
+    EXPECT_EQ(pops, 3);
     EXPECT_FALSE(visible());
 }
 

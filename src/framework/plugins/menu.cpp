@@ -383,11 +383,9 @@ Result Plugin::popup(const json& args, GtkWidget* widget, const std::string& win
     if (target && at.is_object() && at.contains("x") && at.contains("y") && at["x"].is_number() && at["y"].is_number()) {
         GtkAllocation box;
         gtk_widget_get_allocation(widget, &box);
-        GdkRectangle rect{static_cast<int>(at["x"].get<double>()) + (gtk_widget_get_has_window(widget) ? 0 : box.x),
-                          static_cast<int>(at["y"].get<double>()) + (gtk_widget_get_has_window(widget) ? 0 : box.y), 1, 1};
-        framework::gtk::popup_until_shown(GTK_MENU(shown), [over = framework::gtk::held(target), rect](GtkMenu* m) {
-            gtk_menu_popup_at_rect(m, over.get(), &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-        });
+        framework::gtk::popup_at_until_shown(GTK_MENU(shown), target,
+                                             static_cast<int>(at["x"].get<double>()) + (gtk_widget_get_has_window(widget) ? 0 : box.x),
+                                             static_cast<int>(at["y"].get<double>()) + (gtk_widget_get_has_window(widget) ? 0 : box.y));
     } else {
         framework::gtk::popup_until_shown(GTK_MENU(shown), [](GtkMenu* m) { gtk_menu_popup_at_pointer(m, nullptr); });
     }

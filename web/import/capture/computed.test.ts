@@ -1,31 +1,22 @@
 import { describe, expect, it } from "vitest";
-import { StyleOnce, type Computed } from "./computed";
+import { READ, StyleOnce, type Computed } from "./computed";
 
 /** A computed style whose every property answers its own name, unless given, counting the reads of each. */
 function fakeStyle(values: Record<string, string> = {}) {
   const reads = new Map<string, number>();
+  const named: string[] = [];
   const cs = new Proxy({} as Record<string, unknown>, {
     get(_target, key) {
-      if (key === "getPropertyValue") return (name: string) => `value of ${name}`;
+      if (key === "getPropertyValue") return (name: string) => (named.push(name), `value of ${name}`);
       if (typeof key !== "string") return undefined;
       reads.set(key, (reads.get(key) ?? 0) + 1);
       return key in values ? values[key] : key;
     },
   });
-  return { style: new StyleOnce(cs as unknown as CSSStyleDeclaration), reads };
+  return { style: new StyleOnce(cs as unknown as CSSStyleDeclaration), reads, named };
 }
 
-const SIMPLE: Array<keyof Computed> = [
-  "backdropFilter", "backgroundClip", "backgroundColor", "backgroundImage", "backgroundPosition", "backgroundRepeat", "backgroundSize",
-  "borderBottomColor", "borderLeftColor", "borderRightColor", "borderTopColor", "boxShadow", "clipPath", "color", "contain",
-  "content", "cssFloat", "direction", "display", "filter", "fontFamily", "fontFeatureSettings", "fontOpticalSizing", "fontSize",
-  "fontStyle", "fontVariantAlternates", "fontVariantCaps", "fontVariantLigatures", "fontVariantNumeric", "fontVariationSettings",
-  "fontWeight", "isolation", "letterSpacing", "lineHeight", "listStyleType", "marginLeft", "marginRight", "maskImage",
-  "mixBlendMode", "objectFit", "opacity", "overflowX", "overflowY", "perspective", "position", "textAlign", "textDecoration",
-  "textDecorationColor", "textDecorationLine", "textDecorationStyle", "textDecorationThickness", "textOverflow", "textShadow",
-  "textTransform", "textUnderlineOffset", "transform", "visibility", "webkitBackgroundClip", "webkitTextFillColor", "whiteSpace",
-  "willChange", "wordSpacing", "zIndex",
-];
+const SIMPLE: ReadonlyArray<keyof Computed> = READ;
 
 describe("a computed style read once", () => {
   it("answers each property with its own value and asks the engine once", () => {
@@ -60,7 +51,9 @@ describe("a computed style read once", () => {
   });
 
   it("reads a property by its CSS name once", () => {
-    const { style } = fakeStyle();
+    const { style, named } = fakeStyle();
     expect(style.getPropertyValue("-webkit-font-smoothing")).toBe("value of -webkit-font-smoothing");
+    expect(style.getPropertyValue("-webkit-font-smoothing")).toBe("value of -webkit-font-smoothing");
+    expect(named).toEqual(["-webkit-font-smoothing"]);
   });
 });

@@ -3,8 +3,8 @@
 
 import type { Four } from "./types";
 
-/** The computed style properties the capture reads. */
-const READ = [
+/** The computed style properties the capture reads, each through a getter of its own below. */
+export const READ = [
   "backdropFilter", "backgroundClip", "backgroundColor", "backgroundImage", "backgroundPosition", "backgroundRepeat", "backgroundSize",
   "borderBottomColor", "borderLeftColor", "borderRightColor", "borderTopColor", "boxShadow", "clipPath", "color", "contain",
   "content", "cssFloat", "direction", "display", "filter", "fontFamily", "fontFeatureSettings", "fontOpticalSizing", "fontSize",
