@@ -20,6 +20,15 @@ struct Pending {
 
 bool shown(GtkMenu* menu) { return gtk_widget_get_visible(GTK_WIDGET(menu)); }
 
+bool button_down(GdkWindow* window) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return false;
+    GdkModifierType mask{};
+    gdk_window_get_device_position(window, pointer, nullptr, nullptr, &mask);
+    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+}
+
 void finish(Pending* pending) {
     g_signal_handler_disconnect(pending->menu, pending->destroyed);
     g_object_unref(pending->menu);
@@ -52,6 +61,9 @@ void popup_at_until_shown(GtkMenu* menu, GdkWindow* window, int x, int y, int tr
     if (window) g_object_ref(window);
     std::shared_ptr<GdkWindow> over(window, [](GdkWindow* w) { if (w) g_object_unref(w); });
     popup_until_shown(menu, [over, rect](GtkMenu* m) {
+        // Without the press that asked for it, a menu takes any button release as a choice made outside
+        // it and closes at once; on a busy machine the press may still be down, so it waits for the release.
+        if (over && button_down(over.get())) return;
         gtk_menu_popup_at_rect(m, over.get(), &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
     }, tries);
 }

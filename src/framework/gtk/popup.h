@@ -14,7 +14,8 @@ namespace framework::gtk {
 // Main thread only.
 void popup_until_shown(GtkMenu* menu, std::function<void(GtkMenu*)> pop, int tries = 40);
 
-// The same with the menu's top left at `x`, `y` of `window`, which is held while a retry may come.
+// The same with the menu's top left at `x`, `y` of `window`, which is held while a retry may come;
+// while a pointer button is down, the menu waits for its release.
 void popup_at_until_shown(GtkMenu* menu, GdkWindow* window, int x, int y, int tries = 40);
 
 }  // namespace framework::gtk
