@@ -104,6 +104,20 @@ describe("routes", () => {
     expect(router.state.location.pathname).toBe("/");
   });
 
+  it("keeps a tab opened before the tabs were first shown, rather than taking the start address for a way home", async () => {
+    tabStore.setState({ tabs: [{ id: "home", kind: "home" }, { id: "t1", kind: "design" }], activeId: "t1" });
+    const router = await show("/");
+    expect(tabStore.getState().activeId).toBe("t1");
+    expect(router.state.location.pathname).toBe("/design");
+    expect(router.history.length).toBe(1);
+    // Going to the home address afterwards is the user's way home.
+    await act(async () => {
+      await router.navigate({ to: "/" });
+      await new Promise((r) => setTimeout(r, 20));
+    });
+    expect(tabStore.getState().activeId).toBe("home");
+  });
+
   it("loads an on-demand page with its subsystem, and is not a page without it", async () => {
     await show("/connect/cli");
     expect(screen.getByRole("heading", { name: "Nothing here" })).toBeTruthy();

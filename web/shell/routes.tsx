@@ -50,7 +50,15 @@ function TabsLayout() {
   const navigate = useNavigate();
   const router = useRouter();
   const tab = useStore(tabStore, (s) => activeTab(s));
-  useEffect(() => addressToTab(pathname), [pathname]);
+  const shown = useRef(false);
+  useEffect(() => {
+    const first = !shown.current;
+    shown.current = true;
+    // The window starts at the home address; a tab that code opened before the tabs were first
+    // shown (a file the app was started with) is where the user is, so the address follows it.
+    if (first && pathname === "/" && activeTab().kind !== "home") void router.navigate({ to: tabPath(activeTab()), replace: true });
+    else addressToTab(pathname);
+  }, [pathname, router]);
   useEffect(
     () =>
       followActiveTab((path) => {

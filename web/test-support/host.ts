@@ -73,9 +73,15 @@ export async function hostOnDesign(
       const probe = window.__plovikCanvasProbe;
       return !!probe && !!probe.current() && !probe.current().surface.covered.getState() && document.querySelectorAll("[data-frame-label]").length === ${frames};`, 90_000);
   } catch (error) {
+    // What the window showed instead, so that a failure says where the start stopped.
+    const seen = await session.run(`
+      const probe = window.__plovikCanvasProbe;
+      const ctx = probe && probe.current();
+      return { href: location.href, title: document.title, probe: !!probe, tab: !!ctx, covered: ctx ? ctx.surface.covered.getState() : null,
+        frames: document.querySelectorAll("[data-frame-label]").length, shown: document.body.innerText.slice(0, 400) };`).catch((e) => ({ rejected: String(e) }));
     await session.stop();
     home.remove();
-    throw error;
+    throw new Error(`${error instanceof Error ? error.message : String(error)}\nthe window: ${JSON.stringify(seen)}`);
   }
   return { session, file, home };
 }
