@@ -35,15 +35,48 @@ void finish(Pending* pending) {
     delete pending;
 }
 
+gboolean retry(gpointer data);
+
+// Retries run below the priority of input events, so that those already queued are handled first.
+void schedule(Pending* pending, bool soon) {
+    if (soon)
+        g_idle_add_full(G_PRIORITY_LOW, retry, pending, nullptr);
+    else
+        g_timeout_add_full(G_PRIORITY_LOW, kRetryMs, retry, pending, nullptr);
+}
+
 gboolean retry(gpointer data) {
     auto* pending = static_cast<Pending*>(data);
     if (!pending->gone && !shown(pending->menu)) {
         pending->pop(pending->menu);
-        if (!shown(pending->menu) && --pending->left > 0) return G_SOURCE_CONTINUE;
+        if (!shown(pending->menu) && --pending->left > 0) {
+            schedule(pending, false);
+            return G_SOURCE_REMOVE;
+        }
         if (!shown(pending->menu)) g_warning("A menu could not be shown: another program holds the pointer or the keyboard.");
     }
     finish(pending);
     return G_SOURCE_REMOVE;
+}
+
+// A popup asked for by a click comes while the click's own events may still wait in the queue. A
+// menu popped up without the press that asked for it takes a release it sees as a choice made
+// outside it and closes at once. So the menu waits while a button is down, and once none is, for one
+// more turn of the loop: the release that the server has already seen is then handled first.
+std::function<void(GtkMenu*)> after_the_click(GdkWindow* window, std::function<void(GtkMenu*)> pop) {
+    if (window) g_object_ref(window);
+    std::shared_ptr<GdkWindow> over(window, [](GdkWindow* w) { if (w) g_object_unref(w); });
+    return [over, pop = std::move(pop), settled = false](GtkMenu* m) mutable {
+        if (button_down(over ? over.get() : gdk_get_default_root_window())) {
+            settled = false;
+            return;
+        }
+        if (!settled) {
+            settled = true;
+            return;
+        }
+        pop(m);
+    };
 }
 
 }  // namespace
@@ -53,19 +86,18 @@ void popup_until_shown(GtkMenu* menu, std::function<void(GtkMenu*)> pop, int tri
     if (shown(menu) || tries <= 1) return;
     auto* pending = new Pending{GTK_MENU(g_object_ref(menu)), std::move(pop), tries - 1};
     pending->destroyed = g_signal_connect(menu, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) { static_cast<Pending*>(p)->gone = true; }), pending);
-    g_timeout_add(kRetryMs, retry, pending);
+    schedule(pending, true);
 }
 
 void popup_at_until_shown(GtkMenu* menu, GdkWindow* window, int x, int y, int tries) {
     const GdkRectangle rect{x, y, 1, 1};
-    if (window) g_object_ref(window);
-    std::shared_ptr<GdkWindow> over(window, [](GdkWindow* w) { if (w) g_object_unref(w); });
-    popup_until_shown(menu, [over, rect](GtkMenu* m) {
-        // Without the press that asked for it, a menu takes any button release as a choice made outside
-        // it and closes at once; on a busy machine the press may still be down, so it waits for the release.
-        if (over && button_down(over.get())) return;
-        gtk_menu_popup_at_rect(m, over.get(), &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-    }, tries);
+    popup_until_shown(menu, after_the_click(window, [window, rect](GtkMenu* m) {
+        gtk_menu_popup_at_rect(m, window, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    }), tries);
+}
+
+void popup_at_pointer_until_shown(GtkMenu* menu, int tries) {
+    popup_until_shown(menu, after_the_click(nullptr, [](GtkMenu* m) { gtk_menu_popup_at_pointer(m, nullptr); }), tries);
 }
 
 }  // namespace framework::gtk

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <gtk/gtk.h>
 
 namespace {
@@ -51,6 +52,8 @@ protected:
         if (!ready_) GTEST_SKIP() << "no X display";
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window_), 300, 200);
+        // Clicks reach the window as they reach a web view.
+        gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
         gtk_widget_show(window_);
         pump(2000, [&] { return gtk_widget_get_mapped(window_); });
         menu_ = gtk_menu_new();
@@ -74,9 +77,28 @@ protected:
     GtkWidget* menu_ = nullptr;
 };
 
-TEST_F(Popup, ShowsAtOnceWhenNothingHoldsThePointer) {
+TEST_F(Popup, ShowsWhenNothingHoldsThePointer) {
     pop(40);
+    pump(2000, [&] { return visible(); });
     EXPECT_TRUE(visible());
+}
+
+// A page asks for its menu on the press; the click's release may still wait in GTK's queue when
+// the request comes. Handled after a popup, that release would close the menu at once.
+TEST_F(Popup, AClickStillQueuedDoesNotCloseTheMenuItAskedFor) {
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    int left = 0, top = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window_), &left, &top);
+    XTestFakeMotionEvent(x, -1, left + 20, top + 20, 0);
+    XTestFakeButtonEvent(x, 3, True, 0);
+    XTestFakeButtonEvent(x, 3, False, 0);
+    XSync(x, False);
+    XCloseDisplay(x);
+    // The server has seen the whole click, GTK nothing of it yet.
+    pop(40);
+    pump(1500, [] { return false; });
+    EXPECT_TRUE(visible()) << "the click's own release closed the menu";
 }
 
 TEST_F(Popup, ShowsOnceAnotherProgramLetsThePointerGo) {
@@ -94,7 +116,11 @@ TEST_F(Popup, ShowsOnceAnotherProgramLetsThePointerGo) {
 TEST_F(Popup, ASingleTryIsDroppedForGood) {
     OtherGrab grab;
     ASSERT_TRUE(grab.grabbed);
-    pop(1);
+    GdkWindow* over = gtk_widget_get_window(window_);
+    framework::gtk::popup_until_shown(GTK_MENU(menu_), [over](GtkMenu* m) {
+        GdkRectangle at{20, 20, 1, 1};
+        gtk_menu_popup_at_rect(m, over, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    }, 1);
     grab.release();
     pump(500, [] { return false; });
     EXPECT_FALSE(visible());

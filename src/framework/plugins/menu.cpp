@@ -387,7 +387,7 @@ Result Plugin::popup(const json& args, GtkWidget* widget, const std::string& win
                                              static_cast<int>(at["x"].get<double>()) + (gtk_widget_get_has_window(widget) ? 0 : box.x),
                                              static_cast<int>(at["y"].get<double>()) + (gtk_widget_get_has_window(widget) ? 0 : box.y));
     } else {
-        framework::gtk::popup_until_shown(GTK_MENU(shown), [](GtkMenu* m) { gtk_menu_popup_at_pointer(m, nullptr); });
+        framework::gtk::popup_at_pointer_until_shown(GTK_MENU(shown));
     }
     return Reply(json(nullptr));
 }
