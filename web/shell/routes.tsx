@@ -44,18 +44,21 @@ function NotFound() {
   return <EmptyState icon={FileSearch} title="Nothing here" text="This address is not a page in Plovik." />;
 }
 
+/** The routers whose tabs have been shown: the first time is the window's start. */
+const tabsShown = new WeakSet<object>();
+
 /** Shows the active tab and keeps it and the address in step. */
 function TabsLayout() {
   const pathname = useRouterState({ select: (s) => s.location.pathname });
   const navigate = useNavigate();
   const router = useRouter();
   const tab = useStore(tabStore, (s) => activeTab(s));
-  const shown = useRef(false);
   useEffect(() => {
-    const first = !shown.current;
-    shown.current = true;
+    const first = !tabsShown.has(router);
+    tabsShown.add(router);
     // The window starts at the home address; a tab that code opened before the tabs were first
     // shown (a file the app was started with) is where the user is, so the address follows it.
+    // Later, as after a page outside the tabs, going to that address is going Home.
     if (first && pathname === "/" && activeTab().kind !== "home") void router.navigate({ to: tabPath(activeTab()), replace: true });
     else addressToTab(pathname);
   }, [pathname, router]);
