@@ -143,6 +143,25 @@ export function visibleWindows(display: string, title: string): string[] {
   }
 }
 
+/**
+ * Waits for a shown window titled `title` on `display`, focuses it and presses `keys` in turn. A
+ * window found while it is still being mapped, or one going away, cannot take the focus, so the
+ * focus is tried again until a shown one takes it.
+ */
+export async function pressIn(display: string, title: string, ...keys: string[]): Promise<void> {
+  await until(`a shown window titled ${title} to take the focus`, () => {
+    const [found] = visibleWindows(display, title);
+    if (!found) return false;
+    try {
+      xdotool(display, "windowfocus", "--sync", found);
+      return true;
+    } catch {
+      return false;
+    }
+  });
+  for (const key of keys) xdotool(display, "key", "--clearmodifiers", key);
+}
+
 /** Waits, bounded, until `check` holds. */
 export async function until(what: string, check: () => boolean | Promise<boolean>, ms = 30_000): Promise<void> {
   const end = Date.now() + ms;

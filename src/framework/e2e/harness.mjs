@@ -189,28 +189,51 @@ async function startDisplay() {
   }
 }
 
+// The driver gives the host a port for its automation server that it found free a moment before;
+// a host started at the same moment can take it first. The host then says so, and the driver
+// never gets its session.
+const INSPECTOR_PORT_TAKEN = /Failed to start remote inspector server on .*Address already in use/;
+
+class InspectorPortTaken extends Error {}
+
 // Starts WebKitWebDriver, which starts the host with `--automation` on a display of its own, and
 // opens a session whose first window has loaded the app page. `session.display` names the display.
 // With `output`, every line the driver, the host and its web processes write goes to it as well.
-export async function startHost({ plovik, home, env = {}, args = [], output }) {
+// A start that lost its automation port to another host's start is tried again.
+export async function startHost(options) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startHostOnce(options);
+    } catch (error) {
+      if (!(error instanceof InspectorPortTaken) || attempt >= 3) throw error;
+      console.warn(`${error.message}; starting the host again`);
+    }
+  }
+}
+
+async function startHostOnce({ plovik, home, env = {}, args = [], output }) {
   const port = await freePort();
   const screen = await startDisplay();
   const driver = spawn(DRIVER, [`--port=${port}`], {
     env: { ...process.env, ...home.env, DISPLAY: screen.display, PLOVIK_TEST_COMMANDS: "1", ...env },
-    stdio: ["ignore", output ? "pipe" : "inherit", output ? "pipe" : "inherit"],
+    stdio: ["ignore", "pipe", "pipe"],
     detached: true,
   });
   started.drivers.add(driver.pid);
-  if (output) {
-    for (const [stream, echo] of [[driver.stdout, process.stdout], [driver.stderr, process.stderr]]) {
-      let rest = "";
-      stream.on("data", (chunk) => {
-        echo.write(chunk);
-        const lines = (rest + chunk).split("\n");
-        rest = lines.pop();
-        for (const line of lines) output(line);
-      });
-    }
+  let portTaken;
+  const lostPort = new Promise((_, reject) => (portTaken = reject));
+  lostPort.catch(() => {});
+  for (const [stream, echo] of [[driver.stdout, process.stdout], [driver.stderr, process.stderr]]) {
+    let rest = "";
+    stream.on("data", (chunk) => {
+      echo.write(chunk);
+      const lines = (rest + chunk).split("\n");
+      rest = lines.pop();
+      for (const line of lines) {
+        if (INSPECTOR_PORT_TAKEN.test(line)) portTaken(new InspectorPortTaken("the host's automation port was taken by another program"));
+        output?.(line);
+      }
+    });
   }
   const base = `http://127.0.0.1:${port}`;
   let stopped = false;
@@ -240,7 +263,7 @@ export async function startHost({ plovik, home, env = {}, args = [], output }) {
     // The driver starts the host as it takes this request: the host's start, for timings.
     const startedAt = Date.now();
     const response = await withTimeout(
-      fetch(`${base}/session`, {
+      Promise.race([lostPort, fetch(`${base}/session`, {
         method: "POST",
         headers: { "Content-Type": "application/json" },
         body: JSON.stringify({
@@ -248,7 +271,7 @@ export async function startHost({ plovik, home, env = {}, args = [], output }) {
             alwaysMatch: { "webkitgtk:browserOptions": { binary: plovik, args: ["--automation", ...args] } },
           },
         }),
-      }),
+      })]),
       60000,
       "starting a session",
     );

@@ -1,8 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hostBinary as binary, missingForHost, hostWithDesignFolder } from "../../../test-support/host";
+import { hostBinary as binary, missingForHost, hostWithDesignFolder, pressIn } from "../../../test-support/host";
 import { skeletonDocument, skeletonPage } from "../../design/skeleton";
 
 // Two designs opened from files in the real host window, driven through WebKitWebDriver; the
@@ -12,14 +11,6 @@ const missing = missingForHost("the design tab tests in the host window", [[exis
 type Shown = { id: string; title: string; docTitle: string; path: string | null; dirty: boolean; active: boolean };
 
 const designFile = (title: string) => skeletonPage({ ...skeletonDocument(), head: { ...skeletonDocument().head, title } });
-
-/** Presses a key in the window on `display` whose title is exactly `title`, once it shows. */
-function pressIn(display: string, title: string, key: string): void {
-  const env = { ...process.env, DISPLAY: display };
-  const found = execFileSync("xdotool", ["search", "--sync", "--name", `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`], { timeout: 20_000, env }).toString().trim().split("\n")[0];
-  execFileSync("xdotool", ["windowfocus", "--sync", found], { timeout: 10_000, env });
-  execFileSync("xdotool", ["key", "--clearmodifiers", key], { timeout: 10_000, env });
-}
 
 describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
   it("opens two designs from files, closes an edited one through the save prompt and reopens it", { timeout: 120_000 }, async () => {
@@ -51,7 +42,7 @@ describe.skipIf(missing.length > 0)("design tabs in the host window", () => {
 
       await session.run("window.__closing = window.__plovikTabsProbe.close(args[0]); return null;", first);
       // The prompt's default button is Save.
-      pressIn(session.display, "Do you want to save the changes you made to “a.html”?", "Return");
+      await pressIn(session.display, "Do you want to save the changes you made to “a.html”?", "Return");
       expect((await session.run("return await window.__closing;")).value).toBe(true);
       expect(readFileSync(a, "utf8")).toContain("<title>Alpha edited in the host</title>");
       expect((await tabs()).map((t) => t.path)).toEqual([b]);

@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { hasWmCloseTool, hostBinary as binary, hostWithDesignFolder, missingForHost, titled, until, visibleWindows, windowsOf, wmClose, type HostSession } from "../../../test-support/host";
+import { hasWmCloseTool, hostBinary as binary, hostWithDesignFolder, missingForHost, pressIn, until, visibleWindows, windowsOf, wmClose, type HostSession } from "../../../test-support/host";
 import { clickButton, designPage, designSource, hostPid, pageShot, probe, processGone, startProbed, tabs } from "../../../document/recovery/e2e/host-kit";
 
 const missing = missingForHost("the close and quit tests in the host window", [
@@ -19,13 +19,6 @@ const shots = process.env.PLOVIK_E2E_SHOTS;
 
 const xdotool = (display: string, args: string[]) => execFileSync("xdotool", args, { timeout: 20_000, env: { ...process.env, DISPLAY: display } }).toString().trim();
 
-/** Waits for the window titled `title` on the display, focuses it and presses `keys` in turn. */
-function pressIn(display: string, title: string, ...keys: string[]): void {
-  const found = xdotool(display, ["search", "--sync", "--name", titled(title)]).split("\n")[0];
-  xdotool(display, ["windowfocus", "--sync", found]);
-  for (const key of keys) xdotool(display, ["key", "--clearmodifiers", key]);
-}
-
 /**
  * Answers the file chooser titled "Open" with a path typed into its location field, as a person
  * does. Return goes only to that chooser while it has the focus: a Return that lands after the
@@ -34,7 +27,9 @@ function pressIn(display: string, title: string, ...keys: string[]): void {
  * lost typed keys under load gets the path again.
  */
 async function chooseInDialog(display: string, path: string): Promise<void> {
-  const found = xdotool(display, ["search", "--sync", "--name", titled("Open")]).split("\n")[0];
+  // A chooser is found once it shows: one found while it is being mapped cannot take keys yet.
+  let found = "";
+  await until("the Open chooser to show", () => Boolean((found = visibleWindows(display, "Open")[0] ?? "")));
   const shown = () => visibleWindows(display, "Open").includes(found);
   const focused = () => {
     try {
@@ -171,7 +166,7 @@ describe.skipIf(missing.length > 0)("closing and quitting the host window", () =
       wmClose(session.display, window);
       await until("the save prompt", () => windowShown(session!.display, prompt));
       if (shots) session.screenshot(join(shots, "quit-save-prompt.png"));
-      pressIn(session.display, prompt, "Escape");
+      await pressIn(session.display, prompt, "Escape");
       await until("the prompt to go", () => !windowShown(session!.display, prompt));
       // Cancelled: the window, its tab and the edit stay; nothing was written.
       expect(processGone(pid)).toBe(false);
@@ -181,7 +176,7 @@ describe.skipIf(missing.length > 0)("closing and quitting the host window", () =
 
       wmClose(session.display, window);
       // The prompt's default button is Save.
-      pressIn(session.display, prompt, "Return");
+      await pressIn(session.display, prompt, "Return");
       await ended(session, pid);
       session = null;
       expect(readFileSync(shop, "utf8")).toContain("Open every day");
