@@ -1,7 +1,7 @@
 // The composer: the text with "@" mentions, attached pictures, the agent-and-model picker and the
 // buttons of a running reply.
 
-import { useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
+import { useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { AtSign, ImagePlus, Sparkles } from "lucide-react";
 import type { TabContext } from "../../session/design/context";
@@ -88,10 +88,21 @@ export function Composer({ ctx, controls, state }: { ctx: TabContext; controls: 
   const matches: ContextLayer[] = query ? mentionMatches(doc(), query.query) : [];
   const listShown = matches.length > 0;
 
+  // The caret goes where a change put it as soon as the field shows that change, before the next
+  // key is handled: placed any later, it would undo a selection made or text typed meanwhile.
+  const placeCaret = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const at = placeCaret.current;
+    if (at === null) return;
+    placeCaret.current = null;
+    field.current?.setSelectionRange(at, at);
+  });
   const setValue = (value: string, at: number) => {
     setText(value);
     setCaret(at);
-    requestAnimationFrame(() => field.current?.setSelectionRange(at, at));
+    // An unchanged text draws nothing again, so its caret is placed at once.
+    if (field.current?.value === value) field.current.setSelectionRange(at, at);
+    else placeCaret.current = at;
   };
 
   const clear = () => {

@@ -123,10 +123,22 @@ describe.skipIf(!haveChromium)("the chat panel in headless Chromium", () => {
     expect(send.slice(2)).toEqual([[], "low", "Make @Hero button darker"]);
     expect(await field.inputValue()).toBe("");
 
-    // "@Hero" typed, picked, then deleted: no Hero context goes out.
+    // "@Hero" typed, picked, then deleted: no Hero context goes out. The next animation frame is held
+    // back until after Ctrl+A, as on a busy machine: the pick's caret must not wait for it.
     await field.pressSequentially("@Hero");
+    await page.evaluate(() => {
+      const held: FrameRequestCallback[] = [];
+      const own = window.requestAnimationFrame;
+      (window as unknown as { __frames: () => void }).__frames = () => {
+        window.requestAnimationFrame = own;
+        for (const f of held.splice(0)) own(f);
+      };
+      window.requestAnimationFrame = (f) => (held.push(f), 0);
+    });
     await field.press("Tab");
     await field.press("Control+A");
+    await page.evaluate(() => (window as unknown as { __frames: () => void }).__frames());
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     await field.pressSequentially("make everything bigger please");
     await field.press("Enter");
     const second = (await calls(page))[1];
