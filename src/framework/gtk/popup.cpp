@@ -63,7 +63,8 @@ gboolean retry(gpointer data) {
 // menu popped up without the press that asked for it takes a release it sees as a choice made
 // outside it and closes at once. So the menu waits while a button is down, and once none is, for one
 // more turn of the loop: the release that the server has already seen is then handled first.
-std::function<void(GtkMenu*)> after_the_click(GdkWindow* window, std::function<void(GtkMenu*)> pop) {
+// `pop` is given the window, held for as long as a try may come.
+std::function<void(GtkMenu*)> after_the_click(GdkWindow* window, std::function<void(GtkMenu*, GdkWindow*)> pop) {
     if (window) g_object_ref(window);
     std::shared_ptr<GdkWindow> over(window, [](GdkWindow* w) { if (w) g_object_unref(w); });
     return [over, pop = std::move(pop), settled = false](GtkMenu* m) mutable {
@@ -75,7 +76,7 @@ std::function<void(GtkMenu*)> after_the_click(GdkWindow* window, std::function<v
             settled = true;
             return;
         }
-        pop(m);
+        pop(m, over.get());
     };
 }
 
@@ -89,15 +90,16 @@ void popup_until_shown(GtkMenu* menu, std::function<void(GtkMenu*)> pop, int tri
     schedule(pending, true);
 }
 
+// The turn the click's events are let through first is not one of the caller's tries.
 void popup_at_until_shown(GtkMenu* menu, GdkWindow* window, int x, int y, int tries) {
     const GdkRectangle rect{x, y, 1, 1};
-    popup_until_shown(menu, after_the_click(window, [window, rect](GtkMenu* m) {
-        gtk_menu_popup_at_rect(m, window, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-    }), tries);
+    popup_until_shown(menu, after_the_click(window, [rect](GtkMenu* m, GdkWindow* over) {
+        gtk_menu_popup_at_rect(m, over, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    }), tries + 1);
 }
 
 void popup_at_pointer_until_shown(GtkMenu* menu, int tries) {
-    popup_until_shown(menu, after_the_click(nullptr, [](GtkMenu* m) { gtk_menu_popup_at_pointer(m, nullptr); }), tries);
+    popup_until_shown(menu, after_the_click(nullptr, [](GtkMenu* m, GdkWindow*) { gtk_menu_popup_at_pointer(m, nullptr); }), tries + 1);
 }
 
 }  // namespace framework::gtk
