@@ -174,6 +174,24 @@ export class SceneGraph {
       if (key === "__proto__") Object.defineProperty(node, key, { value, writable: true, enumerable: true, configurable: true });
       else record[key] = value;
     }
+    return this.placeNode(node, parentId, parent, replacing);
+  }
+
+  /**
+   * As createNodeWithId, the fields written by `write` straight into the new record instead of copied
+   * over from a partial one. The writer leaves the id, kind, parent and children alone.
+   */
+  createNodeWritten(id: string, type: NodeType, parentId: string | null, write: (node: SceneNode) => void): SceneNode | null {
+    const parent = parentId === null ? undefined : this.nodes.get(parentId);
+    if (parentId !== null && !parent) return null;
+    const replacing = this.nodes.has(id);
+    const node = nodeDefaults(id, type);
+    write(node);
+    return this.placeNode(node, parentId, parent, replacing);
+  }
+
+  private placeNode(node: SceneNode, parentId: string | null, parent: SceneNode | undefined, replacing: boolean): SceneNode {
+    const id = node.id;
     node.parentId = parentId;
     node.vectorNetwork = normaliseNetwork(node.vectorNetwork);
     if (!node.source) node.source = emptySource();

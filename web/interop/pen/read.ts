@@ -182,9 +182,8 @@ function themeModes(b: Build, v: unknown): Record<string, string> | null {
   return null;
 }
 
-/** Every field a node's own keys give. */
-function fieldsOf(b: Build, json: Json, type: NodeType, parentLayout: SceneNode["layoutMode"]): Partial<SceneNode> {
-  const out: Partial<SceneNode> = {};
+/** Every field a node's own keys give, written into `out` (a new node's record or an empty patch). */
+function fieldsOf(b: Build, json: Json, type: NodeType, parentLayout: SceneNode["layoutMode"], out: Partial<SceneNode> = {}): Partial<SceneNode> {
   if (typeof json.name === "string") out.name = json.name;
   if (json.enabled === false) out.visible = false;
   const opacity = numberOf(b, json.opacity);
@@ -255,7 +254,8 @@ function idOf(b: Build, fileId: unknown): string {
   const known = b.ids.get(key);
   if (known !== undefined && !b.scene.nodes.has(known)) return known;
   const id = b.scene.nodes.has(key) ? b.scene.freshId() : key;
-  b.ids.set(key, id);
+  // Only ids that changed are kept: a file id missing from the map is its own scene id.
+  if (id !== key || known !== undefined) b.ids.set(key, id);
   return id;
 }
 
@@ -264,11 +264,13 @@ function readNode(b: Build, json: unknown, parentId: string, parentLayout: Scene
   if (depth > PEN_LIMITS.maxDepth || ++b.count > PEN_LIMITS.maxNodes) throw new PenLimitError(tooLargeSentence(b.name));
   const type = kindOf(json);
   if (!type) return;
-  const fields = fieldsOf(b, json, type, parentLayout);
-  // Paths and texts are finished before the node exists: their fields depend only on their own keys and the parent's layout.
-  if (type === "VECTOR") pathFields(b, json, fields.width!, fields.height!, fields);
-  if (type === "TEXT") textSize(json, parentLayout, fields);
-  const node = b.scene.createNodeWithId(idOf(b, json.id), type, parentId, fields);
+  // The fields are written into the new record before it joins the scene. Paths and texts are finished
+  // there too: their fields depend only on their own keys and the parent's layout.
+  const node = b.scene.createNodeWritten(idOf(b, json.id), type, parentId, (fields) => {
+    fieldsOf(b, json, type, parentLayout, fields);
+    if (type === "VECTOR") pathFields(b, json, fields.width, fields.height, fields);
+    if (type === "TEXT") textSize(json, parentLayout, fields);
+  });
   if (!node) return;
   if (type === "INSTANCE") b.instances.push({ node, json, parentLayout });
   if (type !== "TEXT" && Array.isArray(json.children)) for (const child of json.children) readNode(b, child, node.id, node.layoutMode, depth + 1);
@@ -312,10 +314,7 @@ function storedNetwork(v: unknown, texts: string[]): VectorNetwork | null {
   return network;
 }
 
-/**
- * A fresh network of the path text, or null when it does not read. Files repeat their icons: each text
- * is parsed once a reading and every node gets its own copy.
- */
+/** The network of the path text, or null when it does not read. Files repeat their icons: each text is parsed once a reading. */
 function parsedPath(b: Build, d: string, rule: "NONZERO" | "EVENODD"): VectorNetwork | null {
   const key = `${rule} ${d}`;
   let parsed = b.paths.get(key);
@@ -327,12 +326,7 @@ function parsedPath(b: Build, d: string, rule: "NONZERO" | "EVENODD"): VectorNet
     }
     b.paths.set(key, parsed);
   }
-  if (!parsed) return null;
-  return {
-    vertices: parsed.vertices.map((v) => ({ ...v })),
-    segments: parsed.segments.map((s) => ({ ...s, tangentStart: { ...s.tangentStart }, tangentEnd: { ...s.tangentEnd } })),
-    regions: parsed.regions.map((r) => ({ ...r, loops: r.loops.map((l) => l.slice()) })),
-  };
+  return parsed;
 }
 
 /** The node's network and, without rounded vertices, its outlines, written into `out`. */
@@ -347,10 +341,11 @@ function pathFields(b: Build, json: Json, width: number, height: number, out: Pa
       if (typeof entry.d !== "string") continue;
       const part = parsedPath(b, entry.d, entry.fillRule === "evenodd" ? "EVENODD" : "NONZERO");
       if (!part) continue;
+      // The parse is shared by every node with this text: each node gets its own copy, its indices after the parts before it.
       const v0 = network.vertices.length;
       const s0 = network.segments.length;
-      for (const v of part.vertices) network.vertices.push(v);
-      for (const s of part.segments) network.segments.push({ ...s, start: s.start + v0, end: s.end + v0 });
+      for (const v of part.vertices) network.vertices.push({ ...v });
+      for (const s of part.segments) network.segments.push({ ...s, start: s.start + v0, end: s.end + v0, tangentStart: { ...s.tangentStart }, tangentEnd: { ...s.tangentEnd } });
       for (const r of part.regions) {
         const fills = entry.fill !== undefined ? paintsOf(b, entry.fill, "fills").paints : undefined;
         network.regions.push({ windingRule: r.windingRule, loops: r.loops.map((l) => l.map((i) => i + s0)), ...(fills ? { fills } : {}) });
