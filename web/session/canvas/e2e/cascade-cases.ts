@@ -25,8 +25,8 @@ export const CASCADE_CASES: [string, CascadeStep[]][] = [
     { s: ["flex", "flex-col", "px-[9px]", "md:py-[5px]", "dark:bg-[#654321]", "focus-visible:outline-[7px]"], br: ["px-[12px]", "font-[650]"] },
   ]],
   ["new outline and cursor classes on a layer being text-edited", [
-    { editing: ["lnk"], lnk: ["pl-1"] },
     { lnk: ["pl-1", "cursor-pointer"] },
+    { editing: ["lnk"], lnk: ["pl-1", "cursor-pointer"] },
     { lnk: ["pl-1", "cursor-[crosshair]"] },
     { lnk: ["pl-1", "outline-[3px]"] },
   ]],
