@@ -7,7 +7,9 @@
 // property it sets too. Those rules are found here: the utilities after it in the text's order, those before it
 // whose selector may weigh more than its one class, and rules outside any layer. Each of them must be a rule of
 // one class, so that it can only matter on an element that has both classes: the plan then holds a guard, the
-// selector of such elements, and the sheets must be written whole as soon as one exists.
+// selector of such elements, and the sheets must be written whole as soon as one exists. The frame's other sheets
+// may hold rules outside any layer too (the surface's own), which beat every utility but precede an appended
+// rule: those guard the elements they select that have the appended rule's class.
 
 /** At most this many new rules in one change are appended; more are written into the sheet. */
 export const MAX_APPENDED_RULES = 16;
@@ -46,9 +48,10 @@ const layerName = (rule: CSSRule) => {
 /**
  * The rules `after` adds to `before` as an appended sheet, or null when the change is anything else (a rule
  * changed or removed, a rule outside the utilities, an `!important`) or the appended rules could show otherwise
- * on an element the guards cannot tell.
+ * on an element the guards cannot tell. `beside` are the rules of the frame's other sheets, which are outside any
+ * layer and come before the appended sheets.
  */
-export function planAppend(before: CSSRuleList, after: CSSRuleList): AppendPlan | null {
+export function planAppend(before: CSSRuleList, after: CSSRuleList, beside: Iterable<CSSRule> = []): AppendPlan | null {
   const was = topLevel(before);
   const now = topLevel(after);
   if (!was || !now || was.others.length !== now.others.length) return null;
@@ -65,6 +68,8 @@ export function planAppend(before: CSSRuleList, after: CSSRuleList): AppendPlan 
   if (h !== have.length || added.length > MAX_APPENDED_RULES) return null;
 
   const unlayered = now.unlayeredStyles();
+  const others = besideStyles(beside);
+  if (others === null) return null;
   const guards: string[] = [];
   for (const p of added) {
     const rule = list[p];
@@ -74,6 +79,12 @@ export function planAppend(before: CSSRuleList, after: CSSRuleList): AppendPlan 
     if (sets === null) return null;
     if (unlayered.some((u) => overlaps(declared(u), sets))) return null;
     const beaters: string[] = [];
+    for (const other of others) {
+      if (!overlaps(declared(other), sets)) continue;
+      // The elements it selects, told by attributes only: a state it matched on would change without a mutation.
+      if (other.selectorText.includes(":")) return null;
+      beaters.push(other.selectorText);
+    }
     for (let q = 0; q < list.length; q++) {
       if (q === p) continue;
       const other = list[q];
@@ -130,6 +141,18 @@ function topLevel(rules: CSSRuleList) {
       return out;
     },
   };
+}
+
+/** The style rules of the frame's other sheets, inside media and supports too; null for any other rule there. */
+function besideStyles(rules: Iterable<CSSRule>): StyleRule[] | null {
+  const out: StyleRule[] = [];
+  for (const rule of rules) {
+    if (kind(rule) === "CSSFontFaceRule") continue;
+    const leaves = styleLeaves(rule);
+    if (leaves === null || leaves.some((leaf) => leaf.cssRules?.length)) return null;
+    out.push(...leaves);
+  }
+  return out;
 }
 
 /**

@@ -45,10 +45,16 @@ export interface CanvasStyles {
 export interface CanvasStylesOptions {
   /** Builds the class engine of a theme; the shared cached engine by default. */
   engineFor?: (themeCss: string) => Promise<ClassEngine>;
+  /** The text of the frame's other style sheets, put before the generated one; none by default. */
+  beside?: string;
 }
 
 export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasStyles {
   const engineFor = options.engineFor ?? classEngineFor;
+  const beside = options.beside ?? "";
+  // Attributes the other sheets' selectors test: a change of one may bring a guarded rule onto an element.
+  const besideAttributes = [...new Set([...beside.matchAll(/\[\s*([-\w]+)/g)].map((m) => m[1]))];
+  let besideRules: CSSRule[] | null | undefined;
   let themeText: string | null = null;
   let building: Promise<ClassEngine> | null = null;
   let ready: { engine: ClassEngine; theme: string } | null = null;
@@ -107,7 +113,7 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
         const held = holds.get(el);
         if (held && guarded(doc, held.guards)) fold(el, held, lastParsed?.text === held.text ? lastParsed.rules : null);
       }
-    }).observe(doc.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });
+    }).observe(doc.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["class", ...besideAttributes] });
   };
   // The rules of the text last brought to the frames, to compare the next one with.
   let lastParsed: { text: string; rules: CSSRuleList } | null = null;
@@ -132,7 +138,11 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
         parsed ??= parsedRules(el, next);
         if (parsed && held.appended.length < MAX_APPENDED_SHEETS) {
           previous ??= lastParsed?.text === was ? lastParsed.rules : parsedRules(el, was);
-          plan ??= previous ? planAppend(previous, parsed) : null;
+          if (besideRules === undefined) {
+            const rules = beside ? parsedRules(el, beside) : null;
+            besideRules = !beside ? [] : rules ? [...rules] : null;
+          }
+          plan ??= previous && besideRules ? planAppend(previous, parsed, besideRules) : null;
           if (plan && !guarded(el.ownerDocument, plan.guards)) {
             append(el, held, plan, next);
             continue;

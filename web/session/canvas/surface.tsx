@@ -121,7 +121,7 @@ function CanvasPage({ store, ui, styles, fonts, node, onRendered, onCommitted }:
 }
 
 export function createCanvasSurface(session: SurfaceSession, ui: UiStore, options: SurfaceOptions = {}): CanvasSurface {
-  const styles = createCanvasStyles();
+  const styles = createCanvasStyles({ beside: BASE_CSS });
   const fonts = createCanvasFonts();
   const assets = createAssetImages();
   const covered = createStore<boolean>(() => true);
