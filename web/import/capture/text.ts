@@ -142,8 +142,8 @@ function firstAtLeast(key: (i: number) => number, value: number, lo: number, hi:
  * so each line start is guessed and checked rather than searched: tops only grow along a run, so the
  * start is the first character below the line. The guess is the word start nearest to the line's
  * width at the run's characters per pixel so far; it is right when it is below the line and the
- * character before it is not, which costs two measurements. Otherwise steps that double over word
- * starts bracket the start, and halving finds it.
+ * character before it is not, which one range to the end of the text tells (or one over the pair).
+ * Otherwise steps that double over word starts bracket the start, and halving finds it.
  */
 export function measureBreaks(walker: Walker, node: Text, text: string, map: number[], firstTop: number, rects: DOMRect[], letterSpacing = 0): number[] {
   // Letters drawn closer than their width may have no box to measure.
