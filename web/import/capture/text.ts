@@ -208,8 +208,12 @@ export function measureBreaks(walker: Walker, node: Text, text: string, map: num
     while (first < rects.length && !(rects[first].top > lineTop + 1)) first++;
     const lower = rects.length - first;
     if (lower === 0 || lower > FEW_LINES) return false;
+    // Boxes below in line order, those of the next line at one top: the start's box is among them.
     const top = rects[first].top;
-    for (let i = first; i < rects.length && rects[i].top <= top + 1; i++) if (rects[i].top !== top) return false;
+    for (let i = first; i < rects.length; i++) {
+      const at = rects[i].top;
+      if ((i > first && at < rects[i - 1].top) || (at <= top + 1 && at !== top)) return false;
+    }
     range.setStart(node, map[starts[k]]);
     range.setEnd(node, node.length);
     const drawn = rectsOf(range);
