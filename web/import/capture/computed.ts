@@ -38,7 +38,28 @@ function fourOf(values: string[]): Four<string> | null {
  * hold blanks of their own). A corner with two radii reads "across down".
  */
 export function longhandsOf(shorthand: string | undefined, corners: boolean): Four<string> | null {
-  if (!shorthand || shorthand.includes("(")) return null;
+  if (!shorthand) return null;
+  return remembered(corners ? CORNERS : SIDES, shorthand, (text) => splitLonghands(text, corners));
+}
+
+/** How many answers a table of `remembered` keeps before it starts again. */
+const REMEMBERED = 4096;
+
+/** The answer for a value, worked out once: pages repeat a handful of values. Answers are shared, so never changed. */
+export function remembered<T>(known: Map<string, T>, key: string, work: (key: string) => T): T {
+  let value = known.get(key);
+  if (value === undefined) {
+    if (known.size >= REMEMBERED) known.clear();
+    known.set(key, (value = work(key)));
+  }
+  return value;
+}
+
+const SIDES = new Map<string, Four<string> | null>();
+const CORNERS = new Map<string, Four<string> | null>();
+
+function splitLonghands(shorthand: string, corners: boolean): Four<string> | null {
+  if (shorthand.includes("(")) return null;
   const words = (text: string) => text.trim().split(/\s+/);
   if (!corners) return fourOf(words(shorthand));
   const [across, down, more] = shorthand.split("/");

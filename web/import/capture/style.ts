@@ -1,7 +1,7 @@
 // Reading the parts of computed style that a design can express: box styles, text styles and names.
 
 import { splitTopLevel as splitOutside } from "../../document/theme/css-values";
-import type { Computed } from "./computed";
+import { remembered, type Computed } from "./computed";
 import { emptyStyle, isTransparent, MAX_NAME, type Background, type BoxStyle, type Four, type Shadow, type TextStyle } from "./types";
 
 export { longhandsOf, StyleOnce, type Computed } from "./computed";
@@ -36,8 +36,10 @@ export function clipName(text: string): string {
   return trimmed.slice(0, end);
 }
 
+const FIRST_WORDS = new Map<string, string>();
+
 function cornerRadius(value: string, width: number, height: number): number {
-  const first = value.trim().split(/\s+/)[0] ?? "0";
+  const first = remembered(FIRST_WORDS, value, (text) => text.trim().split(/\s+/)[0] ?? "0");
   const smaller = Math.min(width, height);
   if (first.endsWith("%")) return (parseFloat(first) / 100) * smaller;
   return Math.min(px(first), smaller / 2);
@@ -66,9 +68,12 @@ function readShadow(text: string): Shadow | null {
   return { x: lengths[0] ?? 0, y: lengths[1] ?? 0, blur: lengths[2] ?? 0, spread: lengths[3] ?? 0, color: colour, inset };
 }
 
+const SHADOWS = new Map<string, Shadow[]>();
+
 export function readShadows(value: string): Shadow[] {
   if (!value || value === "none") return [];
-  return splitTopLevel(value).map(readShadow).filter((s): s is Shadow => s !== null);
+  const shadows = remembered(SHADOWS, value, (text) => splitTopLevel(text).map(readShadow).filter((s): s is Shadow => s !== null));
+  return shadows.map((s) => ({ ...s }));
 }
 
 function listAt(list: string[], i: number, fallback: string): string {

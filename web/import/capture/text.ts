@@ -109,6 +109,9 @@ function inked(text: string, i: number): boolean {
   return !BLANK_LETTERS.has(code) && INKED.test(String.fromCodePoint(code));
 }
 
+/** The most boxes below a line for which a guessed line start is checked by one range to the text's end. */
+const FEW_LINES = 16;
+
 /** The widths of a run's lines from its rectangles, top to bottom: one more than a pixel below the line's top starts the next. */
 function lineWidths(rects: DOMRect[]): number[] {
   const widths: number[] = [];
@@ -139,8 +142,8 @@ function firstAtLeast(key: (i: number) => number, value: number, lo: number, hi:
  * so each line start is guessed and checked rather than searched: tops only grow along a run, so the
  * start is the first character below the line. The guess is the word start nearest to the line's
  * width at the run's characters per pixel so far; it is right when it is below the line and the
- * character before it is not, which costs two measurements. Otherwise steps that double over word
- * starts bracket the start, and halving finds it.
+ * character before it is not, which one range to the end of the text tells (or one over the pair).
+ * Otherwise steps that double over word starts bracket the start, and halving finds it.
  */
 export function measureBreaks(walker: Walker, node: Text, text: string, map: number[], firstTop: number, rects: DOMRect[], letterSpacing = 0): number[] {
   // Letters drawn closer than their width may have no box to measure.
@@ -194,6 +197,35 @@ export function measureBreaks(walker: Walker, node: Text, text: string, map: num
     tops[k] = high;
   };
   let lineTop = firstTop;
+  // A guessed line start checked by the range from it to the end of the text, which engines measure
+  // without shaping any text when it starts where a box starts. When that range draws exactly the
+  // run's boxes below the line, the start is below the line (it draws a box, and every box there is
+  // below) and the character before it is not (it draws a box of its own, which the range would then
+  // hold whole or cut short). Only for a few lines below: the range draws each of them.
+  const startsLine = (k: number): boolean => {
+    if (!pairs || k < 1 || tops[k] !== undefined || tops[k - 1] !== undefined || !inked(text, starts[k - 1]) || !inked(text, starts[k])) return false;
+    let first = 0;
+    while (first < rects.length && !(rects[first].top > lineTop + 1)) first++;
+    const lower = rects.length - first;
+    if (lower === 0 || lower > FEW_LINES) return false;
+    // Boxes below in line order, those of the next line at one top: the start's box is among them.
+    const top = rects[first].top;
+    for (let i = first; i < rects.length; i++) {
+      const at = rects[i].top;
+      if ((i > first && at < rects[i - 1].top) || (at <= top + 1 && at !== top)) return false;
+    }
+    range.setStart(node, map[starts[k]]);
+    range.setEnd(node, node.length);
+    const drawn = rectsOf(range);
+    if (drawn.length !== lower) return false;
+    for (let i = 0; i < lower; i++) {
+      const a = drawn[i];
+      const b = rects[first + i];
+      if (a.left !== b.left || a.top !== b.top || a.width !== b.width || a.height !== b.height) return false;
+    }
+    tops[k] = top;
+    return true;
+  };
   // Characters without a box count with the line.
   const below = (k: number) => {
     const top = topOf(k);
@@ -222,33 +254,36 @@ export function measureBreaks(walker: Walker, node: Text, text: string, map: num
     // The next line starts in [lo, hi]: hi is below the line, or one past the last start.
     let lo = from;
     let hi = last + 1;
-    if (guess > from) measurePair(guess);
-    if (below(guess)) {
-      hi = guess;
-      if (hi > lo && below(hi - 1)) {
-        hi -= 1;
-        for (let w = firstAtLeast((i) => words[i], hi, 0, words.length) - 1, step = 1; w >= 0 && words[w] >= lo; w -= step, step *= 2) {
-          if (!below(words[w])) {
-            lo = words[w] + 1;
+    if (guess > from && startsLine(guess)) lo = hi = guess;
+    else {
+      if (guess > from) measurePair(guess);
+      if (below(guess)) {
+        hi = guess;
+        if (hi > lo && below(hi - 1)) {
+          hi -= 1;
+          for (let w = firstAtLeast((i) => words[i], hi, 0, words.length) - 1, step = 1; w >= 0 && words[w] >= lo; w -= step, step *= 2) {
+            if (!below(words[w])) {
+              lo = words[w] + 1;
+              break;
+            }
+            hi = words[w];
+          }
+        } else lo = hi;
+      } else {
+        lo = guess + 1;
+        for (let w = firstAtLeast((i) => words[i], lo, 0, words.length), step = 1; w < words.length; w += step, step *= 2) {
+          if (below(words[w])) {
+            hi = words[w];
             break;
           }
-          hi = words[w];
+          lo = words[w] + 1;
         }
-      } else lo = hi;
-    } else {
-      lo = guess + 1;
-      for (let w = firstAtLeast((i) => words[i], lo, 0, words.length), step = 1; w < words.length; w += step, step *= 2) {
-        if (below(words[w])) {
-          hi = words[w];
-          break;
-        }
-        lo = words[w] + 1;
       }
-    }
-    // Most lines start at a word, which the character before tells; else halve.
-    if (hi > lo) {
-      if (below(hi - 1)) hi -= 1;
-      else lo = hi;
+      // Most lines start at a word, which the character before tells; else halve.
+      if (hi > lo) {
+        if (below(hi - 1)) hi -= 1;
+        else lo = hi;
+      }
     }
     while (lo < hi) {
       const mid = (lo + hi) >> 1;

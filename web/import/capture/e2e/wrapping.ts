@@ -1,6 +1,7 @@
 // A page of texts that wrap in many ways: proportional and fixed fonts, widths from a few words to
 // wide columns, inline styles and padded links, kept white space, words broken anywhere, pairs of
-// surrogates, letter spacing, centred, justified and right-to-left text.
+// surrogates, letter spacing, centred, justified, right-to-left and mixed-direction text, and
+// zero-width spaces where lines may start.
 
 const WORDS =
   "Design tools read the page the browser laid out, measure every line where it wraps and keep the words together so the copy reads the same in the editor as it did on the site";
@@ -22,6 +23,8 @@ export function wrappingPage(): string {
     paragraph(260, "text-align:justify", "Justified text stretches the blanks of every line but the last one so both edges are straight"),
     paragraph(200, "direction:rtl", "שלום עולם זהו טקסט שנכתב מימין לשמאל ונשבר לכמה שורות בתוך התיבה"),
     paragraph(90, "", "Short words in a narrow box"),
+    paragraph(170, "", "Mixed עברית words and English שלום עולם in lines that turn both ways more than once"),
+    paragraph(110, "", "Zero\u200bwidth\u200bspaces\u200bbetween\u200bwords let\u200blines\u200bstart after them"),
     paragraph(400, "", `<span>One</span> <span>text</span> <span>split</span> <span>into</span> <span>many</span> <span>small</span> <span>spans</span> <span>that</span> <span>wrap</span> <span>across</span> <span>the</span> <span>lines</span> <span>of</span> <span>a</span> <span>paragraph</span> <span>several</span> <span>times</span> <span>over</span> <span>again</span>`),
     paragraph(300, "", WORDS.repeat(6)),
   ];
