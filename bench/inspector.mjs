@@ -21,7 +21,7 @@ async function design() {
 
 /**
  * Runs in the page with a tab context: selects the target layer, then scrubs the Padding label and drags in the
- * fill's colour area by pointer events, timing each step from the start of the frame that handles the move to
+ * fill's colour area by pointer events, timing each step from the move, sent at the start of a frame, to
  * the message after the paint of the frame whose canvas element shows the changed style.
  */
 async function measure(ctx, at, steps) {
@@ -45,17 +45,21 @@ async function measure(ctx, at, steps) {
       await frame();
     }
   };
+  // A step is timed from its pointer event to the painted frame that shows it. The event is sent at the start
+  // of a frame, where a browser hands real input to the page, so the time holds the handler, the engine's write,
+  // the renders and the frame's style, layout and paint, and no wait for a frame to begin.
   const timed = (send, shown) => new Promise((resolve, reject) => {
-    let start = 0;
-    const t0 = performance.now();
-    requestAnimationFrame(() => (start = performance.now()));
-    send();
-    const after = () => {
-      if (start > 0 && shown()) resolve(performance.now() - start);
-      else if (performance.now() - t0 > 10_000) reject(new Error(`A step never reached the canvas: ${state()}`));
-      else requestAnimationFrame(() => postAfterPaint(after));
-    };
-    requestAnimationFrame(() => postAfterPaint(after));
+    requestAnimationFrame(() => {
+      const start = performance.now();
+      send();
+      const after = () => {
+        if (shown()) resolve(performance.now() - start);
+        else if (performance.now() - start > 10_000) reject(new Error(`A step never reached the canvas: ${state()}`));
+        else requestAnimationFrame(() => postAfterPaint(after));
+      };
+      // Posted from within the frame, the message is handled once that frame is painted.
+      postAfterPaint(after);
+    });
   });
   // Where the pointer lock is granted a move reports only its movement, so every move carries both.
   let last = { x: 0, y: 0 };
