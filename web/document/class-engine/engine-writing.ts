@@ -51,9 +51,10 @@ export class EngineWriting extends EngineEmit {
   /**
    * Puts every slot the properties set among the changes, in property order; a later one for a slot wins. A
    * property that is the very value the list reads to (`reading`, by property number) is only noted, with its
-   * value, so a write can leave its groups alone where rewriting them would give their classes back.
+   * value, so a write can leave its groups alone where rewriting them would give their classes back. `own` holds
+   * the values of properties that are a reading the engine made, by property number.
    */
-  expandInto(props: WriteProps, reading: readonly unknown[] | undefined, own = readValuesOf(props)) {
+  expandInto(props: WriteProps, reading: readonly unknown[] | undefined, own: readonly unknown[] | undefined) {
     // A reading the engine made is walked by its values by number, in the order it lists them: the same
     // properties met in the same order, without looking the reading's own properties up (each reading of a new
     // set of properties is an object of a new shape, which every look-up into it would have to learn again).
@@ -113,7 +114,7 @@ export class EngineWriting extends EngineEmit {
     if (clash) {
       plans.length = 0;
       values.length = 0;
-      this.expandInto(props, undefined);
+      this.expandInto(props, undefined, readValuesOf(props));
       return;
     }
     for (let j = 0; j < plans.length; j++) {
