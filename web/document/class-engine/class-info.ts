@@ -48,7 +48,9 @@ export interface ListState {
   sorted: number[] | undefined;
   epoch: number;
   /** What writes of a reading gave it, by variant and the reading's key; UNCHANGED where it was given back. */
-  writes: Map<string, readonly string[]> | undefined;
+  writes: Map<string | number, readonly string[]> | undefined;
+  /** What writes of one plain value (a number or a text) of one property gave it, by property number and value. */
+  edits: Map<number, Map<string | number, readonly string[]>> | undefined;
   /** What merging its slots under the base variant found, and under other variants. */
   baseMerge: MergeFound | undefined;
   variantMerges: Map<string, MergeFound> | undefined;

@@ -13,6 +13,13 @@ const planOf = (name: string) => KEY_PLANS.get(name)!.index!;
 const SIDE_GROUP_PLANS = SIDE_GROUP_NAMES.map(planOf);
 const ALONE_PLANS = ALONE_IDS.map((id) => planOf(SLOT_NAMES[id]));
 const [RADIUS_PLAN, GAP_PLAN, ROW_GAP_PLAN, COLUMN_GAP_PLAN, OVERFLOW_PLAN, SCALE_PLAN, OUTLINE_PLAN] = ["radius", "gap", "rowGap", "columnGap", "overflow", "scale", "outline"].map(planOf);
+/**
+ * The properties' numbers in the order `composeMerged` sets them, which is the order a reading lists its
+ * properties in: walking a reading's values by number in this order meets what walking the reading itself meets.
+ */
+export const COMPOSED_ORDER: readonly number[] = [
+  ...SIDE_GROUP_PLANS, RADIUS_PLAN, GAP_PLAN, ROW_GAP_PLAN, COLUMN_GAP_PLAN, OVERFLOW_PLAN, SCALE_PLAN, OUTLINE_PLAN, ...ALONE_PLANS,
+];
 
 
 const NO_VALUES: readonly (SlotValue | undefined)[] = Object.freeze(new Array<SlotValue | undefined>(SLOT_NAMES.length).fill(undefined));
@@ -31,7 +38,7 @@ export class EngineReading extends EngineRanking {
   readonly listsWritten: ListState[] = [];
   writesKept = 0;
   dropWrites() {
-    for (const l of this.listsWritten) l.writes = undefined;
+    for (const l of this.listsWritten) (l.writes = undefined), (l.edits = undefined);
     this.listsWritten.length = 0;
     this.writesKept = 0;
   }
@@ -57,7 +64,7 @@ export class EngineReading extends EngineRanking {
           this.listCount = 0;
           this.dropWrites();
         }
-        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined, baseMerge: undefined, variantMerges: undefined };
+        list = { infos, hash, next: this.lists.get(hash), order: undefined, read: undefined, sorted: undefined, epoch: -1, writes: undefined, edits: undefined, baseMerge: undefined, variantMerges: undefined };
         this.lists.set(hash, list);
         this.listCount++;
       }

@@ -4,8 +4,9 @@
 import { isRaw, isToken, type SlotValue, type StyleProps, type WriteProps } from "./slots";
 import { ClassInfo, IdList, ListState } from "./class-info";
 import { BACKGROUND_IMAGE, BACKGROUND_PLAN, GROUP_NAMES, GROUP_SLOTS, KEY_PLANS, KeyPlan, OUTLINE_PARTS, SLOT_GROUP, SLOT_NAMES } from "./slot-tables";
-import { readingKey, readValuesOf, valueKey } from "./value-keys";
+import { readingEntry, readValuesOf, valueKey } from "./value-keys";
 import { EngineEmit } from "./engine-emit";
+import { COMPOSED_ORDER } from "./engine-reading";
 
 const ABSENT = Symbol("absent");
 type EmitNode = Map<string | number | symbol, EmitNode | ClassInfo[]>;
@@ -14,6 +15,9 @@ const NO_INFOS: readonly ClassInfo[] = Object.freeze([]);
 const UNCHANGED: readonly string[] = Object.freeze([]);
 /** How many writes an engine keeps (some megabytes at most); past that it starts afresh. */
 const WRITES_KEPT = 10_000;
+
+/** The properties `write` takes, by number. */
+const PLANS: readonly KeyPlan[] = [...KEY_PLANS.values()];
 
 /** A reading's properties by property number, for comparing without a look-up by name. */
 function byPlan(reading: StyleProps): unknown[] {
@@ -47,23 +51,37 @@ export class EngineWriting extends EngineEmit {
   /**
    * Puts every slot the properties set among the changes, in property order; a later one for a slot wins. A
    * property that is the very value the list reads to (`reading`, by property number) is only noted, with its
-   * value, so a write can leave its groups alone where rewriting them would give their classes back.
+   * value, so a write can leave its groups alone where rewriting them would give their classes back. `own` holds
+   * the values of properties that are a reading the engine made, by property number.
    */
-  expandInto(props: WriteProps, reading: readonly unknown[] | undefined) {
-    const same = this.samePlans;
+  expandInto(props: WriteProps, reading: readonly unknown[] | undefined, own: readonly unknown[] | undefined) {
+    // A reading the engine made is walked by its values by number, in the order it lists them: the same
+    // properties met in the same order, without looking the reading's own properties up (each reading of a new
+    // set of properties is an object of a new shape, which every look-up into it would have to learn again).
+    if (own !== undefined) {
+      for (let j = 0; j < COMPOSED_ORDER.length; j++) {
+        const index = COMPOSED_ORDER[j];
+        const value = own[index];
+        if (value !== undefined) this.expandKey(PLANS[index], value, reading);
+      }
+      return;
+    }
     for (const key in props) {
       // A property the engine does not know sets no slot.
       const plan = KEY_PLANS.get(key);
       if (plan === undefined) continue;
-      const value = (props as Record<string, unknown>)[key];
-      // A background image as read may still be tidied by writing, so it is always compared in full.
-      if (reading !== undefined && value !== undefined && value === reading[plan.index!] && plan !== BACKGROUND_PLAN) {
-        same.push(plan);
-        this.sameValues.push(value);
-        continue;
-      }
-      this.expandOne(plan, value);
+      this.expandKey(plan, (props as Record<string, unknown>)[key], reading);
     }
+  }
+
+  expandKey(plan: KeyPlan, value: unknown, reading: readonly unknown[] | undefined) {
+    // A background image as read may still be tidied by writing, so it is always compared in full.
+    if (reading !== undefined && value !== undefined && value === reading[plan.index!] && plan !== BACKGROUND_PLAN) {
+      this.samePlans.push(plan);
+      this.sameValues.push(value);
+      return;
+    }
+    this.expandOne(plan, value);
   }
 
   expandOne(plan: KeyPlan, value: unknown) {
@@ -96,7 +114,7 @@ export class EngineWriting extends EngineEmit {
     if (clash) {
       plans.length = 0;
       values.length = 0;
-      this.expandInto(props, undefined);
+      this.expandInto(props, undefined, readValuesOf(props));
       return;
     }
     for (let j = 0; j < plans.length; j++) {
@@ -229,26 +247,49 @@ export class EngineWriting extends EngineEmit {
     // results: for a reading the engine made (which never changes) by the reading, for a few plain values (an
     // inspector's edit) by the values; the caller gets a copy, free to change.
     const list = this.listOf(classes);
-    const own = readingKey(props) ?? plainKey(props);
+    const entry = readingEntry(props);
+    // An edit of one plain value of one property, the inspector's usual write, is kept by property number and
+    // value, with no key to build (-0 is left to the key below, as a map takes it for 0).
+    let plan: KeyPlan | undefined;
+    let edited: string | number | undefined;
+    if (entry === undefined && variant === "base") {
+      let count = 0;
+      for (const name in props) {
+        if (++count > 1) break;
+        plan = KEY_PLANS.get(name);
+        const v = (props as Record<string, unknown>)[name];
+        if (typeof v === "string" || (typeof v === "number" && !Object.is(v, -0))) edited = v;
+      }
+      if (count !== 1 || plan === undefined) edited = undefined;
+      if (edited !== undefined) {
+        const kept = list.edits?.get(plan!.index!)?.get(edited);
+        if (kept !== undefined) return kept === UNCHANGED ? (classes as string[]) : kept.slice();
+      }
+    }
+    const own = edited !== undefined ? undefined : (entry?.key ?? plainKey(props));
     const key = own === undefined || variant === "base" ? own : `${variant}\u0002${own}`;
     if (key !== undefined) {
       const kept = list.writes?.get(key);
       if (kept !== undefined) return kept === UNCHANGED ? (classes as string[]) : kept.slice();
     }
-    const out = this.writeWith(list, classes, props, variant, true);
-    if (key !== undefined) this.keepWrite(list, key, out === classes ? UNCHANGED : out.slice());
+    const out = this.writeWith(list, classes, props, variant, true, entry?.values);
+    if (edited !== undefined || key !== undefined) {
+      if (this.writesKept >= WRITES_KEPT) this.dropWrites();
+      if (!list.writes && !list.edits) this.listsWritten.push(list);
+      const result = out === classes ? UNCHANGED : out.slice();
+      if (edited !== undefined) {
+        const edits = (list.edits ??= new Map());
+        let byValue = edits.get(plan!.index!);
+        if (!byValue) edits.set(plan!.index!, (byValue = new Map()));
+        byValue.set(edited, result);
+      } else (list.writes ??= new Map()).set(key!, result);
+      this.writesKept++;
+    }
     return out;
   }
 
-  keepWrite(list: ListState, key: string, out: readonly string[]) {
-    if (this.writesKept >= WRITES_KEPT) this.dropWrites();
-    if (!list.writes) (list.writes = new Map()), this.listsWritten.push(list);
-    list.writes.set(key, out);
-    this.writesKept++;
-  }
-
-  /** A write; `overrides` lets a class whose CSS is more than its slots stay while classes written for some of them win. */
-  writeWith(list: ListState, classes: readonly string[], props: WriteProps, variant: string, overrides: boolean): string[] {
+  /** A write (`own`: the values of properties that are a reading the engine made); `overrides` lets a class whose CSS is more than its slots stay while classes written for some of them win. */
+  writeWith(list: ListState, classes: readonly string[], props: WriteProps, variant: string, overrides: boolean, own: readonly unknown[] | undefined): string[] {
     const known = list.read;
     if (this.changeStamps.length < SLOT_NAMES.length) {
       this.changeStamps = new Int32Array(SLOT_NAMES.length + 16);
@@ -272,7 +313,7 @@ export class EngineWriting extends EngineEmit {
     changeIds.n = 0;
     const read = known && (variant === "base" ? known.props : known.byVariant[variant]);
     const reading = read && (readValuesOf(read) ?? byPlan(read));
-    this.expandInto(props, reading);
+    this.expandInto(props, reading, own);
     this.merge(list, variant);
     // Properties given as read change nothing, so only the others can make this write a change.
     let changed = false;
@@ -381,7 +422,7 @@ export class EngineWriting extends EngineEmit {
     }
     while (e < n) gathered[m++] = items[e++].rec.raw;
     const out = gathered.slice(0, m);
-    if (overridden && !this.holdsChanges(out, variant)) return this.writeWith(list, classes, props, variant, false);
+    if (overridden && !this.holdsChanges(out, variant)) return this.writeWith(list, classes, props, variant, false, own);
     return out;
   }
 

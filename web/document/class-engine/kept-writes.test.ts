@@ -101,4 +101,32 @@ describe("writes the engine keeps", () => {
     // and under another theme, its own
     expect(wide.write(list, { padding: 8 })).toEqual(wide.sort(["flex", "p-1", "text-sm"]));
   });
+
+  it("keeps an edit of one value apart from the same value of another property, as text or as -0", async () => {
+    const list = ["flex", "p-4", "m-2", "w-8", "opacity-90"];
+    const cases: Record<string, unknown>[] = [
+      { padding: 12 }, { margin: 12 }, { width: 12 }, { width: "12" }, { padding: 0 }, { padding: -0 },
+      { margin: -0 }, { opacity: 0.5 }, { opacity: "0.5" }, { display: "grid" }, { display: "block" },
+    ];
+    // what an engine that has kept nothing writes for each
+    const expected: string[][] = [];
+    for (const props of cases) expected.push((await createClassEngine("@theme {\n  --color-brand: #1d4ed8;\n}")).write(list, props));
+    const kept = await createClassEngine("@theme {\n  --color-brand: #1d4ed8;\n}");
+    for (let round = 0; round < 2; round++) {
+      cases.forEach((props, i) => expect(kept.write(list, props), JSON.stringify({ props, round })).toEqual(expected[i]));
+    }
+  }, 30_000);
+
+  it("writes every edit right when far more pass than it keeps", async () => {
+    const fresh = await createClassEngine("@theme {\n  --color-brand: #1d4ed8;\n}");
+    const list = (n: number) => ["flex", `mt-${n % 103}`];
+    const edit = (n: number) => ({ padding: 4 * (Math.floor(n / 103) % 101) });
+    const first: string[][] = [];
+    for (let n = 0; n < 10_300; n++) {
+      const written = fresh.write(list(n), edit(n));
+      expect(written).toEqual(fresh.sort([...list(n), `p-${Math.floor(n / 103) % 101}`]));
+      if (n < 200) first.push(written);
+    }
+    for (let n = 0; n < 200; n++) expect(fresh.write(list(n), edit(n))).toEqual(first[n]);
+  }, 60_000);
 });

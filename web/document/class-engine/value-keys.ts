@@ -35,19 +35,24 @@ export const readable = (v: SlotValue | undefined) => v !== undefined && !isRaw(
 // Readings the engine made, each with a key of its own: a reading is frozen all the way down, so it always holds
 // what it held and its identity stands for its content. Kept beside the reading, not on it, so that the reading
 // holds only its properties (a copy made by spreading it stays quick) and a copy does not carry the key.
-const readings = new WeakMap<object, { key: string; values: readonly unknown[] }>();
+const readings = new WeakMap<object, ReadingEntry>();
+/** What the engine keeps beside a reading: its key (a number, which a map finds quicker than a text) and its values by property number. */
+export interface ReadingEntry {
+  key: number;
+  values: readonly unknown[];
+}
 let readingCount = 0;
 
 /** Notes a reading the engine made and froze, with its values by property number, and gives it back. */
 export function keyed<T extends object>(reading: T, values: readonly unknown[]): T {
-  readings.set(reading, { key: (++readingCount).toString(36), values });
+  readings.set(reading, { key: ++readingCount, values });
   return reading;
 }
 
-/** The key of a reading the engine made, or undefined for any other object. */
-export function readingKey(v: object): string | undefined {
+/** What is kept beside a reading the engine made, or undefined for any other object. */
+export function readingEntry(v: object): ReadingEntry | undefined {
   // A caller's own object, never frozen as a rule, is told apart without a look-up.
-  return Object.isFrozen(v) ? readings.get(v)?.key : undefined;
+  return Object.isFrozen(v) ? readings.get(v) : undefined;
 }
 
 /** A reading's properties by property number, for comparing without a look-up by name. */
