@@ -87,13 +87,18 @@ std::expected<std::pair<double, double>, std::string> show_frame(webkit::ExportV
 }
 
 std::expected<void, std::string> size_view(webkit::ExportView& view, std::uint32_t width, std::uint32_t height, double device_per_css) {
+    // The view already has this size at this zoom and the page has reported it: nothing to wait for.
+    if (view.shows_size(width, height, device_per_css)) return {};
     if (auto sized = view.resize(width, height, device_per_css); !sized) return sized;
     const std::string wanted = "[" + std::to_string(width) + "," + std::to_string(height) + "]";
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (true) {
         auto seen = view.eval("Reading the viewport size", 10, kViewportScript);
         if (!seen) return std::unexpected(seen.error());
-        if (*seen == wanted) return {};
+        if (*seen == wanted) {
+            view.showed_size(width, height, device_per_css);
+            return {};
+        }
         if (std::chrono::steady_clock::now() > deadline)
             return std::unexpected("The export view did not take the size " + std::to_string(width) + " x " +
                                    std::to_string(height) + " (the page sees " + *seen + ").");

@@ -290,6 +290,7 @@ std::expected<void, std::string> ExportView::place() {
 }
 
 std::expected<void, std::string> ExportView::load(const std::string& html) {
+    shown_.reset();
     std::uint64_t before;
     {
         std::lock_guard lock(loads_->mutex);
@@ -368,6 +369,7 @@ std::expected<std::string, std::string> ExportView::eval(std::string_view step, 
 }
 
 std::expected<void, std::string> ExportView::resize(std::uint32_t width, std::uint32_t height, double device_per_css) {
+    shown_.reset();
     auto sized = framework::run_on_main([native = native_, width, height, device_per_css]() -> std::expected<void, std::string> {
         WebKitWebView* view = web_view(native);
         GtkWidget* window = gtk_window(native);

@@ -119,6 +119,14 @@ public:
     std::expected<std::string, std::string> eval(std::string_view step, unsigned seconds, std::string script);
     // Sets the view's CSS size, drawing at `device_per_css` device pixels per CSS pixel.
     std::expected<void, std::string> resize(std::uint32_t width, std::uint32_t height, double device_per_css);
+    // Whether the page last reported this size, drawn at this zoom, after the view took it; a
+    // resize or a load forgets it.
+    bool shows_size(std::uint32_t width, std::uint32_t height, double device_per_css) const {
+        return shown_ && shown_->width == width && shown_->height == height && shown_->device_per_css == device_per_css;
+    }
+    void showed_size(std::uint32_t width, std::uint32_t height, double device_per_css) {
+        shown_ = ShownSize{width, height, device_per_css};
+    }
     // The visible part of the view as a straight RGBA picture in device pixels, cut to the rectangle.
     std::expected<raster::Picture, std::string> snapshot(Rect rect);
     std::expected<std::vector<std::uint8_t>, std::string> pdf(Rect rect);
@@ -127,6 +135,11 @@ private:
     ExportView() = default;
     // Adds the rules that refuse the runtime's pinned addresses to the view.
     std::expected<void, std::string> refuse_pinned_runtime();
+    struct ShownSize {
+        std::uint32_t width, height;
+        double device_per_css;
+    };
+    std::optional<ShownSize> shown_;
     std::string identity_;
     std::shared_ptr<NativeView> native_;
     std::shared_ptr<LoadCounter> loads_;

@@ -60,6 +60,28 @@ try {
       near(pixel(tall, 100, 9990), [0, 0, 255, 255], 1, "last row");
       near(pixel(glass, 10, 10), [0, 0, 255, 128], 2, "half-transparent frame");
     }],
+    ["a frame shown again after others, or at another scale, comes out at its own size", async () => {
+      // At 1x after a frame of another size: the view is sized afresh for it.
+      const first = await render(sample, [routes[2], routes[0]], "png", 1);
+      assert.equal(first.error, undefined, JSON.stringify(first.error));
+      const again = await render(sample, [routes[0], routes[0], routes[2], routes[0]], "png");
+      assert.equal(again.error, undefined, JSON.stringify(again.error));
+      const shots = again.files.map((f, i) => save(`again-${i}.png`, f.data));
+      assert.deepEqual(shots.map(size), ["640 400", "640 400", "302 180", "640 400"]);
+      near(pixel(shots[3], 636, 396), [255, 0, 0, 255], 1, "hero's far corner after the glass frame");
+      near(pixel(shots[2], 10, 10), [0, 0, 255, 128], 2, "glass after the hero");
+      // The same CSS size at another scale draws at that scale, not stretched from the last one.
+      assert.deepEqual(again.files[0].data, again.files[3].data);
+      assert.deepEqual(again.files[1].data, again.files[3].data);
+      const once = await render(sample, [routes[0]], "png", 1);
+      assert.equal(once.error, undefined, JSON.stringify(once.error));
+      assert.deepEqual(once.files[0].data, first.files[1].data);
+      const pdf = await render(sample, [routes[0]], "pdf", 1);
+      assert.equal(pdf.error, undefined, JSON.stringify(pdf.error));
+      const after = await render(sample, [routes[0]], "png");
+      assert.equal(after.error, undefined, JSON.stringify(after.error));
+      assert.deepEqual(after.files[0].data, again.files[3].data);
+    }],
     ["JPG lays the frame over white; WebP keeps the PNG's pixels", async () => {
       const jpg = await render(sample, [routes[2]], "jpg");
       assert.equal(jpg.error, undefined, JSON.stringify(jpg.error));
