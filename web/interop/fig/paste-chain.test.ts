@@ -37,7 +37,7 @@ describe("pasting HTML that carries an import marker", () => {
     stops.push(provideShellServices({ figmaClipboardToDocument: figmaClipboardToDocument }));
     const design = makeDoc([comp("Home", "r")], [el("r", "Home", null, [])], [page("p1", [item("f1", "Home", 0, 0, { width: 400, height: 300 })])]);
     const ctx = editorTab(design);
-    Object.assign(ctx.surface, { hitElements: () => [] });
+    Object.assign(ctx.surface, { hitElements: () => [], hitTop: () => null });
     ctx.ui.setState({ selection: ["f1"], pageId: "p1" });
     expect(await paste(ctx, { text, html, files: [] }, null)).toBe(true);
     const doc = ctx.session.store.document();

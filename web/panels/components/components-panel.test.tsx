@@ -39,7 +39,7 @@ const design = () =>
 
 function show() {
   const base = editorTab(design(), { size: { width: 1000, height: 800 } });
-  const ctx = { ...base, surface: { ...base.surface, hitElements: () => [] } } as typeof base;
+  const ctx = { ...base, surface: { ...base.surface, hitElements: () => [], hitTop: () => null } } as typeof base;
   render(<ComponentsPanel ctx={ctx} />);
   return ctx;
 }
@@ -119,7 +119,7 @@ describe("adding a kit", () => {
   function showBlank(services: Parameters<typeof provideShellServices>[0] = { runDesignSnippet }) {
     stops.push(provideShellServices(services));
     const base = editorTab(blank(), { size: { width: 1000, height: 800 } });
-    const ctx = { ...base, surface: { ...base.surface, hitElements: () => [] } } as typeof base;
+    const ctx = { ...base, surface: { ...base.surface, hitElements: () => [], hitTop: () => null } } as typeof base;
     render(<ComponentsPanel ctx={ctx} />);
     return ctx;
   }

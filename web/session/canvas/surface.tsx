@@ -80,6 +80,8 @@ export interface CanvasSurface {
   hostBox(element: Element): Rect;
   hostBoxOf(id: string): Rect | null;
   hitElements(point: Point): Element[];
+  /** The frame's topmost element under a host point, of any kind; null where the frame cannot say. */
+  hitTop(point: Point): Element | null;
   chainAt(point: Point, skip?: (element: Element) => boolean): string[];
   setFrameInput(handler: FrameInput | null | undefined): void;
   rendered(): void;
@@ -491,6 +493,12 @@ export function createCanvasSurface(session: SurfaceSession, ui: UiStore, option
       if (!doc || !win) return [];
       const o = frameOffset();
       return doc.elementsFromPoint(point.x - o.x, point.y - o.y).filter((el) => el instanceof win.HTMLElement || el instanceof win.SVGElement);
+    },
+    hitTop(point) {
+      const doc = surface.document;
+      if (!doc || typeof doc.elementFromPoint !== "function") return null;
+      const o = frameOffset();
+      return doc.elementFromPoint(point.x - o.x, point.y - o.y);
     },
     chainAt(point, skip) {
       const top = surface.hitElements(point).find((el) => el.closest("[data-pv-item]") && !skip?.(el));

@@ -52,7 +52,7 @@ describe("pasting text and HTML into the selected frame", () => {
     }
     const ctx = editorTab(design());
     // Nothing under any point: a fallback placement finds the empty canvas.
-    Object.assign(ctx.surface, { hitElements: () => [] });
+    Object.assign(ctx.surface, { hitElements: () => [], hitTop: () => null });
     ctx.ui.setState({ selection: ["f1"] });
     const placed = await paste(ctx, { text: row.text ?? "", html: row.html ?? "", files: [] }, null);
     const doc = ctx.session.store.document();

@@ -31,7 +31,7 @@ const design = (): DesignDocument => makeDoc([comp("Rectangle", "r0")], [el("r0"
 /** A tab on an empty stretch of canvas at the given scale, host point = client point, nothing under the pointer. */
 function tab(scale = 1): TabContext {
   const ctx = editorTab(design(), { engine });
-  Object.assign(ctx.surface, { clientToHost: (x: number, y: number) => ({ x, y }), hitElements: () => [] });
+  Object.assign(ctx.surface, { clientToHost: (x: number, y: number) => ({ x, y }), hitElements: () => [], hitTop: () => null });
   ctx.ui.setState({ viewport: { x: 0, y: 0, scale } });
   return ctx;
 }

@@ -44,6 +44,8 @@ export interface LayoutCache {
   container(element: Element, dragged: ReadonlySet<Element>): { row: boolean; children: { id: string; box: Rect }[] };
   /** The frame's elements under a host point, topmost first. */
   hits(point: Point): Element[];
+  /** The frame's topmost element under a host point (of any kind), or null. */
+  top(point: Point): Element | null;
 }
 
 export function createLayoutCache(ctx: TabContext): LayoutCache {
@@ -56,6 +58,7 @@ export function createLayoutCache(ctx: TabContext): LayoutCache {
       return b;
     },
     hits: (point) => ctx.surface.hitElements(point),
+    top: (point) => ctx.surface.hitTop(point),
     container(element, dragged) {
       let c = containers.get(element);
       if (!c) {
@@ -97,7 +100,13 @@ export function findDropTarget(
     for (const d of dragged) if (d.contains(el)) return true;
     return false;
   };
-  let el: Element | null = layout.hits(point).find((e) => !inDragged(e) && e.closest("[data-pv-item]") !== null) ?? null;
+  const accepted = (e: Element) => !inDragged(e) && e.closest("[data-pv-item]") !== null;
+  // The topmost element alone is a much cheaper hit test than the list of all; the list is only asked for when
+  // the topmost is not the one. A move keeps the dragged layers out of hit testing, so that is seldom.
+  const top = layout.top(point);
+  const win = top?.ownerDocument.defaultView;
+  const first = top && win && (top instanceof win.HTMLElement || top instanceof win.SVGElement) && accepted(top) ? top : null;
+  let el: Element | null = first ?? layout.hits(point).find(accepted) ?? null;
   for (let svg = el?.closest("svg") ?? null; el && svg; svg = el?.closest("svg") ?? null) el = svg.parentElement;
   const component = sharedInstancedComponent(doc, ids);
   for (let cur = el; cur; cur = cur.parentElement) {

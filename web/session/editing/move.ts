@@ -32,6 +32,8 @@ export interface MoveEntry {
   translate: string;
   /** The inline `will-change` before the preview. */
   willChange: string;
+  /** The inline `pointer-events` before the preview. */
+  pointerEvents: string;
 }
 
 /** How a layer moves: a frame on the page, an element placed absolutely, or one in its parent's layout. */
@@ -186,7 +188,7 @@ export function movingEntries(ctx: TabContext): { kind: MoveKind; entries: MoveE
   for (const id of ids) {
     const element = ctx.surface.elementFor(id) as HTMLElement | SVGElement | null;
     if (!element || moveKind(ctx, id, element) !== kind) continue;
-    entries.push({ id, element, translate: element.style.translate, willChange: element.style.willChange });
+    entries.push({ id, element, translate: element.style.translate, willChange: element.style.willChange, pointerEvents: element.style.pointerEvents });
   }
   return entries.length > 0 ? { kind, entries } : null;
 }
@@ -223,6 +225,7 @@ export function moveSelection(ctx: TabContext, event: PointerEvent, onClick: () 
     for (const e of entries) {
       e.element.style.translate = e.translate;
       e.element.style.willChange = e.willChange;
+      e.element.style.pointerEvents = e.pointerEvents;
     }
     ui.setState({ gesture: false, guides: [], gaps: [], dropLine: null });
   };
@@ -251,7 +254,11 @@ export function moveSelection(ctx: TabContext, event: PointerEvent, onClick: () 
       for (const x of entries) {
         // A layer of its own while it moves: a new offset is then a new position of that layer, not a repaint of
         // the frame around it.
-        if (x.element.style.willChange !== "transform") x.element.style.willChange = "transform";
+        if (x.element.style.willChange !== "transform") {
+          x.element.style.willChange = "transform";
+          // Out of hit testing too: the drop target's is then answered by the topmost element under the pointer.
+          x.element.style.pointerEvents = "none";
+        }
         x.element.style.translate = `${offset.x}px ${offset.y}px`;
       }
       // The guides and the drop line are painted in the same frame as the preview they belong to.

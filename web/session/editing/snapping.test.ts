@@ -111,6 +111,17 @@ describe("snap box", () => {
     ]);
   });
 
+  it("snaps against the targets a list holds at each call, also when the same list grew since the last one", () => {
+    const targets = [box(0, 100, 20, 20)];
+    expect(snapBox(box(44, 0, 20, 20), targets, 6).dx).toBe(0);
+    targets.push(box(40, 100, 20, 20));
+    const r = snapBox(box(44, 0, 20, 20), targets, 6);
+    expect(r.dx).toBe(-4);
+    expect(r.guides.filter((g) => g.axis === "x")).toEqual([
+      { axis: "x", at: 40, from: 0, to: 120 }, { axis: "x", at: 50, from: 0, to: 120 }, { axis: "x", at: 60, from: 0, to: 120 },
+    ]);
+  });
+
   it("shows two guides at one position once", () => {
     const r = snapBox(box(0, 0, 20, 20), [box(0, 100, 10, 10), box(-10, 200, 10, 10)], 6);
     expect(r.guides.filter((g) => g.axis === "x" && g.at === 0)).toEqual([{ axis: "x", at: 0, from: 0, to: 210 }]);

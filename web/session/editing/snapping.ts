@@ -79,6 +79,77 @@ function closest(candidates: readonly number[], distance: number): number | null
   return best;
 }
 
+/** One axis of a target list: each target's start and size, its order by start, and its anchors sorted. */
+interface AxisIndex {
+  lo: Float64Array;
+  size: Float64Array;
+  /** Target indexes by start; equal starts keep the list's order. */
+  byStart: Int32Array;
+  /** Every target's start, centre and end, ascending, each with its place `3 × target + anchor`. */
+  anchors: Float64Array;
+  anchorKey: Int32Array;
+}
+
+interface TargetIndex {
+  count: number;
+  x: AxisIndex;
+  y: AxisIndex;
+}
+
+function axisIndex(targets: readonly Box[], axis: Axis): AxisIndex {
+  const n = targets.length;
+  const loA = new Float64Array(n);
+  const sizeA = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    loA[i] = lo(targets[i], axis);
+    sizeA[i] = size(targets[i], axis);
+  }
+  const byStart = Int32Array.from({ length: n }, (_, i) => i).sort((a, b) => loA[a] - loA[b] || a - b);
+  const keys = Int32Array.from({ length: n * 3 }, (_, k) => k);
+  const position = (k: number) => loA[(k / 3) | 0] + (sizeA[(k / 3) | 0] * (k % 3)) / 2;
+  const values = Float64Array.from(keys, position);
+  keys.sort((a, b) => values[a] - values[b] || a - b);
+  return { lo: loA, size: sizeA, byStart, anchors: Float64Array.from(keys, (k) => values[k]), anchorKey: keys };
+}
+
+// A gesture measures its targets once and snaps against the same list on every move: the list's index is made
+// at its first use and kept while the list lives.
+const indexes = new WeakMap<readonly Box[], TargetIndex>();
+
+function indexOf(targets: readonly Box[]): TargetIndex {
+  let index = indexes.get(targets);
+  if (!index || index.count !== targets.length) {
+    index = { count: targets.length, x: axisIndex(targets, "x"), y: axisIndex(targets, "y") };
+    indexes.set(targets, index);
+  }
+  return index;
+}
+
+/** The first place in the sorted anchors at or above `value`, less a little so that no rounding drops one. */
+function firstAnchorFrom(index: AxisIndex, value: number): number {
+  const from = value - 1e-6 * (1 + Math.abs(value));
+  let low = 0;
+  let high = index.anchors.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (index.anchors[mid] < from) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+/** The targets (ascending indexes) with a start, centre or end within the tolerance of `at` on the axis. */
+function alignedTargets(index: AxisIndex, at: number): number[] {
+  const found: number[] = [];
+  const until = at + SNAP_TOLERANCE + 1e-6 * (1 + Math.abs(at));
+  for (let k = firstAnchorFrom(index, at - SNAP_TOLERANCE); k < index.anchors.length && index.anchors[k] <= until; k++) {
+    if (!same(index.anchors[k], at)) continue;
+    const t = (index.anchorKey[k] / 3) | 0;
+    if (!found.includes(t)) found.push(t);
+  }
+  return found.sort((a, b) => a - b);
+}
+
 interface Spacing {
   before: Interval | null;
   after: Interval | null;
@@ -93,15 +164,33 @@ function spacing(box: Box, targets: readonly Box[], axis: Axis): Spacing {
   const cross = crossOf(axis);
   const b = span(box, axis);
   const bc = span(box, cross);
-  const neighbours = targets.filter((t) => overlapsOn(t, cross, bc.start, bc.end) && !overlapsOn(t, axis, b.start, b.end));
-  let beforeBox: Box | null = null;
-  let afterBox: Box | null = null;
-  for (const t of neighbours) {
-    const s = span(t, axis);
-    if (s.end <= b.start && (beforeBox === null || s.end > span(beforeBox, axis).end)) beforeBox = t;
-    if (s.start >= b.end && (afterBox === null || s.start < span(afterBox, axis).start)) afterBox = t;
+  const index = indexOf(targets);
+  const along = index[axis];
+  const across = index[cross];
+  // The neighbours by their start along the axis (equal starts in list order); the nearest one on each side is
+  // the first in list order of the equally near ones.
+  const sorted: Box[] = [];
+  let before = -1;
+  let after = -1;
+  let beforeEnd = 0;
+  let afterStart = 0;
+  for (const i of along.byStart) {
+    const start = along.lo[i];
+    const end = start + along.size[i];
+    const crossStart = across.lo[i];
+    if (!(crossStart < bc.end && bc.start < crossStart + across.size[i]) || (start < b.end && b.start < end)) continue;
+    sorted.push(targets[i]);
+    if (end <= b.start && (before < 0 || end > beforeEnd || (end === beforeEnd && i < before))) {
+      before = i;
+      beforeEnd = end;
+    }
+    if (start >= b.end && (after < 0 || start < afterStart || (start === afterStart && i < after))) {
+      after = i;
+      afterStart = start;
+    }
   }
-  const sorted = [...neighbours].sort((p, q) => span(p, axis).start - span(q, axis).start);
+  const beforeBox = before < 0 ? null : targets[before];
+  const afterBox = after < 0 ? null : targets[after];
   const gaps: Spacing["gaps"] = [];
   for (let i = 0; i + 1 < sorted.length; i++) {
     const from = sorted[i];
@@ -139,30 +228,29 @@ function axisOffset(box: Box, targets: readonly Box[], axis: Axis, distance: num
   const mine = own.map((a) => b[a]);
   // The candidates in their fixed order (target, its start, centre and end, then the box's anchors),
   // kept without a list: this runs on every pointer move over every target.
+  // kept without a list: this runs on every pointer move. Only the anchors within the distance are looked at; of
+  // equally near ones the first in that order wins.
   const limit = distance + EPSILON;
+  const index = indexOf(targets)[axis];
   let aligned: number | null = null;
-  for (const t of targets) {
-    const start = lo(t, axis);
-    const length = size(t, axis);
-    for (let p = 0; p < 3; p++) {
-      const position = start + (length * p) / 2;
-      for (const m of mine) {
-        const c = position - m;
-        const a = Math.abs(c);
-        if (a <= limit && (aligned === null || a < Math.abs(aligned))) aligned = c;
+  let alignedOrder = 0;
+  mine.forEach((m, j) => {
+    const until = m + limit + 1e-6 * (1 + Math.abs(m));
+    for (let k = firstAnchorFrom(index, m - limit); k < index.anchors.length && index.anchors[k] <= until; k++) {
+      const c = index.anchors[k] - m;
+      const a = Math.abs(c);
+      if (a > limit) continue;
+      const order = index.anchorKey[k] * mine.length + j;
+      if (aligned === null || a < Math.abs(aligned) || (a === Math.abs(aligned) && order < alignedOrder)) {
+        aligned = c;
+        alignedOrder = order;
       }
     }
-  }
+  });
   // The spacing candidate comes after every alignment one, so alignment wins a tie.
   const spaced = isDefaultSet(anchors) ? spacingCandidate(box, targets, axis, distance) : null;
   return closest([aligned, spaced].filter((c): c is number => c !== null), distance) ?? 0;
 }
-
-const alignedWith = (target: Box, axis: Axis, at: number): boolean => {
-  const start = lo(target, axis);
-  const length = size(target, axis);
-  return same(start, at) || same(start + length / 2, at) || same(start + length, at);
-};
 
 function guidesFor(box: Box, targets: readonly Box[], anchors: AnchorSet): Guide[] {
   const guides: Guide[] = [];
@@ -175,8 +263,8 @@ function guidesFor(box: Box, targets: readonly Box[], anchors: AnchorSet): Guide
       let from = bc.start;
       let to = bc.end;
       let matched = false;
-      for (const t of targets) {
-        if (!alignedWith(t, axis, at)) continue;
+      for (const i of alignedTargets(indexOf(targets)[axis], at)) {
+        const t = targets[i];
         from = Math.min(from, lo(t, cross));
         to = Math.max(to, lo(t, cross) + size(t, cross));
         matched = true;
@@ -221,8 +309,8 @@ function distanceMark(box: Box, targets: readonly Box[], guide: Guide): Gap | nu
   const axis = crossOf(guide.axis);
   const b = span(box, axis);
   let best: Gap | null = null;
-  for (const t of targets) {
-    if (!alignedWith(t, guide.axis, guide.at)) continue;
+  for (const i of alignedTargets(indexOf(targets)[guide.axis], guide.at)) {
+    const t = targets[i];
     const s = span(t, axis);
     if (overlapsOn(t, axis, b.start, b.end)) continue;
     const [from, to] = s.start >= b.end ? [b.end, s.start] : [s.end, b.start];

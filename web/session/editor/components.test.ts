@@ -29,7 +29,7 @@ const lastToast = () => toastStore.getState().toasts.at(-1)?.title;
 function tab() {
   const ctx = editorTab(design(), { engine });
   // Nothing is drawn: every point is empty canvas.
-  return { ...ctx, surface: { ...ctx.surface, hitElements: () => [] } } as typeof ctx;
+  return { ...ctx, surface: { ...ctx.surface, hitElements: () => [], hitTop: () => null } } as typeof ctx;
 }
 
 describe("components on the canvas", () => {

@@ -120,11 +120,13 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     await page.mouse.down();
     await glide(page, frameLabel, { x: frameLabel.x + 80, y: frameLabel.y });
     const translated = await page.evaluate(() => ((window as any).context.surface.elementFor("i2") as HTMLElement).style.translate);
+    const hitDuring = await page.evaluate(() => ((window as any).context.surface.elementFor("i2") as HTMLElement).style.pointerEvents);
     await page.keyboard.press("Escape");
     await page.mouse.up();
     await settle(page);
     const escaped = await state(page);
     const after = await page.evaluate(() => ((window as any).context.surface.elementFor("i2") as HTMLElement).style.translate);
+    const hitAfter = await page.evaluate(() => ((window as any).context.surface.elementFor("i2") as HTMLElement).style.pointerEvents);
 
     expect(during.gesture).toBe(true);
     expect(moved.items[1]).toEqual(["i2", "Card", 460, 100, 200, 120]);
@@ -132,6 +134,8 @@ describe.skipIf(!haveChromium)("canvas editing in headless Chromium", () => {
     expect(moved.selection).toEqual(["i2"]);
     expect(translated).toBe("80px");
     expect(after).toBe("");
+    // Out of hit testing only while it moves.
+    expect([hitDuring, hitAfter]).toEqual(["none", ""]);
     expect(escaped.steps).toEqual(["Move"]);
     expect(escaped.items[1]).toEqual(["i2", "Card", 460, 100, 200, 120]);
     expect(escaped.active).toBe(false);
