@@ -101,17 +101,22 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
     }
   };
   // Class changes in a frame that could bring an appended rule onto an element where the text orders it otherwise.
-  // Mutation records arrive before the frame is painted, so no frame shows such an element.
+  // Mutation records arrive before the frame is painted, so no frame shows such an element. The guards were
+  // checked against the whole frame when their sheets were appended, so only the elements changed since can
+  // have come to match them.
   const watching = new WeakSet<Document>();
   const watch = (doc: Document) => {
     if (watching.has(doc) || !doc.documentElement) return;
     watching.add(doc);
     const View = doc.defaultView?.MutationObserver ?? MutationObserver;
-    new View(() => {
+    new View((records) => {
+      let touched: Element[] | null = null;
       for (const el of elements) {
         if (el.ownerDocument !== doc) continue;
         const held = holds.get(el);
-        if (held && guarded(doc, held.guards)) fold(el, held, lastParsed?.text === held.text ? lastParsed.rules : null);
+        if (!held?.guards.length) continue;
+        touched ??= changedElements(records);
+        if (guardedAmong(doc, touched, held.guards)) fold(el, held, lastParsed?.text === held.text ? lastParsed.rules : null);
       }
     }).observe(doc.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["class", ...besideAttributes] });
   };
@@ -243,6 +248,34 @@ export function createCanvasStyles(options: CanvasStylesOptions = {}): CanvasSty
     },
   };
   return styles;
+}
+
+/** The elements whose attributes changed and those put into the document, each once. */
+function changedElements(records: readonly MutationRecord[]): Element[] {
+  const out = new Set<Element>();
+  const add = (node: Node) => {
+    if (node.nodeType === 1 && node.isConnected) out.add(node as Element);
+  };
+  for (const r of records) {
+    if (r.type === "attributes") add(r.target);
+    else for (const node of r.addedNodes) add(node);
+  }
+  return [...out];
+}
+
+/**
+ * Whether one of `changed` or an element inside one matches a guard (an unreadable guard counts as matched). A
+ * change can bring a selector onto the changed element and those within it only, unless the selector looks at
+ * siblings; such guards are checked against the whole document.
+ */
+function guardedAmong(doc: Document, changed: readonly Element[], guards: readonly string[]): boolean {
+  const selector = guards.join(", ");
+  try {
+    if (/[~+]/.test(selector)) return doc.querySelector(selector) !== null;
+    return changed.some((el) => el.matches(selector) || el.querySelector(selector) !== null);
+  } catch {
+    return true;
+  }
 }
 
 /** The rules of `text` as the frame's engine parses them, without applying them anywhere; null where it cannot. */

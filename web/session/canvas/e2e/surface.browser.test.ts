@@ -366,6 +366,39 @@ describe.skipIf(!haveChromium)("canvas surface in headless Chromium", () => {
     await page.close();
   });
 
+  it("writes the sheet whole once an element put into the frame holds an appended class where another sheet beats it", async () => {
+    const { page } = await open();
+    const r = await page.evaluate(async () => {
+      const w = window as any;
+      const beside = "section p{color:rgb(255, 0, 0)}";
+      const frame = document.createElement("iframe");
+      document.body.append(frame);
+      const doc = frame.contentDocument!;
+      const other = doc.createElement("style");
+      other.textContent = beside;
+      doc.head.append(other);
+      const rules: Record<string, string> = { c: ".c{color:rgb(0, 0, 255)}", d: ".d{margin-top:1px}" };
+      const engine = { css: (classes: string[]) => `@layer theme, base, components, utilities;\n@layer utilities{${[...classes].sort().map((c) => rules[c]).join("")}}` };
+      const styles = w.plovikCanvas.createCanvasStyles({ engineFor: async () => engine, beside });
+      styles.attach(doc);
+      await styles.classEngine();
+      styles.need(["d"]);
+      await styles.settled();
+      styles.need(["c"]);
+      await styles.settled();
+      const appended = doc.querySelectorAll("style[data-plovik-generated]").length;
+      // A layer drawn inside a section with the class: in the whole text the other sheet's rule beats the utility.
+      const section = doc.createElement("section");
+      section.innerHTML = '<p class="c">x</p>';
+      doc.body.append(section);
+      await new Promise((res) => requestAnimationFrame(() => setTimeout(res, 0)));
+      const shown = getComputedStyle(section.firstElementChild!).color;
+      return { appended, shown, left: doc.querySelectorAll("style[data-plovik-generated]").length };
+    });
+    expect(r).toEqual({ appended: 1, shown: "rgb(255, 0, 0)", left: 0 });
+    await page.close();
+  });
+
   it("previews a state of one layer with its state classes as base classes", async () => {
     const { page } = await open();
     const r = await page.evaluate(async () => {
