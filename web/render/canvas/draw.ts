@@ -12,6 +12,7 @@ import { boxPath, boxRRect, built, cornerRadii, shapePath, spreadRRect, size, tr
 import { layoutParagraph, paragraphTop } from "./text";
 import { blobPath } from "./shapes";
 import { drawAround, onWholePixels } from "./shadow-bands";
+import { coveredParts } from "./covered";
 import type { Image, ImageFilter, MaskFilter, Paragraph, SkPicture } from "canvaskit-wasm";
 import type { Box } from "../geometry/bounds";
 
@@ -175,7 +176,9 @@ function drawOwn(state: DrawState, canvas: Canvas, node: SceneNode): void {
   if (node.type === "GROUP" || node.type === "CANVAS") return;
   const effects = visibleEffects(node).filter((e) => e.type !== "LAYER_BLUR" && e.type !== "FOREGROUND_BLUR");
   if (effects.length === 0) {
-    drawShape(state, canvas, node, effects);
+    // A gradient or image fill is left out where children cover it (see covered.ts).
+    const costly = state.hardClip && !state.renderer.worldViewport && node.fills.some((p) => p && p.visible && p.type !== "SOLID");
+    drawShape(state, canvas, node, effects, costly ? coveredParts(state.scene, canvas, node, state.path) : []);
     return;
   }
   // A node with effects is recorded once and replayed while its fonts stay the same.
@@ -213,7 +216,7 @@ function record(ck: CanvasKit, bounds: Float32Array, draw: (canvas: Canvas) => v
   }
 }
 
-function drawShape(state: DrawState, canvas: Canvas, node: SceneNode, effects: readonly Effect[]): void {
+function drawShape(state: DrawState, canvas: Canvas, node: SceneNode, effects: readonly Effect[], covered: readonly Float32Array[] = []): void {
   const { ck } = state;
   if (node.type === "TEXT") {
     drawText(state, canvas, node, effects);
@@ -235,7 +238,12 @@ function drawShape(state: DrawState, canvas: Canvas, node: SceneNode, effects: r
         fillPath(state, canvas, node, r.path, r.fills);
         r.path.delete();
       }
-    } else if (node.type !== "LINE") fillPath(state, canvas, node, outline, node.fills);
+    } else if (node.type !== "LINE") {
+      const save = canvas.save();
+      for (const part of covered) canvas.clipRect(part, ck.ClipOp.Difference, false);
+      fillPath(state, canvas, node, outline, node.fills);
+      canvas.restoreToCount(save);
+    }
     strokeNode(state, canvas, node, outline);
     if ((node.type === "COMPONENT_SET") && !node.strokes.some((s) => s.visible && s.weight > 0)) componentSetBorder(state, canvas, outline);
     for (const e of effects) if (e.type === "INNER_SHADOW") innerShadow(state, canvas, outline, e);

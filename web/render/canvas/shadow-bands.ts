@@ -36,15 +36,6 @@ export function onWholePixels(canvas: Canvas, l: number, t: number, r: number, b
  * otherwise (or for a small box) at once.
  */
 export function drawAround(ck: CanvasKit, canvas: Canvas, shadows: SkPicture, box: Float32Array, hardClip: boolean): void {
-  const m = canvas.getTotalMatrix();
-  const inner = innerRect(box);
-  const plain = !hardClip || !scalesAndMoves(m);
-  const xs = [m[0] * inner[0] + m[2], m[0] * inner[2] + m[2]];
-  const ys = [m[4] * inner[1] + m[5], m[4] * inner[3] + m[5]];
-  const left = Math.ceil(Math.min(xs[0], xs[1]) + EDGE_MARGIN);
-  const right = Math.floor(Math.max(xs[0], xs[1]) - EDGE_MARGIN);
-  const top = Math.ceil(Math.min(ys[0], ys[1]) + EDGE_MARGIN);
-  const bottom = Math.floor(Math.max(ys[0], ys[1]) - EDGE_MARGIN);
   const cut = (band: Float32Array | null) => {
     const save = canvas.save();
     // The cut comes first, made over the same clip as when drawn at once, so its edge is the same.
@@ -53,10 +44,13 @@ export function drawAround(ck: CanvasKit, canvas: Canvas, shadows: SkPicture, bo
     canvas.drawPicture(shadows);
     canvas.restoreToCount(save);
   };
-  if (plain || !(right - left >= SMALLEST_HOLE) || !(bottom - top >= SMALLEST_HOLE)) {
+  const hole = hardClip ? wholePixelsInside(canvas, ...innerRect(box)) : null;
+  if (!hole) {
     cut(null);
     return;
   }
+  const m = canvas.getTotalMatrix();
+  const [left, top, right, bottom] = devicePixels(m, hole);
   const [cl, ct, cr, cb] = canvas.getDeviceClipBounds();
   const bands: Array<[number, number, number, number]> = [
     [cl, ct, cr, Math.min(top, cb)],
@@ -64,12 +58,34 @@ export function drawAround(ck: CanvasKit, canvas: Canvas, shadows: SkPicture, bo
     [cl, Math.max(top, ct), Math.min(left, cr), Math.min(bottom, cb)],
     [Math.max(right, cl), Math.max(top, ct), cr, Math.min(bottom, cb)],
   ];
-  // Back to the canvas's coordinates; whole device pixels come back whole, so the bands meet exactly.
-  const local = (x: number, y: number) => [(x - m[2]) / m[0], (y - m[5]) / m[4]];
-  for (const [l, t, r, b] of bands) {
-    if (!(r > l && b > t)) continue;
-    const [x0, y0] = local(l, t);
-    const [x1, y1] = local(r, b);
-    cut(ck.LTRBRect(Math.min(x0, x1), Math.min(y0, y1), Math.max(x0, x1), Math.max(y0, y1)));
-  }
+  for (const [l, t, r, b] of bands) if (r > l && b > t) cut(localRect(m, l, t, r, b));
+}
+
+/** A rectangle of whole device pixels in the canvas's coordinates; they come back whole, so such rectangles meet exactly. */
+function localRect(m: number[], l: number, t: number, r: number, b: number): Float32Array {
+  const [x0, y0, x1, y1] = [(l - m[2]) / m[0], (t - m[5]) / m[4], (r - m[2]) / m[0], (b - m[5]) / m[4]];
+  return Float32Array.of(Math.min(x0, x1), Math.min(y0, y1), Math.max(x0, x1), Math.max(y0, y1));
+}
+
+function devicePixels(m: number[], rect: Float32Array): [number, number, number, number] {
+  const xs = [m[0] * rect[0] + m[2], m[0] * rect[2] + m[2]];
+  const ys = [m[4] * rect[1] + m[5], m[4] * rect[3] + m[5]];
+  return [Math.round(Math.min(xs[0], xs[1])), Math.round(Math.min(ys[0], ys[1])), Math.round(Math.max(xs[0], xs[1])), Math.round(Math.max(ys[0], ys[1]))];
+}
+
+/**
+ * The whole device pixels at least two pixels inside the rectangle, as a rectangle in the canvas's
+ * coordinates; null under a matrix that does more than scale and move, or when they are too few.
+ */
+export function wholePixelsInside(canvas: Canvas, l: number, t: number, r: number, b: number): Float32Array | null {
+  const m = canvas.getTotalMatrix();
+  if (!scalesAndMoves(m)) return null;
+  const xs = [m[0] * l + m[2], m[0] * r + m[2]];
+  const ys = [m[4] * t + m[5], m[4] * b + m[5]];
+  const left = Math.ceil(Math.min(xs[0], xs[1]) + EDGE_MARGIN);
+  const right = Math.floor(Math.max(xs[0], xs[1]) - EDGE_MARGIN);
+  const top = Math.ceil(Math.min(ys[0], ys[1]) + EDGE_MARGIN);
+  const bottom = Math.floor(Math.max(ys[0], ys[1]) - EDGE_MARGIN);
+  if (!(right - left >= SMALLEST_HOLE) || !(bottom - top >= SMALLEST_HOLE)) return null;
+  return localRect(m, left, top, right, bottom);
 }
