@@ -8,11 +8,19 @@ import type { Effect, SceneNode, Stroke } from "../scene-types";
 import { fonts } from "../fonts/manager";
 import { visualBounds } from "../geometry/bounds";
 import { colourArray, colourSpaceOf, fillColour, finite, gradientShader, imageShader } from "./paint";
-import { boxPath, boxRRect, built, shapePath, spreadRRect, size, transformed, vectorRegions, vectorStrokePath } from "./shapes";
+import { boxPath, boxRRect, built, cornerRadii, shapePath, spreadRRect, size, transformed, vectorRegions, vectorStrokePath } from "./shapes";
 import { layoutParagraph, paragraphTop } from "./text";
 import { blobPath } from "./shapes";
+import { drawAround, onWholePixels } from "./shadow-bands";
+import { coveredParts } from "./covered";
 import type { Image, ImageFilter, MaskFilter, Paragraph, SkPicture } from "canvaskit-wasm";
 import type { Box } from "../geometry/bounds";
+
+/** A node's recorded drawing; shadows cut out under its box apart, uncut, with the box (see `drawAround`). */
+export interface KeptPicture {
+  picture: SkPicture;
+  behind: { picture: SkPicture; box: Float32Array } | null;
+}
 
 /** What drawing uses of its renderer: the reusable paints, the caches and the text engine. */
 export interface DrawRenderer {
@@ -21,8 +29,8 @@ export interface DrawRenderer {
   worldViewport: Box | null;
   culled: number;
   image(scene: SceneGraph, hash: string | undefined): Image | null;
-  picture(id: string): SkPicture | null;
-  keepPicture(id: string, picture: SkPicture): void;
+  picture(id: string): KeptPicture | null;
+  keepPicture(id: string, kept: KeptPicture): void;
   filter(key: string, make: () => ImageFilter): ImageFilter;
   maskFilter(key: string, make: () => MaskFilter): MaskFilter;
   nodeFontReadiness(node: SceneNode): string;
@@ -36,6 +44,8 @@ export interface DrawState {
   ck: CanvasKit;
   /** Nodes on the way down, so a cycle draws once. */
   path: Set<string>;
+  /** Whether every clip on the canvas is a rectangle on whole device pixels, with no soft edge. */
+  hardClip: boolean;
 }
 
 const CLIPPING = new Set(["FRAME", "COMPONENT", "INSTANCE"]);
@@ -113,11 +123,24 @@ function drawChildren(state: DrawState, canvas: Canvas, node: SceneNode): void {
   if (node.childIds.length === 0 || node.type === "TEXT") return;
   const { ck } = state;
   const save = canvas.save();
-  if (node.clipsContent && CLIPPING.has(node.type)) {
-    const clip = boxPath(ck, node);
-    canvas.clipPath(clip, ck.ClipOp.Intersect, true);
-    clip.delete();
+  const hard = state.hardClip;
+  try {
+    if (node.clipsContent && CLIPPING.has(node.type)) {
+      const clip = boxPath(ck, node);
+      canvas.clipPath(clip, ck.ClipOp.Intersect, true);
+      clip.delete();
+      const { w, h } = size(node);
+      state.hardClip = hard && cornerRadii(node).every((r) => r === 0) && onWholePixels(canvas, 0, 0, w, h);
+    }
+    drawChildList(state, canvas, node);
+  } finally {
+    state.hardClip = hard;
+    canvas.restoreToCount(save);
   }
+}
+
+function drawChildList(state: DrawState, canvas: Canvas, node: SceneNode): void {
+  const { ck } = state;
   const ids = node.childIds;
   for (let i = 0; i < ids.length; i++) {
     const child = state.scene.nodes.get(ids[i]);
@@ -142,7 +165,6 @@ function drawChildren(state: DrawState, canvas: Canvas, node: SceneNode): void {
     canvas.restore();
     i = j - 1;
   }
-  canvas.restoreToCount(save);
 }
 
 /** The largest reach of the node's effects beyond its box. */
@@ -154,29 +176,47 @@ function drawOwn(state: DrawState, canvas: Canvas, node: SceneNode): void {
   if (node.type === "GROUP" || node.type === "CANVAS") return;
   const effects = visibleEffects(node).filter((e) => e.type !== "LAYER_BLUR" && e.type !== "FOREGROUND_BLUR");
   if (effects.length === 0) {
-    drawShape(state, canvas, node, effects);
+    // A gradient or image fill is left out where children cover it (see covered.ts).
+    const costly = state.hardClip && !state.renderer.worldViewport && node.fills.some((p) => p && p.visible && p.type !== "SOLID");
+    drawShape(state, canvas, node, effects, costly ? coveredParts(state.scene, canvas, node, state.path) : []);
     return;
   }
   // A node with effects is recorded once and replayed while its fonts stay the same.
   const { renderer, ck } = state;
-  let picture = renderer.picture(node.id);
-  if (!picture) {
+  let kept = renderer.picture(node.id);
+  if (!kept) {
     const { w, h } = size(node);
     const reach = effectOverflow(effects) * 2 + 2;
-    const recorder = new ck.PictureRecorder();
+    const bounds = ck.LTRBRect(-reach, -reach, w + reach, h + reach);
+    // Shadows cut out under a box, drawn first in any case, are kept apart (without the cut) to be drawn around it.
+    const box = node.type !== "TEXT" && effects.some((e) => e.type === "DROP_SHADOW") && effects.every((e) => e.type !== "DROP_SHADOW" || e.showShadowBehindNode === false) ? boxRRect(node) : null;
+    const behind = box ? record(ck, bounds, (rec) => {
+      for (const e of effects) if (e.type === "DROP_SHADOW") boxShadow(state, rec, box, e, false);
+    }) : null;
     try {
-      const rec = recorder.beginRecording(ck.LTRBRect(-reach, -reach, w + reach, h + reach));
-      drawShape(state, rec, node, effects);
-      picture = recorder.finishRecordingAsPicture();
-    } finally {
-      recorder.delete();
+      const picture = record(ck, bounds, (rec) => drawShape(state, rec, node, box ? effects.filter((e) => e.type !== "DROP_SHADOW") : effects));
+      kept = { picture, behind: behind && box ? { picture: behind, box } : null };
+    } catch (e) {
+      behind?.delete();
+      throw e;
     }
-    renderer.keepPicture(node.id, picture);
+    renderer.keepPicture(node.id, kept);
   }
-  canvas.drawPicture(picture);
+  if (kept.behind) drawAround(ck, canvas, kept.behind.picture, kept.behind.box, state.hardClip);
+  canvas.drawPicture(kept.picture);
 }
 
-function drawShape(state: DrawState, canvas: Canvas, node: SceneNode, effects: readonly Effect[]): void {
+function record(ck: CanvasKit, bounds: Float32Array, draw: (canvas: Canvas) => void): SkPicture {
+  const recorder = new ck.PictureRecorder();
+  try {
+    draw(recorder.beginRecording(bounds));
+    return recorder.finishRecordingAsPicture();
+  } finally {
+    recorder.delete();
+  }
+}
+
+function drawShape(state: DrawState, canvas: Canvas, node: SceneNode, effects: readonly Effect[], covered: readonly Float32Array[] = []): void {
   const { ck } = state;
   if (node.type === "TEXT") {
     drawText(state, canvas, node, effects);
@@ -198,7 +238,12 @@ function drawShape(state: DrawState, canvas: Canvas, node: SceneNode, effects: r
         fillPath(state, canvas, node, r.path, r.fills);
         r.path.delete();
       }
-    } else if (node.type !== "LINE") fillPath(state, canvas, node, outline, node.fills);
+    } else if (node.type !== "LINE") {
+      const save = canvas.save();
+      for (const part of covered) canvas.clipRect(part, ck.ClipOp.Difference, false);
+      fillPath(state, canvas, node, outline, node.fills);
+      canvas.restoreToCount(save);
+    }
     strokeNode(state, canvas, node, outline);
     if ((node.type === "COMPONENT_SET") && !node.strokes.some((s) => s.visible && s.weight > 0)) componentSetBorder(state, canvas, outline);
     for (const e of effects) if (e.type === "INNER_SHADOW") innerShadow(state, canvas, outline, e);
@@ -374,16 +419,9 @@ function dropShadow(state: DrawState, canvas: Canvas, node: SceneNode, outline: 
   const paint = renderer.paints.auxFill;
   const sigma = Math.max(0, e.radius) / 2;
   const spread = finite(e.spread);
-  // A rounded rectangle's shadow is one too, which Skia blurs without drawing a mask of its area.
   const box = boxRRect(node);
   if (box) {
-    const save = canvas.save();
-    if (e.showShadowBehindNode === false) canvas.clipRRect(box, ck.ClipOp.Difference, true);
-    canvas.translate(finite(e.offset?.x), finite(e.offset?.y));
-    shadowPaint(state, paint, e, sigma);
-    canvas.drawRRect(spread !== 0 ? spreadRRect(box, spread) : box, paint);
-    paint.setMaskFilter(null);
-    canvas.restoreToCount(save);
+    boxShadow(state, canvas, box, e, e.showShadowBehindNode === false);
     return;
   }
   const shadow = outline.copy();
@@ -403,6 +441,23 @@ function dropShadow(state: DrawState, canvas: Canvas, node: SceneNode, outline: 
   }
   drawShadowPath(state, canvas, outline, shadow, e, sigma, paint);
   shadow.delete();
+}
+
+/**
+ * A box's shadow: a rounded rectangle too, which Skia blurs without drawing a mask of its area. With
+ * `cut`, the box's own area is cut out (the caller cuts it otherwise).
+ */
+function boxShadow(state: DrawState, canvas: Canvas, box: Float32Array, e: Effect, cut: boolean): void {
+  const { ck, renderer } = state;
+  const paint = renderer.paints.auxFill;
+  const spread = finite(e.spread);
+  const save = canvas.save();
+  if (cut) canvas.clipRRect(box, ck.ClipOp.Difference, true);
+  canvas.translate(finite(e.offset?.x), finite(e.offset?.y));
+  shadowPaint(state, paint, e, Math.max(0, e.radius) / 2);
+  canvas.drawRRect(spread !== 0 ? spreadRRect(box, spread) : box, paint);
+  paint.setMaskFilter(null);
+  canvas.restoreToCount(save);
 }
 
 /** The paint of a shadow: its colour, blurred by `sigma` in the node's own units (the canvas's scale applies). */

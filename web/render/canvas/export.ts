@@ -64,8 +64,10 @@ function drawRegion(renderer: SceneRenderer, scene: SceneGraph, region: Box, wid
   const small = makeSurface(ck, target.width, target.height);
   try {
     const canvas = small.getCanvas();
-    canvas.clear(ck.TRANSPARENT);
+    // The surface starts transparent, so the scaled picture replaces its pixels rather than
+    // blending over them: the same pixels without reading the destination.
     const paint = new ck.Paint();
+    paint.setBlendMode(ck.BlendMode.Src);
     canvas.drawImageRectOptions(large, ck.XYWHRect(0, 0, large.width(), large.height()), ck.XYWHRect(0, 0, target.width, target.height), ck.FilterMode.Linear, ck.MipmapMode.None, paint);
     paint.delete();
     small.flush();
@@ -143,7 +145,8 @@ export async function exportNodesAsRaster(request: RasterRequest, renderer?: Sce
     for (const id of nodeIds) bounds = unionBoxes(bounds, visualBounds(scene, id));
     if (!bounds || !(bounds.width > 0) || !(bounds.height > 0)) return null;
     image = drawRegion(r, scene, bounds, request.width, request.height, (canvas) => {
-      const state = r.state(scene);
+      // The surface's own clip: the whole surface.
+      const state = r.state(scene, true);
       for (const id of nodeIds) {
         const node = scene.nodes.get(id);
         if (!node) continue;

@@ -2,7 +2,7 @@
 // the caches of decoded images, paths, pictures and filters. It draws render-scene pages and
 // nodes; the drawing itself lives in draw.ts and text in text.ts.
 
-import type { Canvas, CanvasKit, Image, ImageFilter, MaskFilter, Paint as CkPaint, Paragraph, Path, SkPicture, Surface, TypefaceFontProvider } from "canvaskit-wasm";
+import type { Canvas, CanvasKit, Image, ImageFilter, MaskFilter, Paint as CkPaint, Paragraph, Path, Surface, TypefaceFontProvider } from "canvaskit-wasm";
 import { createLogger } from "../../shell/log";
 import { computeAllLayouts, getTextMeasurer, setTextMeasurer } from "../layout/layout";
 import { fonts } from "../fonts/manager";
@@ -13,7 +13,7 @@ import type { SceneNode } from "../scene-types";
 import type { Box } from "../geometry/bounds";
 import { loadCanvasKit } from "./canvaskit";
 import { FONT_FALLBACK_CACHE_SIZE } from "./constants";
-import { drawNode, type DrawState } from "./draw";
+import { drawNode, type DrawState, type KeptPicture } from "./draw";
 import { buildParagraph as makeParagraph, layoutParagraph } from "./text";
 
 const log = createLogger("Renderer");
@@ -26,7 +26,12 @@ export type FontReadiness = "ready" | "pending" | "exhausted";
 
 interface Picture {
   generation: number;
-  picture: SkPicture;
+  kept: KeptPicture;
+}
+
+function deletePicture(kept: KeptPicture): void {
+  kept.picture.delete();
+  kept.behind?.picture.delete();
 }
 
 export class SceneRenderer {
@@ -119,9 +124,10 @@ export class SceneRenderer {
     });
   }
 
-  state(scene: SceneGraph): DrawState {
+  /** What drawing the scene needs; `hardClip` when the canvas's clip is a rectangle on whole device pixels. */
+  state(scene: SceneGraph, hardClip = false): DrawState {
     this.watch(scene);
-    return { renderer: this, scene, ck: this.ck, path: new Set() };
+    return { renderer: this, scene, ck: this.ck, path: new Set(), hardClip };
   }
 
   /** Draws the page's children in order, nothing culled. */
@@ -289,18 +295,19 @@ export class SceneRenderer {
     return image;
   }
 
-  picture(id: string): SkPicture | null {
+  picture(id: string): KeptPicture | null {
     const kept = this.pictures.get(id);
     if (!kept) return null;
-    if (kept.generation === this.fontGeneration) return kept.picture;
-    kept.picture.delete();
+    if (kept.generation === this.fontGeneration) return kept.kept;
+    deletePicture(kept.kept);
     this.pictures.delete(id);
     return null;
   }
 
-  keepPicture(id: string, picture: SkPicture): void {
-    this.pictures.get(id)?.picture.delete();
-    this.pictures.set(id, { generation: this.fontGeneration, picture });
+  keepPicture(id: string, kept: KeptPicture): void {
+    const old = this.pictures.get(id);
+    if (old) deletePicture(old.kept);
+    this.pictures.set(id, { generation: this.fontGeneration, kept });
   }
 
   /** A filter kept by its parameters. */
@@ -323,14 +330,15 @@ export class SceneRenderer {
   }
 
   invalidateAllPictures(): void {
-    for (const p of this.pictures.values()) p.picture.delete();
+    for (const p of this.pictures.values()) deletePicture(p.kept);
     this.pictures.clear();
     for (const p of this.vectorPaths.values()) p.delete();
     this.vectorPaths.clear();
   }
 
   invalidateNodePicture(id: string): void {
-    this.pictures.get(id)?.picture.delete();
+    const old = this.pictures.get(id);
+    if (old) deletePicture(old.kept);
     this.pictures.delete(id);
   }
 
