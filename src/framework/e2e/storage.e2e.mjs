@@ -75,8 +75,11 @@ await runFile("storage", { home, current: () => session }, async () => {
       const fresh = makeHome();
       const other = await startHost({ plovik, home: fresh });
       try {
+        // The page opens databases of its own (its recovery store) when it gets to them, so only the other
+        // home's data is looked for.
         const read = await other.run(`return { kept: localStorage.getItem("kept"), dbs: (await indexedDB.databases()).map((d) => d.name) };`);
-        assert.deepEqual(read.value, { kept: null, dbs: [] });
+        assert.equal(read.value.kept, null);
+        assert.ok(!read.value.dbs.includes("plovik-e2e"), `a fresh home holds the other home's database: ${read.value.dbs.join(", ")}`);
       } finally {
         await other.stop();
         fresh.remove();
