@@ -25,6 +25,8 @@ export type HostSession = {
 export type HostHarness = {
   makeHome(): { root: string; remove(): void; env: Record<string, string> };
   startHost(o: { plovik: string; home: unknown; args?: string[]; env?: Record<string, string>; output?: (line: string) => void }): Promise<HostSession>;
+  /** The mean colour (0–255) of a region of a PNG file. */
+  meanColour(file: string, region: { x: number; y: number; width: number; height: number }): { r: number; g: number; b: number };
 };
 
 /** Names what is missing for `suite` (extra needs as [present, what] pairs), warning once; empty when all is there. */

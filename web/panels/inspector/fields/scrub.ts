@@ -1,7 +1,8 @@
-// Dragging a field's label scrubs its number: the pointer is locked where the engine allows it, and every
-// 2 px of horizontal movement is one step written under one merge key for the whole gesture.
+// Dragging a field's label scrubs its number: the pointer is locked where the engine allows it and paints so that
+// a lock does no harm, and every 2 px of horizontal movement is one step written under one merge key for the gesture.
 
 import type { PointerEvent as ReactPointerEvent } from "react";
+import { paintsOnCpu } from "../../../shell/env";
 import { createLogger } from "../../../shell/log";
 import { scrubMergeKey, ScrubSteps, stepFactor, stepped, type NumberRange } from "./field-math";
 
@@ -27,8 +28,12 @@ function lockPointer(element: Element): void {
   }
 }
 
-/** Starts a scrub from a primary-button press on the label; returns false when the press is not one. */
-export function startScrub(event: ReactPointerEvent<HTMLElement>, target: ScrubTarget): boolean {
+/**
+ * Starts a scrub from a primary-button press on the label; returns false when the press is not one. A web view
+ * that paints on the CPU (WebKitGTK without compositing) stops showing the page once a pointer lock ends, until
+ * the window is resized, so there the pointer is not locked and the scrub follows its position.
+ */
+export function startScrub(event: ReactPointerEvent<HTMLElement>, target: ScrubTarget, lock = !paintsOnCpu): boolean {
   if (event.button !== 0) return false;
   event.preventDefault();
   const element = event.currentTarget;
@@ -38,7 +43,7 @@ export function startScrub(event: ReactPointerEvent<HTMLElement>, target: ScrubT
   let value = target.start();
   let lastX = event.clientX;
   element.setPointerCapture?.(pointer);
-  lockPointer(element);
+  if (lock) lockPointer(element);
   const locked = () => typeof document !== "undefined" && document.pointerLockElement === element;
 
   const move = (e: PointerEvent) => {
