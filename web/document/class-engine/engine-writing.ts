@@ -19,6 +19,22 @@ const WRITES_KEPT = 10_000;
 /** The properties `write` takes, by number. */
 const PLANS: readonly KeyPlan[] = [...KEY_PLANS.values()];
 
+/**
+ * The property number and value of a write of one plain value (a text, or a number other than -0, which a map
+ * takes for 0) to one known property; undefined for any other write.
+ */
+function plainEdit(props: WriteProps): { index: number; value: string | number } | undefined {
+  let found: { index: number; value: string | number } | undefined;
+  for (const name in props) {
+    if (found !== undefined) return undefined;
+    const plan = KEY_PLANS.get(name);
+    const value = (props as Record<string, unknown>)[name];
+    if (plan === undefined || !(typeof value === "string" || (typeof value === "number" && !Object.is(value, -0)))) return undefined;
+    found = { index: plan.index!, value };
+  }
+  return found;
+}
+
 /** A reading's properties by property number, for comparing without a look-up by name. */
 function byPlan(reading: StyleProps): unknown[] {
   const values = new Array<unknown>(KEY_PLANS.size).fill(undefined);
@@ -249,43 +265,35 @@ export class EngineWriting extends EngineEmit {
     const list = this.listOf(classes);
     const entry = readingEntry(props);
     // An edit of one plain value of one property, the inspector's usual write, is kept by property number and
-    // value, with no key to build (-0 is left to the key below, as a map takes it for 0).
-    let plan: KeyPlan | undefined;
-    let edited: string | number | undefined;
-    if (entry === undefined && variant === "base") {
-      let count = 0;
-      for (const name in props) {
-        if (++count > 1) break;
-        plan = KEY_PLANS.get(name);
-        const v = (props as Record<string, unknown>)[name];
-        if (typeof v === "string" || (typeof v === "number" && !Object.is(v, -0))) edited = v;
-      }
-      if (count !== 1 || plan === undefined) edited = undefined;
-      if (edited !== undefined) {
-        const kept = list.edits?.get(plan!.index!)?.get(edited);
-        if (kept !== undefined) return kept === UNCHANGED ? (classes as string[]) : kept.slice();
-      }
+    // value, with no key to build; any other write by the reading's key or its plain values' key.
+    const edit = entry === undefined && variant === "base" ? plainEdit(props) : undefined;
+    let key: string | number | undefined;
+    if (edit !== undefined) key = edit.value;
+    else {
+      const own = entry?.key ?? plainKey(props);
+      key = own === undefined || variant === "base" ? own : `${variant}\u0002${own}`;
     }
-    const own = edited !== undefined ? undefined : (entry?.key ?? plainKey(props));
-    const key = own === undefined || variant === "base" ? own : `${variant}\u0002${own}`;
     if (key !== undefined) {
-      const kept = list.writes?.get(key);
+      const kept = (edit !== undefined ? list.edits?.get(edit.index) : list.writes)?.get(key);
       if (kept !== undefined) return kept === UNCHANGED ? (classes as string[]) : kept.slice();
     }
     const out = this.writeWith(list, classes, props, variant, true, entry?.values);
-    if (edited !== undefined || key !== undefined) {
-      if (this.writesKept >= WRITES_KEPT) this.dropWrites();
-      if (!list.writes && !list.edits) this.listsWritten.push(list);
-      const result = out === classes ? UNCHANGED : out.slice();
-      if (edited !== undefined) {
-        const edits = (list.edits ??= new Map());
-        let byValue = edits.get(plan!.index!);
-        if (!byValue) edits.set(plan!.index!, (byValue = new Map()));
-        byValue.set(edited, result);
-      } else (list.writes ??= new Map()).set(key!, result);
-      this.writesKept++;
-    }
+    if (key !== undefined) this.keepWrite(list, edit?.index, key, out === classes ? UNCHANGED : out.slice());
     return out;
+  }
+
+  /** Keeps a write's result under `key`: among the edits of property `index`, or among the list's writes. */
+  keepWrite(list: ListState, index: number | undefined, key: string | number, out: readonly string[]) {
+    if (this.writesKept >= WRITES_KEPT) this.dropWrites();
+    if (!list.writes && !list.edits) this.listsWritten.push(list);
+    if (index === undefined) (list.writes ??= new Map()).set(key, out);
+    else {
+      const edits = (list.edits ??= new Map());
+      let byValue = edits.get(index);
+      if (!byValue) edits.set(index, (byValue = new Map()));
+      byValue.set(key, out);
+    }
+    this.writesKept++;
   }
 
   /** A write (`own`: the values of properties that are a reading the engine made); `overrides` lets a class whose CSS is more than its slots stay while classes written for some of them win. */

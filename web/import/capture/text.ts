@@ -177,10 +177,12 @@ export function measureBreaks(walker: Walker, node: Text, text: string, map: num
     tops[k] = top;
     return top;
   };
+  // Whether start k and the one before it are both unmeasured and both draw a box of their own.
+  const twoInked = (k: number) => pairs && k >= 1 && tops[k] === undefined && tops[k - 1] === undefined && inked(text, starts[k - 1]) && inked(text, starts[k]);
   // Two neighbouring starts measured as one range: tops only grow along the run, so the lowest box
   // is the first character's and the highest the second's, as long as both have a box of their own.
   const measurePair = (k: number): void => {
-    if (!pairs || k < 1 || tops[k] !== undefined || tops[k - 1] !== undefined || !inked(text, starts[k - 1]) || !inked(text, starts[k])) return;
+    if (!twoInked(k)) return;
     const second = starts[k];
     const code = text.charCodeAt(second);
     range.setStart(node, map[starts[k - 1]]);
@@ -197,15 +199,17 @@ export function measureBreaks(walker: Walker, node: Text, text: string, map: num
     tops[k] = high;
   };
   let lineTop = firstTop;
+  // The run's first box below the line; the line only moves down, so this only moves on.
+  let firstBelow = 0;
   // A guessed line start checked by the range from it to the end of the text, which engines measure
   // without shaping any text when it starts where a box starts. When that range draws exactly the
   // run's boxes below the line, the start is below the line (it draws a box, and every box there is
   // below) and the character before it is not (it draws a box of its own, which the range would then
   // hold whole or cut short). Only for a few lines below: the range draws each of them.
   const startsLine = (k: number): boolean => {
-    if (!pairs || k < 1 || tops[k] !== undefined || tops[k - 1] !== undefined || !inked(text, starts[k - 1]) || !inked(text, starts[k])) return false;
-    let first = 0;
-    while (first < rects.length && !(rects[first].top > lineTop + 1)) first++;
+    if (!twoInked(k)) return false;
+    while (firstBelow < rects.length && !(rects[firstBelow].top > lineTop + 1)) firstBelow++;
+    const first = firstBelow;
     const lower = rects.length - first;
     if (lower === 0 || lower > FEW_LINES) return false;
     // Boxes below in line order, those of the next line at one top: the start's box is among them.
@@ -232,9 +236,44 @@ export function measureBreaks(walker: Walker, node: Text, text: string, map: num
     return top !== null && top > lineTop + 1;
   };
   const wordOffset = (w: number) => starts[words[w]];
+  const last = starts.length - 1;
+  // Where the line after the current one starts, narrowed from the guess: [lo, hi] with hi below the line (or
+  // one past the last start). Steps that double over word starts bracket it, then most lines start at a word,
+  // which the character before tells.
+  const bracket = (from: number, guess: number): [number, number] => {
+    let lo = from;
+    let hi = last + 1;
+    if (guess > from) measurePair(guess);
+    if (below(guess)) {
+      hi = guess;
+      if (hi > lo && below(hi - 1)) {
+        hi -= 1;
+        for (let w = firstAtLeast((i) => words[i], hi, 0, words.length) - 1, step = 1; w >= 0 && words[w] >= lo; w -= step, step *= 2) {
+          if (!below(words[w])) {
+            lo = words[w] + 1;
+            break;
+          }
+          hi = words[w];
+        }
+      } else lo = hi;
+    } else {
+      lo = guess + 1;
+      for (let w = firstAtLeast((i) => words[i], lo, 0, words.length), step = 1; w < words.length; w += step, step *= 2) {
+        if (below(words[w])) {
+          hi = words[w];
+          break;
+        }
+        lo = words[w] + 1;
+      }
+    }
+    if (hi > lo) {
+      if (below(hi - 1)) hi -= 1;
+      else lo = hi;
+    }
+    return [lo, hi];
+  };
   const widths = lineWidths(rects);
   const total = widths.reduce((a, b) => a + b, 0);
-  const last = starts.length - 1;
   const breaks: number[] = [];
   let from = 0;
   let lineStart = starts[0];
@@ -252,39 +291,7 @@ export function measureBreaks(walker: Walker, node: Text, text: string, map: num
     } else guess = perPx > 0 ? Math.min(last, firstAtLeast((k) => starts[k], estimate, from, last + 1)) : (from + last) >> 1;
 
     // The next line starts in [lo, hi]: hi is below the line, or one past the last start.
-    let lo = from;
-    let hi = last + 1;
-    if (guess > from && startsLine(guess)) lo = hi = guess;
-    else {
-      if (guess > from) measurePair(guess);
-      if (below(guess)) {
-        hi = guess;
-        if (hi > lo && below(hi - 1)) {
-          hi -= 1;
-          for (let w = firstAtLeast((i) => words[i], hi, 0, words.length) - 1, step = 1; w >= 0 && words[w] >= lo; w -= step, step *= 2) {
-            if (!below(words[w])) {
-              lo = words[w] + 1;
-              break;
-            }
-            hi = words[w];
-          }
-        } else lo = hi;
-      } else {
-        lo = guess + 1;
-        for (let w = firstAtLeast((i) => words[i], lo, 0, words.length), step = 1; w < words.length; w += step, step *= 2) {
-          if (below(words[w])) {
-            hi = words[w];
-            break;
-          }
-          lo = words[w] + 1;
-        }
-      }
-      // Most lines start at a word, which the character before tells; else halve.
-      if (hi > lo) {
-        if (below(hi - 1)) hi -= 1;
-        else lo = hi;
-      }
-    }
+    let [lo, hi] = guess > from && startsLine(guess) ? [guess, guess] : bracket(from, guess);
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
       if (below(mid)) hi = mid;

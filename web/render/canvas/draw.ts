@@ -239,10 +239,13 @@ function drawShape(state: DrawState, canvas: Canvas, node: SceneNode, effects: r
         r.path.delete();
       }
     } else if (node.type !== "LINE") {
-      const save = canvas.save();
-      for (const part of covered) canvas.clipRect(part, ck.ClipOp.Difference, false);
-      fillPath(state, canvas, node, outline, node.fills);
-      canvas.restoreToCount(save);
+      if (covered.length === 0) fillPath(state, canvas, node, outline, node.fills);
+      else {
+        const save = canvas.save();
+        for (const part of covered) canvas.clipRect(part, ck.ClipOp.Difference, false);
+        fillPath(state, canvas, node, outline, node.fills);
+        canvas.restoreToCount(save);
+      }
     }
     strokeNode(state, canvas, node, outline);
     if ((node.type === "COMPONENT_SET") && !node.strokes.some((s) => s.visible && s.weight > 0)) componentSetBorder(state, canvas, outline);

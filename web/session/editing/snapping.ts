@@ -226,9 +226,8 @@ function axisOffset(box: Box, targets: readonly Box[], axis: Axis, distance: num
   if (own.length === 0) return 0;
   const b = span(box, axis);
   const mine = own.map((a) => b[a]);
-  // The candidates in their fixed order (target, its start, centre and end, then the box's anchors),
-  // kept without a list: this runs on every pointer move over every target.
-  // kept without a list: this runs on every pointer move. Only the anchors within the distance are looked at; of
+  // The candidates in their fixed order (target, its start, centre and end, then the box's anchors), kept
+  // without a list: this runs on every pointer move. Only the anchors within the distance are looked at; of
   // equally near ones the first in that order wins.
   const limit = distance + EPSILON;
   const index = indexOf(targets)[axis];
